@@ -1,0 +1,141 @@
+#include "engine/core/Fields.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/World.h"
+
+namespace Engine {
+
+bool DataAsset::HasLabel(std::string_view label) const {
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+std::string DescribeJson(const nlohmann::json& j) {
+    std::string s = j.dump();
+    if (s.size() > 60) s = s.substr(0, 57) + "...";
+    return s;
+}
+
+std::string ReferencePath(const nlohmann::json& j, const char* key, std::string& error) {
+    if (j.is_string()) return j.get<std::string>();
+    if (j.is_object() && j.contains(key) && j[key].is_string()) return j[key].get<std::string>();
+    error = std::string("expected a reference {\"") + key + "\": \"path\"}, got " + DescribeJson(j);
+    return {};
+}
+
+static int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string FieldCodec<Vector4>::Read(Vector4& v, const nlohmann::json& j, FieldContext&) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+            float ch[4] = {0, 0, 0, 1};
+            for (size_t i = 1, k = 0; i < s.size(); i += 2, ++k) {
+                int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+                if (hi < 0 || lo < 0) return "expected a colour \"#rrggbb\", got " + DescribeJson(j);
+                ch[k] = static_cast<float>(hi * 16 + lo) / 255.0f;
+            }
+            v = Vector4(ch[0], ch[1], ch[2], ch[3]);
+            return {};
+        }
+        return "expected a colour \"#rrggbb\" or [r, g, b, a], got " + DescribeJson(j);
+    }
+    if (j.is_array() && j.size() == 3) {
+        std::string err = ReadFloats<3>(&v.x, j);
+        if (err.empty()) v.w = 1;
+        return err;
+    }
+    return ReadFloats<4>(&v.x, j);
+}
+
+std::string FieldCodec<Template*>::Read(Template*& v, const nlohmann::json& j, FieldContext& ctx) {
+    if (j.is_null()) {
+        v = nullptr;
+        return {};
+    }
+    std::string err;
+    std::string path = ReferencePath(j, "template", err);
+    if (!err.empty()) return err;
+    Template* t = ctx.ResolveTemplate(path, err);
+    if (!t) return err;
+    v = t;
+    return {};
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view n) const {
+    for (const auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+namespace {
+struct Registry {
+    std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName;
+    std::map<std::type_index, TypeInfo*> byType;
+};
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+std::map<std::type_index, std::vector<std::type_index>>& TypeRegistry::Bases() {
+    static std::map<std::type_index, std::vector<std::type_index>> b;
+    return b;
+}
+
+TypeInfo& TypeRegistry::Add(const char* name, std::type_index type) {
+    auto& r = Reg();
+    auto& slot = r.byName[name];
+    if (!slot) slot = std::make_unique<TypeInfo>();
+    slot->name = name;
+    slot->type = type;
+    r.byType[type] = slot.get();
+    return *slot;
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) {
+    auto& r = Reg();
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* TypeRegistry::FindFor(const Object& object) {
+    auto& r = Reg();
+    auto it = r.byType.find(typeid(object));
+    return it == r.byType.end() ? nullptr : it->second;
+}
+
+std::vector<const FieldInfo*> TypeRegistry::AllFields(const TypeInfo& info) {
+    std::vector<const FieldInfo*> out;
+    std::vector<std::type_index> chain;
+    std::function<void(std::type_index, int)> walk = [&](std::type_index t, int depth) {
+        if (depth > 16) return;
+        auto b = Bases().find(t);
+        if (b != Bases().end())
+            for (auto base : b->second) walk(base, depth + 1);
+        chain.push_back(t);
+    };
+    walk(info.type, 0);
+    for (auto t : chain) {
+        auto it = Reg().byType.find(t);
+        if (it == Reg().byType.end()) continue;
+        for (const auto& f : it->second->fields) out.push_back(&f);
+    }
+    return out;
+}
+
+void TypeRegistry::RemapReferences(Object& object, const RemapFn& remap) {
+    const TypeInfo* info = FindFor(object);
+    if (!info) return;
+    for (const FieldInfo* f : AllFields(*info))
+        if (f->remap) f->remap(object, remap);
+}
+
+}  // namespace Engine

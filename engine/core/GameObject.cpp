@@ -1,0 +1,336 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "engine/core/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+
+namespace Engine {
+
+// ---- Transform ----------------------------------------------------------
+
+Transform* Transform::parent() const noexcept {
+    return _owner->_parent ? &_owner->_parent->_transform : nullptr;
+}
+
+Matrix4 Transform::LocalMatrix() const {
+    Matrix4 m = glm::translate(Matrix4(1.0f), localPosition) * glm::toMat4(localRotation);
+    return glm::scale(m, localScale);
+}
+
+Matrix4 Transform::LocalToWorld() const {
+    Matrix4 m = LocalMatrix();
+    for (const GameObject* p = _owner->_parent; p; p = p->_parent) m = p->_transform.LocalMatrix() * m;
+    return m;
+}
+
+Vector3 Transform::position() const {
+    if (!_owner->_parent) return localPosition;
+    return Vector3(_owner->_parent->_transform.LocalToWorld() * Vector4(localPosition, 1.0f));
+}
+
+void Transform::SetPosition(const Vector3& world) {
+    if (!_owner->_parent) {
+        localPosition = world;
+        return;
+    }
+    localPosition = Vector3(glm::inverse(_owner->_parent->_transform.LocalToWorld()) * Vector4(world, 1.0f));
+}
+
+Quaternion Transform::rotation() const {
+    Quaternion q = localRotation;
+    for (const GameObject* p = _owner->_parent; p; p = p->_parent) q = p->_transform.localRotation * q;
+    return q;
+}
+
+void Transform::SetRotation(const Quaternion& world) {
+    if (!_owner->_parent) {
+        localRotation = world;
+        return;
+    }
+    localRotation = glm::inverse(_owner->_parent->_transform.rotation()) * world;
+}
+
+Vector3 Transform::lossyScale() const {
+    Vector3 s = localScale;
+    for (const GameObject* p = _owner->_parent; p; p = p->_parent) s *= p->_transform.localScale;
+    return s;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& local) const { return Vector3(LocalToWorld() * Vector4(local, 1.0f)); }
+
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
+    return Vector3(glm::inverse(LocalToWorld()) * Vector4(world, 1.0f));
+}
+
+void Transform::LookAt(const Vector3& worldPoint, const Vector3& up) {
+    const Vector3 dir = worldPoint - position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    SetRotation(LookRotation(dir, up));
+}
+
+int Transform::childCount() const noexcept { return static_cast<int>(_owner->_children.size()); }
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return &_owner->_children[static_cast<size_t>(index)]->_transform;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const GameObject* cur = _owner;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const GameObject* next = nullptr;
+        for (const auto& c : cur->_children)
+            if (c->name == part) {
+                next = c.get();
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(&cur->_transform);
+}
+
+Transform* Transform::root() const {
+    GameObject* o = _owner;
+    while (o->_parent) o = o->_parent;
+    return &o->_transform;
+}
+
+static std::vector<std::unique_ptr<GameObject>>* SiblingList(GameObject* o) {
+    if (o->parentObject()) return const_cast<std::vector<std::unique_ptr<GameObject>>*>(&o->parentObject()->children());
+    if (o->scene()) return const_cast<std::vector<std::unique_ptr<GameObject>>*>(&o->scene()->roots());
+    return nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+    auto* list = SiblingList(_owner);
+    if (!list) return 0;
+    for (size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].get() == _owner) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto* list = SiblingList(_owner);
+    if (!list) return;
+    int cur = GetSiblingIndex();
+    index = std::clamp(index, 0, static_cast<int>(list->size()) - 1);
+    auto moved = std::move((*list)[static_cast<size_t>(cur)]);
+    list->erase(list->begin() + cur);
+    list->insert(list->begin() + index, std::move(moved));
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+void Transform::SetParent(Transform* newParentT, bool worldPositionStays) {
+    GameObject* newParent = newParentT ? newParentT->_owner : nullptr;
+    GameObject* self = _owner;
+    if (newParent == self->_parent) return;
+    for (GameObject* p = newParent; p; p = p->_parent)
+        if (p == self) {
+            Log::Error("SetParent: \"" + self->Path() + "\" cannot become a child of its own descendant");
+            return;
+        }
+    const Vector3 wp = position();
+    const Quaternion wr = rotation();
+    const Vector3 ws = lossyScale();
+    const bool wasActive = self->activeInHierarchy();
+
+    // Take ownership out of the old owner.
+    std::unique_ptr<GameObject> owned;
+    auto* oldList = SiblingList(self);
+    if (oldList) {
+        auto it = std::find_if(oldList->begin(), oldList->end(), [&](auto& p) { return p.get() == self; });
+        if (it != oldList->end()) {
+            owned = std::move(*it);
+            oldList->erase(it);
+        }
+    }
+    if (!owned) {
+        Log::Error("SetParent: \"" + self->name + "\" has no owner to move from");
+        return;
+    }
+    self->_parent = newParent;
+    Scene* targetScene = newParent ? newParent->_scene : self->_scene;
+    if (newParent) newParent->_children.push_back(std::move(owned));
+    else if (targetScene) targetScene->_roots.push_back(std::move(owned));
+    else {
+        Log::Error("SetParent: \"" + self->name + "\" lost its owner");
+        owned.release();  // cannot happen for live objects; keep memory rather than free a tree in use
+        return;
+    }
+    if (targetScene != self->_scene) self->SetSceneRecursive(targetScene);
+
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vector3 ps = newParent ? newParent->_transform.lossyScale() : Vector3(1);
+        localScale = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    }
+    const bool nowActive = self->activeInHierarchy();
+    if (!wasActive && nowActive) self->Activate();
+    else if (wasActive && !nowActive) self->Deactivate();
+}
+
+// ---- GameObject -------------------------------------------------------------
+
+GameObject::GameObject(std::string n) : name(std::move(n)), _transform(this) {}
+
+GameObject::~GameObject() {
+    _children.clear();
+    _components.clear();
+}
+
+bool GameObject::activeInHierarchy() const noexcept {
+    if (!_scene) return false;
+    for (const GameObject* o = this; o; o = o->_parent)
+        if (!o->_activeSelf) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == _activeSelf) return;
+    const bool was = activeInHierarchy();
+    _activeSelf = active;
+    const bool now = activeInHierarchy();
+    if (!was && now) Activate();
+    else if (was && !now) Deactivate();
+}
+
+void GameObject::Activate() {
+    for (size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i].get();
+        if (c->_destroyed) continue;
+        if (!c->_created) {
+            c->_created = true;
+            c->OnCreate();
+            if (!activeInHierarchy()) return;  // the creation step deactivated or destroyed us
+        }
+        if (c->_enabled && !c->_inEnabledState && !c->_destroyed) {
+            c->_inEnabledState = true;
+            World::Current().RegisterBehaviour(c);
+            c->OnEnable();
+            if (!activeInHierarchy()) return;
+        }
+    }
+    for (size_t i = 0; i < _children.size(); ++i) {
+        GameObject* child = _children[i].get();
+        if (child->_activeSelf) child->Activate();
+        if (!activeInHierarchy()) return;
+    }
+}
+
+void GameObject::Deactivate() {
+    for (size_t i = 0; i < _components.size(); ++i) {
+        Component* c = _components[i].get();
+        if (c->_inEnabledState) {
+            c->_inEnabledState = false;
+            World::Current().UnregisterBehaviour(c);
+            World::Current().StopRoutinesOf(c);
+            c->OnDisable();
+        }
+    }
+    for (size_t i = 0; i < _children.size(); ++i) {
+        GameObject* child = _children[i].get();
+        if (child->_activeSelf) child->Deactivate();
+    }
+}
+
+void GameObject::SetSceneRecursive(Scene* scene) {
+    _scene = scene;
+    for (auto& c : _children) c->SetSceneRecursive(scene);
+}
+
+Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
+    Component* c = component.get();
+    c->_owner = this;
+    _components.push_back(std::move(component));
+    if (activeInHierarchy()) {
+        c->_created = true;
+        c->OnCreate();
+        if (c->_enabled && activeInHierarchy() && !c->_destroyed) {
+            c->_inEnabledState = true;
+            World::Current().RegisterBehaviour(c);
+            c->OnEnable();
+        }
+    }
+    return c;
+}
+
+void GameObject::RemoveComponent(Component* c) {
+    auto it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
+    if (it != _components.end()) _components.erase(it);
+}
+
+std::string GameObject::Path() const {
+    std::string p = name;
+    for (const GameObject* o = _parent; o; o = o->_parent) p = o->name + "/" + p;
+    return p;
+}
+
+// ---- Component ------------------------------------------------------------------
+
+Component::~Component() = default;
+
+void Component::SetEnabled(bool e) {
+    if (_enabled == e) return;
+    _enabled = e;
+    if (!_owner || !_owner->activeInHierarchy() || _destroyed) return;
+    if (e && !_inEnabledState) {
+        _inEnabledState = true;
+        World::Current().RegisterBehaviour(this);
+        OnEnable();
+    } else if (!e && _inEnabledState) {
+        _inEnabledState = false;
+        World::Current().UnregisterBehaviour(this);
+        OnDisable();
+    }
+}
+
+std::string Component::TypeName() const {
+    if (const TypeInfo* t = TypeRegistry::FindFor(*this)) return t->name;
+    return typeid(*this).name();
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) { return World::Current().StartRoutine(this, std::move(routine)); }
+void Component::StopRoutine(RoutineHandle handle) { World::Current().StopRoutine(handle); }
+void Component::StopAllRoutines() { World::Current().StopRoutinesOf(this); }
+
+// ---- Scene ----------------------------------------------------------------------
+
+GameObject* Scene::AddRoot(std::unique_ptr<GameObject> root) {
+    GameObject* r = root.get();
+    r->_parent = nullptr;
+    _roots.push_back(std::move(root));
+    return r;
+}
+
+GameObject* Scene::FindRoot(std::string_view n) const {
+    for (const auto& r : _roots)
+        if (r->name == n) return r.get();
+    return nullptr;
+}
+
+GameObject* Scene::Find(std::string_view path) const {
+    size_t slash = path.find('/');
+    GameObject* root = FindRoot(path.substr(0, slash));
+    if (!root || slash == std::string_view::npos) return root;
+    Transform* t = root->transform().Find(path.substr(slash + 1));
+    return t ? t->gameObject() : nullptr;
+}
+
+const char* PhaseName(Phase p) noexcept {
+    static const char* names[] = {"Input",      "Pointer", "Start",       "Update", "Routines",  "Animation",
+                                  "LateUpdate", "Tweens",  "Destruction", "Render", "EndOfFrame"};
+    int i = static_cast<int>(p);
+    return i >= 0 && i < static_cast<int>(Phase::Count) ? names[i] : "?";
+}
+
+}  // namespace Engine

@@ -1,0 +1,249 @@
+// Scene objects, transforms and components.
+//
+// A GameObject has a name, a tag, a layer, an active flag, one Transform and
+// an ordered list of components; it owns its components and its children
+// (roots are owned by their Scene). An object is "live" once it sits in a
+// loaded scene: only live objects receive lifecycle calls. Objects built by the
+// content loader or kept as templates are not live until placed in a scene.
+//
+// Lifecycle contracts (see Frame.h for the frame order):
+//   OnCreate   once, when the object is first active in a live hierarchy;
+//              other components of the object exist, other objects may not
+//              have been created yet.
+//   OnEnable   each time the component becomes active and enabled.
+//   OnStart    once, before the component's first Update; every object of the
+//              scene has had OnCreate by then.
+//   Update / LateUpdate   every frame while active and enabled.
+//   OnDisable  each time it stops being active and enabled (also before destruction).
+//   OnDestroy  once, when destroyed, if OnCreate ran.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+namespace Engine {
+
+class Component;
+class GameObject;
+class Scene;
+class World;
+
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : _owner(owner) {}
+
+    [[nodiscard]] GameObject* gameObject() const noexcept { return _owner; }
+
+    Vector3 localPosition{0, 0, 0};
+    Quaternion localRotation{1, 0, 0, 0};
+    Vector3 localScale{1, 1, 1};
+
+    [[nodiscard]] Vector3 position() const;
+    void SetPosition(const Vector3& world);
+    [[nodiscard]] Quaternion rotation() const;
+    void SetRotation(const Quaternion& world);
+    [[nodiscard]] Vector3 eulerAngles() const { return ToEulerDegrees(rotation()); }
+    void SetEulerAngles(const Vector3& degrees) { SetRotation(EulerDegrees(degrees)); }
+    [[nodiscard]] Vector3 localEulerAngles() const { return ToEulerDegrees(localRotation); }
+    void SetLocalEulerAngles(const Vector3& degrees) { localRotation = EulerDegrees(degrees); }
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& r) { SetPosition(p); SetRotation(r); }
+    // World scale ignoring rotation shear (product of local scales).
+    [[nodiscard]] Vector3 lossyScale() const;
+
+    [[nodiscard]] Vector3 forward() const { return rotation() * kForward; }
+    [[nodiscard]] Vector3 right() const { return rotation() * kRight; }
+    [[nodiscard]] Vector3 up() const { return rotation() * kUp; }
+
+    [[nodiscard]] Matrix4 LocalMatrix() const;
+    [[nodiscard]] Matrix4 LocalToWorld() const;
+    [[nodiscard]] Matrix4 WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+    [[nodiscard]] Vector3 TransformPoint(const Vector3& local) const;
+    [[nodiscard]] Vector3 InverseTransformPoint(const Vector3& world) const;
+    [[nodiscard]] Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
+    void LookAt(const Vector3& worldPoint, const Vector3& up = kUp);
+    void Translate(const Vector3& worldDelta) { SetPosition(position() + worldDelta); }
+
+    [[nodiscard]] Transform* parent() const noexcept;
+    // Reparents; nullptr makes the object a root of its scene. With
+    // worldPositionStays the world pose is kept, otherwise the local pose.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    [[nodiscard]] int childCount() const noexcept;
+    [[nodiscard]] Transform* GetChild(int index) const;
+    // Descendant by "a/b/c" path of names, or nullptr.
+    [[nodiscard]] Transform* Find(std::string_view path) const;
+    [[nodiscard]] Transform* root() const;
+    [[nodiscard]] int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+
+private:
+    GameObject* _owner;
+};
+
+class GameObject final : public Object {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    [[nodiscard]] Transform& transform() noexcept { return _transform; }
+    [[nodiscard]] const Transform& transform() const noexcept { return _transform; }
+
+    [[nodiscard]] bool activeSelf() const noexcept { return _activeSelf; }
+    // Active itself, every ancestor active, and live in a loaded scene.
+    [[nodiscard]] bool activeInHierarchy() const noexcept;
+    void SetActive(bool active);
+    [[nodiscard]] bool CompareTag(std::string_view t) const noexcept { return tag == t; }
+    [[nodiscard]] bool IsLive() const noexcept { return _scene != nullptr; }
+    [[nodiscard]] Scene* scene() const noexcept { return _scene; }
+    // Destroy has been requested and not yet carried out.
+    [[nodiscard]] bool IsDestroying() const noexcept { return _destroying; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        AttachComponent(std::move(c));
+        return raw;
+    }
+    // Takes ownership of a component made elsewhere (content loader, cloning).
+    Component* AttachComponent(std::unique_ptr<Component> component);
+
+    template <class T>
+    [[nodiscard]] T* GetComponent() const {
+        for (const auto& c : _components)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : _components)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    // Depth first, this object first; inactive objects only when asked.
+    template <class T>
+    [[nodiscard]] T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !ActiveForSearch()) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (const auto& child : _children)
+            if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !ActiveForSearch()) return;
+        GetComponents<T>(out);
+        for (const auto& child : _children) child->GetComponentsInChildren<T>(out, includeInactive);
+    }
+    template <class T>
+    [[nodiscard]] T* GetComponentInParent() const {
+        for (const GameObject* o = this; o; o = o->_parent)
+            if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+
+    [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const noexcept { return _components; }
+    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& children() const noexcept { return _children; }
+    [[nodiscard]] GameObject* parentObject() const noexcept { return _parent; }
+    // "Root/Child/Grandchild".
+    [[nodiscard]] std::string Path() const;
+
+private:
+    friend class Transform;
+    friend class World;
+    friend class Scene;
+
+    [[nodiscard]] bool ActiveForSearch() const noexcept { return _scene ? activeInHierarchy() : _activeSelf; }
+    // Lifecycle propagation when the object enters or leaves the active hierarchy.
+    void Activate();
+    void Deactivate();
+    void SetSceneRecursive(Scene* scene);
+    void RemoveComponent(Component* c);
+
+    Transform _transform;
+    bool _activeSelf = true;
+    bool _destroying = false;
+    GameObject* _parent = nullptr;
+    Scene* _scene = nullptr;
+    std::vector<std::unique_ptr<Component>> _components;
+    std::vector<std::unique_ptr<GameObject>> _children;
+};
+
+class Component : public Object {
+public:
+    Component() = default;
+    // A copy is unattached, not created, not started, with no routines.
+    Component(const Component& other) : Object(other), _enabled(other._enabled) {}
+    Component& operator=(const Component&) = delete;
+    ~Component() override;
+
+    [[nodiscard]] GameObject* gameObject() const noexcept { return _owner; }
+    [[nodiscard]] Transform& transform() const noexcept { return _owner->transform(); }
+    [[nodiscard]] bool enabled() const noexcept { return _enabled; }
+    void SetEnabled(bool enabled);
+    [[nodiscard]] bool isActiveAndEnabled() const noexcept { return _inEnabledState; }
+
+    template <class T>
+    [[nodiscard]] T* GetComponent() const { return _owner->GetComponent<T>(); }
+    template <class T>
+    [[nodiscard]] T* GetComponentInChildren(bool includeInactive = false) const {
+        return _owner->GetComponentInChildren<T>(includeInactive);
+    }
+
+    // Registered type name ("Building"), or the C++ type name when unregistered.
+    [[nodiscard]] std::string TypeName() const;
+
+    // Runs the routine now up to its first wait; it ends when finished, when
+    // stopped, when this component is destroyed or its object deactivated.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // Makes an unattached copy of this component (fields copied, no live state
+    // of the engine). Used to clone templates and live objects.
+    [[nodiscard]] virtual std::unique_ptr<Component> Clone() const = 0;
+
+protected:
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class World;
+
+    GameObject* _owner = nullptr;
+    bool _enabled = true;
+    bool _created = false;
+    bool _started = false;
+    bool _destroyed = false;
+    bool _inEnabledState = false;
+    int _behaviourSlot = -1;
+};
+
+// Gives a component class its Clone() through its copy constructor.
+template <class Derived, class Base = Component>
+class Behaviour : public Base {
+public:
+    using Base::Base;
+    [[nodiscard]] std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+}  // namespace Engine

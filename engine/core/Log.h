@@ -1,0 +1,57 @@
+// The engine log: information and error lines to a replaceable sink.
+//
+// The default sink writes to stderr. Tests install a capture; the player can
+// add a file. Logging never throws. Error lines are counted for the report.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+enum class LogLevel { Info, Error };
+
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void Write(LogLevel level, std::string_view line) = 0;
+};
+
+class Log {
+public:
+    static void Info(std::string_view line);
+    static void Error(std::string_view line);
+
+    // Replaces the sink; nullptr restores stderr. The sink is not owned.
+    static void SetSink(LogSink* sink);
+    [[nodiscard]] static int ErrorCount() noexcept;
+    static void ResetErrorCount() noexcept;
+    // Silences the stderr sink (headless runs that only want the report).
+    static void SetQuiet(bool quiet) noexcept;
+};
+
+// Keeps every line in memory; for tests.
+class CapturedLog : public LogSink {
+public:
+    struct Line {
+        LogLevel level;
+        std::string text;
+    };
+    CapturedLog();
+    ~CapturedLog() override;
+    void Write(LogLevel level, std::string_view line) override;
+
+    [[nodiscard]] const std::vector<Line>& Lines() const noexcept { return _lines; }
+    // Lines that contain `needle`.
+    [[nodiscard]] int Count(std::string_view needle) const;
+    [[nodiscard]] bool Contains(std::string_view needle) const { return Count(needle) > 0; }
+    [[nodiscard]] int Errors() const;
+    void Clear() { _lines.clear(); }
+
+private:
+    std::vector<Line> _lines;
+    LogSink* _previous = nullptr;
+};
+
+}  // namespace Engine

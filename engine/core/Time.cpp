@@ -1,0 +1,35 @@
+#include "engine/core/Time.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+float Time::timeScale = 1.0f;
+int Time::targetFrameRate = -1;
+float Time::maximumDeltaTime = 1.0f / 3.0f;
+ClockMode Time::mode = ClockMode::FixedStep;
+float Time::fixedStep = 1.0f / 60.0f;
+double Time::s_time = 0;
+double Time::s_unscaledTime = 0;
+float Time::s_deltaTime = 0;
+float Time::s_unscaledDeltaTime = 0;
+int64_t Time::s_frameCount = 0;
+
+void Time::BeginFrame(float unscaledDelta) noexcept {
+    unscaledDelta = std::clamp(unscaledDelta, 0.0f, maximumDeltaTime);
+    s_unscaledDeltaTime = unscaledDelta;
+    s_deltaTime = unscaledDelta * std::max(0.0f, timeScale);
+    s_unscaledTime += unscaledDelta;
+    s_time += s_deltaTime;
+    ++s_frameCount;
+}
+
+void Time::Reset() noexcept {
+    timeScale = 1.0f;
+    targetFrameRate = -1;
+    s_time = s_unscaledTime = 0;
+    s_deltaTime = s_unscaledDeltaTime = 0;
+    s_frameCount = 0;
+}
+
+}  // namespace Engine

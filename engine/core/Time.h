@@ -1,0 +1,50 @@
+// The clock: game time (scaled), unscaled time, frame time, target frame rate.
+//
+// Two modes. Real time (a window): each frame's delta is measured from the
+// wall clock and clamped to `maximumDeltaTime`. Fixed step (headless, tests):
+// each frame advances exactly `fixedStep` seconds, so runs are deterministic.
+#pragma once
+
+#include <cstdint>
+
+namespace Engine {
+
+enum class ClockMode { RealTime, FixedStep };
+
+class Time {
+public:
+    // Game seconds since start; advances by deltaTime each frame.
+    [[nodiscard]] static double time() noexcept { return s_time; }
+    // Seconds since start, unaffected by timeScale.
+    [[nodiscard]] static double unscaledTime() noexcept { return s_unscaledTime; }
+    // Game seconds of the current frame (unscaled delta × timeScale).
+    [[nodiscard]] static float deltaTime() noexcept { return s_deltaTime; }
+    [[nodiscard]] static float unscaledDeltaTime() noexcept { return s_unscaledDeltaTime; }
+    // Frames begun since start; the first frame is 1.
+    [[nodiscard]] static int64_t frameCount() noexcept { return s_frameCount; }
+
+    // Multiplier of game time, >= 0 (0 pauses game time; unscaled time runs on).
+    static float timeScale;
+    // Frames per second the real-time loop aims for; <= 0 means as fast as vsync allows.
+    static int targetFrameRate;
+    // Longest game delta one frame may take, seconds (guards against long stalls).
+    static float maximumDeltaTime;
+
+    static ClockMode mode;
+    // Seconds per frame in fixed-step mode, > 0; default 1/60.
+    static float fixedStep;
+
+    // Starts a new frame with the given unscaled delta (the world calls this).
+    static void BeginFrame(float unscaledDelta) noexcept;
+    // Back to zero: a new world, a new run.
+    static void Reset() noexcept;
+
+private:
+    static double s_time;
+    static double s_unscaledTime;
+    static float s_deltaTime;
+    static float s_unscaledDeltaTime;
+    static int64_t s_frameCount;
+};
+
+}  // namespace Engine

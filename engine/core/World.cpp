@@ -1,0 +1,656 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+#include "engine/core/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/core/RoutineState.h"
+#include "engine/core/Time.h"
+
+namespace Engine {
+
+namespace {
+World* g_current = nullptr;
+uint64_t g_nextSceneHandle = 1;
+constexpr const char* kPersistentSceneName = "DontDestroyOnLoad";
+}  // namespace
+
+World::World() : _persistent(std::make_unique<Scene>(kPersistentSceneName)), _previous(g_current) {
+    g_current = this;
+    _persistent->_loaded = true;
+    _persistent->_handle = g_nextSceneHandle++;
+    Time::Reset();
+}
+
+World::~World() {
+    g_current = this;
+    for (auto& r : _routines) {
+        r->stopped = true;
+        r->root = Routine{};
+    }
+    _routines.clear();
+    while (!_scenes.empty()) UnloadSceneNow(_scenes.back().get());
+    while (!_persistent->_roots.empty()) DestroyNow(_persistent->_roots.back().get());
+    for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) it->reset();
+    _systems.clear();
+    g_current = _previous;
+}
+
+World& World::Current() {
+    assert(g_current && "no world exists");
+    return *g_current;
+}
+
+bool World::HasCurrent() noexcept { return g_current != nullptr; }
+
+int64_t World::FrameCount() const noexcept { return Time::frameCount(); }
+
+// ---- frame loop -------------------------------------------------------------
+
+void World::Step(float unscaledDelta) {
+    g_current = this;
+    if (unscaledDelta < 0) unscaledDelta = Time::fixedStep;
+    Time::BeginFrame(unscaledDelta);
+    for (int p = 0; p < static_cast<int>(Phase::Count); ++p) RunPhase(static_cast<Phase>(p));
+}
+
+void World::StepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) Step();
+}
+
+void World::StepSeconds(double gameSeconds) {
+    const double end = Time::time() + gameSeconds - 1e-9;
+    int guard = 0;
+    while (Time::time() < end && guard++ < 10'000'000) Step();
+}
+
+void World::RunPhase(Phase phase) {
+    _phase = phase;
+    switch (phase) {
+        case Phase::Start: RunStarts(); break;
+        case Phase::Update: RunUpdates(false); break;
+        case Phase::Routines: ResumeRoutines(false); break;
+        case Phase::LateUpdate: RunUpdates(true); break;
+        case Phase::Destruction:
+            RunDestruction();
+            RunSceneOps();
+            RunDestruction();
+            break;
+        case Phase::EndOfFrame: ResumeRoutines(true); break;
+        default: break;
+    }
+    for (System* s : _phaseSystems[static_cast<int>(phase)]) s->RunPhase(phase);
+    if (phase == Phase::LateUpdate) CompactBehaviours();
+}
+
+void World::RunStarts() {
+    for (size_t i = 0; i < _pendingStart.size(); ++i) {
+        Component* c = _pendingStart[i].Get();
+        if (c && c->_inEnabledState && !c->_started && !c->_destroyed) {
+            c->_started = true;
+            c->OnStart();
+        }
+    }
+    _pendingStart.clear();
+}
+
+void World::RunUpdates(bool late) {
+    for (size_t i = 0; i < _behaviours.size(); ++i) {
+        Component* c = _behaviours[i];
+        if (!c || !c->_started) continue;
+        if (late) c->LateUpdate();
+        else c->Update();
+    }
+}
+
+void World::RegisterBehaviour(Component* c) {
+    c->_behaviourSlot = static_cast<int>(_behaviours.size());
+    _behaviours.push_back(c);
+    if (!c->_started) _pendingStart.emplace_back(c);
+}
+
+void World::UnregisterBehaviour(Component* c) {
+    if (c->_behaviourSlot >= 0 && static_cast<size_t>(c->_behaviourSlot) < _behaviours.size() &&
+        _behaviours[static_cast<size_t>(c->_behaviourSlot)] == c) {
+        _behaviours[static_cast<size_t>(c->_behaviourSlot)] = nullptr;
+        ++_behaviourHoles;
+    }
+    c->_behaviourSlot = -1;
+}
+
+void World::CompactBehaviours() {
+    if (_behaviourHoles == 0) return;
+    size_t w = 0;
+    for (size_t r = 0; r < _behaviours.size(); ++r) {
+        Component* c = _behaviours[r];
+        if (!c) continue;
+        c->_behaviourSlot = static_cast<int>(w);
+        _behaviours[w++] = c;
+    }
+    _behaviours.resize(w);
+    _behaviourHoles = 0;
+}
+
+// ---- systems -------------------------------------------------------------------
+
+void World::AddSystem(std::unique_ptr<System> system, std::type_index as) {
+    System* raw = system.get();
+    _systemsByType[as] = raw;
+    if (as != std::type_index(typeid(*raw))) _systemsByType[typeid(*raw)] = raw;
+    for (Phase p : raw->Phases()) {
+        auto& list = _phaseSystems[static_cast<int>(p)];
+        auto at = std::upper_bound(list.begin(), list.end(), raw,
+                                   [](System* a, System* b) { return a->Order() < b->Order(); });
+        list.insert(at, raw);
+    }
+    _systems.push_back(std::move(system));
+}
+
+// ---- objects ---------------------------------------------------------------------
+
+GameObject* World::CreateObject(std::string name, Transform* parent) {
+    auto obj = std::make_unique<GameObject>(std::move(name));
+    GameObject* raw = obj.get();
+    if (parent) {
+        GameObject* p = parent->gameObject();
+        raw->_parent = p;
+        p->_children.push_back(std::move(obj));
+        raw->SetSceneRecursive(p->_scene);
+    } else {
+        if (!_activeScene) CreateScene("Untitled");
+        _activeScene->_roots.push_back(std::move(obj));
+        raw->SetSceneRecursive(_activeScene);
+    }
+    if (raw->activeInHierarchy()) raw->Activate();
+    return raw;
+}
+
+static std::unique_ptr<GameObject> CloneTree(const GameObject& src, std::unordered_map<const Object*, Object*>& map,
+                                             bool isRoot) {
+    auto clone = std::make_unique<GameObject>(isRoot ? src.name + "(Clone)" : src.name);
+    map[&src] = clone.get();
+    clone->tag = src.tag;
+    clone->layer = src.layer;
+    clone->SetActive(src.activeSelf());
+    clone->transform().localPosition = src.transform().localPosition;
+    clone->transform().localRotation = src.transform().localRotation;
+    clone->transform().localScale = src.transform().localScale;
+    for (const auto& c : src.components()) {
+        std::unique_ptr<Component> cc = c->Clone();
+        map[c.get()] = cc.get();
+        clone->AttachComponent(std::move(cc));  // not live yet: no lifecycle
+    }
+    for (const auto& child : src.children()) {
+        // Neither object is live, so attaching runs no lifecycle; parents are linked after.
+        const_cast<std::vector<std::unique_ptr<GameObject>>&>(clone->children()).push_back(CloneTree(*child, map, false));
+    }
+    return clone;
+}
+
+GameObject* World::CloneInto(const GameObject& source, Transform* parent, const Vector3* position,
+                             const Quaternion* rotation) {
+    std::unordered_map<const Object*, Object*> map;
+    std::unique_ptr<GameObject> clone = CloneTree(source, map, true);
+    // Fix parent links of the cloned children (CloneTree filled the lists).
+    std::function<void(GameObject*)> link = [&](GameObject* o) {
+        for (auto& c : o->_children) {
+            c->_parent = o;
+            link(c.get());
+        }
+    };
+    link(clone.get());
+    // References that point inside the source tree point at the clone's own objects.
+    const RemapFn remap = [&](Object* o) -> Object* {
+        auto it = map.find(o);
+        return it == map.end() ? o : it->second;
+    };
+    std::function<void(GameObject*)> remapAll = [&](GameObject* o) {
+        for (auto& c : o->_components) TypeRegistry::RemapReferences(*c, remap);
+        for (auto& ch : o->_children) remapAll(ch.get());
+    };
+    remapAll(clone.get());
+
+    GameObject* raw = clone.get();
+    if (parent) {
+        GameObject* p = parent->gameObject();
+        raw->_parent = p;
+        p->_children.push_back(std::move(clone));
+        raw->SetSceneRecursive(p->_scene);
+    } else {
+        if (!_activeScene) CreateScene("Untitled");
+        _activeScene->_roots.push_back(std::move(clone));
+        raw->SetSceneRecursive(_activeScene);
+    }
+    if (position) raw->transform().SetPosition(*position);
+    if (rotation) raw->transform().SetRotation(*rotation);
+    if (raw->activeInHierarchy()) raw->Activate();
+    return raw;
+}
+
+GameObject* World::Instantiate(const GameObject& source, Transform* parent) {
+    return CloneInto(source, parent, nullptr, nullptr);
+}
+GameObject* World::Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent) {
+    return CloneInto(source, parent, &position, &rotation);
+}
+GameObject* World::Instantiate(const Template& source, Transform* parent) {
+    return CloneInto(source.root(), parent, nullptr, nullptr);
+}
+GameObject* World::Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent) {
+    return CloneInto(source.root(), parent, &position, &rotation);
+}
+
+void World::Destroy(GameObject* object, float delay) {
+    if (!object || !object->IsAlive()) return;
+    if (delay > 0) {
+        _delayed.push_back({Ref<GameObject>(object), {}, Time::time() + delay});
+        return;
+    }
+    if (object->_destroying) return;
+    std::function<void(GameObject*)> mark = [&](GameObject* g) {
+        g->_destroying = true;
+        for (auto& c : g->_children) mark(c.get());
+    };
+    mark(object);
+    _destroyQueue.emplace_back(object);
+}
+
+void World::Destroy(Component* component, float delay) {
+    if (!component || !component->IsAlive()) return;
+    if (delay > 0) {
+        _delayed.push_back({{}, Ref<Component>(component), Time::time() + delay});
+        return;
+    }
+    _componentDestroyQueue.emplace_back(component);
+}
+
+void World::DestroyImmediate(GameObject* object) {
+    if (object && object->IsAlive()) DestroyNow(object);
+}
+
+void World::RunDestruction() {
+    const double now = Time::time();
+    for (size_t i = 0; i < _delayed.size();) {
+        if (_delayed[i].at <= now + 1e-9) {
+            if (GameObject* o = _delayed[i].object.Get()) Destroy(o);
+            if (Component* c = _delayed[i].component.Get()) Destroy(c);
+            _delayed.erase(_delayed.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    for (int guard = 0; guard < 64 && (!_destroyQueue.empty() || !_componentDestroyQueue.empty()); ++guard) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(_componentDestroyQueue);
+        for (auto& r : comps)
+            if (Component* c = r.Get()) DestroyComponentNow(c);
+        std::vector<Ref<GameObject>> objs;
+        objs.swap(_destroyQueue);
+        for (auto& r : objs)
+            if (GameObject* o = r.Get()) DestroyNow(o);
+    }
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (c->_destroyed) return;
+    c->_destroyed = true;
+    if (c->_inEnabledState) {
+        c->_inEnabledState = false;
+        UnregisterBehaviour(c);
+        c->OnDisable();
+    }
+    StopRoutinesOf(c);
+    if (c->_created) c->OnDestroy();
+    c->MarkDestroyed();
+    c->_owner->RemoveComponent(c);
+}
+
+void World::DestroyNow(GameObject* object) {
+    if (!object->IsAlive()) return;
+    object->_destroying = true;
+    if (object->activeInHierarchy()) object->Deactivate();
+    // OnDestroy parent first, then children; the tree is still intact here.
+    std::vector<GameObject*> tree;
+    std::function<void(GameObject*)> collect = [&](GameObject* g) {
+        tree.push_back(g);
+        for (auto& ch : g->_children) collect(ch.get());
+    };
+    collect(object);
+    for (GameObject* g : tree) {
+        g->_destroying = true;
+        for (size_t i = 0; i < g->_components.size(); ++i) {
+            Component* c = g->_components[i].get();
+            if (c->_destroyed) continue;
+            c->_destroyed = true;
+            if (c->_inEnabledState) {
+                c->_inEnabledState = false;
+                UnregisterBehaviour(c);
+                c->OnDisable();
+            }
+            StopRoutinesOf(c);
+            if (c->_created) c->OnDestroy();
+        }
+    }
+    for (GameObject* g : tree) {
+        for (auto& s : _systems) s->OnObjectDestroyed(*g);
+        for (auto& c : g->_components) c->MarkDestroyed();
+        g->MarkDestroyed();
+    }
+    // Release ownership.
+    std::vector<std::unique_ptr<GameObject>>* list = nullptr;
+    if (object->_parent) list = &object->_parent->_children;
+    else if (object->_scene) list = &object->_scene->_roots;
+    if (list) {
+        auto it = std::find_if(list->begin(), list->end(), [&](auto& p) { return p.get() == object; });
+        if (it != list->end()) {
+            std::unique_ptr<GameObject> dying = std::move(*it);
+            list->erase(it);
+            dying.reset();
+        }
+    }
+}
+
+void World::KeepAcrossScenes(GameObject* object) {
+    if (!object || !object->IsAlive()) return;
+    if (object->_parent) object->transform().SetParent(nullptr, true);
+    if (object->_scene == _persistent.get()) return;
+    Scene* from = object->_scene;
+    if (!from) return;
+    auto it = std::find_if(from->_roots.begin(), from->_roots.end(), [&](auto& p) { return p.get() == object; });
+    if (it == from->_roots.end()) return;
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    from->_roots.erase(it);
+    _persistent->_roots.push_back(std::move(owned));
+    object->SetSceneRecursive(_persistent.get());
+}
+
+void World::ForEachRoot(const std::function<bool(GameObject&)>& visit) const {
+    for (const auto& s : _scenes)
+        for (size_t i = 0; i < s->_roots.size(); ++i)
+            if (!visit(*s->_roots[i])) return;
+    for (size_t i = 0; i < _persistent->_roots.size(); ++i)
+        if (!visit(*_persistent->_roots[i])) return;
+}
+
+GameObject* World::Find(std::string_view path) const {
+    GameObject* found = nullptr;
+    const bool isPath = path.find('/') != std::string_view::npos;
+    std::function<GameObject*(GameObject&)> byName = [&](GameObject& g) -> GameObject* {
+        if (!g.activeInHierarchy()) return nullptr;
+        if (g.name == path) return &g;
+        for (auto& c : g.children())
+            if (GameObject* f = byName(*c)) return f;
+        return nullptr;
+    };
+    ForEachRoot([&](GameObject& r) {
+        if (isPath) {
+            size_t slash = path.find('/');
+            if (r.name == path.substr(0, slash)) {
+                Transform* t = r.transform().Find(path.substr(slash + 1));
+                if (t && t->gameObject()->activeInHierarchy()) found = t->gameObject();
+            }
+        } else {
+            found = byName(r);
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+size_t World::LiveObjectCount() const {
+    size_t n = 0;
+    std::function<void(const GameObject&)> count = [&](const GameObject& g) {
+        ++n;
+        for (auto& c : g.children()) count(*c);
+    };
+    ForEachRoot([&](GameObject& r) {
+        count(r);
+        return true;
+    });
+    return n;
+}
+
+// ---- scenes --------------------------------------------------------------------------
+
+void World::RegisterScene(const std::string& name, std::function<void(Scene&)> build) {
+    _codeScenes[name] = std::move(build);
+}
+
+bool World::HasSceneSourceFor(const std::string& name) const { return _codeScenes.count(name) > 0 || _sceneSource; }
+
+Scene& World::CreateScene(const std::string& name) {
+    auto s = std::make_unique<Scene>(name);
+    s->_loaded = true;
+    s->_handle = g_nextSceneHandle++;
+    Scene& ref = *s;
+    _scenes.push_back(std::move(s));
+    if (!_activeScene) _activeScene = &ref;
+    _sceneHistory.push_back(name);
+    return ref;
+}
+
+Scene* World::GetSceneByName(std::string_view name) const {
+    for (const auto& s : _scenes)
+        if (s->_name == name) return s.get();
+    return nullptr;
+}
+
+std::shared_ptr<SceneOperation> World::LoadScene(const std::string& name, LoadSceneMode mode) {
+    auto op = std::make_shared<SceneOperation>();
+    _sceneOps.push_back({name, mode, false, op});
+    return op;
+}
+
+std::shared_ptr<SceneOperation> World::UnloadScene(const std::string& name) {
+    auto op = std::make_shared<SceneOperation>();
+    _sceneOps.push_back({name, LoadSceneMode::Additive, true, op});
+    return op;
+}
+
+void World::RunSceneOps() {
+    if (_sceneOps.empty()) return;
+    std::vector<PendingSceneOp> ops;
+    ops.swap(_sceneOps);
+    for (auto& p : ops) {
+        if (p.unload) {
+            Scene* s = GetSceneByName(p.name);
+            if (!s) {
+                p.op->failed = true;
+                p.op->error = "scene \"" + p.name + "\" is not loaded";
+            } else {
+                UnloadSceneNow(s);
+            }
+        } else {
+            std::string error;
+            if (!LoadSceneNow(p.name, p.mode, &error)) {
+                p.op->failed = true;
+                p.op->error = error;
+            }
+        }
+        p.op->progress = 1;
+        p.op->isDone = true;
+        auto callbacks = p.op->completed;
+        for (auto& cb : callbacks) cb(*p.op);
+    }
+}
+
+bool World::BuildScene(const std::string& name, Scene& into, std::string& error) {
+    auto code = _codeScenes.find(name);
+    if (code != _codeScenes.end()) {
+        code->second(into);
+        return true;
+    }
+    if (!_sceneSource) {
+        error = "no scene named \"" + name + "\" is known";
+        return false;
+    }
+    return _sceneSource(name, into, error);
+}
+
+bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* errorOut) {
+    auto scene = std::make_unique<Scene>(name);
+    std::string error;
+    if (!BuildScene(name, *scene, error)) {
+        Log::Error("Could not load scene \"" + name + "\": " + error);
+        if (errorOut) *errorOut = error;
+        return false;  // the half-built scene is dropped without lifecycle calls
+    }
+    if (mode == LoadSceneMode::Single) {
+        // Old objects go completely (OnDisable, OnDestroy, singleton slots empty)
+        // before the new scene's creation steps run.
+        while (!_scenes.empty()) UnloadSceneNow(_scenes.back().get());
+    }
+    Scene* s = scene.get();
+    s->_loaded = true;
+    s->_handle = g_nextSceneHandle++;
+    _scenes.push_back(std::move(scene));
+    if (mode == LoadSceneMode::Single || !_activeScene) _activeScene = s;
+    _sceneHistory.push_back(name);
+    for (auto& r : s->_roots) {
+        r->_parent = nullptr;
+        r->SetSceneRecursive(s);
+    }
+    // Roots may be added while activating (instantiated by creation steps).
+    std::vector<GameObject*> roots;
+    for (auto& r : s->_roots) roots.push_back(r.get());
+    for (GameObject* r : roots)
+        if (r->IsAlive() && r->_activeSelf && r->_scene == s) r->Activate();
+    RaiseSceneLoaded(*s, mode);
+    return true;
+}
+
+void World::RaiseSceneLoaded(Scene& s, LoadSceneMode mode) {
+    auto snapshot = sceneLoaded;
+    for (auto& d : snapshot)
+        if (!d.IsDead()) d(s, mode);
+    std::erase_if(sceneLoaded, [](auto& d) { return d.IsDead(); });
+}
+
+void World::UnloadSceneNow(Scene* scene) {
+    const std::string name = scene->_name;
+    while (!scene->_roots.empty()) DestroyNow(scene->_roots.front().get());
+    scene->_loaded = false;
+    auto it = std::find_if(_scenes.begin(), _scenes.end(), [&](auto& p) { return p.get() == scene; });
+    std::unique_ptr<Scene> owned;
+    if (it != _scenes.end()) {
+        owned = std::move(*it);
+        _scenes.erase(it);
+    }
+    if (_activeScene == scene) _activeScene = _scenes.empty() ? nullptr : _scenes.front().get();
+    for (auto& sys : _systems) sys->OnSceneUnloaded(name);
+    auto snapshot = sceneUnloaded;
+    for (auto& d : snapshot)
+        if (!d.IsDead()) d(name);
+    std::erase_if(sceneUnloaded, [](auto& d) { return d.IsDead(); });
+}
+
+// ---- routines ---------------------------------------------------------------------------
+
+RoutineHandle World::StartRoutine(Component* owner, Routine routine) {
+    if (!routine.Valid()) return {};
+    if (!owner || !owner->IsAlive() || !owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
+        Log::Error("Routine could not be started: the object \"" + (owner && owner->gameObject() ? owner->gameObject()->Path() : std::string("?")) +
+                   "\" is inactive");
+        return {};
+    }
+    auto st = std::make_unique<RoutineState>();
+    RoutineState* raw = st.get();
+    raw->id = _nextRoutineId++;
+    raw->owner = Ref<Component>(owner);
+    Routine::Handle h = routine.handle();
+    h.promise().state = raw;
+    raw->leaf = h;
+    raw->root = std::move(routine);
+    _routines.push_back(std::move(st));
+    raw->running = true;
+    raw->leaf.resume();
+    raw->running = false;
+    if (raw->finished || raw->stopped) raw->root = Routine{};
+    return {raw->id};
+}
+
+void World::StopRoutine(RoutineHandle handle) {
+    if (!handle.Valid()) return;
+    for (auto& st : _routines)
+        if (st->id == handle.id && !st->finished) {
+            st->stopped = true;
+            if (!st->running) st->root = Routine{};
+            return;
+        }
+}
+
+void World::StopRoutinesOf(const Component* owner) {
+    for (auto& st : _routines)
+        if (!st->finished && !st->stopped && st->owner.Identity() == owner) {
+            st->stopped = true;
+            if (!st->running) st->root = Routine{};
+        }
+}
+
+size_t World::ActiveRoutineCount() const noexcept {
+    size_t n = 0;
+    for (auto& st : _routines)
+        if (!st->finished && !st->stopped) ++n;
+    return n;
+}
+
+void World::ResumeRoutines(bool endOfFrame) {
+    const int64_t frame = Time::frameCount();
+    const size_t n = _routines.size();
+    bool anyDone = false;
+    for (size_t i = 0; i < n; ++i) {
+        RoutineState* st = _routines[i].get();
+        if (st->finished || st->stopped) {
+            anyDone = true;
+            continue;
+        }
+        bool due = false;
+        if (endOfFrame) {
+            due = st->kind == WaitKind::EndOfFrame && (st->frameParked < frame || st->phaseParked != Phase::EndOfFrame);
+        } else if (st->frameParked < frame) {
+            switch (st->kind) {
+                case WaitKind::NextFrame: due = true; break;
+                case WaitKind::Seconds: due = Time::time() + 1e-7 >= st->wakeAt; break;
+                case WaitKind::SecondsUnscaled: due = Time::unscaledTime() + 1e-7 >= st->wakeAt; break;
+                case WaitKind::Until: due = !st->until || st->until(); break;
+                default: break;
+            }
+        }
+        if (!due) continue;
+        if (!st->owner) {
+            st->stopped = true;
+            st->root = Routine{};
+            anyDone = true;
+            continue;
+        }
+        st->kind = WaitKind::None;
+        st->until = nullptr;
+        st->running = true;
+        st->leaf.resume();
+        st->running = false;
+        if (st->finished || st->stopped) {
+            st->root = Routine{};
+            anyDone = true;
+        }
+    }
+    if (anyDone)
+        std::erase_if(_routines, [](const std::unique_ptr<RoutineState>& st) { return st->finished || st->stopped; });
+}
+
+// ---- static helpers ------------------------------------------------------------------
+
+GameObject* Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+    return World::Current().Instantiate(source, position, rotation, parent);
+}
+GameObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+    return World::Current().Instantiate(source, position, rotation, parent);
+}
+GameObject* Instantiate(const Template& source, Transform* parent) { return World::Current().Instantiate(source, parent); }
+void Destroy(GameObject* object, float delay) { World::Current().Destroy(object, delay); }
+void Destroy(Component* component, float delay) { World::Current().Destroy(component, delay); }
+
+}  // namespace Engine

@@ -1,0 +1,248 @@
+// The world: loaded scenes, the persistent set, the frame loop, deferred
+// destruction, routines and the engine systems.
+//
+// One world is current at a time (`World::Current()`); the game's static
+// helpers (Instantiate, Destroy, FindObjectOfType) act on it. Systems
+// (physics, navigation, tweens, UI, rendering…) are owned by the world and
+// called in their phase (Frame.h). Scene loads requested during a frame are
+// carried out in the Destruction phase; replacing all scenes destroys the old
+// objects completely before the new scene's objects are created.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Delegate.h"
+#include "engine/core/Frame.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+
+namespace Engine {
+
+class Template;
+
+// An engine service owned by the world. Override the phases you need and
+// list them in Phases(); Order() sorts systems within a phase (lower first).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void RunPhase(Phase) {}
+    [[nodiscard]] virtual std::vector<Phase> Phases() const { return {}; }
+    [[nodiscard]] virtual int Order() const { return 0; }
+    // Called just before an object (and each descendant) is destroyed.
+    virtual void OnObjectDestroyed(GameObject&) {}
+    // Called when a scene has been unloaded (its objects are gone).
+    virtual void OnSceneUnloaded(const std::string&) {}
+};
+
+// Fills a scene with not-yet-live objects; returns false with `error` set.
+using SceneSource = std::function<bool(const std::string& name, Scene& into, std::string& error)>;
+
+// Progress of a scene load or unload requested through the world.
+struct SceneOperation {
+    bool isDone = false;
+    bool failed = false;
+    std::string error;
+    float progress = 0;
+    // Loaded scenes start at once unless this is false (the asset loader holds activation).
+    bool allowSceneActivation = true;
+    std::vector<std::function<void(SceneOperation&)>> completed;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    [[nodiscard]] static World& Current();
+    [[nodiscard]] static bool HasCurrent() noexcept;
+
+    // ---- frame loop -----------------------------------------------------
+    // Runs one frame; in fixed-step mode dt defaults to Time::fixedStep.
+    void Step(float unscaledDelta = -1.0f);
+    void StepFrames(int frames);
+    void StepSeconds(double gameSeconds);
+    // Largest Update+LateUpdate time of the last frame is measured by the player.
+
+    // ---- systems ---------------------------------------------------------
+    template <class T>
+    T& GetSystem() {
+        auto it = _systemsByType.find(typeid(T));
+        if (it != _systemsByType.end()) return *static_cast<T*>(it->second);
+        auto owned = std::make_unique<T>();
+        T& ref = *owned;
+        AddSystem(std::move(owned), typeid(T));
+        return ref;
+    }
+    template <class T>
+    [[nodiscard]] T* FindSystem() const {
+        auto it = _systemsByType.find(typeid(T));
+        return it == _systemsByType.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // Installs a system under its own type or an interface type.
+    void AddSystem(std::unique_ptr<System> system, std::type_index as);
+
+    // ---- objects ---------------------------------------------------------
+    // A new live, active root in the active scene (or under parent).
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    // Clones a template or a live object; the clone is live and, if the source
+    // is active, activated before this returns.
+    GameObject* Instantiate(const GameObject& source, Transform* parent = nullptr);
+    GameObject* Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent = nullptr);
+    GameObject* Instantiate(const Template& source, Transform* parent = nullptr);
+    GameObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent = nullptr);
+    // Deferred to the Destruction phase (or after `delay` game seconds).
+    void Destroy(GameObject* object, float delay = 0);
+    void Destroy(Component* component, float delay = 0);
+    // Destroys now, with OnDisable/OnDestroy; for scene unloads and tests.
+    void DestroyImmediate(GameObject* object);
+    // Moves a root object into the persistent set that survives scene changes.
+    void KeepAcrossScenes(GameObject* object);
+
+    template <class T>
+    [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
+        T* found = nullptr;
+        ForEachRoot([&](GameObject& r) {
+            if (!found) found = r.GetComponentInChildren<T>(includeInactive);
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        ForEachRoot([&](GameObject& r) {
+            r.GetComponentsInChildren<T>(out, includeInactive);
+            return true;
+        });
+    }
+    // Object by name or "Root/Child" path across loaded scenes (active only).
+    [[nodiscard]] GameObject* Find(std::string_view path) const;
+    // Visits roots of every loaded scene, then the persistent set; stop by returning false.
+    void ForEachRoot(const std::function<bool(GameObject&)>& visit) const;
+    [[nodiscard]] size_t LiveObjectCount() const;
+
+    // ---- scenes ----------------------------------------------------------
+    void SetSceneSource(SceneSource source) { _sceneSource = std::move(source); }
+    // Registers a scene built in code (tests, generated scenes); consulted before the source.
+    void RegisterScene(const std::string& name, std::function<void(Scene&)> build);
+    [[nodiscard]] bool HasSceneSourceFor(const std::string& name) const;
+    // Loads in this frame's Destruction phase; the operation completes then.
+    std::shared_ptr<SceneOperation> LoadScene(const std::string& name, LoadSceneMode mode);
+    std::shared_ptr<SceneOperation> UnloadScene(const std::string& name);
+    // Loads right now (boot and tests).
+    bool LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error = nullptr);
+    // Creates an empty live scene right now and makes it active if none is.
+    Scene& CreateScene(const std::string& name);
+    [[nodiscard]] Scene* GetActiveScene() const noexcept { return _activeScene; }
+    void SetActiveScene(Scene* scene) noexcept { _activeScene = scene; }
+    [[nodiscard]] Scene* GetSceneByName(std::string_view name) const;
+    [[nodiscard]] const std::vector<std::unique_ptr<Scene>>& scenes() const noexcept { return _scenes; }
+    [[nodiscard]] Scene& persistentScene() noexcept { return *_persistent; }
+    // Every scene name activated, in order (for the report).
+    [[nodiscard]] const std::vector<std::string>& sceneHistory() const noexcept { return _sceneHistory; }
+
+    // Raised after a scene's objects are created: (scene, mode). Listeners may be added or removed while raised.
+    std::vector<Delegate<void(Scene&, LoadSceneMode)>> sceneLoaded;
+    std::vector<Delegate<void(const std::string&)>> sceneUnloaded;
+
+    // ---- routines (used by Component) -------------------------------------
+    RoutineHandle StartRoutine(Component* owner, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopRoutinesOf(const Component* owner);
+    [[nodiscard]] size_t ActiveRoutineCount() const noexcept;
+
+    // ---- internals used by GameObject/Component -----------------------------
+    void RegisterBehaviour(Component* c);
+    void UnregisterBehaviour(Component* c);
+    // Prototype objects made from templates are built here.
+    [[nodiscard]] int64_t FrameCount() const noexcept;
+    [[nodiscard]] Phase CurrentPhase() const noexcept { return _phase; }
+
+private:
+    struct DelayedDestroy {
+        Ref<GameObject> object;
+        Ref<Component> component;
+        double at;
+    };
+    struct PendingSceneOp {
+        std::string name;
+        LoadSceneMode mode;
+        bool unload;
+        std::shared_ptr<SceneOperation> op;
+    };
+
+    void RunPhase(Phase phase);
+    void RunStarts();
+    void RunUpdates(bool late);
+    void RunDestruction();
+    void RunSceneOps();
+    void ResumeRoutines(bool endOfFrame);
+    void CompactBehaviours();
+    void DestroyNow(GameObject* object);
+    void DestroyComponentNow(Component* c);
+    void UnloadSceneNow(Scene* scene);
+    bool BuildScene(const std::string& name, Scene& into, std::string& error);
+    GameObject* CloneInto(const GameObject& source, Transform* parent, const Vector3* position, const Quaternion* rotation);
+    void RaiseSceneLoaded(Scene& s, LoadSceneMode mode);
+
+    std::vector<std::unique_ptr<Scene>> _scenes;
+    std::unique_ptr<Scene> _persistent;
+    Scene* _activeScene = nullptr;
+    std::vector<std::string> _sceneHistory;
+    SceneSource _sceneSource;
+    std::map<std::string, std::function<void(Scene&)>> _codeScenes;
+    std::vector<PendingSceneOp> _sceneOps;
+
+    std::vector<Component*> _behaviours;
+    size_t _behaviourHoles = 0;
+    std::vector<Ref<Component>> _pendingStart;
+    std::vector<Ref<GameObject>> _destroyQueue;
+    std::vector<Ref<Component>> _componentDestroyQueue;
+    std::vector<DelayedDestroy> _delayed;
+
+    std::vector<std::unique_ptr<RoutineState>> _routines;
+    uint64_t _nextRoutineId = 1;
+
+    std::vector<std::unique_ptr<System>> _systems;
+    std::map<std::type_index, System*> _systemsByType;
+    std::vector<System*> _phaseSystems[static_cast<int>(Phase::Count)];
+    World* _previous = nullptr;
+    Phase _phase = Phase::Input;
+};
+
+// Static helpers on the current world, named as the game calls them.
+GameObject* Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent = nullptr);
+GameObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent = nullptr);
+GameObject* Instantiate(const Template& source, Transform* parent = nullptr);
+void Destroy(GameObject* object, float delay = 0);
+void Destroy(Component* component, float delay = 0);
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    return World::Current().FindObjectOfType<T>(includeInactive);
+}
+
+// A template: a prototype object tree loaded from content, never live.
+class Template {
+public:
+    Template(std::string path, std::unique_ptr<GameObject> root) : _path(std::move(path)), _root(std::move(root)) {}
+    [[nodiscard]] const std::string& path() const noexcept { return _path; }
+    [[nodiscard]] const GameObject& root() const noexcept { return *_root; }
+    [[nodiscard]] GameObject& root() noexcept { return *_root; }
+
+private:
+    std::string _path;
+    std::unique_ptr<GameObject> _root;
+};
+
+}  // namespace Engine

@@ -1,0 +1,31 @@
+#include "Harness.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <unistd.h>
+
+namespace Testing {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    _path = std::filesystem::temp_directory_path() /
+            ("brightkeep-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
+    std::filesystem::create_directories(_path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}
+
+Harness::Harness() {
+    Engine::Time::mode = Engine::ClockMode::FixedStep;
+    Engine::Time::fixedStep = 1.0f / 60.0f;
+    Engine::Log::ResetErrorCount();
+}
+
+Harness::~Harness() = default;
+
+}  // namespace Testing
