@@ -84,6 +84,11 @@ template <class T>
 struct IsVector<std::vector<T>> : std::true_type {
     using Element = T;
 };
+// A reference field, or a list of them: cloning remaps these.
+template <class T>
+struct HoldsRefs : IsRef<T> {};
+template <class T>
+struct HoldsRefs<std::vector<T>> : IsRef<T> {};
 
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, bool>>> {
@@ -286,7 +291,7 @@ public:
         f.read = [member](Object& o, const nlohmann::json& j, FieldContext& ctx) {
             return FieldCodec<M>::Read(static_cast<T&>(o).*member, j, ctx);
         };
-        if constexpr (IsRef<M>::value || (IsVector<M>::value && IsRef<typename IsVector<M>::Element>::value)) {
+        if constexpr (HoldsRefs<M>::value) {
             f.remap = [member](Object& o, const RemapFn& fn) { FieldCodec<M>::Remap(static_cast<T&>(o).*member, fn); };
         }
         _info.fields.push_back(std::move(f));
