@@ -1,0 +1,80 @@
+// Frame step cost of the engine core: trivial components and waiting routines.
+// Also counts heap allocations per frame in the steady state.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace Engine;
+
+namespace {
+
+struct Spinner : Behaviour<Spinner> {
+    float angle = 0;
+    void Update() override { angle += Time::deltaTime() * 90.0f; }
+};
+
+struct Waiter : Behaviour<Waiter> {
+    long resumes = 0;
+    Routine Loop() {
+        for (;;) {
+            co_await NextFrame();
+            ++resumes;
+        }
+    }
+};
+
+void BM_FrameStepComponents(benchmark::State& state) {
+    World world;
+    world.CreateScene("Bench");
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) world.CreateObject("S")->AddComponent<Spinner>();
+    world.StepFrames(3);
+    long allocBefore = g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        world.Step();
+        ++frames;
+    }
+    state.counters["ns_per_component"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocBefore) / static_cast<double>(frames);
+}
+BENCHMARK(BM_FrameStepComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameStepRoutines(benchmark::State& state) {
+    World world;
+    world.CreateScene("Bench");
+    const int n = static_cast<int>(state.range(0));
+    auto* w = world.CreateObject("W")->AddComponent<Waiter>();
+    for (int i = 0; i < n; ++i) w->StartRoutine(w->Loop());
+    world.StepFrames(3);
+    long allocBefore = g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        world.Step();
+        ++frames;
+    }
+    state.counters["ns_per_resume"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocBefore) / static_cast<double>(frames);
+}
+BENCHMARK(BM_FrameStepRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
