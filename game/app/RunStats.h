@@ -1,0 +1,49 @@
+// Counters of one run of the game, for the player's report.
+//
+// Gameplay code bumps these at the moments they describe; nothing in the game
+// reads them back, so they can never change how a match plays. Reset at start.
+#pragma once
+
+#include <cstdint>
+
+namespace Corvalis::Scripts::ApplicationCore {
+
+struct SideCounts {
+    int64_t player = 0;
+    int64_t opponent = 0;
+};
+
+struct RunStats {
+    int64_t matchesWon = 0;
+    int64_t matchesLost = 0;
+    int64_t wavesWon = 0;
+    int64_t spawnedPlayerTap = 0;   // placeables made by a tap (active card)
+    int64_t spawnedPlayerIdle = 0;  // placeables made by an idle timer
+    int64_t spawnedOpponent = 0;
+    SideCounts merges;
+    SideCounts blowsDealt;          // melee blows that landed
+    SideCounts projectilesFired;
+    SideCounts died;                // placeables that died, by their side
+    int64_t goldEarned = 0;
+    int64_t goldSpent = 0;
+    int64_t gemsEarned = 0;
+    int64_t gemsSpent = 0;
+    int64_t livePlaceables = 0;
+    int64_t peakPlaceables = 0;
+
+    void PlaceableRegistered() {
+        ++livePlaceables;
+        if (livePlaceables > peakPlaceables) peakPlaceables = livePlaceables;
+    }
+    void PlaceableUnregistered() {
+        if (livePlaceables > 0) --livePlaceables;
+    }
+
+    static RunStats& Get() {
+        static RunStats stats;
+        return stats;
+    }
+    static void Reset() { Get() = RunStats{}; }
+};
+
+}  // namespace Corvalis::Scripts::ApplicationCore

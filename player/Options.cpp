@@ -1,0 +1,109 @@
+#include "player/Options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Player {
+
+const char* Usage() {
+    return "usage: brightkeep [options]\n"
+           "  --headless            no window, fixed-step clock, as fast as it can run\n"
+           "  --autoplay            a built-in player taps, merges, claims and upgrades\n"
+           "  --seconds N           stop after N game seconds\n"
+           "  --frames N            stop after N frames\n"
+           "  --report FILE         write a JSON summary at exit ('-' for stdout)\n"
+           "  --data-dir DIR        stored settings, caches and analytics log live here\n"
+           "  --scene NAME          start in this scene (after the global managers)\n"
+           "  --screenshot FILE     write a PNG of the frame at --at SECONDS\n"
+           "  --at SECONDS          when to take the screenshot (game seconds)\n"
+           "  --seed N              seed for every random pick\n"
+           "  --content DIR         content directory (default: the built-in one)\n"
+           "  --dev                 development build: log channels speak, performance monitor shows\n"
+           "  --help                this text\n";
+}
+
+namespace {
+
+bool ParseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && std::isfinite(out);
+}
+
+template <class Int>
+bool ParseInt(const std::string& text, Int& out) {
+    if (text.empty()) return false;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && p == text.data() + text.size();
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--dev") o.dev = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--seconds" || a == "--at") {
+            if (!value(v)) return r;
+            double d;
+            if (!ParseNumber(v, d) || d < 0) {
+                r.error = a + " expects a number of seconds >= 0, got \"" + v + "\"";
+                return r;
+            }
+            (a == "--seconds" ? o.seconds : o.screenshotAt) = d;
+        } else if (a == "--frames") {
+            if (!value(v)) return r;
+            int64_t n;
+            if (!ParseInt(v, n) || n < 0) {
+                r.error = "--frames expects a whole number >= 0, got \"" + v + "\"";
+                return r;
+            }
+            o.frames = n;
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            uint64_t n;
+            if (!ParseInt(v, n)) {
+                r.error = "--seed expects a whole number >= 0, got \"" + v + "\"";
+                return r;
+            }
+            o.seed = n;
+        } else if (a == "--report") {
+            if (!value(o.reportFile)) return r;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return r;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) return r;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshotFile)) return r;
+        } else if (a == "--content") {
+            if (!value(o.contentDir)) return r;
+        } else {
+            r.error = "unknown option \"" + a + "\"";
+            return r;
+        }
+    }
+    if (!o.screenshotFile.empty() && !o.screenshotAt) o.screenshotAt = 0.0;
+    if (o.screenshotAt && o.screenshotFile.empty()) {
+        r.error = "--at needs --screenshot FILE";
+        return r;
+    }
+    return r;
+}
+
+}  // namespace Player

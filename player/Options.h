@@ -1,0 +1,35 @@
+// The player's command line. The game's own components never read it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Player {
+
+struct Options {
+    bool headless = false;
+    bool autoplay = false;
+    bool dev = false;
+    std::optional<double> seconds;   // stop after N game seconds
+    std::optional<int64_t> frames;   // stop after N frames
+    std::string reportFile;          // "-" = stdout; empty = no report
+    std::string dataDir;             // empty = the user's data directory
+    std::string scene;               // start scene after the global managers
+    std::string screenshotFile;
+    std::optional<double> screenshotAt;
+    std::optional<uint64_t> seed;
+    std::string contentDir;          // empty = the built-in content directory
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line was good
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+const char* Usage();
+
+}  // namespace Player
