@@ -1,0 +1,21 @@
+// brightkeep: boots the game's boot scene as a phone would, in a window or headless.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "player/Options.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Player::ParseResult parsed = Player::ParseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "brightkeep: %s\n%s", parsed.error.c_str(), Player::Usage());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(Player::Usage(), stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "brightkeep: the game is not assembled yet\n");
+    return 1;
+}
