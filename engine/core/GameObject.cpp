@@ -224,6 +224,9 @@ void GameObject::Activate() {
         GameObject* child = _children[i].get();
         if (child->_activeSelf) child->Activate();
         if (!activeInHierarchy()) return;
+        // A child that left during its activation (a persistent manager making
+        // itself a root) moved the next sibling into its place: visit that one too.
+        if (i < _children.size() && _children[i].get() != child) --i;
     }
 }
 
