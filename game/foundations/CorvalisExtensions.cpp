@@ -99,8 +99,9 @@ std::string FormatDefault(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "\u221E" : "-\u221E";
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    (void)ec;  // 64 characters always hold a double
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific);
+    (void)ec;  // 63 characters always hold a double
+    *end = '\0';
     std::string text;
     const char* p = buf;
     if (*p == '-') {

@@ -1,0 +1,151 @@
+// Events: listener order, equality, raising on a snapshot, dead targets.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/foundations/CustomAction.h"
+#include "support/Harness.h"
+
+using Corvalis::Scripts::Utils::CustomAction;
+using Corvalis::Scripts::Utils::ListenerList;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+// A listener component; what it does when called is set per test.
+class Probe final : public Engine::Behaviour<Probe> {
+public:
+    std::string name;
+    std::function<void()> then;
+    void Heard() {
+        g_calls.push_back(name);
+        if (then) then();
+    }
+    void HeardValue(int v) { g_calls.push_back(name + "=" + std::to_string(v)); }
+};
+
+class Events : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_calls.clear();
+        h.world.CreateScene("Test");
+    }
+    Probe* MakeProbe(const std::string& name) {
+        Probe* p = h.world.CreateObject(name)->AddComponent<Probe>();
+        p->name = name;
+        return p;
+    }
+    std::vector<std::string> Raise() {
+        g_calls.clear();
+        action.Invoke();
+        return g_calls;
+    }
+    using Calls = std::vector<std::string>;
+
+    Testing::Harness h;
+    CustomAction<> action;
+};
+
+TEST_F(Events, ListenersRunInOrderOfAdditionAndTwiceWhenAddedTwice) {
+    Probe* a = MakeProbe("a");
+    Probe* b = MakeProbe("b");
+    EXPECT_EQ(Raise(), Calls{}) << "an empty event does nothing";
+    action.AddListener<&Probe::Heard>(a);
+    action.AddListener<&Probe::Heard>(b);
+    action.AddListener<&Probe::Heard>(a);
+    EXPECT_EQ(Raise(), (Calls{"a", "b", "a"}));
+
+    action.RemoveListener<&Probe::Heard>(a);  // the last occurrence goes
+    EXPECT_EQ(Raise(), (Calls{"a", "b"}));
+    action.RemoveListener(CustomAction<>::Listener::Bind<&Probe::Heard>(MakeProbe("stranger")));
+    EXPECT_EQ(Raise(), (Calls{"a", "b"})) << "removing a listener that is not there changes nothing";
+    action.RemoveAllListener();
+    EXPECT_EQ(Raise(), Calls{});
+}
+
+TEST_F(Events, EqualityIsTargetAndMethodTogether) {
+    Probe* a = MakeProbe("a");
+    Probe* b = MakeProbe("b");
+    CustomAction<int> valued;
+    valued.AddListener<&Probe::HeardValue>(a);
+    valued.AddListener<&Probe::HeardValue>(b);
+    valued.RemoveListener<&Probe::HeardValue>(a);
+    valued.Invoke(7);
+    EXPECT_EQ(g_calls, Calls{"b=7"});
+}
+
+TEST_F(Events, ARaiseCallsTheListenersPresentWhenItBegan) {
+    Probe* a = MakeProbe("a");
+    Probe* b = MakeProbe("b");
+    Probe* c = MakeProbe("c");
+    Probe* late = MakeProbe("late");
+    // a removes itself and b, and adds late; b and c still run in this raise.
+    a->then = [&] {
+        action.RemoveListener<&Probe::Heard>(a);
+        action.RemoveListener<&Probe::Heard>(b);
+        action.AddListener<&Probe::Heard>(late);
+    };
+    action.AddListener<&Probe::Heard>(a);
+    action.AddListener<&Probe::Heard>(b);
+    action.AddListener<&Probe::Heard>(c);
+    EXPECT_EQ(Raise(), (Calls{"a", "b", "c"}));
+    EXPECT_EQ(Raise(), (Calls{"c", "late"}));
+}
+
+TEST_F(Events, ARaiseFromInsideARaiseSeesTheListAsItStandsThen) {
+    Probe* a = MakeProbe("a");
+    Probe* b = MakeProbe("b");
+    Probe* c = MakeProbe("c");
+    bool once = true;
+    a->then = [&] {
+        if (!once) return;
+        once = false;
+        action.RemoveListener<&Probe::Heard>(b);
+        action.Invoke();  // nested: a, c
+    };
+    action.AddListener<&Probe::Heard>(a);
+    action.AddListener<&Probe::Heard>(b);
+    action.AddListener<&Probe::Heard>(c);
+    EXPECT_EQ(Raise(), (Calls{"a", "a", "c", "b", "c"}));
+    EXPECT_EQ(Raise(), (Calls{"a", "c"}));
+}
+
+TEST_F(Events, AListenerWhoseTargetIsDestroyedIsSkippedAndDropped) {
+    Probe* a = MakeProbe("a");
+    Probe* b = MakeProbe("b");
+    Probe* c = MakeProbe("c");
+    action.AddListener<&Probe::Heard>(a);
+    action.AddListener<&Probe::Heard>(b);
+    action.AddListener<&Probe::Heard>(c);
+
+    h.world.Destroy(b->gameObject());
+    EXPECT_EQ(Raise(), (Calls{"a", "b", "c"})) << "destruction is deferred to the end of the frame";
+    h.world.Step();
+    EXPECT_EQ(Raise(), (Calls{"a", "c"}));
+    EXPECT_EQ(action.Count(), 2u);
+
+    // Destroyed during the raise itself: the snapshot's copy is skipped too.
+    a->then = [&] { h.world.DestroyImmediate(c->gameObject()); };
+    EXPECT_EQ(Raise(), Calls{"a"});
+    a->then = nullptr;
+    EXPECT_EQ(Raise(), Calls{"a"});
+    EXPECT_EQ(action.Count(), 1u) << "dropped at the next raise";
+}
+
+TEST_F(Events, ACopyOfAnEventStartsEmpty) {
+    ListenerList<int> onDie;
+    onDie.AddListener<&Probe::HeardValue>(MakeProbe("a"));
+    ListenerList<int> cloned = onDie;
+    cloned.Invoke(1);
+    EXPECT_EQ(g_calls, Calls{});
+    onDie.Invoke(2);
+    EXPECT_EQ(g_calls, Calls{"a=2"});
+    onDie.RemoveAllListeners();
+    onDie.Invoke(3);
+    EXPECT_EQ(g_calls, Calls{"a=2"});
+}
+
+}  // namespace
