@@ -1,0 +1,89 @@
+#include "engine/audio/AudioSource.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace Engine {
+
+BK_REGISTER_TYPE(AudioSource, "AudioSource") {
+    RegisterEnumNames<MixerGroup>({{MixerNames::Master, MixerGroup::Master},
+                                   {MixerNames::Music, MixerGroup::Music},
+                                   {MixerNames::SFX, MixerGroup::SFX},
+                                   {"Music", MixerGroup::Music},
+                                   {"SFX", MixerGroup::SFX}});
+    t.Field("clip", &AudioSource::clip)
+        .Field("output", &AudioSource::output)
+        .Field("volume", &AudioSource::volume)
+        .Field("pitch", &AudioSource::pitch)
+        .Field("loop", &AudioSource::loop)
+        .Field("playOnAwake", &AudioSource::playOnAwake);
+}
+
+AudioSource::AudioSource(const AudioSource& o)
+    : Behaviour(o), clip(o.clip), output(o.output), volume(o.volume), pitch(o.pitch), loop(o.loop), playOnAwake(o.playOnAwake) {}
+
+AudioMixer* AudioSource::Mixer() const {
+    if (!World::HasCurrent()) return nullptr;
+    AudioSystem* system = World::Current().FindSystem<AudioSystem>();
+    return system ? &system->mixer() : nullptr;
+}
+
+bool AudioSource::CanPlay(const char* what) const {
+    if (isActiveAndEnabled()) return true;
+    Log::Error(std::string("AudioSource on \"") + (gameObject() ? gameObject()->Path() : "?") + "\": " + what +
+               " on a disabled or inactive source; enable it first");
+    return false;
+}
+
+void AudioSource::OnEnable() {
+    World::Current().GetSystem<AudioSystem>().Register(this);
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() {
+    Stop();
+    if (AudioSystem* system = World::Current().FindSystem<AudioSystem>()) system->Unregister(this);
+}
+
+void AudioSource::Play() {
+    if (!CanPlay("Play")) return;
+    AudioMixer* mixer = Mixer();
+    if (!mixer) return;
+    mixer->Stop(_voice);
+    _voice = mixer->Play({clip, output, volume, pitch, loop, InstanceId()});
+}
+
+void AudioSource::Stop() {
+    if (AudioMixer* mixer = Mixer()) mixer->StopOwner(InstanceId());
+    _voice = 0;
+}
+
+void AudioSource::Pause() {
+    if (AudioMixer* mixer = Mixer()) mixer->SetPaused(_voice, true);
+}
+
+void AudioSource::UnPause() {
+    if (AudioMixer* mixer = Mixer()) mixer->SetPaused(_voice, false);
+}
+
+void AudioSource::PlayOneShot(const AudioClipPtr& oneShot, float volumeScale) {
+    if (!CanPlay("PlayOneShot")) return;
+    if (AudioMixer* mixer = Mixer()) mixer->Play({oneShot, output, volume * volumeScale, pitch, false, InstanceId()});
+}
+
+bool AudioSource::isPlaying() const {
+    AudioMixer* mixer = Mixer();
+    return mixer && mixer->IsPlaying(_voice);
+}
+
+double AudioSource::time() const {
+    AudioMixer* mixer = Mixer();
+    return mixer ? mixer->PositionSeconds(_voice) : 0.0;
+}
+
+void AudioSource::SyncVoice(AudioMixer& mixer) const {
+    if (_voice) mixer.SetVoiceParams(_voice, output, volume, pitch, loop);
+}
+
+}  // namespace Engine

@@ -1,0 +1,59 @@
+// The audio service of the world: owns the mixer and the SDL audio device.
+//
+// The device is opened only on request (`OpenDevice`, by the player when it
+// has a window): 48 kHz, stereo, 32-bit float, SDL converting if the hardware
+// wants another format. Its callback calls `AudioMixer::Mix`. Headless, or
+// when no device opens (one info line says so), there is no device at all:
+// each frame the system advances the voices by the frame's real time without
+// making samples, so `isPlaying` still ends when a clip would have ended and
+// nothing ever blocks.
+//
+// The built-in clips are synthesized when the system is created.
+// `World::GetSystem<AudioSystem>()` creates it on first use (an AudioSource
+// does so when enabled).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/audio/AudioMixer.h"
+#include "engine/core/World.h"
+
+namespace Engine {
+
+class AudioSource;
+
+class AudioSystem final : public System {
+public:
+    AudioSystem();
+    ~AudioSystem() override;
+
+    // Opens the default output device; `driver` names an SDL audio driver
+    // ("dummy" plays silence in real time); null lets SDL choose (the
+    // SDL_AUDIODRIVER environment variable wins). Headless
+    // (Platform::IsHeadless) opens nothing. Returns whether a device runs.
+    bool OpenDevice(const char* driver = nullptr);
+    void CloseDevice();
+    [[nodiscard]] bool HasDevice() const noexcept { return _device != 0; }
+
+    [[nodiscard]] AudioMixer& mixer() noexcept { return *_mixer; }
+
+    // Sources register while enabled (AudioSource does this itself).
+    void Register(AudioSource* source);
+    void Unregister(AudioSource* source);
+
+    // ---- System -------------------------------------------------------------
+    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Tweens}; }
+    [[nodiscard]] int Order() const override { return 1000; }  // after the tweens moved volumes
+
+private:
+    std::unique_ptr<AudioMixer> _mixer;
+    uint32_t _device = 0;  // SDL_AudioDeviceID
+    bool _sdlAudio = false;  // the SDL audio subsystem is initialised by us
+    bool _reportedNoDevice = false;
+    double _pendingFrames = 0;  // fractional frames carried between frames without a device
+    std::vector<AudioSource*> _sources;  // enabled sources; raw, removed in their OnDisable
+};
+
+}  // namespace Engine

@@ -1,0 +1,28 @@
+// Advances every enabled PlayableDirector once per frame, in the Animation
+// phase (Frame.h), in the order they were enabled.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/World.h"
+
+namespace Engine {
+
+class PlayableDirector;
+
+class TimelineSystem final : public System {
+public:
+    void Register(PlayableDirector* director);
+    void Unregister(PlayableDirector* director);
+
+    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Animation}; }
+    [[nodiscard]] int Order() const override { return 100; }  // after the animators
+
+private:
+    std::vector<PlayableDirector*> _directors;  // raw; removed in their OnDisable
+    bool _running = false;
+    bool _holes = false;
+};
+
+}  // namespace Engine

@@ -1,0 +1,226 @@
+// Group volumes and the mixing function the device callback calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/AudioMixer.h"
+
+using namespace Engine;
+
+namespace {
+
+AudioClipPtr Constant(float value, size_t samples, int rate = 48000) {
+    return std::make_shared<const AudioClip>("Constant", rate, std::vector<float>(samples, value));
+}
+
+AudioClipPtr Ramp(size_t samples) {
+    std::vector<float> s(samples);
+    for (size_t i = 0; i < samples; ++i) s[i] = static_cast<float>(i) / static_cast<float>(samples);
+    return std::make_shared<const AudioClip>("Ramp", 48000, std::move(s));
+}
+
+TEST(AudioMixer, DecibelsBecomeLinearGain) {
+    EXPECT_FLOAT_EQ(AudioMixer::DecibelsToGain(0), 1.0f);
+    EXPECT_NEAR(AudioMixer::DecibelsToGain(-6.0206f), 0.5f, 1e-4);
+    EXPECT_NEAR(AudioMixer::DecibelsToGain(-20), 0.1f, 1e-6);
+    EXPECT_NEAR(AudioMixer::DecibelsToGain(6.0206f), 2.0f, 1e-3);
+    EXPECT_EQ(AudioMixer::DecibelsToGain(-80), 0.0f);
+    EXPECT_EQ(AudioMixer::DecibelsToGain(-200), 0.0f);
+    EXPECT_NEAR(AudioMixer::GainToDecibels(0.5f), -6.0206f, 1e-3);
+    EXPECT_EQ(AudioMixer::GainToDecibels(0), -80.0f);
+}
+
+TEST(AudioMixer, ExposedVolumesReadBackAndAreClamped) {
+    AudioMixer m;
+    float db = 123;
+    for (const char* name : {MixerNames::MasterVolume, MixerNames::MusicVolume, MixerNames::SFXVolume}) {
+        ASSERT_TRUE(m.GetFloat(name, db)) << name;
+        EXPECT_EQ(db, 0.0f) << name;
+    }
+    EXPECT_TRUE(m.SetFloat(MixerNames::MusicVolume, -12.5f));
+    EXPECT_TRUE(m.GetFloat(MixerNames::MusicVolume, db));
+    EXPECT_EQ(db, -12.5f);
+    EXPECT_TRUE(m.SetFloat(MixerNames::SFXVolume, -500));
+    EXPECT_TRUE(m.GetFloat(MixerNames::SFXVolume, db));
+    EXPECT_EQ(db, -80.0f);
+    EXPECT_TRUE(m.ClearFloat(MixerNames::SFXVolume));
+    EXPECT_TRUE(m.GetFloat(MixerNames::SFXVolume, db));
+    EXPECT_EQ(db, 0.0f);
+
+    db = 7;
+    EXPECT_FALSE(m.SetFloat("Volume", -3));
+    EXPECT_FALSE(m.GetFloat("Volume", db));
+    EXPECT_EQ(db, 7.0f) << "an unknown name leaves the output alone";
+}
+
+TEST(AudioMixer, NestedGroupsMultiplyTheirGains) {
+    AudioMixer m;
+    m.SetFloat(MixerNames::MasterVolume, -6.0206f);
+    m.SetFloat(MixerNames::MusicVolume, -6.0206f);
+    EXPECT_NEAR(m.GroupGain(MixerGroup::Master), 0.5f, 1e-4);
+    EXPECT_NEAR(m.GroupGain(MixerGroup::Music), 0.25f, 1e-4);
+    EXPECT_NEAR(m.GroupGain(MixerGroup::SFX), 0.5f, 1e-4);
+    m.SetFloat(MixerNames::MasterVolume, -80);
+    EXPECT_EQ(m.GroupGain(MixerGroup::Music), 0.0f);
+    EXPECT_EQ(m.GroupGain(MixerGroup::SFX), 0.0f);
+}
+
+TEST(AudioMixer, GroupPathsAndShortNamesAreFound) {
+    MixerGroup g{};
+    EXPECT_TRUE(AudioMixer::FindGroup("Master", g));
+    EXPECT_EQ(g, MixerGroup::Master);
+    EXPECT_TRUE(AudioMixer::FindGroup("Master/Music", g));
+    EXPECT_EQ(g, MixerGroup::Music);
+    EXPECT_TRUE(AudioMixer::FindGroup("SFX", g));
+    EXPECT_EQ(g, MixerGroup::SFX);
+    EXPECT_FALSE(AudioMixer::FindGroup("Master/Voice", g));
+    EXPECT_STREQ(AudioMixer::GroupPath(MixerGroup::SFX), "Master/SFX");
+    EXPECT_STREQ(AudioMixer::GroupParameter(MixerGroup::Music), "MusicVolume");
+}
+
+TEST(AudioMixer, MixesASourceAtItsVolumeTimesItsGroupsOnBothChannels) {
+    AudioMixer m;
+    m.SetFloat(MixerNames::MasterVolume, -6.0206f);  // × 0.5
+    AudioMixer::VoiceId v = m.Play({Constant(0.8f, 1000), MixerGroup::SFX, 0.5f});
+    ASSERT_NE(v, 0u);
+    std::vector<float> out(2 * 100, 99.0f);
+    m.Mix(out.data(), 100);
+    for (float s : out) EXPECT_NEAR(s, 0.8f * 0.5f * 0.5f, 1e-4);
+    EXPECT_TRUE(m.IsPlaying(v));
+    EXPECT_NEAR(m.PositionSeconds(v), 100.0 / 48000, 1e-9);
+}
+
+TEST(AudioMixer, SilentGroupMixesZeroButTimeStillPasses) {
+    AudioMixer m;
+    m.SetFloat(MixerNames::SFXVolume, -80);
+    AudioMixer::VoiceId sfx = m.Play({Constant(0.8f, 100), MixerGroup::SFX});
+    AudioMixer::VoiceId music = m.Play({Constant(0.25f, 1000), MixerGroup::Music});
+    std::vector<float> out(2 * 60);
+    m.Mix(out.data(), 50);
+    for (int i = 0; i < 2 * 50; ++i) EXPECT_NEAR(out[i], 0.25f, 1e-6);
+    m.Mix(out.data(), 60);
+    EXPECT_FALSE(m.IsActive(sfx)) << "a muted sound still ends on time";
+    EXPECT_TRUE(m.IsActive(music));
+}
+
+TEST(AudioMixer, SourcesAddUpAndTheSumIsClampedToFullScale) {
+    AudioMixer m;
+    m.Play({Constant(0.3f, 1000)});
+    m.Play({Constant(0.4f, 1000)});
+    std::vector<float> out(2 * 10);
+    m.Mix(out.data(), 10);
+    EXPECT_NEAR(out[0], 0.7f, 1e-6);
+    m.Play({Constant(0.9f, 1000)});
+    m.Mix(out.data(), 10);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[1], 1.0f);
+}
+
+TEST(AudioMixer, AOneShotEndsAfterItsLastSampleAndLeavesSilence) {
+    AudioMixer m;
+    AudioMixer::VoiceId v = m.Play({Constant(0.5f, 30)});
+    std::vector<float> out(2 * 40);
+    m.Mix(out.data(), 40);
+    EXPECT_NEAR(out[2 * 28], 0.5f, 1e-6);
+    EXPECT_NEAR(out[2 * 35], 0.0f, 1e-6);
+    EXPECT_FALSE(m.IsActive(v));
+    EXPECT_EQ(m.ActiveVoiceCount(), 0);
+    m.Mix(out.data(), 40);
+    for (float s : out) EXPECT_EQ(s, 0.0f);
+}
+
+TEST(AudioMixer, ALoopWrapsAroundAndKeepsPlaying) {
+    AudioMixer m;
+    AudioMixer::VoiceId v = m.Play({Ramp(10), MixerGroup::Music, 1.0f, 1.0f, true});
+    std::vector<float> out(2 * 25);
+    m.Mix(out.data(), 25);
+    EXPECT_NEAR(out[2 * 3], 0.3f, 1e-6);
+    EXPECT_NEAR(out[2 * 13], 0.3f, 1e-6);
+    EXPECT_NEAR(out[2 * 23], 0.3f, 1e-6);
+    EXPECT_TRUE(m.IsPlaying(v));
+}
+
+TEST(AudioMixer, PitchChangesSpeedAndInterpolates) {
+    AudioMixer m;
+    AudioMixer::VoiceId v = m.Play({Ramp(100), MixerGroup::SFX, 1.0f, 2.0f});
+    std::vector<float> out(2 * 60);
+    m.Mix(out.data(), 60);
+    EXPECT_NEAR(out[2 * 10], 0.2f, 1e-6) << "twice as fast";
+    EXPECT_FALSE(m.IsActive(v)) << "ends in half the frames";
+
+    AudioMixer::VoiceId half = m.Play({Ramp(100), MixerGroup::SFX, 1.0f, 0.5f});
+    m.Mix(out.data(), 5);
+    EXPECT_NEAR(out[2 * 3], 0.015f, 1e-6) << "halfway between samples 1 and 2";
+    EXPECT_TRUE(m.IsActive(half));
+}
+
+TEST(AudioMixer, ClipsAtOtherRatesAreResampled) {
+    AudioMixer m;
+    AudioMixer::VoiceId v = m.Play({Constant(0.5f, 24000, 24000)});  // one second at 24 kHz
+    m.Mix(nullptr, 47990);
+    EXPECT_TRUE(m.IsActive(v));
+    m.Mix(nullptr, 20);
+    EXPECT_FALSE(m.IsActive(v));
+}
+
+TEST(AudioMixer, StopPauseAndLiveParameters) {
+    AudioMixer m;
+    AudioMixer::VoiceId a = m.Play({Constant(0.5f, 1000), MixerGroup::SFX, 1.0f, 1.0f, false, 7});
+    AudioMixer::VoiceId b = m.Play({Constant(0.25f, 1000), MixerGroup::SFX, 1.0f, 1.0f, false, 7});
+    AudioMixer::VoiceId c = m.Play({Constant(0.125f, 1000), MixerGroup::SFX, 1.0f, 1.0f, false, 8});
+    std::vector<float> out(2 * 4);
+
+    m.SetPaused(a, true);
+    EXPECT_FALSE(m.IsPlaying(a));
+    EXPECT_TRUE(m.IsActive(a));
+    m.Mix(out.data(), 4);
+    EXPECT_NEAR(out[0], 0.375f, 1e-6) << "a paused voice is silent";
+    m.SetPaused(a, false);
+
+    m.SetVoiceParams(b, MixerGroup::SFX, 0.0f, 1.0f, false);
+    m.Mix(out.data(), 4);
+    EXPECT_NEAR(out[0], 0.625f, 1e-6);
+
+    m.StopOwner(7);
+    EXPECT_FALSE(m.IsActive(a));
+    EXPECT_FALSE(m.IsActive(b));
+    EXPECT_TRUE(m.IsActive(c));
+    m.Stop(c);
+    m.Mix(out.data(), 4);
+    EXPECT_EQ(out[0], 0.0f);
+    m.Stop(c);  // stale ids are harmless
+    m.Stop(0);
+}
+
+TEST(AudioMixer, AStaleIdDoesNotTouchTheVoiceThatReusedItsSlot) {
+    AudioMixer m;
+    AudioMixer::VoiceId first = m.Play({Constant(0.5f, 10)});
+    m.Mix(nullptr, 20);
+    AudioMixer::VoiceId second = m.Play({Constant(0.5f, 1000)});
+    EXPECT_NE(first, second);
+    m.Stop(first);
+    EXPECT_TRUE(m.IsActive(second));
+}
+
+TEST(AudioMixer, PlaysBeyondTheVoiceLimitAreDropped) {
+    AudioMixer m;
+    for (int i = 0; i < AudioMixer::kMaxVoices; ++i) ASSERT_NE(m.Play({Constant(0.01f, 1000)}), 0u);
+    EXPECT_EQ(m.Play({Constant(0.01f, 1000)}), 0u);
+    EXPECT_EQ(m.DroppedPlays(), 1u);
+    EXPECT_EQ(m.Play({nullptr}), 0u) << "no clip, no voice";
+}
+
+TEST(AudioMixer, AdvancingWithoutABufferFollowsTheSameTimeline) {
+    AudioMixer a, b;
+    AudioMixer::VoiceId va = a.Play({Ramp(1000), MixerGroup::SFX, 1.0f, 1.5f, true});
+    AudioMixer::VoiceId vb = b.Play({Ramp(1000), MixerGroup::SFX, 1.0f, 1.5f, true});
+    std::vector<float> out(2 * 700);
+    a.Mix(out.data(), 700);
+    b.Mix(nullptr, 700);
+    EXPECT_NEAR(a.PositionSeconds(va), b.PositionSeconds(vb), 1e-9);
+    EXPECT_EQ(a.MixedFrames(), 700u);
+    EXPECT_EQ(b.MixedFrames(), 700u);
+}
+
+}  // namespace
