@@ -108,7 +108,6 @@ private:
     void ApplyDown(const PointerEvent& e);
     void ApplyMove(const PointerEvent& e);
     void ApplyUp(const PointerEvent& e, bool cancel);
-    Touch* FindTouch(int fingerId);
     int FreeFingerId() const;
     [[nodiscard]] static int64_t Key(const PointerEvent& e) noexcept;
 

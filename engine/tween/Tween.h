@@ -34,7 +34,9 @@
 //
 // Sequences own the tweens put into them: a nested tween plays only as part
 // of its sequence (its own loops are kept, infinite loops count once, its
-// delay shifts its place). Kill, pause and play act on the whole sequence.
+// delay shifts its place). Kill, pause and play act on the whole sequence,
+// and the whole sequence ends quietly when the target or link of any tween
+// in it is destroyed (its callbacks likely touch the same objects).
 //
 // Main thread only.
 #pragma once

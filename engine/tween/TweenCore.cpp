@@ -209,6 +209,20 @@ void SequenceCore::Shift(double seconds) {
 
 void SequenceCore::ExtendTo(double end) { duration = static_cast<float>(std::max<double>(duration, end)); }
 
+void SequenceCore::CollectLives(std::vector<std::shared_ptr<LifeBlock>>& out) const {
+    for (const auto& e : _elements) {
+        if (!e.tween) continue;
+        if (e.tween->targetLife) out.push_back(e.tween->targetLife);
+        if (e.tween->linkLife) out.push_back(e.tween->linkLife);
+        if (auto* child = dynamic_cast<const SequenceCore*>(e.tween.get())) child->CollectLives(out);
+    }
+}
+
+void SequenceCore::Startup() {
+    nestedLives.clear();
+    CollectLives(nestedLives);
+}
+
 void SequenceCore::Die() noexcept {
     TweenCore::Die();
     for (auto& e : _elements)

@@ -50,8 +50,14 @@ public:
     double position = 0;
     int completedLoops = 0;
 
+    // Lives of the targets and links of nested tweens (sequences): any one gone ends the whole.
+    std::vector<std::shared_ptr<LifeBlock>> nestedLives;
+
     [[nodiscard]] bool TargetAlive() const noexcept {
-        return (!targetLife || targetLife->alive) && (!linkLife || linkLife->alive);
+        if ((targetLife && !targetLife->alive) || (linkLife && !linkLife->alive)) return false;
+        for (const auto& l : nestedLives)
+            if (!l->alive) return false;
+        return true;
     }
     // Loops as they count here: infinite loops inside a sequence count once.
     [[nodiscard]] int EffectiveLoops() const noexcept { return (loops < 0 && nested) ? 1 : loops; }
@@ -109,10 +115,12 @@ public:
     void Die() noexcept override;
 
 protected:
+    void Startup() override;
     void Move(double from, double to, bool callbacks) override;
 
 private:
     void Sort();
+    void CollectLives(std::vector<std::shared_ptr<LifeBlock>>& out) const;
     // Plays the sequence's own timeline between two local times of one loop pass.
     void ApplyRange(double from, double to, bool inclusiveStart, bool callbacks);
     void Rewind();
