@@ -1,0 +1,69 @@
+#include "player/Report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "engine/settings/StoredSettings.h"
+#include "game/app/RunStats.h"
+
+namespace Player {
+
+namespace {
+double Round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+}  // namespace
+
+nlohmann::json FrameTimes::Summary() const {
+    if (_samples.empty()) return {{"mean", 0.0}, {"p99", 0.0}, {"max", 0.0}};
+    std::vector<double> sorted = _samples;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double s : sorted) sum += s;
+    const size_t p99 = std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(sorted.size()))) - 1);
+    return {{"mean", Round3(sum / static_cast<double>(sorted.size()))}, {"p99", Round3(sorted[p99])}, {"max", Round3(sorted.back())}};
+}
+
+nlohmann::json BuildReport(const RunFacts& facts) {
+    using Corvalis::Scripts::ApplicationCore::RunStats;
+    const RunStats& s = RunStats::Get();
+    nlohmann::json r;
+    r["frames"] = facts.frames;
+    r["gameSeconds"] = Round3(facts.gameSeconds);
+    r["wallSeconds"] = Round3(facts.wallSeconds);
+    r["simulatedSecondsPerWallSecond"] = facts.wallSeconds > 0 ? Round3(facts.gameSeconds / facts.wallSeconds) : 0.0;
+    r["scenes"] = facts.scenes;
+    r["matches"] = {{"won", s.matchesWon}, {"lost", s.matchesLost}};
+    r["wavesWon"] = s.wavesWon;
+    r["spawned"] = {{"player", {{"tap", s.spawnedPlayerTap}, {"idle", s.spawnedPlayerIdle}}}, {"opponent", s.spawnedOpponent}};
+    r["merges"] = {{"player", s.merges.player}, {"opponent", s.merges.opponent}};
+    r["blowsDealt"] = {{"player", s.blowsDealt.player}, {"opponent", s.blowsDealt.opponent}};
+    r["projectilesFired"] = {{"player", s.projectilesFired.player}, {"opponent", s.projectilesFired.opponent}};
+    r["died"] = {{"player", s.died.player}, {"opponent", s.died.opponent}};
+    r["gold"] = {{"earned", s.goldEarned}, {"spent", s.goldSpent}};
+    r["gems"] = {{"earned", s.gemsEarned}, {"spent", s.gemsSpent}};
+    r["peakPlaceables"] = s.peakPlaceables;
+    r["frameUpdateMs"] = facts.frameTimes ? facts.frameTimes->Summary() : FrameTimes().Summary();
+    r["errorsLogged"] = facts.errorsLogged;
+    nlohmann::json stored = nlohmann::json::object();
+    for (const auto& [key, value] : Engine::StoredSettings::AllEntries()) stored[key] = value;
+    r["storedSettings"] = stored;
+    return r;
+}
+
+bool WriteReport(const nlohmann::json& report, const std::string& file) {
+    const std::string text = report.dump(2) + "\n";
+    if (file == "-") {
+        std::cout << text << std::flush;
+        return true;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out || !(out << text) || !out.flush()) {
+        std::fprintf(stderr, "brightkeep: could not write the report to %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Player
