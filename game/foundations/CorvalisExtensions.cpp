@@ -8,7 +8,9 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/physics/Camera.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "game/foundations/DebugX.h"
 
 namespace Corvalis::Scripts::Utils {
@@ -216,6 +218,10 @@ Engine::Vector3 CorvalisExtensions::GetRandomPointInBounds(const Engine::Bounds&
     const float y = Engine::Random::Range(bounds.min.y, bounds.max.y);
     const float z = Engine::Random::Range(bounds.min.z, bounds.max.z);
     return {x, y, z};
+}
+
+Engine::Vector2 CorvalisExtensions::GetPositionOnScreen(const Engine::RectTransform& rect, const Engine::Camera& camera) {
+    return Engine::Vector2(camera.WorldToScreenPoint(rect.transform().position()));
 }
 
 bool CorvalisExtensions::IsEqual(const Engine::Vector3& originPos, const Engine::Vector3& pos, float threshold) {

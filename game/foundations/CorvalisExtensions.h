@@ -36,7 +36,9 @@
 #include "engine/physics/Geometry.h"
 
 namespace Engine {
+class Camera;
 class CanvasGroup;
+class RectTransform;
 }
 
 namespace Corvalis::Scripts::Utils {
@@ -131,6 +133,8 @@ public:
     // A point with each coordinate drawn uniformly between the box's minimum
     // and maximum on that axis (ends included), from the global random source.
     [[nodiscard]] static Engine::Vector3 GetRandomPointInBounds(const Engine::Bounds& bounds);
+    // Screen pixel (origin bottom-left) of the rectangle's world position as the camera sees it.
+    [[nodiscard]] static Engine::Vector2 GetPositionOnScreen(const Engine::RectTransform& rect, const Engine::Camera& camera);
     // True when the points are at most `threshold` world units apart.
     [[nodiscard]] static bool IsEqual(const Engine::Vector3& originPos, const Engine::Vector3& pos, float threshold);
     // Writes the object's name to the Track channel.
