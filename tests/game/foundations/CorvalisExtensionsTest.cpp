@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Fields.h"
+#include "engine/core/Platform.h"
 #include "engine/core/Random.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/foundations/CorvalisExtensions.h"
@@ -245,6 +246,12 @@ TEST_F(SceneObjects, SmallUtilities) {
     Engine::GameObject* o = h.world.CreateObject("Knight");
     CorvalisExtensions::Rename(*o, "Paladin");
     EXPECT_EQ(o->name, "Paladin");
+
+    const bool wasDev = Engine::Platform::IsDevelopmentBuild();
+    Engine::Platform::SetDevelopmentBuild(true);
+    CorvalisExtensions::PrintName(*o);
+    Engine::Platform::SetDevelopmentBuild(wasDev);
+    EXPECT_TRUE(h.log.Contains("<b>Track: </b></color>Paladin"));
 }
 
 }  // namespace
