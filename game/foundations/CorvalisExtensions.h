@@ -30,12 +30,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Geometry.h"
 
 namespace Engine {
+template <class E>
+struct EnumNames;  // engine/core/Fields.h: include it where ParseEnum is used
 class Camera;
 class CanvasGroup;
 class RectTransform;
