@@ -1,0 +1,679 @@
+#include "engine/render/GLRenderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <map>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/GL.h"
+#include "engine/render/Models.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/DrawList.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UITextures.h"
+
+namespace Engine {
+
+namespace {
+
+// ---- shaders ------------------------------------------------------------------------
+// Written once for GLSL 3.30 core and GLSL ES 3.00; the version line is added.
+
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec3 aSmoothNormal;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iAccent;
+layout(location = 10) in vec4 iFresnel;
+layout(location = 11) in vec4 iParams;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec3 vLocal;
+out vec4 vVertexColor;
+out vec4 vColor;
+out vec4 vAccent;
+out vec4 vFresnel;
+out vec4 vParams;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+#ifdef OUTLINE
+    world.xyz += normalize(mat3(model) * aSmoothNormal) * iParams.x;
+#endif
+    vNormal = mat3(model) * aNormal;
+    vWorld = world.xyz;
+    vLocal = aPosition;
+    vVertexColor = aColor;
+    vColor = iColor;
+    vAccent = iAccent;
+    vFresnel = iFresnel;
+    vParams = iParams;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec3 vLocal;
+in vec4 vVertexColor;
+in vec4 vColor;
+in vec4 vAccent;
+in vec4 vFresnel;
+in vec4 vParams;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPosition;
+out vec4 fragColor;
+void main() {
+#ifdef OUTLINE
+    fragColor = vec4(vColor.rgb, 1.0);
+#else
+    vec3 n = normalize(vNormal);
+    vec3 albedo = mix(vVertexColor.rgb, vAccent.rgb, vVertexColor.a) * vColor.rgb;
+    float diffuse = max(dot(n, uToLight), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 lit = albedo * (ambient + uLightColor * diffuse);
+    lit = mix(lit, albedo, clamp(vParams.z, 0.0, 1.0));
+    vec3 toEye = normalize(uCameraPosition - vWorld);
+    float rim = clamp(vParams.x + vParams.y * (1.0 - max(dot(n, toEye), 0.0)), 0.0, 1.0);
+    lit += vFresnel.rgb * vFresnel.a * rim;
+    float alpha = vColor.a;
+    if (vParams.w > 0.0) alpha *= 1.0 - smoothstep(0.3 * vParams.w, vParams.w, length(vLocal.xz));
+    fragColor = vec4(lit, alpha);
+#endif
+}
+)";
+
+const char* kParticleVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iPositionSize;
+layout(location = 2) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec3 p = iPositionSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (0.5 * iPositionSize.w);
+    vCorner = aCorner;
+    vColor = iColor;
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    float a = 1.0 - smoothstep(0.45, 1.0, length(vCorner));
+    if (a <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+const char* kUiVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMatrix;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uMatrix * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+struct UiVertex {
+    Vector3 position;
+    Vector2 uv;
+    Vector4 color;
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    bool uploaded = false;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    uint32_t version = 0;
+};
+
+GLuint Compile(GLenum type, const std::string& source, std::string& error) {
+    GLuint s = gl::CreateShader(type);
+    const char* src = source.c_str();
+    gl::ShaderSource(s, 1, &src, nullptr);
+    gl::CompileShader(s);
+    GLint ok = 0;
+    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        gl::GetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader does not compile: " + log;
+        gl::DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const std::string& header, const char* vs, const char* fs, std::string& error) {
+    GLuint v = Compile(GL_VERTEX_SHADER, header + vs, error);
+    if (!v) return 0;
+    GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, error);
+    if (!f) {
+        gl::DeleteShader(v);
+        return 0;
+    }
+    GLuint p = gl::CreateProgram();
+    gl::AttachShader(p, v);
+    gl::AttachShader(p, f);
+    gl::LinkProgram(p);
+    gl::DeleteShader(v);
+    gl::DeleteShader(f);
+    GLint ok = 0;
+    gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        gl::GetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader program does not link: ") + log;
+        gl::DeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void* Offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
+
+}  // namespace
+
+struct GLRenderer::Impl {
+    GLuint meshProgram = 0, outlineProgram = 0, particleProgram = 0, uiProgram = 0;
+    struct {
+        GLint viewProj, toLight, lightColor, ambientSky, ambientGround, cameraPosition;
+    } mesh{};
+    GLint outlineViewProj = -1;
+    GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
+    GLint uiMatrix = -1, uiTexture = -1;
+
+    std::vector<GpuMesh> meshes;
+    GLuint instanceBuffer = 0;
+    size_t instanceCapacity = 0;  // bytes
+    std::vector<MeshInstance> staging;
+    std::vector<size_t> batchOffsets;  // first staged instance of each opaque and outline batch
+
+    GLuint particleVao = 0, particleCorners = 0, particleBuffer = 0;
+    size_t particleCapacity = 0;
+
+    GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+    size_t uiQuadCapacity = 0;
+    size_t uiVboCapacity = 0;
+    std::vector<UiVertex> uiStaging;
+    std::map<int, GpuTexture> uiTextures;
+    GLuint whiteTexture = 0;
+
+    FrameStats* stats = nullptr;
+
+    ~Impl() {
+        if (!gl::Loaded()) return;
+        for (auto& m : meshes)
+            if (m.uploaded) {
+                gl::DeleteVertexArrays(1, &m.vao);
+                gl::DeleteBuffers(1, &m.vbo);
+                gl::DeleteBuffers(1, &m.ibo);
+            }
+        for (auto& [id, t] : uiTextures) gl::DeleteTextures(1, &t.id);
+        GLuint buffers[] = {instanceBuffer, particleCorners, particleBuffer, uiVbo, uiIbo};
+        gl::DeleteBuffers(5, buffers);
+        GLuint vaos[] = {particleVao, uiVao};
+        gl::DeleteVertexArrays(2, vaos);
+        gl::DeleteTextures(1, &whiteTexture);
+        for (GLuint p : {meshProgram, outlineProgram, particleProgram, uiProgram}) gl::DeleteProgram(p);
+    }
+
+    bool Init(bool gles, std::string& error) {
+        const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+        meshProgram = Link(header, kMeshVertex, kMeshFragment, error);
+        if (!meshProgram) return false;
+        outlineProgram = Link(header + "#define OUTLINE 1\n", kMeshVertex, kMeshFragment, error);
+        if (!outlineProgram) return false;
+        particleProgram = Link(header, kParticleVertex, kParticleFragment, error);
+        if (!particleProgram) return false;
+        uiProgram = Link(header, kUiVertex, kUiFragment, error);
+        if (!uiProgram) return false;
+
+        mesh.viewProj = gl::GetUniformLocation(meshProgram, "uViewProj");
+        mesh.toLight = gl::GetUniformLocation(meshProgram, "uToLight");
+        mesh.lightColor = gl::GetUniformLocation(meshProgram, "uLightColor");
+        mesh.ambientSky = gl::GetUniformLocation(meshProgram, "uAmbientSky");
+        mesh.ambientGround = gl::GetUniformLocation(meshProgram, "uAmbientGround");
+        mesh.cameraPosition = gl::GetUniformLocation(meshProgram, "uCameraPosition");
+        outlineViewProj = gl::GetUniformLocation(outlineProgram, "uViewProj");
+        particleViewProj = gl::GetUniformLocation(particleProgram, "uViewProj");
+        particleRight = gl::GetUniformLocation(particleProgram, "uRight");
+        particleUp = gl::GetUniformLocation(particleProgram, "uUp");
+        uiMatrix = gl::GetUniformLocation(uiProgram, "uMatrix");
+        uiTexture = gl::GetUniformLocation(uiProgram, "uTexture");
+
+        meshes.resize(static_cast<size_t>(ModelLibrary::MeshCount()));
+        gl::GenBuffers(1, &instanceBuffer);
+
+        // Particles: one quad of corners, instanced.
+        gl::GenVertexArrays(1, &particleVao);
+        gl::BindVertexArray(particleVao);
+        const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+        gl::GenBuffers(1, &particleCorners);
+        gl::BindBuffer(GL_ARRAY_BUFFER, particleCorners);
+        gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
+        gl::GenBuffers(1, &particleBuffer);
+        gl::BindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+        for (GLuint loc = 1; loc <= 2; ++loc) {
+            gl::EnableVertexAttribArray(loc);
+            gl::VertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), Offset((loc - 1) * sizeof(Vector4)));
+            gl::VertexAttribDivisor(loc, 1);
+        }
+
+        // UI: streamed quads.
+        gl::GenVertexArrays(1, &uiVao);
+        gl::BindVertexArray(uiVao);
+        gl::GenBuffers(1, &uiVbo);
+        gl::GenBuffers(1, &uiIbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, position)));
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, uv)));
+        gl::EnableVertexAttribArray(2);
+        gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, color)));
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+        gl::BindVertexArray(0);
+
+        gl::GenTextures(1, &whiteTexture);
+        gl::BindTexture(GL_TEXTURE_2D, whiteTexture);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return true;
+    }
+
+    GpuMesh& MeshFor(int id) {
+        GpuMesh& m = meshes[static_cast<size_t>(id)];
+        if (m.uploaded) return m;
+        const MeshData& data = ModelLibrary::Mesh(id);
+        gl::GenVertexArrays(1, &m.vao);
+        gl::BindVertexArray(m.vao);
+        gl::GenBuffers(1, &m.vbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
+                       GL_STATIC_DRAW);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, position)));
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, normal)));
+        gl::EnableVertexAttribArray(2);
+        gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, color)));
+        gl::EnableVertexAttribArray(3);
+        gl::VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, smoothNormal)));
+        gl::GenBuffers(1, &m.ibo);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
+                       GL_STATIC_DRAW);
+        for (GLuint loc = 4; loc <= 11; ++loc) {
+            gl::EnableVertexAttribArray(loc);
+            gl::VertexAttribDivisor(loc, 1);
+        }
+        gl::BindVertexArray(0);
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        m.uploaded = true;
+        return m;
+    }
+
+    // Points the bound VAO's instance attributes at `first` in the instance buffer.
+    void BindInstances(size_t first) {
+        gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const size_t base = first * sizeof(MeshInstance);
+        for (GLuint i = 0; i < 8; ++i)
+            gl::VertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), Offset(base + i * sizeof(Vector4)));
+    }
+
+    void DrawInstances(int meshId, size_t first, size_t count) {
+        if (count == 0) return;
+        GpuMesh& m = MeshFor(meshId);
+        gl::BindVertexArray(m.vao);
+        BindInstances(first);
+        gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, Offset(0), static_cast<GLsizei>(count));
+        stats->drawCalls++;
+        stats->instances += static_cast<int>(count);
+        stats->triangles += static_cast<int64_t>(m.indexCount / 3) * static_cast<int64_t>(count);
+    }
+
+    void UploadInstances() {
+        const size_t bytes = staging.size() * sizeof(MeshInstance);
+        gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        if (bytes > instanceCapacity) {
+            instanceCapacity = std::max(bytes, instanceCapacity * 2);
+            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+        } else {
+            // Orphan last frame's storage so the driver need not wait for it.
+            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        if (bytes) gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging.data());
+    }
+
+    GLuint TextureFor(int id) {
+        const UITexture* t = UITextures::Get(id);
+        if (!t || t->width <= 0 || t->height <= 0 || t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4)
+            return whiteTexture;
+        GpuTexture& g = uiTextures[id];
+        if (g.id && g.version == t->version) return g.id;
+        if (!g.id) gl::GenTextures(1, &g.id);
+        gl::BindTexture(GL_TEXTURE_2D, g.id);
+        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.data());
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        g.version = t->version;
+        return g.id;
+    }
+
+    void DrawMeshes(const RenderFrame& f, const Matrix4& viewProj);
+    void DrawParticles(const RenderFrame& f, const Matrix4& viewProj);
+    void DrawUi(const RenderFrame& f, const Matrix4& viewProj);
+};
+
+void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj) {
+    // One upload for every instance of the frame, then draws at offsets.
+    staging.clear();
+    auto append = [&](const std::vector<MeshInstance>& v) {
+        const size_t first = staging.size();
+        staging.insert(staging.end(), v.begin(), v.end());
+        return first;
+    };
+    std::vector<size_t>& offsets = batchOffsets;
+    offsets.assign(f.opaque.size() + f.outlines.size(), 0);
+    for (size_t i = 0; i < f.opaque.size(); ++i) offsets[i] = append(f.opaque[i].instances);
+    for (size_t i = 0; i < f.outlines.size(); ++i) offsets[f.opaque.size() + i] = append(f.outlines[i].instances);
+    const size_t shadowFirst = append(f.shadows);
+    const size_t transparentFirst = staging.size();
+    for (const auto& t : f.transparent) staging.push_back(t.instance);
+    UploadInstances();
+
+    const Vector3 toLight = -glm::normalize(f.light.direction);
+    gl::UseProgram(meshProgram);
+    gl::UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    gl::Uniform3f(mesh.toLight, toLight.x, toLight.y, toLight.z);
+    gl::Uniform3f(mesh.lightColor, f.light.color.x, f.light.color.y, f.light.color.z);
+    gl::Uniform3f(mesh.ambientSky, f.light.ambientSky.x, f.light.ambientSky.y, f.light.ambientSky.z);
+    gl::Uniform3f(mesh.ambientGround, f.light.ambientGround.x, f.light.ambientGround.y, f.light.ambientGround.z);
+    gl::Uniform3f(mesh.cameraPosition, f.camera.position.x, f.camera.position.y, f.camera.position.z);
+
+    // Opaque models.
+    for (size_t i = 0; i < f.opaque.size(); ++i) DrawInstances(f.opaque[i].mesh, offsets[i], f.opaque[i].instances.size());
+
+    // Outlines: the back faces of a hull grown along the smoothed normals,
+    // so only the rim around the unit shows in front of what lies behind.
+    bool anyOutline = false;
+    for (const auto& b : f.outlines) anyOutline |= !b.instances.empty();
+    if (anyOutline) {
+        gl::UseProgram(outlineProgram);
+        gl::UniformMatrix4fv(outlineViewProj, 1, GL_FALSE, &viewProj[0][0]);
+        gl::CullFace(GL_FRONT);
+        for (size_t i = 0; i < f.outlines.size(); ++i)
+            DrawInstances(f.outlines[i].mesh, offsets[f.opaque.size() + i], f.outlines[i].instances.size());
+        gl::CullFace(GL_BACK);
+        gl::UseProgram(meshProgram);
+    }
+
+    // Blended: soft shadows first (they lie on the ground), then far to near.
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::DepthMask(GL_FALSE);
+    DrawInstances(ModelLibrary::ShadowBlobMesh(), shadowFirst, f.shadows.size());
+    size_t i = 0;
+    while (i < f.transparent.size()) {
+        size_t j = i + 1;
+        while (j < f.transparent.size() && f.transparent[j].mesh == f.transparent[i].mesh) ++j;
+        DrawInstances(f.transparent[i].mesh, transparentFirst + i, j - i);
+        i = j;
+    }
+}
+
+void GLRenderer::Impl::DrawParticles(const RenderFrame& f, const Matrix4& viewProj) {
+    if (f.particles.empty()) return;
+    const size_t bytes = f.particles.size() * sizeof(ParticleInstance);
+    gl::BindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+    if (bytes > particleCapacity) particleCapacity = std::max(bytes, particleCapacity * 2);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_STREAM_DRAW);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), f.particles.data());
+    const Matrix4& v = f.camera.view;
+    const Vector3 right(v[0][0], v[1][0], v[2][0]);
+    const Vector3 up(v[0][1], v[1][1], v[2][1]);
+    gl::UseProgram(particleProgram);
+    gl::UniformMatrix4fv(particleViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    gl::Uniform3f(particleRight, right.x, right.y, right.z);
+    gl::Uniform3f(particleUp, up.x, up.y, up.z);
+    gl::Disable(GL_CULL_FACE);
+    gl::BindVertexArray(particleVao);
+    gl::DrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(f.particles.size()));
+    gl::Enable(GL_CULL_FACE);
+    stats->drawCalls++;
+    stats->particles = static_cast<int>(f.particles.size());
+}
+
+void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
+    const UIDrawList* list = f.ui;
+    if (!list || list->quads.empty()) return;
+    const Matrix4& v = f.camera.view;
+    const Vector3 right(v[0][0], v[1][0], v[2][0]);
+    const Vector3 up(v[0][1], v[1][1], v[2][1]);
+    const Vector3 back(v[0][2], v[1][2], v[2][2]);
+
+    // Stage every quad; world-space canvases are turned to face the camera.
+    // Each top-level widget of a world canvas turns about its own centre so
+    // a bar lifted above its unit stays above it.
+    uiStaging.clear();
+    uiStaging.reserve(list->quads.size() * 4);
+    for (const auto& batch : list->batches) {
+        const size_t end = std::min(batch.firstQuad + batch.quadCount, list->quads.size());
+        if (!batch.worldSpace || !batch.canvas) {
+            for (size_t q = batch.firstQuad; q < end; ++q)
+                for (int c = 0; c < 4; ++c) {
+                    const UIQuad& quad = list->quads[q];
+                    uiStaging.push_back({quad.corners[c], quad.uv[c], quad.color});
+                }
+            continue;
+        }
+        const GameObject* canvasObject = batch.canvas->gameObject();
+        const Quaternion inverse = canvasObject ? glm::inverse(canvasObject->transform().rotation()) : Quaternion(1, 0, 0, 0);
+        size_t q = batch.firstQuad;
+        while (q < end) {
+            // A run of quads under the same child of the canvas.
+            auto widgetOf = [&](const UIQuad& quad) -> const GameObject* {
+                const GameObject* o = quad.source ? quad.source->gameObject() : nullptr;
+                while (o && o->parentObject() && o->parentObject() != canvasObject) o = o->parentObject();
+                return o;
+            };
+            const GameObject* widget = widgetOf(list->quads[q]);
+            size_t r = q + 1;
+            while (r < end && widgetOf(list->quads[r]) == widget) ++r;
+            Vector3 centre(0);
+            for (size_t k = q; k < r; ++k)
+                for (int c = 0; c < 4; ++c) centre += list->quads[k].corners[c];
+            centre /= static_cast<float>((r - q) * 4);
+            for (size_t k = q; k < r; ++k)
+                for (int c = 0; c < 4; ++c) {
+                    const UIQuad& quad = list->quads[k];
+                    const Vector3 local = inverse * (quad.corners[c] - centre);
+                    uiStaging.push_back({centre + right * local.x + up * local.y + back * local.z, quad.uv[c], quad.color});
+                }
+            q = r;
+        }
+    }
+
+    // Indices for as many quads as staged.
+    const size_t quads = uiStaging.size() / 4;
+    gl::BindVertexArray(uiVao);
+    if (quads > uiQuadCapacity) {
+        uiQuadCapacity = std::max(quads, uiQuadCapacity * 2);
+        std::vector<uint32_t> idx(uiQuadCapacity * 6);
+        for (size_t k = 0; k < uiQuadCapacity; ++k) {
+            const uint32_t b = static_cast<uint32_t>(k * 4);
+            const uint32_t tri[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            std::memcpy(&idx[k * 6], tri, sizeof tri);
+        }
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    }
+    const size_t bytes = uiStaging.size() * sizeof(UiVertex);
+    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    if (bytes > uiVboCapacity) uiVboCapacity = std::max(bytes, uiVboCapacity * 2);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVboCapacity), nullptr, GL_STREAM_DRAW);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiStaging.data());
+
+    gl::UseProgram(uiProgram);
+    gl::Uniform1i(uiTexture, 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    const Matrix4 overlay = glm::ortho(0.0f, static_cast<float>(f.width), 0.0f, static_cast<float>(f.height), -1.0f, 1.0f);
+    // The staged quads follow the batch order; world-space batches draw
+    // first (they belong to the scene), overlays after in their order.
+    auto drawBatches = [&](bool world) {
+        gl::UniformMatrix4fv(uiMatrix, 1, GL_FALSE, world ? &viewProj[0][0] : &overlay[0][0]);
+        size_t base = 0;
+        for (const auto& batch : list->batches) {
+            const size_t count = std::min(batch.quadCount, list->quads.size() - std::min(batch.firstQuad, list->quads.size()));
+            if (batch.worldSpace == world) {
+                size_t q = 0;
+                while (q < count) {
+                    const int tex = list->quads[batch.firstQuad + q].texture;
+                    size_t r = q + 1;
+                    while (r < count && list->quads[batch.firstQuad + r].texture == tex) ++r;
+                    gl::BindTexture(GL_TEXTURE_2D, TextureFor(tex));
+                    gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>((r - q) * 6), GL_UNSIGNED_INT,
+                                     Offset((base + q) * 6 * sizeof(uint32_t)));
+                    stats->drawCalls++;
+                    q = r;
+                }
+            }
+            base += count;
+        }
+    };
+    drawBatches(true);
+    drawBatches(false);
+    stats->uiQuads = static_cast<int>(quads);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::Enable(GL_CULL_FACE);
+}
+
+std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error) {
+    if (!gl::Load(error)) return nullptr;
+    std::unique_ptr<GLRenderer> r(new GLRenderer());
+    const char* version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
+    const char* device = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+    if (!version) {
+        error = "no OpenGL context is current";
+        return nullptr;
+    }
+    r->_gles = std::strstr(version, "OpenGL ES") != nullptr;
+    r->_description = std::string(version) + " / " + (device ? device : "unknown device");
+    r->_impl = std::make_unique<Impl>();
+    r->_impl->stats = &r->_stats;
+    if (!r->_impl->Init(r->_gles, error)) return nullptr;
+    return r;
+}
+
+GLRenderer::~GLRenderer() = default;
+
+void GLRenderer::Draw(const RenderFrame& f) {
+    _stats = {};
+    _lastWidth = f.width;
+    _lastHeight = f.height;
+    if (f.width <= 0 || f.height <= 0) return;
+    const Matrix4 viewProj = f.camera.projection * f.camera.view;
+
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::Viewport(0, 0, f.width, f.height);
+    gl::DepthMask(GL_TRUE);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::ClearColor(f.camera.clearColor.x, f.camera.clearColor.y, f.camera.clearColor.z, 1.0f);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    // A camera whose matrices mirror the world turns the winding around.
+    gl::FrontFace(glm::determinant(viewProj) < 0 ? GL_CCW : GL_CW);
+    gl::Disable(GL_BLEND);
+
+    _impl->DrawMeshes(f, viewProj);
+    _impl->DrawParticles(f, viewProj);
+    gl::DepthMask(GL_TRUE);
+    gl::FrontFace(GL_CCW);
+    _impl->DrawUi(f, viewProj);
+    gl::Disable(GL_BLEND);
+    gl::BindVertexArray(0);
+}
+
+bool GLRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
+    if (_lastWidth <= 0 || _lastHeight <= 0) {
+        error = "no frame has been drawn yet";
+        return false;
+    }
+    width = _lastWidth;
+    height = _lastHeight;
+    rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::Finish();
+    gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (GLenum e = gl::GetError(); e != GL_NO_ERROR) {
+        error = "reading the frame failed (OpenGL error " + std::to_string(e) + ")";
+        return false;
+    }
+    // GL's rows run bottom to top; images run top to bottom.
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = rgba.data() + static_cast<size_t>(y) * row;
+        uint8_t* b = rgba.data() + static_cast<size_t>(height - 1 - y) * row;
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    // Frames are opaque: drop whatever alpha the blending left behind.
+    for (size_t p = 3; p < rgba.size(); p += 4) rgba[p] = 255;
+    return true;
+}
+
+}  // namespace Engine

@@ -1,0 +1,43 @@
+// The OpenGL renderer: instanced low-poly meshes, outlines, soft shadows,
+// particles and the UI, in that order, into the current GL context.
+//
+// Works on an OpenGL 3.3 core context and on GLES 3.0 (the shaders are
+// written for both; only the version line differs). Meshes are uploaded from
+// the model library the first time they are drawn; per-frame data goes
+// through one streamed instance buffer. The context must stay current on
+// this thread for the renderer's life.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+
+namespace Engine {
+
+class GLRenderer final : public Renderer {
+public:
+    // Needs a current context; nullptr with `error` set when the context
+    // lacks what we need (functions, shader compile).
+    static std::unique_ptr<GLRenderer> Create(std::string& error);
+    ~GLRenderer() override;
+
+    [[nodiscard]] const char* Name() const override { return "opengl"; }
+    void Draw(const RenderFrame& frame) override;
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) override;
+
+    // "OpenGL 4.5 (Core Profile) Mesa … / llvmpipe"
+    [[nodiscard]] const std::string& description() const noexcept { return _description; }
+    [[nodiscard]] bool isGles() const noexcept { return _gles; }
+
+private:
+    GLRenderer() = default;
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    std::string _description;
+    bool _gles = false;
+    int _lastWidth = 0, _lastHeight = 0;
+};
+
+}  // namespace Engine

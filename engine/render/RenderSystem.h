@@ -1,0 +1,88 @@
+// The render system: gathers what the world shows and has the renderer draw it.
+//
+// In the Render phase it walks the active MeshRenderers, poses and colours
+// their parts into instance batches (one per part mesh), adds soft ground
+// shadows, outlines, particles and the UI draw list, and hands the frame to
+// the installed Renderer. Without a renderer, or with the NullRenderer
+// (headless), it gathers nothing. Screenshots read the frame just drawn.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/render/RenderFrame.h"
+#include "engine/render/Renderer.h"
+
+namespace Engine {
+
+class MeshRenderer;
+struct Model;
+
+struct FactionColor {
+    std::string tag;
+    Color color;
+};
+
+struct RenderSettings {
+    LightSettings light;
+    // Accent colours by the tag of a renderer's object or nearest tagged ancestor.
+    std::vector<FactionColor> factionColors{{"Player", {0.16f, 0.45f, 1.0f, 1}}, {"Opponent", {0.92f, 0.16f, 0.12f, 1}}};
+    float groundHeight = 0;      // world y of the ground the soft shadows fall on
+    float shadowAlpha = 0.32f;   // darkness of a soft shadow, 0..1
+    bool drawShadows = true;
+};
+
+// Time spent by the last frame, for the performance monitor and benches.
+struct RenderTimings {
+    double gatherMs = 0;  // walking renderers and particles into the frame
+    double drawMs = 0;    // the renderer's Draw (GL calls; the GPU may still be busy)
+    int renderers = 0;    // renderers drawn
+};
+
+class RenderSystem final : public System {
+public:
+    RenderSystem();
+    ~RenderSystem() override;
+
+    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Render}; }
+    [[nodiscard]] int Order() const override { return 100; }  // after the UI has built its draw list
+    void RunPhase(Phase phase) override;
+
+    // Takes the renderer; nullptr removes it (nothing is drawn).
+    void SetRenderer(std::unique_ptr<Renderer> renderer);
+    [[nodiscard]] Renderer* renderer() const noexcept { return _renderer.get(); }
+
+    RenderSettings settings;
+
+    // Writes the frame drawn last as a PNG; false with `error` set.
+    bool Screenshot(const std::string& path, std::string& error);
+
+    [[nodiscard]] const FrameStats& stats() const;
+    [[nodiscard]] const RenderTimings& timings() const noexcept { return _timings; }
+    [[nodiscard]] const RenderFrame& lastFrame() const noexcept { return _frame; }
+    [[nodiscard]] size_t rendererCount() const noexcept { return _renderers.size(); }
+
+    // Gathers the frame without drawing it (benches measure this apart).
+    void Gather(RenderFrame& frame);
+
+    // Used by MeshRenderer.
+    void Register(MeshRenderer* r);
+    void Unregister(MeshRenderer* r);
+
+private:
+    void GatherRenderer(MeshRenderer& r, RenderFrame& frame);
+    [[nodiscard]] Color AccentFor(const GameObject& object, const Color& fallback) const;
+    void AddShadow(const Model& model, const Matrix4& world, RenderFrame& frame) const;
+
+    std::unique_ptr<Renderer> _renderer;
+    std::vector<MeshRenderer*> _renderers;
+    RenderFrame _frame;
+    RenderTimings _timings;
+    std::vector<Matrix4> _parts;  // pose scratch
+    bool _reportedNoCamera = false;
+};
+
+}  // namespace Engine
