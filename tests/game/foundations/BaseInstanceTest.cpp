@@ -205,25 +205,20 @@ class PersistentCopies : public Singletons, public ::testing::WithParamInterface
 
 TEST_P(PersistentCopies, TheFirstKeepsItsStateAndTheCopyRunsNoneOfItsWork) {
     const bool deferred = GetParam();
-    h.world.RegisterScene("Boot", [](Scene& s) {
-        auto managers = std::make_unique<GameObject>("Managers");
-        auto bank = std::make_unique<GameObject>("Bank");
-        bank->AddComponent<BankManager>()->label = "bank";
-        managers->AddChild(std::move(bank));
-        auto sibling = std::make_unique<GameObject>("Sibling");
-        sibling->AddComponent<Sibling>();
-        managers->AddChild(std::move(sibling));
-        s.AddRoot(std::move(managers));
-    });
-    ASSERT_TRUE(h.world.LoadSceneNow("Boot", LoadSceneMode::Single));
+    // The first copy sits under a parent with a sibling after it; the parent
+    // is switched on once its children are in place, as a scene load does.
+    h.world.CreateScene("Boot");
+    GameObject* parent = h.world.CreateObject("Managers");
+    parent->SetActive(false);
+    h.world.CreateObject("Bank", &parent->transform())->AddComponent<BankManager>()->label = "bank";
+    h.world.CreateObject("Sibling", &parent->transform())->AddComponent<Sibling>();
+    parent->SetActive(true);
     BankManager* first = BankManager::Instance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->gameObject()->parentObject(), nullptr) << "a persistent manager becomes a root";
     EXPECT_EQ(first->gameObject()->scene(), &h.world.persistentScene());
-    Engine::Transform* managers = h.world.Find("Managers") ? &h.world.Find("Managers")->transform() : nullptr;
-    ASSERT_NE(managers, nullptr);
-    ASSERT_NE(managers->Find("Sibling"), nullptr);
-    EXPECT_TRUE(managers->Find("Sibling")->gameObject()->GetComponent<Sibling>()->created)
+    ASSERT_NE(parent->transform().Find("Sibling"), nullptr);
+    EXPECT_TRUE(parent->transform().Find("Sibling")->gameObject()->GetComponent<Sibling>()->created)
         << "leaving the parent must not skip the next child's creation";
     h.world.Step();
     first->gold = 250;
