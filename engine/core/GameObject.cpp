@@ -267,6 +267,15 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     return c;
 }
 
+GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
+    GameObject* c = child.get();
+    c->_parent = this;
+    _children.push_back(std::move(child));
+    c->SetSceneRecursive(_scene);
+    if (c->activeInHierarchy()) c->Activate();
+    return c;
+}
+
 void GameObject::RemoveComponent(Component* c) {
     auto it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
     if (it != _components.end()) _components.erase(it);

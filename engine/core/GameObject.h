@@ -120,6 +120,10 @@ public:
     // Takes ownership of a component made elsewhere (content loader, cloning).
     Component* AttachComponent(std::unique_ptr<Component> component);
 
+    // Takes ownership of a root-less child and appends it; for building trees
+    // (content loader, cloning). A live parent brings the child to life.
+    GameObject* AddChild(std::unique_ptr<GameObject> child);
+
     template <class T>
     [[nodiscard]] T* GetComponent() const {
         for (const auto& c : _components)

@@ -167,9 +167,8 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     return raw;
 }
 
-static std::unique_ptr<GameObject> CloneTree(const GameObject& src, std::unordered_map<const Object*, Object*>& map,
-                                             bool isRoot) {
-    auto clone = std::make_unique<GameObject>(isRoot ? src.name + "(Clone)" : src.name);
+static std::unique_ptr<GameObject> CloneTree(const GameObject& src, std::unordered_map<const Object*, Object*>& map) {
+    auto clone = std::make_unique<GameObject>(src.name);
     map[&src] = clone.get();
     clone->tag = src.tag;
     clone->layer = src.layer;
@@ -182,25 +181,15 @@ static std::unique_ptr<GameObject> CloneTree(const GameObject& src, std::unorder
         map[c.get()] = cc.get();
         clone->AttachComponent(std::move(cc));  // not live yet: no lifecycle
     }
-    for (const auto& child : src.children()) {
-        // Neither object is live, so attaching runs no lifecycle; parents are linked after.
-        const_cast<std::vector<std::unique_ptr<GameObject>>&>(clone->children()).push_back(CloneTree(*child, map, false));
-    }
+    // Neither object is live, so adding children runs no lifecycle.
+    for (const auto& child : src.children()) clone->AddChild(CloneTree(*child, map));
     return clone;
 }
 
-GameObject* World::CloneInto(const GameObject& source, Transform* parent, const Vector3* position,
-                             const Quaternion* rotation) {
+std::unique_ptr<GameObject> World::CloneDetached(const GameObject& source, std::string rootName) {
     std::unordered_map<const Object*, Object*> map;
-    std::unique_ptr<GameObject> clone = CloneTree(source, map, true);
-    // Fix parent links of the cloned children (CloneTree filled the lists).
-    std::function<void(GameObject*)> link = [&](GameObject* o) {
-        for (auto& c : o->_children) {
-            c->_parent = o;
-            link(c.get());
-        }
-    };
-    link(clone.get());
+    std::unique_ptr<GameObject> clone = CloneTree(source, map);
+    clone->name = std::move(rootName);
     // References that point inside the source tree point at the clone's own objects.
     const RemapFn remap = [&](Object* o) -> Object* {
         auto it = map.find(o);
@@ -211,6 +200,12 @@ GameObject* World::CloneInto(const GameObject& source, Transform* parent, const 
         for (auto& ch : o->_children) remapAll(ch.get());
     };
     remapAll(clone.get());
+    return clone;
+}
+
+GameObject* World::CloneInto(const GameObject& source, Transform* parent, const Vector3* position,
+                             const Quaternion* rotation) {
+    std::unique_ptr<GameObject> clone = CloneDetached(source, source.name + "(Clone)");
 
     GameObject* raw = clone.get();
     if (parent) {

@@ -100,6 +100,10 @@ public:
     GameObject* Instantiate(const Template& source, Transform* parent = nullptr);
     GameObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
+    // A not-live copy of `source` and its children, named `rootName`: fields
+    // copied, references into the source tree pointed at the copy's own
+    // objects. Instantiate places such a copy; the content loader builds with it.
+    [[nodiscard]] static std::unique_ptr<GameObject> CloneDetached(const GameObject& source, std::string rootName);
     // Deferred to the Destruction phase (or after `delay` game seconds).
     void Destroy(GameObject* object, float delay = 0);
     void Destroy(Component* component, float delay = 0);

@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include "engine/settings/StoredSettings.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <random>
@@ -24,8 +26,10 @@ Harness::Harness() {
     Engine::Time::mode = Engine::ClockMode::FixedStep;
     Engine::Time::fixedStep = 1.0f / 60.0f;
     Engine::Log::ResetErrorCount();
+    // Stored settings of a test live in its own temporary directory, never the user's.
+    Engine::StoredSettings::Open(dataDir.path());
 }
 
-Harness::~Harness() = default;
+Harness::~Harness() { Engine::StoredSettings::Close(); }
 
 }  // namespace Testing

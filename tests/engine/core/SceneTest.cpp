@@ -12,8 +12,8 @@ struct Counter : Behaviour<Counter> {
 }  // namespace
 
 TEST(Scenes, ReplaceDestroysOldObjectsBeforeNewOnesAreCreatedAndKeepsPersistent) {
+    std::vector<std::string> order;  // outlives the world, whose teardown still calls OnDestroy
     Testing::Harness h;
-    std::vector<std::string> order;
     struct Probe : Behaviour<Probe> {
         std::vector<std::string>* order = nullptr;
         std::string label;
