@@ -1,7 +1,6 @@
 // Math types of the engine: glm vectors, quaternions and a colour.
 #pragma once
 
-#define GLM_FORCE_XYZW_ONLY
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
