@@ -13,7 +13,10 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
+#include "engine/physics/Camera.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "support/Harness.h"
 
@@ -252,6 +255,20 @@ TEST_F(SceneObjects, SmallUtilities) {
     CorvalisExtensions::PrintName(*o);
     Engine::Platform::SetDevelopmentBuild(wasDev);
     EXPECT_TRUE(h.log.Contains("<b>Track: </b></color>Paladin"));
+}
+
+TEST_F(SceneObjects, APositionOnScreenIsWhereTheCameraSeesTheRectangle) {
+    Engine::Screen::SetResolution(720, 1280);
+    auto* camera = h.world.CreateObject("Camera")->AddComponent<Engine::Camera>();
+    Engine::GameObject* label = h.world.CreateObject("Label");
+    auto* rect = label->AddComponent<Engine::RectTransform>();
+    label->transform().SetPosition({0, 0, 10});
+    const Engine::Vector2 centre = CorvalisExtensions::GetPositionOnScreen(*rect, *camera);
+    EXPECT_NEAR(centre.x, 360, 0.01);
+    EXPECT_NEAR(centre.y, 640, 0.01);
+    label->transform().SetPosition({0, 1, 10});
+    EXPECT_GT(CorvalisExtensions::GetPositionOnScreen(*rect, *camera).y, 641) << "up in the world is up on the screen";
+    Engine::Screen::Reset();
 }
 
 }  // namespace
