@@ -27,5 +27,6 @@ bool Load(std::string& error) {
 }
 
 bool Loaded() noexcept { return g_loaded; }
+void Unload() noexcept { g_loaded = false; }
 
 }  // namespace Engine::gl

@@ -86,5 +86,7 @@ BK_GL_FUNCTIONS(BK_GL_DECLARE)
 // missing in `error`.
 bool Load(std::string& error);
 [[nodiscard]] bool Loaded() noexcept;
+// Forgets the entry points (the last context is gone).
+void Unload() noexcept;
 
 }  // namespace Engine::gl

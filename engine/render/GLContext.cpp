@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "engine/render/GL.h"
+
 namespace Engine {
 
 namespace {
@@ -20,6 +22,10 @@ std::unique_ptr<GLContext> GLContext::Create(const GLContextOptions& o, std::str
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
     }
+    // One reference to the GL library held for the process, so the driver is
+    // not unloaded and reloaded with every window.
+    static const bool libraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)libraryHeld;
     std::unique_ptr<GLContext> c(new GLContext());
     ++g_contexts;  // from here the destructor balances the video subsystem
     c->_driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -75,7 +81,10 @@ std::unique_ptr<GLContext> GLContext::Create(const GLContextOptions& o, std::str
 GLContext::~GLContext() {
     if (_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     if (_window) SDL_DestroyWindow(_window);
-    if (--g_contexts == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays up for the process: unloading the GL driver between
+    // contexts buys nothing and hides the driver's own leaks from the leak
+    // checker's module names.
+    if (--g_contexts == 0) gl::Unload();
 }
 
 void GLContext::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(_window, &width, &height); }

@@ -4,7 +4,7 @@
 // the renderer needs. With SDL_VIDEODRIVER=offscreen the "window" is an EGL
 // surface that is never shown: screenshots and render tests work on a
 // machine without a display. SDL's video subsystem is started here and
-// stopped when the last context goes.
+// stays up for the process.
 #pragma once
 
 #include <memory>

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "engine/core/GameObject.h"
+#include <SDL2/SDL_video.h>
+
 #include "engine/render/GL.h"
 #include "engine/render/Models.h"
 #include "engine/ui/Canvas.h"
@@ -237,9 +239,12 @@ struct GLRenderer::Impl {
     GLuint whiteTexture = 0;
 
     FrameStats* stats = nullptr;
+    void* context = nullptr;  // the GL context the objects live in
 
     ~Impl() {
-        if (!gl::Loaded()) return;
+        // With the context gone its objects are gone too; calling GL now would
+        // go through stale entry points.
+        if (!gl::Loaded() || !context || SDL_GL_GetCurrentContext() != context) return;
         for (auto& m : meshes)
             if (m.uploaded) {
                 gl::DeleteVertexArrays(1, &m.vao);
@@ -610,6 +615,7 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error) {
     r->_description = std::string(version) + " / " + (device ? device : "unknown device");
     r->_impl = std::make_unique<Impl>();
     r->_impl->stats = &r->_stats;
+    r->_impl->context = SDL_GL_GetCurrentContext();
     if (!r->_impl->Init(r->_gles, error)) return nullptr;
     return r;
 }

@@ -102,10 +102,10 @@ Angles Compute(const Model& model, const PoseInput& in) {
         }
         case PoseAction::Die:
             a.fall = Smooth(std::clamp(in.phase, 0.0f, 1.0f) * 1.6f);
-            a.armLeft = -60 * a.fall;
-            a.armRight = -60 * a.fall;
-            a.armLeftSide = -30 * a.fall;
-            a.armRightSide = 30 * a.fall;
+            a.armLeft = -25 * a.fall;
+            a.armRight = -25 * a.fall;
+            a.armLeftSide = -25 * a.fall;
+            a.armRightSide = 25 * a.fall;
             break;
     }
     return a;
@@ -155,12 +155,12 @@ void EvaluatePose(const Model& model, const PoseInput& in, Matrix4* out) {
     }
 
     const Angles a = Compute(model, in);
-    // The fall: humanoids topple backwards about their heels; a rider's horse
-    // rolls onto its side.
+    // The fall: humanoids topple forwards over their toes, so weapons and
+    // shields end under them; a rider's horse rolls onto its side.
     Matrix4 root(1.0f);
     if (a.fall > 0) {
         if (model.style == PoseStyle::Rider) root = About({0.5f, 0, 0}, Rz(-80 * a.fall));
-        else root = About({0, 0, -0.2f}, Rx(-82 * a.fall));
+        else root = About({0, 0, 0.25f}, Rx(84 * a.fall));
     }
     const Matrix4 mount = About({0, 0.9f, 0}, Rx(a.mountPitch));
     const Matrix4 upper = (model.style == PoseStyle::Rider ? mount : Matrix4(1.0f)) *

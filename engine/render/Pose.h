@@ -4,7 +4,7 @@
 // turns that into a rotation or offset per part: walking swings legs and arms
 // and bobs the body, an attack swings the sword, draws and looses the bow or
 // thrusts the staff by the model's style, a cast raises both arms, a death
-// topples the unit backwards (a rider's horse falls to its side). Sinking
+// topples the unit forwards (a rider's horse falls to its side). Sinking
 // after death needs nothing here: the game moves the object down through
 // the ground.
 #pragma once

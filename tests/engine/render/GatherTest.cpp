@@ -1,0 +1,246 @@
+// What the render system gathers from the scene, without any GL.
+#include <gtest/gtest.h>
+
+#include "Harness.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Models.h"
+#include "engine/render/Pose.h"
+#include "engine/render/RenderSystem.h"
+
+namespace {
+
+using namespace Engine;
+
+// Keeps a copy of the last frame it was given.
+class RecordingRenderer final : public Renderer {
+public:
+    RenderFrame last;
+    int frames = 0;
+    [[nodiscard]] const char* Name() const override { return "recording"; }
+    void Draw(const RenderFrame& f) override {
+        last = f;
+        ++frames;
+    }
+    bool ReadPixels(std::vector<uint8_t>&, int&, int&, std::string& error) override {
+        error = "recording renderer";
+        return false;
+    }
+};
+
+class Gather : public ::testing::Test {
+protected:
+    Testing::Harness h;
+    RecordingRenderer* rec = nullptr;
+
+    void SetUp() override {
+        h.world.CreateScene("Gather");
+        auto r = std::make_unique<RecordingRenderer>();
+        rec = r.get();
+        h.world.GetSystem<RenderSystem>().SetRenderer(std::move(r));
+    }
+    GameObject* Add(const char* name, const char* mesh, const char* tag = "Untagged", Transform* parent = nullptr) {
+        GameObject* o = h.world.CreateObject(name, parent);
+        o->tag = tag;
+        o->AddComponent<MeshRenderer>()->mesh = mesh;
+        return o;
+    }
+    // Instances, one per object, of a part mesh that `kind` uses once.
+    const std::vector<MeshInstance>& InstancesOf(const char* kind) {
+        const Model* m = ModelLibrary::Find(kind);
+        int mesh = -1;
+        for (const auto& p : m->parts) {
+            int uses = 0;
+            for (const auto& q : m->parts) uses += q.mesh == p.mesh;
+            if (uses == 1 && mesh < 0) mesh = p.mesh;
+        }
+        return rec->last.opaque.at(static_cast<size_t>(mesh)).instances;
+    }
+};
+
+TEST_F(Gather, AccentPartsTakeTheColourOfTheNearestFactionTag) {
+    const auto& s = h.world.GetSystem<RenderSystem>().settings;
+    GameObject* root = h.world.CreateObject("Unit");
+    root->tag = "Opponent";
+    Add("Model", "castle", "Untagged", &root->transform());
+    h.world.Step();
+    ASSERT_EQ(InstancesOf("castle").size(), 1u);
+    EXPECT_EQ(InstancesOf("castle")[0].accent, s.factionColors[1].color);
+
+    root->tag = "Player";
+    h.world.Step();
+    EXPECT_EQ(InstancesOf("castle")[0].accent, s.factionColors[0].color);
+
+    root->tag = "Untagged";
+    h.world.Step();
+    EXPECT_EQ(InstancesOf("castle")[0].accent, Material().GetColor(MaterialProperty::kAccentColor));
+}
+
+TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
+    GameObject* a = Add("A", "warrior");
+    auto* ra = a->GetComponent<MeshRenderer>();
+    Material* shared = ra->sharedMaterial();
+    GameObject* b = h.world.Instantiate(*a);
+    auto* rb = b->GetComponent<MeshRenderer>();
+    EXPECT_EQ(rb->sharedMaterial(), shared) << "clones of a renderer share its material";
+
+    ra->material()->SetColor("_FresnelColor", {0, 1, 1, 1});
+    EXPECT_NE(ra->sharedMaterial(), shared);
+    EXPECT_EQ(shared->GetColor("_FresnelColor"), Color(0, 0, 0, 0)) << "the shared material is untouched";
+    EXPECT_EQ(rb->sharedMaterial()->GetColor("_FresnelColor"), Color(0, 0, 0, 0));
+
+    GameObject* c = h.world.Instantiate(*a);
+    Material* mc = c->GetComponent<MeshRenderer>()->sharedMaterial();
+    EXPECT_NE(mc, ra->sharedMaterial()) << "a clone gets its own copy of an own material";
+    EXPECT_EQ(mc->GetColor("_FresnelColor"), Color(0, 1, 1, 1));
+    mc->SetFloat("_FresnelBias", -1.5f);
+    EXPECT_EQ(ra->sharedMaterial()->GetFloat("_FresnelBias"), 0.0f);
+
+    h.world.Step();
+    int rims = 0;
+    for (const auto& inst : InstancesOf("warrior")) rims += inst.fresnel == Color(0, 1, 1, 1);
+    EXPECT_EQ(rims, 2) << "the highlighted source and its clone";
+}
+
+TEST_F(Gather, NamedMaterialsAreSharedByName) {
+    MaterialLibrary::Clear();
+    GameObject* a = Add("A", "quad");
+    GameObject* b = Add("B", "quad");
+    a->GetComponent<MeshRenderer>()->materialName = "Banner";
+    b->GetComponent<MeshRenderer>()->materialName = "Banner";
+    EXPECT_EQ(a->GetComponent<MeshRenderer>()->sharedMaterial(), b->GetComponent<MeshRenderer>()->sharedMaterial());
+    MaterialLibrary::Clear();
+}
+
+TEST_F(Gather, BlendedModelsFadedToZeroDrawNothing) {
+    GameObject* area = Add("ForbiddenArea", "forbidden_area");
+    Material* m = area->GetComponent<MeshRenderer>()->material();
+    m->SetMainColor({1, 1, 1, 0});
+    h.world.Step();
+    EXPECT_TRUE(rec->last.transparent.empty());
+    m->SetMainColor({1, 1, 1, 0.6f});
+    h.world.Step();
+    ASSERT_EQ(rec->last.transparent.size(), 1u);
+    EXPECT_FLOAT_EQ(rec->last.transparent[0].instance.color.w, 0.6f);
+}
+
+TEST_F(Gather, OnlyActiveEnabledLiveRenderersAreDrawn) {
+    GameObject* a = Add("A", "warrior");
+    GameObject* b = Add("B", "warrior");
+    GameObject* c = Add("C", "warrior");
+    h.world.Step();
+    EXPECT_EQ(InstancesOf("warrior").size(), 3u);
+    a->SetActive(false);
+    b->GetComponent<MeshRenderer>()->SetEnabled(false);
+    h.world.Destroy(c);
+    h.world.Step();
+    EXPECT_TRUE(InstancesOf("warrior").empty());
+    a->SetActive(true);
+    h.world.Step();
+    EXPECT_EQ(InstancesOf("warrior").size(), 1u);
+}
+
+TEST_F(Gather, UnknownMeshIsReportedOnceAndDrawsNothing) {
+    Add("Oddity", "dragon");
+    h.world.StepFrames(3);
+    EXPECT_EQ(h.log.Count("unknown mesh \"dragon\""), 1);
+    EXPECT_NE(h.log.Lines().back().text.find("Oddity"), std::string::npos);
+    EXPECT_EQ(rec->frames, 3);
+}
+
+TEST_F(Gather, OutlineAndShadowsFollowTheirFlags) {
+    GameObject* unit = Add("Unit", "archer", "Player");
+    auto* outline = unit->AddComponent<Outline>();
+    h.world.Step();
+    size_t outlined = 0;
+    for (const auto& b : rec->last.outlines) outlined += b.instances.size();
+    EXPECT_EQ(outlined, 0u);
+    EXPECT_EQ(rec->last.shadows.size(), 1u);
+
+    outline->frontEnabled = true;
+    unit->GetComponent<MeshRenderer>()->castShadows = false;
+    h.world.Step();
+    for (const auto& b : rec->last.outlines) outlined += b.instances.size();
+    EXPECT_EQ(outlined, ModelLibrary::Find("archer")->parts.size());
+    EXPECT_TRUE(rec->last.shadows.empty());
+
+    outline->SetEnabled(false);
+    h.world.Step();
+    outlined = 0;
+    for (const auto& b : rec->last.outlines) outlined += b.instances.size();
+    EXPECT_EQ(outlined, 0u) << "a disabled outline component draws nothing";
+}
+
+TEST_F(Gather, NullRendererGathersNothing) {
+    h.world.GetSystem<RenderSystem>().SetRenderer(std::make_unique<NullRenderer>());
+    Add("A", "warrior");
+    h.world.Step();
+    EXPECT_EQ(h.world.GetSystem<RenderSystem>().timings().renderers, 0);
+    std::string error;
+    EXPECT_FALSE(h.world.GetSystem<RenderSystem>().Screenshot(h.dataDir.str() + "/x.png", error));
+    EXPECT_NE(error.find("headless"), std::string::npos);
+}
+
+// ---- poses ----------------------------------------------------------------------------
+
+TEST(Pose, ClipNamesMapToActions) {
+    const std::pair<const char*, PoseAction> cases[] = {
+        {"Idle", PoseAction::Idle},       {"Walk", PoseAction::Walk},     {"Run_Forward", PoseAction::Walk},
+        {"Move", PoseAction::Walk},       {"Attack", PoseAction::Attack}, {"ShootArrow", PoseAction::Attack},
+        {"Cast", PoseAction::Cast},       {"SpellCast", PoseAction::Cast}, {"Death", PoseAction::Die},
+        {"Die", PoseAction::Die},         {"Victory", PoseAction::Idle},
+    };
+    for (auto [name, action] : cases) EXPECT_EQ(PoseActionForClip(name), action) << name;
+}
+
+float HighestPoint(const Model& m, const std::vector<Matrix4>& parts) {
+    float top = -1e9f;
+    for (size_t i = 0; i < m.parts.size(); ++i) {
+        const MeshData& mesh = ModelLibrary::Mesh(m.parts[i].mesh);
+        for (const auto& v : mesh.vertices) top = std::max(top, (parts[i] * Vector4(v.position, 1)).y);
+    }
+    return top;
+}
+
+TEST(Pose, WalkSwingsTheLegsAndADeathTopplesTheUnit) {
+    for (const char* kind : {"warrior", "archer", "mage", "cavalry"}) {
+        const Model& m = *ModelLibrary::Find(kind);
+        std::vector<Matrix4> idle(m.parts.size()), walk(m.parts.size()), dead(m.parts.size());
+        EvaluatePose(m, {PoseAction::Idle, 0, 0, 0}, idle.data());
+        EvaluatePose(m, {PoseAction::Walk, 0.25f, 0, 0}, walk.data());
+        EvaluatePose(m, {PoseAction::Die, 1.0f, 0, 0}, dead.data());
+        int moved = 0;
+        for (size_t i = 0; i < m.parts.size(); ++i) moved += walk[i] != idle[i];
+        EXPECT_GE(moved, 2) << kind << ": walking moves the limbs";
+        EXPECT_LT(HighestPoint(m, dead), HighestPoint(m, idle) * 0.7f) << kind << ": a dead unit lies down";
+    }
+}
+
+TEST(Pose, AnAttackMovesTheWeaponArm) {
+    for (const char* kind : {"warrior", "archer", "mage", "cavalry"}) {
+        const Model& m = *ModelLibrary::Find(kind);
+        size_t arm = 0;
+        for (size_t i = 0; i < m.parts.size(); ++i)
+            if (m.parts[i].role == PartRole::ArmRight) arm = i;
+        std::vector<Matrix4> start(m.parts.size()), mid(m.parts.size());
+        EvaluatePose(m, {PoseAction::Attack, 0, 0, 0}, start.data());
+        EvaluatePose(m, {PoseAction::Attack, 0.45f, 0, 0}, mid.data());
+        EXPECT_NE(start[arm], mid[arm]) << kind;
+    }
+}
+
+TEST(Models, EveryKindHasIndexedTriangleMeshes) {
+    for (const auto& kind : ModelLibrary::Kinds()) {
+        const Model* m = ModelLibrary::Find(kind);
+        ASSERT_NE(m, nullptr);
+        EXPECT_FALSE(m->parts.empty()) << kind;
+        for (const auto& part : m->parts) {
+            const MeshData& mesh = ModelLibrary::Mesh(part.mesh);
+            EXPECT_FALSE(mesh.indices.empty()) << kind;
+            EXPECT_EQ(mesh.indices.size() % 3, 0u) << kind;
+            for (uint32_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size()) << kind;
+        }
+    }
+    EXPECT_EQ(ModelLibrary::Find("dragon"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+#include <set>
+
+#include "GLTestContext.h"
+#include "Harness.h"
+#include "RenderTestScene.h"
+
+namespace {
+
+using namespace Engine;
+using Testing::GLTest;
+
+class RenderedScene : public GLTest {
+protected:
+    Testing::Harness h;
+
+    void TearDown() override {
+        // The renderer goes before its context.
+        h.world.GetSystem<RenderSystem>().SetRenderer(nullptr);
+        GLTest::TearDown();
+    }
+    RenderSystem& Install() {
+        auto& rs = h.world.GetSystem<RenderSystem>();
+        rs.SetRenderer(std::move(renderer));
+        return rs;
+    }
+    Testing::Pixels Frame(RenderSystem& rs) {
+        h.world.Step();
+        Testing::Pixels p;
+        std::string error;
+        EXPECT_TRUE(rs.renderer()->ReadPixels(p.rgba, p.width, p.height, error)) << error;
+        return p;
+    }
+};
+
+TEST_F(RenderedScene, ScreenshotShowsTheFieldWithBothFactionsColours) {
+    Testing::BuildBattleScene(h.world, 12);
+    auto& rs = Install();
+    h.world.Step();
+    const std::string path = h.dataDir.str() + "/battle.png";
+    std::string error;
+    ASSERT_TRUE(rs.Screenshot(path, error)) << error;
+
+    int w = 0, hgt = 0, n = 0;
+    unsigned char* png = stbi_load(path.c_str(), &w, &hgt, &n, 4);
+    ASSERT_NE(png, nullptr) << "the screenshot is not a readable PNG";
+    EXPECT_EQ(w, Screen::width());
+    EXPECT_EQ(hgt, Screen::height());
+
+    std::set<uint32_t> colours;
+    long blue = 0, red = 0;
+    double blueRow = 0, redRow = 0;
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = png + (static_cast<size_t>(y) * w + x) * 4;
+            colours.insert(static_cast<uint32_t>(p[0] >> 3 | (p[1] >> 3) << 5 | (p[2] >> 3) << 10));
+            if (Testing::IsFactionBlue(p)) ++blue, blueRow += y;
+            if (Testing::IsFactionRed(p)) ++red, redRow += y;
+        }
+    stbi_image_free(png);
+    EXPECT_GT(colours.size(), 200u) << "the frame is nearly blank";
+    EXPECT_GT(blue, 2000) << "the player's blue is missing";
+    EXPECT_GT(red, 2000) << "the opponent's red is missing";
+    // The player's side is nearer the camera, so lower on the screen (rows run top to bottom).
+    if (blue > 0 && red > 0) {
+        EXPECT_GT(blueRow / blue, redRow / red);
+    }
+}
+
+TEST_F(RenderedScene, FiveHundredWarriorsOfFourKindsCostFewDrawCalls) {
+    Testing::BuildBattleScene(h.world, 250);
+    auto& rs = Install();
+    h.world.Step();
+    EXPECT_LT(rs.stats().drawCalls, 50);
+    EXPECT_GE(rs.stats().instances, 500 * 5) << "every unit's parts are drawn";
+}
+
+TEST_F(RenderedScene, FresnelRimAndOutlineShowOnTheHighlightedUnit) {
+    h.world.CreateScene("Close");
+    Camera* cam = Testing::AddBattleCamera(h.world);
+    cam->transform().localPosition = {0, 2.2f, -4.5f};
+    cam->transform().localRotation = LookRotation(Vector3(0, 1, 0) - cam->transform().localPosition);
+    Testing::AddModel(h.world, "Ground", "field", {0, 0, 0});
+    GameObject* unit = Testing::AddModel(h.world, "Unit", "warrior", {0, 0, 0}, 180, "Player");
+    auto* outline = unit->AddComponent<Outline>();
+    outline->color = {1, 0, 1, 1};
+    auto& rs = Install();
+
+    auto count = [](const Testing::Pixels& p, auto pred) {
+        long n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) n += pred(p.At(x, y));
+        return n;
+    };
+    auto cyan = [](const uint8_t* p) { return p[1] > 200 && p[2] > 200 && p[0] < 150; };
+    auto magenta = [](const uint8_t* p) { return p[0] > 200 && p[2] > 200 && p[1] < 80; };
+
+    const Testing::Pixels plain = Frame(rs);
+    Material* m = unit->GetComponent<MeshRenderer>()->material();
+    m->SetColor("_FresnelColor", {0, 1, 1, 1});
+    m->SetFloat("_FresnelBias", -1.5f);
+    const Testing::Pixels rim = Frame(rs);
+    EXPECT_GT(count(rim, cyan), count(plain, cyan) + 200) << "the rim highlight does not show";
+
+    outline->frontEnabled = true;
+    const Testing::Pixels outlined = Frame(rs);
+    EXPECT_EQ(count(rim, magenta), 0);
+    EXPECT_GT(count(outlined, magenta), 300) << "the outline does not show";
+}
+
+TEST_F(RenderedScene, ScreenshotToAnUnwritablePlaceSaysWhy) {
+    Testing::BuildBattleScene(h.world, 1);
+    auto& rs = Install();
+    h.world.Step();
+    std::string error;
+    EXPECT_FALSE(rs.Screenshot(h.dataDir.str() + "/no/such/dir/shot.png", error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+}  // namespace
