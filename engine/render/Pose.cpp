@@ -129,7 +129,8 @@ Matrix4 Ry(float deg) { return glm::rotate(Matrix4(1.0f), glm::radians(deg), Vec
 PoseAction PoseActionForClip(std::string_view clipName) {
     std::string lower(clipName);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (Contains(lower, "death") || Contains(lower, "die") || Contains(lower, "dead") || Contains(lower, "fall")) return PoseAction::Die;
+    if (Contains(lower, "death") || Contains(lower, "die") || Contains(lower, "dead") || Contains(lower, "fall") ||
+        Contains(lower, "sink")) return PoseAction::Die;
     if (Contains(lower, "cast") || Contains(lower, "spell")) return PoseAction::Cast;
     if (Contains(lower, "attack") || Contains(lower, "shoot") || Contains(lower, "swing") || Contains(lower, "hit") ||
         Contains(lower, "fire"))

@@ -1,7 +1,10 @@
 // What the render system gathers from the scene, without any GL.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Harness.h"
+#include "engine/animation/Animator.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Models.h"
 #include "engine/render/Pose.h"
@@ -178,6 +181,46 @@ TEST_F(Gather, NullRendererGathersNothing) {
     std::string error;
     EXPECT_FALSE(h.world.GetSystem<RenderSystem>().Screenshot(h.dataDir.str() + "/x.png", error));
     EXPECT_NE(error.find("headless"), std::string::npos);
+}
+
+TEST_F(Gather, TheAnimatorsClipPosesTheUnit) {
+    std::string error;
+    auto controller = AnimatorController::FromJson(nlohmann::json::parse(R"({
+        "parameters": [ { "name": "IsMoving", "type": "bool" }, { "name": "IsDead", "type": "trigger" } ],
+        "clips": [ { "name": "Idle", "length": 1, "loop": true },
+                   { "name": "Walk", "length": 0.8, "loop": true, "pose": "walk" },
+                   { "name": "Death", "length": 0.5, "pose": "fall" } ],
+        "states": [ { "name": "Idle", "clip": "Idle",
+                      "transitions": [ { "to": "Walk", "conditions": [ { "parameter": "IsMoving" } ] } ] },
+                    { "name": "Walk", "clip": "Walk" },
+                    { "name": "Die", "clip": "Death" } ],
+        "anyState": [ { "to": "Die", "conditions": [ { "parameter": "IsDead" } ] } ] })"),
+                                                 "test", error);
+    ASSERT_TRUE(controller) << error;
+    GameObject* unit = h.world.CreateObject("Unit");
+    auto* animator = unit->AddComponent<Animator>();
+    animator->SetController(controller);
+    Add("Model", "warrior", "Untagged", &unit->transform());
+    const Model& m = *ModelLibrary::Find("warrior");
+    auto legOf = [&] {
+        for (size_t i = 0; i < m.parts.size(); ++i)
+            if (m.parts[i].role == PartRole::LegLeft) return rec->last.opaque[static_cast<size_t>(m.parts[i].mesh)].instances.at(0).model;
+        return Matrix4(1.0f);
+    };
+    auto headHeight = [&] {
+        for (const auto& p : m.parts)
+            if (p.role == PartRole::Head) return rec->last.opaque[static_cast<size_t>(p.mesh)].instances.at(0).model[3].y;
+        return 0.0f;
+    };
+    h.world.StepFrames(10);
+    const Matrix4 idleLeg = legOf();
+    const float standing = headHeight();
+    animator->SetBool("IsMoving", true);
+    h.world.StepFrames(10);
+    EXPECT_NE(legOf(), idleLeg) << "walking swings the legs";
+    animator->SetTrigger("IsDead");
+    h.world.StepFrames(60);
+    EXPECT_LT(headHeight(), standing * 0.5f) << "after the fall the unit lies on the ground";
 }
 
 // ---- poses ----------------------------------------------------------------------------

@@ -1,0 +1,67 @@
+#include "engine/platform/PerformanceMonitor.h"
+
+#include <cstdio>
+
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace Engine {
+
+PerformanceMonitor* PerformanceMonitor::Show(World& world) {
+    if (auto* existing = world.FindObjectOfType<PerformanceMonitor>()) return existing;
+    GameObject* root = world.CreateObject("PerformanceMonitor");
+    world.KeepAcrossScenes(root);
+    root->AddComponent<RectTransform>();
+    Canvas* canvas = root->AddComponent<Canvas>();
+    canvas->sortingOrder = 32000;  // above every game canvas
+    return root->AddComponent<PerformanceMonitor>();
+}
+
+void PerformanceMonitor::OnCreate() {
+    World& w = World::Current();
+    GameObject* panel = w.CreateObject("Panel", &transform());
+    auto* rt = panel->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 1};
+    rt->pivot = {0, 1};
+    rt->sizeDelta = {430, 56};
+    rt->anchoredPosition = {12, -12};
+    auto* bg = panel->AddComponent<Image>();
+    bg->color = {0, 0, 0, 0.55f};
+    bg->raycastTarget = false;
+
+    GameObject* label = w.CreateObject("Label", &panel->transform());
+    auto* lrt = label->AddComponent<RectTransform>();
+    lrt->anchorMin = {0, 0};
+    lrt->anchorMax = {1, 1};
+    lrt->sizeDelta = {-16, 0};
+    auto* text = label->AddComponent<Text>();
+    text->fontSize = 30;
+    text->color = {0.75f, 1.0f, 0.7f, 1};
+    text->alignment = TextAnchor::MiddleLeft;
+    text->horizontalOverflow = HorizontalWrapMode::Overflow;
+    text->raycastTarget = false;
+    text->text = "-- ms";
+    _text = text;
+}
+
+void PerformanceMonitor::Update() {
+    _elapsed += Time::unscaledDeltaTime();
+    ++_frames;
+    if (_elapsed < refreshSeconds) return;
+    const double ms = _elapsed * 1000.0 / _frames;
+    int draws = 0;
+    if (auto* rs = World::Current().FindSystem<RenderSystem>()) draws = rs->stats().drawCalls;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.1f ms  %.0f fps  %d draws", ms, ms > 0 ? 1000.0 / ms : 0.0, draws);
+    _label = buf;
+    if (Text* t = _text.Get()) t->text = _label;
+    _elapsed = 0;
+    _frames = 0;
+}
+
+}  // namespace Engine

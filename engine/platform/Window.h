@@ -1,0 +1,55 @@
+// The game's window: an SDL window with an OpenGL context and the renderer.
+//
+// Portrait 720×1280 by default, resizable, high-DPI aware: the Screen
+// (engine/core/Screen.h) always holds the drawable's size in pixels, which
+// is what the camera, the UI and the pointer use. With
+// SDL_VIDEODRIVER=offscreen the window is an offscreen EGL surface, so
+// screenshots work on a machine without a display.
+//
+// Without a display (and without the offscreen driver asked for) SDL would
+// quietly fall back to an invisible surface; DisplayAvailable catches that
+// so the player can say so and point to --headless instead.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/render/GLContext.h"
+
+namespace Engine {
+
+class GLRenderer;
+
+struct WindowOptions {
+    int width = 720;          // screen coordinates
+    int height = 1280;
+    std::string title = "Brightkeep";
+    bool vsync = true;
+    int msaaSamples = 4;      // smoother edges where the driver allows; not on offscreen surfaces
+};
+
+class Window {
+public:
+    // Whether a window can be shown; false with `why` saying what is missing.
+    static bool DisplayAvailable(std::string& why);
+    // Opens the window, its context and the renderer; nullptr with `error` set.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+    ~Window();
+
+    [[nodiscard]] GLContext& context() noexcept { return *_context; }
+    // Takes the renderer (to hand to the world's RenderSystem); nullptr once taken.
+    [[nodiscard]] std::unique_ptr<GLRenderer> TakeRenderer();
+    // Brings the Screen's size up to date with the drawable (after a resize).
+    void SyncScreen();
+    [[nodiscard]] bool offscreen() const noexcept { return _offscreen; }
+    [[nodiscard]] const std::string& rendererDescription() const noexcept { return _description; }
+
+private:
+    Window() = default;
+    std::unique_ptr<GLContext> _context;
+    std::unique_ptr<GLRenderer> _renderer;
+    bool _offscreen = false;
+    std::string _description;
+};
+
+}  // namespace Engine
