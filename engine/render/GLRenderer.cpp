@@ -500,7 +500,7 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
     const Matrix4& v = f.camera.view;
     const Vector3 right(v[0][0], v[1][0], v[2][0]);
     const Vector3 up(v[0][1], v[1][1], v[2][1]);
-    const Vector3 back(v[0][2], v[1][2], v[2][2]);
+    const Vector3 forward(v[0][2], v[1][2], v[2][2]);  // away from the eye
 
     // Stage every quad; world-space canvases are turned to face the camera.
     // Each top-level widget of a world canvas turns about its own centre so
@@ -538,7 +538,7 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
                 for (int c = 0; c < 4; ++c) {
                     const UIQuad& quad = list->quads[k];
                     const Vector3 local = inverse * (quad.corners[c] - centre);
-                    uiStaging.push_back({centre + right * local.x + up * local.y + back * local.z, quad.uv[c], quad.color});
+                    uiStaging.push_back({centre + right * local.x + up * local.y + forward * local.z, quad.uv[c], quad.color});
                 }
             q = r;
         }

@@ -45,8 +45,15 @@ void MeshBuilder::Triangle(const Vector3& a, const Vector3& b, const Vector3& c)
 }
 
 void MeshBuilder::Quad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
-    Triangle(a, b, c);
-    Triangle(a, c, d);
+    // Four shared corners: a third fewer vertices to shade than two triangles.
+    const Vector3 pa = Apply(a), pb = Apply(b), pc = Apply(c), pd = Apply(d);
+    Vector3 n = glm::cross(pb - pa, pc - pa) + glm::cross(pc - pa, pd - pa);
+    const float len = glm::length(n);
+    if (len < 1e-10f) return;
+    n /= len;
+    const auto base = static_cast<uint32_t>(_out.vertices.size());
+    for (const Vector3& p : {pa, pb, pc, pd}) _out.vertices.push_back({p, n, _color, n});
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) _out.indices.push_back(base + i);
 }
 
 void MeshBuilder::Box(const Vector3& center, const Vector3& size) {

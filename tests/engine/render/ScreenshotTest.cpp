@@ -7,6 +7,9 @@
 #include "GLTestContext.h"
 #include "Harness.h"
 #include "RenderTestScene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 
 namespace {
 
@@ -109,6 +112,52 @@ TEST_F(RenderedScene, FresnelRimAndOutlineShowOnTheHighlightedUnit) {
     const Testing::Pixels outlined = Frame(rs);
     EXPECT_EQ(count(rim, magenta), 0);
     EXPECT_GT(count(outlined, magenta), 300) << "the outline does not show";
+}
+
+TEST_F(RenderedScene, UiDrawsOnTopAndWorldCanvasesFaceTheCamera) {
+    h.world.CreateScene("Ui");
+    Camera* cam = Testing::AddBattleCamera(h.world);
+    // Looking along the world canvas's plane: unturned, it would be a line.
+    cam->transform().localPosition = {6, 3, 0};
+    cam->transform().localRotation = LookRotation(Vector3(-1, 0, 0));
+    Testing::AddModel(h.world, "Ground", "field", {0, 0, 0});
+    Testing::AddModel(h.world, "Unit", "warrior", {0, 0, 0}, 0, "Player");
+
+    GameObject* bar = h.world.CreateObject("HealthBar");
+    bar->transform().localPosition = {0, 3, 0};
+    auto* barRect = bar->AddComponent<RectTransform>();
+    barRect->sizeDelta = {1.6f, 0.3f};
+    bar->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+    GameObject* fill = h.world.CreateObject("Fill", &bar->transform());
+    auto* fillRect = fill->AddComponent<RectTransform>();
+    fillRect->anchorMin = {0, 0};
+    fillRect->anchorMax = {1, 1};
+    fillRect->sizeDelta = {0, 0};
+    fill->AddComponent<Image>()->color = {1, 0, 1, 1};
+
+    GameObject* overlay = h.world.CreateObject("Overlay");
+    overlay->AddComponent<RectTransform>();
+    overlay->AddComponent<Canvas>();
+    GameObject* corner = h.world.CreateObject("Corner", &overlay->transform());
+    auto* cornerRect = corner->AddComponent<RectTransform>();
+    cornerRect->anchorMin = cornerRect->anchorMax = cornerRect->pivot = {0, 0};
+    cornerRect->sizeDelta = {300, 300};
+    corner->AddComponent<Image>()->color = {0, 1, 1, 1};
+
+    auto& rs = Install();
+    const Testing::Pixels p = Frame(rs);
+    long magenta = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* c = p.At(x, y);
+            magenta += c[0] > 230 && c[2] > 230 && c[1] < 30;
+        }
+    EXPECT_GT(magenta, 1000) << "the world-space bar is not turned to the camera";
+    // Rows run top to bottom: the overlay's bottom-left corner is near the last row.
+    const uint8_t* c = p.At(20, p.height - 20);
+    EXPECT_LT(c[0], 30);
+    EXPECT_GT(c[1], 230);
+    EXPECT_GT(c[2], 230);
 }
 
 TEST_F(RenderedScene, ScreenshotToAnUnwritablePlaceSaysWhy) {
