@@ -484,11 +484,8 @@ void AssetLoaderSystem::Worker() {
             });
             job = std::move(*best);
             _jobs.erase(best);
-            _workerBusy = true;
         }
         Copy(job);
-        std::lock_guard<std::mutex> lock(_mutex);
-        _workerBusy = false;
     }
 }
 

@@ -155,7 +155,6 @@ private:
     std::deque<CopyJob> _jobs;
     std::vector<Message> _messages;
     bool _stop = false;
-    bool _workerBusy = false;
     uint64_t _jobOrder = 0;
     size_t _chunkSize = 64 * 1024;
     std::chrono::microseconds _chunkDelay{0};

@@ -166,8 +166,7 @@ void TweenCore::Kill(bool completeFirst) {
         autoKill = keep;
         if (killed) return;
     }
-    killed = true;
-    playing = false;
+    Die();  // marks it (and a sequence's nested tweens) ended
     if (onKill) {
         TweenCallback cb = std::move(onKill);
         onKill = nullptr;

@@ -549,3 +549,18 @@ TEST(TweenTarget, WaveAnnouncementPacing) {
     EXPECT_LE(nextWaveFrame, 211);
     EXPECT_EQ(alpha, 0);
 }
+
+TEST(TweenSequence, NestedTweensPlayOnTheSequenceClockAndEndWithIt) {
+    Testing::Harness h;
+    Time::timeScale = 0;
+    Value x;
+    Tween inner = x.To(1, 0.5f);  // scaled on its own, but nested in an unscaled sequence
+    Sequence s = Sequence::Create().Append(inner).SetUpdate(true);
+    EXPECT_TRUE(inner.IsNested());
+    inner.Kill();  // a nested tween is controlled through its sequence only
+    h.world.StepFrames(30);
+    EXPECT_FLOAT_EQ(x.v, 1);
+    EXPECT_FALSE(s.IsActive());
+    EXPECT_FALSE(inner.IsActive());
+    Time::timeScale = 1;
+}
