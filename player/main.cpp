@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/AssetLoaderSystem.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/content/ContentDatabase.h"
+#include "engine/platform/MainLoop.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GLRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
@@ -76,22 +82,27 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.headless) {
-        std::fprintf(stderr,
-                     "brightkeep: the window is not available in this build; run with --headless "
-                     "(add --autoplay --seconds N --report - for a self-playing run)\n");
-        return 1;
+        std::string why;
+        if (!Engine::Window::DisplayAvailable(why)) {
+            std::fprintf(stderr,
+                         "brightkeep: no display to open a window on (%s).\n"
+                         "Run it headless instead: brightkeep --headless --autoplay --seconds 300 --report -\n",
+                         why.c_str());
+            return 1;
+        }
     }
-    if (!options.seconds && !options.frames) options.seconds = kDefaultHeadlessSeconds;
+    if (options.headless && !options.seconds && !options.frames) options.seconds = kDefaultHeadlessSeconds;
 
     Engine::Platform::SetDevelopmentBuild(options.dev || Engine::Platform::IsDevelopmentBuild());
     Engine::Platform::SetHeadless(options.headless);
-    Engine::Time::mode = Engine::ClockMode::FixedStep;
+    Engine::Time::mode = options.headless ? Engine::ClockMode::FixedStep : Engine::ClockMode::RealTime;
     if (options.seed) {
         Engine::Random::Seed(static_cast<uint32_t>(*options.seed));
         Corvalis::Scripts::Utils::CorvalisExtensions::Seed(*options.seed);
     }
-    Engine::StoredSettings::Open(options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory()
-                                                         : std::filesystem::path(options.dataDir));
+    const std::filesystem::path dataDir =
+        options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
+    Engine::StoredSettings::Open(dataDir);
     Corvalis::Scripts::ApplicationCore::RunStats::Reset();
     Engine::Log::ResetErrorCount();
 
@@ -101,11 +112,52 @@ int main(int argc, char** argv) {
         Engine::World world;
         if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
         else Engine::ContentDatabase::Install(world, options.contentDir);
+        Engine::AssetLoaderSystem::Get().SetCacheDir(dataDir / "cache");
         Run run{options, world, {}, Clock::now()};
+        std::unique_ptr<Engine::Window> window;
+        if (!options.headless || !options.screenshotFile.empty()) {
+            // Headless screenshots draw into an offscreen surface; no display needed.
+            if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+            std::string error;
+            window = Engine::Window::Open(Engine::WindowOptions{}, error);
+            if (!window) {
+                std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
+                return 1;
+            }
+            world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
+        }
+        if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
         if (!Boot(options, world)) {
             status = 1;
+        } else if (options.headless) {
+            bool shot = false;
+            while (!run.Finished()) {
+                run.StepHeadless();
+                if (!shot && window && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
+                    shot = true;
+                    std::string error;
+                    if (!world.GetSystem<Engine::RenderSystem>().Screenshot(options.screenshotFile, error)) {
+                        std::fprintf(stderr, "brightkeep: screenshot failed: %s\n", error.c_str());
+                        status = 1;
+                    }
+                }
+            }
         } else {
-            while (!run.Finished()) run.StepHeadless();
+            Engine::LoopOptions loop;
+            loop.maxFrames = options.frames ? *options.frames : -1;
+            loop.maxGameSeconds = options.seconds ? *options.seconds : -1;
+            loop.screenshotFile = options.screenshotFile;
+            loop.screenshotAt = options.screenshotAt.value_or(0);
+            loop.performanceMonitor = options.dev;
+            loop.afterFrame = [&run](Engine::World&) {
+                run.frameTimes.Add(Engine::Time::unscaledDeltaTime() * 1000.0);
+                return true;
+            };
+            Engine::LoopResult result = Engine::RunMainLoop(world, *window, loop);
+            if (!result.error.empty()) {
+                std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
+                status = 1;
+            }
         }
         facts.frames = Engine::Time::frameCount();
         facts.gameSeconds = Engine::Time::time();

@@ -1,0 +1,78 @@
+// Runs the real executable headless and reads its report.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "Harness.h"
+
+namespace {
+
+std::string Exe() {
+    const char* e = std::getenv("BRIGHTKEEP_EXE");
+    return e ? e : "brightkeep";
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+};
+
+RunResult RunPlayer(const std::string& args) {
+    RunResult r;
+    const std::string cmd = Exe() + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+nlohmann::json ReadJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return nlohmann::json::parse(ss.str(), nullptr, false);
+}
+
+}  // namespace
+
+TEST(PlayerRun, HeadlessFramesWriteTheReportWithItsKeys) {
+    Testing::TempDir dir;
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunPlayer("--headless --frames 90 --seed 3 --data-dir " + dir.str() + " --report " + report.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json j = ReadJson(report);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["frames"], 90);
+    EXPECT_NEAR(j["gameSeconds"].get<double>(), 1.5, 1e-3);
+    for (const char* key : {"wallSeconds", "scenes", "matches", "wavesWon", "spawned", "merges", "gold", "gems",
+                            "peakPlaceables", "frameUpdateMs", "errorsLogged", "storedSettings"})
+        EXPECT_TRUE(j.contains(key)) << key;
+    EXPECT_EQ(j["scenes"][0], "Boot");
+    EXPECT_EQ(j["errorsLogged"], 0) << r.out;
+    EXPECT_TRUE(j["frameUpdateMs"].contains("p99"));
+}
+
+TEST(PlayerRun, BadFlagsPrintUsageAndExitTwo) {
+    RunResult r = RunPlayer("--headless --frames many");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("usage: brightkeep"), std::string::npos);
+    r = RunPlayer("--teleport");
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(PlayerRun, AnUnknownStartSceneFailsWithItsName) {
+    Testing::TempDir dir;
+    RunResult r = RunPlayer("--headless --frames 5 --scene Nowhere --data-dir " + dir.str());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("Nowhere"), std::string::npos) << r.out;
+}
