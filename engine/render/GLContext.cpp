@@ -39,6 +39,8 @@ std::unique_ptr<GLContext> GLContext::Create(const GLContextOptions& o, std::str
     std::string reasons;
     for (int msaa : {o.msaaSamples, 0}) {
         for (const Attempt& a : attempts) {
+            const bool es = a.profile == SDL_GL_CONTEXT_PROFILE_ES;
+            if ((o.api == GLApi::Desktop && es) || (o.api == GLApi::Gles && !es)) continue;
             SDL_GL_ResetAttributes();
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);

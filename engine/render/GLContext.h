@@ -14,6 +14,8 @@ struct SDL_Window;
 
 namespace Engine {
 
+enum class GLApi { Auto, Desktop, Gles };  // Auto: desktop 3.3 core, else GLES 3.0
+
 struct GLContextOptions {
     int width = 720;          // window size in screen coordinates (portrait by default)
     int height = 1280;
@@ -23,6 +25,7 @@ struct GLContextOptions {
     bool highDpi = true;      // drawable in device pixels on high-density screens
     bool vsync = true;        // swap in step with the display where it can
     int msaaSamples = 0;      // 0 = no multisampling; falls back to 0 if refused
+    GLApi api = GLApi::Auto;
 };
 
 class GLContext {

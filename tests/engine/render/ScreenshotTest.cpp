@@ -160,6 +160,38 @@ TEST_F(RenderedScene, UiDrawsOnTopAndWorldCanvasesFaceTheCamera) {
     EXPECT_GT(c[2], 230);
 }
 
+TEST(GlesRenderer, TheSameShadersDrawOnAGles3Context) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    GLContextOptions o;
+    o.visible = false;
+    o.api = GLApi::Gles;
+    std::string error;
+    auto context = GLContext::Create(o, error);
+    if (!context) GTEST_SKIP() << "no GLES 3 context here: " << error;
+    int w = 0, hgt = 0;
+    context->DrawableSize(w, hgt);
+    Screen::SetResolution(w, hgt);
+    auto renderer = GLRenderer::Create(error);
+    ASSERT_TRUE(renderer) << error;
+    EXPECT_TRUE(renderer->isGles()) << renderer->description();
+    {
+        Testing::Harness h;
+        Testing::BuildBattleScene(h.world, 4);
+        auto& rs = h.world.GetSystem<RenderSystem>();
+        rs.SetRenderer(std::move(renderer));
+        h.world.Step();
+        Testing::Pixels p;
+        ASSERT_TRUE(rs.renderer()->ReadPixels(p.rgba, p.width, p.height, error)) << error;
+        long blue = 0, red = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) blue += Testing::IsFactionBlue(p.At(x, y)), red += Testing::IsFactionRed(p.At(x, y));
+        EXPECT_GT(blue, 1000);
+        EXPECT_GT(red, 1000);
+        rs.SetRenderer(nullptr);
+    }
+    Screen::Reset();
+}
+
 TEST_F(RenderedScene, ScreenshotToAnUnwritablePlaceSaysWhy) {
     Testing::BuildBattleScene(h.world, 1);
     auto& rs = Install();
