@@ -1,0 +1,67 @@
+// Queries into caller buffers allocate nothing: counted by replacing the
+// global allocation functions of this test program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "Harness.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/Physics.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace Engine;
+
+TEST(PhysicsAllocation, BufferQueriesNeverAllocateEvenWhileObjectsMove) {
+    Testing::Harness h;
+    h.world.CreateScene("Alloc");
+    const int placeable = Layers::NameToLayer("Placeable");
+    std::vector<GameObject*> units;
+    for (int i = 0; i < 200; ++i) {
+        GameObject* o = h.world.CreateObject("Unit");
+        o->layer = placeable;
+        o->transform().localPosition = {float(i % 20) * 1.3f, 0, float(i / 20) * 1.3f};
+        auto* c = o->AddComponent<CapsuleCollider>();
+        c->isTrigger = true;
+        units.push_back(o);
+    }
+    GameObject* ground = h.world.CreateObject("Ground");
+    ground->AddComponent<BoxCollider>()->size = {100, 1, 100};
+    const int mask = Layers::GetMask({"Placeable"});
+    Collider* buffer[15];
+    RaycastHit hits[4];
+    RaycastHit hit;
+    // Warm up: every record has been placed once where it will move to.
+    for (int pass = 0; pass < 2; ++pass)
+        for (GameObject* u : units) u->transform().localPosition.y = pass == 0 ? 0.001f : 0.0f;
+    (void)Physics::OverlapSphereNonAlloc({5, 0, 5}, 3, buffer, 15, mask);
+
+    const long before = g_allocations.load();
+    int found = 0;
+    for (int q = 0; q < 500; ++q) {
+        // Small moves within cells, as walking does between two queries.
+        units[static_cast<size_t>(q % 200)]->transform().localPosition.y = (q % 2) ? 0.001f : 0.0f;
+        found += Physics::OverlapSphereNonAlloc({float(q % 25), 0, float(q % 13)}, 3, buffer, 15, mask);
+        found += Physics::Raycast(Ray({float(q % 25), 10, float(q % 13)}, {0, -1, 0}), hit) ? 1 : 0;
+        found += Physics::RaycastNonAlloc(Ray({-5, 0.5f, float(q % 13)}, {1, 0, 0}), hits, 4);
+    }
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_GT(found, 500);
+    // The count never exceeds the buffer.
+    EXPECT_EQ(Physics::OverlapSphereNonAlloc({10, 0, 5}, 50, buffer, 15, mask), 15);
+}
