@@ -40,11 +40,8 @@ struct Waiter : Behaviour<Waiter> {
     }
 };
 
-void BM_FrameStepComponents(benchmark::State& state) {
-    World world;
-    world.CreateScene("Bench");
-    const int n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i) world.CreateObject("S")->AddComponent<Spinner>();
+// Steps the world for the benchmark's iterations and reports the cost per item and allocations per frame.
+void MeasureSteps(benchmark::State& state, World& world, int items, const char* perItemName) {
     world.StepFrames(3);
     long allocBefore = g_allocations.load();
     long frames = 0;
@@ -52,9 +49,17 @@ void BM_FrameStepComponents(benchmark::State& state) {
         world.Step();
         ++frames;
     }
-    state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(n) * static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters[perItemName] = benchmark::Counter(static_cast<double>(items) * static_cast<double>(frames),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocBefore) / static_cast<double>(frames);
+}
+
+void BM_FrameStepComponents(benchmark::State& state) {
+    World world;
+    world.CreateScene("Bench");
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) world.CreateObject("S")->AddComponent<Spinner>();
+    MeasureSteps(state, world, n, "ns_per_component");
 }
 BENCHMARK(BM_FrameStepComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -64,16 +69,7 @@ void BM_FrameStepRoutines(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     auto* w = world.CreateObject("W")->AddComponent<Waiter>();
     for (int i = 0; i < n; ++i) w->StartRoutine(w->Loop());
-    world.StepFrames(3);
-    long allocBefore = g_allocations.load();
-    long frames = 0;
-    for (auto _ : state) {
-        world.Step();
-        ++frames;
-    }
-    state.counters["ns_per_resume"] =
-        benchmark::Counter(static_cast<double>(n) * static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocBefore) / static_cast<double>(frames);
+    MeasureSteps(state, world, n, "ns_per_resume");
 }
 BENCHMARK(BM_FrameStepRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -150,19 +150,23 @@ void World::AddSystem(std::unique_ptr<System> system, std::type_index as) {
 
 // ---- objects ---------------------------------------------------------------------
 
-GameObject* World::CreateObject(std::string name, Transform* parent) {
-    auto obj = std::make_unique<GameObject>(std::move(name));
-    GameObject* raw = obj.get();
+GameObject* World::Place(std::unique_ptr<GameObject> object, Transform* parent) {
+    GameObject* raw = object.get();
     if (parent) {
         GameObject* p = parent->gameObject();
         raw->_parent = p;
-        p->_children.push_back(std::move(obj));
+        p->_children.push_back(std::move(object));
         raw->SetSceneRecursive(p->_scene);
     } else {
         if (!_activeScene) CreateScene("Untitled");
-        _activeScene->_roots.push_back(std::move(obj));
+        _activeScene->_roots.push_back(std::move(object));
         raw->SetSceneRecursive(_activeScene);
     }
+    return raw;
+}
+
+GameObject* World::CreateObject(std::string name, Transform* parent) {
+    GameObject* raw = Place(std::make_unique<GameObject>(std::move(name)), parent);
     if (raw->activeInHierarchy()) raw->Activate();
     return raw;
 }
@@ -205,19 +209,8 @@ std::unique_ptr<GameObject> World::CloneDetached(const GameObject& source, std::
 
 GameObject* World::CloneInto(const GameObject& source, Transform* parent, const Vector3* position,
                              const Quaternion* rotation) {
-    std::unique_ptr<GameObject> clone = CloneDetached(source, source.name + "(Clone)");
-
-    GameObject* raw = clone.get();
-    if (parent) {
-        GameObject* p = parent->gameObject();
-        raw->_parent = p;
-        p->_children.push_back(std::move(clone));
-        raw->SetSceneRecursive(p->_scene);
-    } else {
-        if (!_activeScene) CreateScene("Untitled");
-        _activeScene->_roots.push_back(std::move(clone));
-        raw->SetSceneRecursive(_activeScene);
-    }
+    GameObject* raw = Place(CloneDetached(source, source.name + "(Clone)"), parent);
+    // The pose is set before activation so creation steps see where the object stands.
     if (position) raw->transform().SetPosition(*position);
     if (rotation) raw->transform().SetRotation(*rotation);
     if (raw->activeInHierarchy()) raw->Activate();

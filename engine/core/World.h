@@ -195,6 +195,8 @@ private:
     void DestroyComponentNow(Component* c);
     void UnloadSceneNow(Scene* scene);
     bool BuildScene(const std::string& name, Scene& into, std::string& error);
+    // Hands a not-yet-live object to its parent or the active scene (no lifecycle).
+    GameObject* Place(std::unique_ptr<GameObject> object, Transform* parent);
     GameObject* CloneInto(const GameObject& source, Transform* parent, const Vector3* position, const Quaternion* rotation);
     void RaiseSceneLoaded(Scene& s, LoadSceneMode mode);
 
