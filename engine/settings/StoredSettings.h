@@ -1,6 +1,5 @@
 // Stored settings: the persistent store of 32-bit integers the game keeps its
-// progress in (the spec's "stored settings"; the game's PrefsCenter is the
-// only caller).
+// progress in (the game's PrefsCenter is the only caller).
 //
 // One text file, `settings.txt`, in the data directory: `--data-dir DIR`, else
 // `$XDG_DATA_HOME/brightkeep`, else `~/.local/share/brightkeep`. Reads and
