@@ -1,22 +1,28 @@
 // Render cost of a battle at the phone's resolution on this machine's
 // software GL (offscreen driver): the field, both castles, gates and 500
-// warriors of four kinds, walking with their animators.
+// warriors of four kinds walking across the field on the navigation crowd,
+// each posed by its own animator.
 //
-//   BM_RenderFrame     one whole frame: world step, gather, draw, and the
-//                      rasteriser finishing its work (glFinish)
+//   BM_RenderFrame     one whole frame: world step (crowd, animators), gather,
+//                      draw, and the rasteriser finishing its work (glFinish)
 //   BM_GatherOnly      walking the renderers into instance batches
 //   BM_SimulationStep  the same world stepped with the null renderer
-// Counters: draw calls, instances and triangles per frame; the render to
-// simulation ratio is BM_RenderFrame / BM_SimulationStep.
+// Counters: draw calls, instances and triangles per frame, and the frame's
+// render share (gather + draw) against its simulation share.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavAgent.h"
+#include "engine/navigation/NavSurface.h"
+#include "engine/navigation/NavTestScene.h"
 #include "engine/render/GL.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderer.h"
@@ -36,17 +42,43 @@ std::shared_ptr<const AnimatorController> WalkController() {
     return c;
 }
 
-// A world with the battle scene; every unit walks with its own animator.
-void BuildWorld(World& w, int units) {
-    Testing::BuildBattleScene(w, units / 2);
-    std::vector<MeshRenderer*> renderers;
-    w.FindObjectsOfType(renderers);
-    for (MeshRenderer* r : renderers) {
-        if (r->gameObject()->tag == "Untagged" || r->mesh == "castle" || r->mesh == "gate") continue;
-        auto* a = r->gameObject()->AddComponent<Animator>();
-        a->SetController(WalkController());
+// The battle scene's field, castles and gates, with a navigation surface
+// under them; every unit walks to the far castle and turns back on arrival.
+struct Battle {
+    std::unique_ptr<World> world = std::make_unique<World>();
+    std::vector<NavAgent*> agents;
+
+    explicit Battle(int units) {
+        Log::SetQuiet(true);
+        Testing::BuildBattleScene(*world, 0);
+        NavSurface* surface = Testing::MakeField(*world, 20, 40);
+        surface->maxAgents = std::max(units, 1);
+        Testing::MakeBlock(*world, "PlayerCastleBlock", {0, 0, -17}, {6, 5, 4});
+        Testing::MakeBlock(*world, "OpponentCastleBlock", {0, 0, 17}, {6, 5, 4});
+        if (!surface->BuildNavMesh()) std::abort();
+        for (int i = 0; i < units; ++i) {
+            const bool player = i % 2 == 0;
+            const int k = i / 2;
+            const Vector3 at{-8.5f + 17.0f * static_cast<float>(k % 16) / 15.0f, 0, (player ? -9.0f : 9.0f) + (player ? -1.0f : 1.0f) * static_cast<float>(k / 16 % 6)};
+            NavAgent* a = Testing::MakeUnit(*world, "Unit" + std::to_string(i), at, 3.0f);
+            GameObject* o = a->gameObject();
+            o->tag = player ? "Player" : "Opponent";
+            o->AddComponent<MeshRenderer>()->mesh = Testing::UnitKind(k);
+            o->AddComponent<Animator>()->SetController(WalkController());
+            a->stoppingDistance = 1.0f;
+            a->SetDestination({at.x * 0.5f, 0, player ? 12.0f : -12.0f});
+            agents.push_back(a);
+        }
+        world->StepFrames(3);
     }
-}
+    void TurnArrived() {
+        for (NavAgent* a : agents)
+            if (a->remainingDistance() <= a->stoppingDistance + 0.1f) {
+                const Vector3 p = a->transform().position();
+                a->SetDestination({p.x, 0, p.z > 0 ? -12.0f : 12.0f});
+            }
+    }
+};
 
 struct Offscreen {
     std::unique_ptr<GLContext> context;
@@ -82,33 +114,45 @@ void BM_RenderFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    World world;
-    BuildWorld(world, static_cast<int>(state.range(0)));
+    Battle battle(static_cast<int>(state.range(0)));
+    World& world = *battle.world;
     auto& rs = world.GetSystem<RenderSystem>();
     rs.SetRenderer(std::move(renderer));
     world.StepFrames(3);  // uploads and first-use work out of the way
-    double gather = 0, draw = 0;
+    double gather = 0, draw = 0, finish = 0, frame = 0;
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (auto _ : state) {
+        const auto t0 = Clock::now();
+        battle.TurnArrived();
         world.Step();
+        const auto t1 = Clock::now();
         gl::Finish();
         gl.context->SwapBuffers();
+        const auto t2 = Clock::now();
+        frame += ms(t2 - t0);
+        finish += ms(t2 - t1);
         gather += rs.timings().gatherMs;
         draw += rs.timings().drawMs;
     }
     const double n = static_cast<double>(state.iterations());
+    const double renderMs = (gather + draw + finish) / n;
+    const double simMs = frame / n - renderMs;
+    state.counters["renderMs"] = renderMs;
+    state.counters["simMs"] = simMs;
+    state.counters["renderPerSim"] = simMs > 0 ? renderMs / simMs : 0;
     state.counters["drawCalls"] = rs.stats().drawCalls;
     state.counters["instances"] = rs.stats().instances;
     state.counters["triangles"] = static_cast<double>(rs.stats().triangles);
     state.counters["gatherMs"] = gather / n;
-    state.counters["drawCallMs"] = draw / n;
     state.counters["pixels"] = Screen::width() * Screen::height();
     rs.SetRenderer(nullptr);
 }
 BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_GatherOnly(benchmark::State& state) {
-    World world;
-    BuildWorld(world, static_cast<int>(state.range(0)));
+    Battle battle(static_cast<int>(state.range(0)));
+    World& world = *battle.world;
     auto& rs = world.GetSystem<RenderSystem>();
     world.StepFrames(3);
     RenderFrame frame;
@@ -120,11 +164,13 @@ void BM_GatherOnly(benchmark::State& state) {
 BENCHMARK(BM_GatherOnly)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 void BM_SimulationStep(benchmark::State& state) {
-    World world;
-    BuildWorld(world, static_cast<int>(state.range(0)));
+    Battle battle(static_cast<int>(state.range(0)));
+    World& world = *battle.world;
     world.GetSystem<RenderSystem>().SetRenderer(std::make_unique<NullRenderer>());
-    world.StepFrames(3);
-    for (auto _ : state) world.Step();
+    for (auto _ : state) {
+        battle.TurnArrived();
+        world.Step();
+    }
 }
 BENCHMARK(BM_SimulationStep)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -408,9 +408,13 @@ void Tree(MeshBuilder& b, const Vector3& at, float scale) {
 
 void BuildField(MeshBuilder& b) {
     const float halfW = 11.0f, halfL = 23.0f;
-    // Wide surround so the camera never sees past the ground.
+    // Wide surround so the camera never sees past the ground: a frame around
+    // the field, not a sheet under it, so no pixel is filled twice.
     b.SetColor(kGrassDark);
-    b.Quad({-40, -0.03f, 60}, {40, -0.03f, 60}, {40, -0.03f, -60}, {-40, -0.03f, -60});
+    b.Quad({-40, -0.03f, 60}, {-halfW, -0.03f, 60}, {-halfW, -0.03f, -60}, {-40, -0.03f, -60});
+    b.Quad({halfW, -0.03f, 60}, {40, -0.03f, 60}, {40, -0.03f, -60}, {halfW, -0.03f, -60});
+    b.Quad({-halfW, -0.03f, 60}, {halfW, -0.03f, 60}, {halfW, -0.03f, halfL}, {-halfW, -0.03f, halfL});
+    b.Quad({-halfW, -0.03f, -halfL}, {halfW, -0.03f, -halfL}, {halfW, -0.03f, -60}, {-halfW, -0.03f, -60});
     // Mown stripes across the field.
     const int stripes = 23;
     for (int i = 0; i < stripes; ++i) {
