@@ -1,0 +1,230 @@
+// GameplayManager: the match manager, the heart of a battle scene.
+//
+// It keeps the registry of every thinking placeable by side and kind and
+// drives their behaviour from one per-frame loop (Update):
+//
+//   1. nothing once the match is over;
+//   2. the merge tick (OnMergeValid every MergeTime seconds, breaks included);
+//   3. every registered placeable by its state: Idle ones choose the closest
+//      enemy (squared distance, earliest in the list on ties) and seek it,
+//      Seeking ones start their attack in reach, Attacking ones start a blow
+//      whenever their interval has passed;
+//   4. projectiles in flight advance; those that arrive hurt their target if
+//      it is still on the field and alive, and are destroyed;
+//   5. the re-target flag of a card use is spent.
+//
+// The attack animations' events come back through OnPlaceableDealtDamage and
+// OnProjectileFired. Every card use goes through UseCard and SetupPlaceable;
+// every departure from the field through the death handler OnPlaceableDead.
+//
+// Registry rules: every registered placeable is in allThinkingPlaceables (in
+// order of registration), in exactly one of allPlayers / allOpponents and in
+// exactly one of its side's unit or building lists (castles are buildings).
+// Obstacles are never registered. The lists hold weak references; the scene
+// owns the objects. Deaths raised during the loop change the lists in place;
+// the loop's walk keeps its place so that a removal skips no one.
+//
+// Damage lands only on placeables that are registered and not Dead, so a
+// shot still flying when a wave is cleared never touches a castle between
+// waves, and a blow whose target left the field does nothing.
+//
+// Not here yet (they come with the managers they need): the spawn outlets and
+// the other managers' set-up, the spawn effect, rewards, the end-of-wave test
+// (it needs the CPU opponent's quota), analytics, the merge highlight.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+#include "game/foundations/BaseInstance.h"
+#include "game/foundations/CustomAction.h"
+#include "game/managers/UnitType.h"
+#include "game/placeables/ThinkingPlaceable.h"
+
+namespace Engine {
+class MeshRenderer;
+class NavSurface;
+template <class T>
+class TypeBuilder;
+}
+namespace Corvalis::Scripts {
+class Projectile;
+}
+namespace Corvalis::Scripts::Data {
+class CardDataSO;
+class GameplayDataSO;
+class PlaceableDataSO;
+}
+namespace Corvalis::Scripts::Placeables {
+class Unit;
+}
+namespace Corvalis::Scripts::UI {
+class UIManager;
+}
+
+namespace Corvalis::Scripts::Managers {
+
+class GameplayManager final : public Utils::BaseInstance<GameplayManager> {
+public:
+    using Placeable = Placeables::Placeable;
+    using ThinkingPlaceable = Placeables::ThinkingPlaceable;
+    using Faction = Placeable::Faction;
+    using PlaceableList = std::vector<Engine::Ref<ThinkingPlaceable>>;
+
+    GameplayManager();
+    GameplayManager(const GameplayManager& other);
+    ~GameplayManager() override;
+
+    // ---- authored ----------------------------------------------------------------------
+    bool autoStart = false;  // start the match as soon as set-up is done
+
+    // ---- events ----------------------------------------------------------------------------
+    Utils::CustomAction<Faction> OnCastleDestroyed;  // the side whose castle fell
+    Utils::CustomAction<> OnWaveFinished;             // a wave was won
+    Utils::CustomAction<> OnOpponentUnitsDied;        // a wave was won by clearing the opponent's units
+    Utils::CustomAction<> OnMergeValid;               // the merge tick
+    Utils::CustomAction<> OnCastSpellValid;           // never raised
+
+    // ---- the registry ------------------------------------------------------------------------
+    PlaceableList playerUnits, opponentUnits;
+    PlaceableList playerBuildings, opponentBuildings;  // buildings and castle
+    PlaceableList allPlayers, allOpponents;
+    PlaceableList allThinkingPlaceables;                // everything registered, in order; the loop walks it
+    std::vector<Engine::Ref<Projectile>> allProjectiles;  // in flight, in order of firing
+
+    // ---- properties and queries ----------------------------------------------------------------
+    [[nodiscard]] bool IdleAutoSpawn() const noexcept { return true; }
+    [[nodiscard]] Engine::MeshRenderer* ForbiddenAreaRenderer() const;
+    [[nodiscard]] bool HasWaveCompleted() const noexcept { return _hasWaveCompleted; }
+    [[nodiscard]] bool GameOver() const noexcept { return _gameOver; }
+    [[nodiscard]] bool IsTutorialPassed() const noexcept { return _isTutorialPassed; }
+    void SetIsTutorialPassed(bool value) noexcept { _isTutorialPassed = value; }
+    [[nodiscard]] bool CanDrag() const noexcept { return _canDrag; }
+    void SetCanDrag(bool value) noexcept { _canDrag = value; }
+    [[nodiscard]] bool IsDragging() const noexcept { return _isDragging; }
+    void SetIsDragging(bool value) noexcept { _isDragging = value; }
+
+    // The settings (GameplayDataSO). Writes of 0 or less are ignored for the
+    // increment, the merge time and the spell time; any wave limit is stored.
+    [[nodiscard]] int MaxWaves() const;
+    void SetMaxWaves(int value);
+    [[nodiscard]] int MaxWavesIncrement() const;
+    void SetMaxWavesIncrement(int value);
+    [[nodiscard]] float MergeTime() const;
+    void SetMergeTime(float value);
+    [[nodiscard]] float SpellTime() const;
+    void SetSpellTime(float value);
+    [[nodiscard]] int GetMaxWaves() const { return MaxWaves(); }
+    [[nodiscard]] int GetMaxWavesIncrement() const { return MaxWavesIncrement(); }
+    // The authored settings asset, or the defaults when none is authored.
+    [[nodiscard]] Data::GameplayDataSO& Settings() const noexcept;
+
+    [[nodiscard]] int GetCurrentWave() const noexcept { return _currentWave; }
+    void LockDrag() noexcept { _canDrag = false; }
+    void UnlockDrag() noexcept { _canDrag = true; }
+
+    // The live unit list of a side; nullptr for side None.
+    [[nodiscard]] PlaceableList* GetUnitsByFaction(Faction faction);
+    // A new list of that side's units as units.
+    [[nodiscard]] std::vector<Placeables::Unit*> GetCastedUnits(Faction faction) const;
+    // A new list of every registered placeable of either side, in registry order.
+    [[nodiscard]] std::vector<ThinkingPlaceable*> GetAllUnits() const;
+    // The live candidate list for a seeker of side `f` with target type `t`; nullptr for target None.
+    [[nodiscard]] const PlaceableList* GetAttackList(Faction f, Placeable::PlaceableTarget t) const;
+    // The closest entry of `list` to `p` by squared 3D distance (the earliest on
+    // ties) in `t`; false and none for an empty or missing list.
+    static bool FindClosestInList(const Engine::Vector3& p, const PlaceableList* list, ThinkingPlaceable*& t);
+    // After the tutorial, once the wave has reached the limit: raises the limit
+    // by the increment (at most once per wave), stores it, returns true.
+    bool IsMaxedWave();
+
+    // ---- the registry and the attack animations' events ----------------------------------------------
+    void AddPlaceableToList(ThinkingPlaceable& p);
+    void RemovePlaceableFromList(ThinkingPlaceable& p);
+    // A ranged attacker released its shot: a projectile flies at its target.
+    void OnProjectileFired(ThinkingPlaceable* p);
+    // A melee attacker's blow landed: its target takes the damage.
+    void OnPlaceableDealtDamage(ThinkingPlaceable* p);
+    // Adds the frame time to the merge clock; true (and the clock restarts) once it reaches MergeTime.
+    bool IsMergeAvailable();
+
+    // ---- card use and placement ------------------------------------------------------------------------
+    // One placeable per entry of the card, set up for `pFaction`; every placeable re-targets next frame.
+    void UseCard(const Data::CardDataSO* cardDataSo, Engine::Vector3 position, Faction pFaction, DeckType deckType);
+    // Activates `go` by its data's kind, registers it, gives it a bar and hooks the handlers.
+    void SetupPlaceable(Engine::GameObject* go, const Data::PlaceableDataSO* pDataSoRef, Faction pFaction, DeckType deckType,
+                        const Data::CardDataSO* cardDataSo);
+
+    // ---- deaths and waves ----------------------------------------------------------------------------------
+    void StartMatch();
+    // The death handler: every set-up placeable's OnDie listener.
+    void OnPlaceableDead(Placeable* p);
+    // A castle fell: the match is over.
+    void OnCastleDead(Placeable* c);
+    // Sets both castles up again and restarts the match for the next wave.
+    void NextWave();
+    // Starts the wave break and clears the field.
+    void WaveComplete();
+    // Destroys every unit, takes everything out of the registry; castles lose every OnDie listener.
+    void RemoveAllUnits();
+    void TutorialPassed();
+    void OnWinnerCheck(Faction faction);
+
+    // Content fills the authored fields through this.
+    static void RegisterFields(Engine::TypeBuilder<GameplayManager>& t);
+
+protected:
+    void OnInstanceCreated() override;
+    void OnStart() override;
+    void Update() override;
+
+private:
+    // Content authors the private fields through the type registry; tests through this.
+    friend struct GameplayManagerAuthoring;
+
+    // The start routine, across frames.
+    Engine::Routine Start();
+    void SetupManager();
+    Engine::Routine InitManagersDelayedRoutine();
+    Engine::Routine Dispose(Engine::Ref<Placeable> p);
+    Engine::Routine RebuildNavmesh();
+
+    // Loop steps.
+    void ThinkAll();
+    void Think(ThinkingPlaceable& p);
+    void MoveProjectiles();
+    // Damage from a blow or a shot, if `target` is still on the field and alive.
+    bool ApplyDamage(ThinkingPlaceable* target, double amount);
+    void RebuildNavmeshNow();
+    void RemoveHandlers(ThinkingPlaceable& p);
+
+    // ---- authored ----
+    Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
+    Engine::Ref<Engine::GameObject> _playersCastle;    // the player's castle, in the scene
+    Engine::Ref<Engine::GameObject> _opponentCastle;   // the opponent's castle; may be absent
+    Data::PlaceableDataSO* _castlePDataSo = nullptr;  // data of both castles
+    Engine::Ref<Engine::MeshRenderer> _forbiddenAreaRenderer;
+    Data::GameplayDataSO* _gameplayDataSO = nullptr;   // the tuning values
+    bool _targetOpponentCastle = true;                 // set the opponent's castle up as a fighter at the start
+
+    // ---- live ----
+    Engine::Ref<UI::UIManager> _uiManager;  // the health-bar registry on this object
+    std::unique_ptr<Data::GameplayDataSO> _fallbackSettings;  // used when no settings asset is authored
+    float _currentMergeTime = 0;    // seconds towards the next merge tick
+    float _disposeSinkWait = 0;     // seconds, built once at set-up
+    float _disposeDestroyWait = 0;  // seconds, built once at set-up
+    int _currentWave = 1;
+    bool _gameOver = false;
+    bool _hasWaveCompleted = false;
+    bool _updateAllPlaceables = false;
+    bool _isTutorialPassed = false;
+    bool _canDrag = true;
+    bool _isDragging = false;
+    int _waveLimitRaisedInWave = 0;  // the wave that last raised the limit; 0 = none
+    std::ptrdiff_t _walkIndex = -1;  // the loop's place in allThinkingPlaceables
+};
+
+}  // namespace Corvalis::Scripts::Managers

@@ -1,0 +1,42 @@
+#include "game/placeables/Placeable.h"
+
+#include "engine/core/Fields.h"
+#include "game/app/RunStats.h"
+#include "game/foundations/Constants.h"
+
+namespace Corvalis::Scripts::Placeables {
+
+using ApplicationCore::Constants;
+
+const char* FactionTag(Placeable::Faction faction) noexcept {
+    return faction == Placeable::Faction::Player ? Constants::Tags::Player : Constants::Tags::Opponent;
+}
+
+void CountForSide(ApplicationCore::SideCounts& counts, Placeable::Faction faction) noexcept {
+    if (faction == Placeable::Faction::Player) ++counts.player;
+    else if (faction == Placeable::Faction::Opponent) ++counts.opponent;
+}
+
+BK_REGISTER_TYPE(Placeable, "Placeable") {
+    Engine::RegisterEnumNames<Placeable::Faction>(
+        {{"Player", Placeable::Faction::Player}, {"Opponent", Placeable::Faction::Opponent}, {"None", Placeable::Faction::None}});
+    Engine::RegisterEnumNames<Placeable::PlaceableType>({{"Unit", Placeable::PlaceableType::Unit},
+                                                         {"Obstacle", Placeable::PlaceableType::Obstacle},
+                                                         {"Building", Placeable::PlaceableType::Building},
+                                                         {"Spell", Placeable::PlaceableType::Spell},
+                                                         {"Castle", Placeable::PlaceableType::Castle}});
+    Engine::RegisterEnumNames<Placeable::PlaceableTarget>({{"OnlyBuildings", Placeable::PlaceableTarget::OnlyBuildings},
+                                                           {"Both", Placeable::PlaceableTarget::Both},
+                                                           {"None", Placeable::PlaceableTarget::None}});
+    Engine::RegisterEnumNames<Managers::UnitType>({{"None", Managers::UnitType::None},
+                                                   {"Warrior", Managers::UnitType::Warrior},
+                                                   {"Archer", Managers::UnitType::Archer},
+                                                   {"Mage", Managers::UnitType::Mage},
+                                                   {"Cavalry", Managers::UnitType::Cavalry},
+                                                   {"Castle", Managers::UnitType::Castle}});
+    Engine::RegisterEnumNames<Managers::DeckType>(
+        {{"None", Managers::DeckType::None}, {"Idle", Managers::DeckType::Idle}, {"Active", Managers::DeckType::Active}});
+    t.Field("faction", &Placeable::faction).Field("targetType", &Placeable::targetType).Field("dieAudioClip", &Placeable::dieAudioClip);
+}
+
+}  // namespace Corvalis::Scripts::Placeables

@@ -1,0 +1,28 @@
+#include "game/placeables/Projectile.h"
+
+#include <algorithm>
+
+#include "engine/core/Fields.h"
+#include "engine/core/Time.h"
+#include "game/placeables/ThinkingPlaceable.h"
+
+namespace Corvalis::Scripts {
+
+// A copy flies nothing yet: it keeps the authored speed and offset only.
+Projectile::Projectile(const Projectile& other) : Behaviour(other), speed(other.speed), offset(other.offset) {}
+
+void Projectile::OnCreate() { initialPosition = transform().position(); }
+
+float Projectile::Move() {
+    const Placeables::ThinkingPlaceable* t = target.Get();
+    _targetPos = t ? t->transform().position() + offset : _lastTargetPos;
+    progress += Engine::Time::deltaTime() * speed;
+    const float along = std::clamp(progress, 0.0f, 1.0f);
+    transform().SetPosition(initialPosition + (_targetPos - initialPosition) * along);
+    if (t) _lastTargetPos = t->transform().position() + offset;
+    return progress;
+}
+
+BK_REGISTER_TYPE(Projectile, "Projectile") { t.Field("speed", &Projectile::speed).Field("offset", &Projectile::offset); }
+
+}  // namespace Corvalis::Scripts

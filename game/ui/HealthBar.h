@@ -1,0 +1,75 @@
+// Health bars: a small world-space bar above every fighter on the field.
+//
+// HealthBar is the bar's component: hidden until the placeable is first hurt
+// (or merged), then the fill's horizontal scale shows the hit points left as
+// a fraction of those it had when the bar was made, in the player's blue or
+// the opponent's red. UIManager, the health-bar registry on the match
+// manager's object, makes a bar for every placeable the match manager sets
+// up, moves each bar to its placeable after every frame's updates, and
+// destroys it when the placeable leaves the field.
+//
+// Ownership: bars are objects under the registry's "HealthBarContainer", not
+// under their placeables, so a sinking corpse never drags its bar along. The
+// registry's list and each placeable's `healthBar` only refer to bars; a bar
+// refers to the followed object weakly, and stops moving once it is gone.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+class RectTransform;
+class Template;
+}
+namespace Corvalis::Scripts::Placeables {
+class ThinkingPlaceable;
+}
+
+namespace Corvalis::Scripts::UI {
+
+class HealthBar final : public Engine::Behaviour<HealthBar> {
+public:
+    Engine::Ref<Engine::RectTransform> bar;        // authored: the fill; its x scale is the health fraction; carries the side's Image
+    Engine::Ref<Engine::GameObject> wholeWidget;   // authored: frame and fill; hidden until the first health update
+    bool isHidden = true;                          // not shown yet
+    double originalHP = 0;                         // hit points when the bar was made: the 100 % mark
+    Engine::Ref<Engine::GameObject> transformToFollow;  // the placeable's object, whose transform it follows
+    Engine::Color red{0.9882353f, 0.13725491f, 0.050980393f, 1.0f};  // (252, 35, 13) / 255: every side but the player's
+    Engine::Color blue{0.12156863f, 0.5176471f, 1.0f, 1.0f};         // (31, 132, 255) / 255: the player's side
+
+    HealthBar() = default;
+    HealthBar(const HealthBar& other);
+
+    // Binds the bar to `p`: colour by side, offset and size by kind, hidden.
+    void Initialise(const Placeables::ThinkingPlaceable& p);
+    // Shows the bar (the first call) and sets the fill to newHP / originalHP, clamped to [0, 1].
+    void SetHealth(double newHP);
+    // Puts the bar at the followed placeable's position (the widget's offset lifts it above).
+    void Move();
+    // The fill's current fraction (its x scale); 1 without a fill.
+    [[nodiscard]] float Fraction() const;
+};
+
+class UIManager final : public Engine::Behaviour<UIManager> {
+public:
+    Engine::Template* _healthBarPrefab = nullptr;            // authored: a template carrying a HealthBar
+    std::vector<Engine::Ref<HealthBar>> healthBars;          // every live bar, in order of making
+    Engine::Ref<Engine::GameObject> healthBarContainer;      // "HealthBarContainer", made at creation
+
+    UIManager() = default;
+    UIManager(const UIManager& other);
+
+    // Makes `p`'s bar at its position under the container and stores it in `p.healthBar`.
+    void AddHealthUI(Placeables::ThinkingPlaceable& p);
+    // Destroys `p`'s bar and clears `p.healthBar`; a placeable without a bar is left alone.
+    void RemoveHealthUI(Placeables::ThinkingPlaceable& p);
+
+protected:
+    void OnCreate() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+};
+
+}  // namespace Corvalis::Scripts::UI
