@@ -62,8 +62,10 @@ MeshRenderer::MeshRenderer(const MeshRenderer& other)
       castShadows(other.castShadows),
       _ownMaterial(other._ownMaterial) {
     // A clone shares its source's shared material, but never its own copy:
-    // the clone's highlight must not show on the source.
-    if (other._material) _material = other._ownMaterial ? std::make_shared<Material>(*other._material) : other._material;
+    // the clone's highlight must not show on the source. The source makes its
+    // material now if it had none yet, so every clone of a template shares one.
+    const_cast<MeshRenderer&>(other).EnsureMaterial();
+    _material = other._ownMaterial ? std::make_shared<Material>(*other._material) : other._material;
 }
 
 MeshRenderer::~MeshRenderer() = default;

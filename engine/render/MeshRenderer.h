@@ -3,7 +3,8 @@
 // Content names the model by kind ("warrior", "castle", "field"…) and gives
 // the starting values of its material; the game then changes the material
 // through `material()` (this renderer's own copy, made on first use) or
-// `sharedMaterial()` (what every clone of the same template draws with).
+// `sharedMaterial()` (what every clone of the same template draws with;
+// cloning a renderer makes the source's material first if it had none).
 // Accent parts take the faction colour of the nearest object up the
 // hierarchy tagged with a faction (RenderSettings): the game's units change
 // colour by side without touching their materials. A unit is posed by the

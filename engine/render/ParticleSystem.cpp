@@ -76,9 +76,11 @@ static void ForSelfAndChildren(ParticleSystem& self, bool withChildren, Fn fn) {
         fn(self);
         return;
     }
-    std::vector<ParticleSystem*> all;
+    // Reused between calls: playing an effect allocates nothing once warm.
+    static std::vector<ParticleSystem*> all;
+    all.clear();
     self.gameObject()->GetComponentsInChildren<ParticleSystem>(all, true);
-    for (ParticleSystem* s : all) fn(*s);
+    for (size_t i = 0; i < all.size(); ++i) fn(*all[i]);
 }
 
 void ParticleSystem::Play(bool withChildren) {

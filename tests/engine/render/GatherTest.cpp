@@ -104,6 +104,17 @@ TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
     EXPECT_EQ(rims, 2) << "the highlighted source and its clone";
 }
 
+TEST_F(Gather, ClonesOfAnUntouchedSourceShareOneMaterial) {
+    GameObject* source = Add("Template", "mage");
+    GameObject* x = h.world.Instantiate(*source);
+    GameObject* y = h.world.Instantiate(*source);
+    Material* shared = x->GetComponent<MeshRenderer>()->sharedMaterial();
+    EXPECT_EQ(y->GetComponent<MeshRenderer>()->sharedMaterial(), shared);
+    shared->SetMainColor({0.5f, 0.5f, 0.5f, 1});
+    h.world.Step();
+    for (const auto& inst : InstancesOf("mage")) EXPECT_EQ(inst.color, Color(0.5f, 0.5f, 0.5f, 1));
+}
+
 TEST_F(Gather, NamedMaterialsAreSharedByName) {
     MaterialLibrary::Clear();
     GameObject* a = Add("A", "quad");
