@@ -59,7 +59,8 @@ struct Battle {
         for (int i = 0; i < units; ++i) {
             const bool player = i % 2 == 0;
             const int k = i / 2;
-            const Vector3 at{-8.5f + 17.0f * static_cast<float>(k % 16) / 15.0f, 0, (player ? -9.0f : 9.0f) + (player ? -1.0f : 1.0f) * static_cast<float>(k / 16 % 6)};
+            const Vector3 at{-8.5f + 17.0f * static_cast<float>(k % 16) / 15.0f, 0,
+                             (player ? -9.0f : 9.0f) + (player ? -1.0f : 1.0f) * static_cast<float>(k / 16 % 6)};
             NavAgent* a = Testing::MakeUnit(*world, "Unit" + std::to_string(i), at, 3.0f);
             GameObject* o = a->gameObject();
             o->tag = player ? "Player" : "Opponent";

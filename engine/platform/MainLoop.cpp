@@ -28,13 +28,17 @@ bool PumpEvents(Window& window, InputSystem& input) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: open = false; break;
+            case SDL_QUIT:
+                open = false;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
                 // The screen size must be right before positions are converted.
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) window.SyncScreen();
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    window.SyncScreen();
                 break;
-            default: break;
+            default:
+                break;
         }
         input.HandleSdlEvent(e);
     }
@@ -43,13 +47,16 @@ bool PumpEvents(Window& window, InputSystem& input) {
 
 void PaceFrame(Clock::time_point frameStart) {
     if (Time::targetFrameRate <= 0) return;
-    const auto target = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / Time::targetFrameRate));
+    const auto target = frameStart + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(1.0 / Time::targetFrameRate));
     // Sleep most of the way, then yield: sleeps overshoot by a millisecond or so.
     while (true) {
         const auto now = Clock::now();
         if (now >= target) return;
-        if (target - now > std::chrono::milliseconds(2)) std::this_thread::sleep_for(target - now - std::chrono::milliseconds(1));
-        else std::this_thread::yield();
+        if (target - now > std::chrono::milliseconds(2))
+            std::this_thread::sleep_for(target - now - std::chrono::milliseconds(1));
+        else
+            std::this_thread::yield();
     }
 }
 

@@ -18,10 +18,10 @@ class World;
 class Window;
 
 struct LoopOptions {
-    int64_t maxFrames = -1;       // stop after this many frames; < 0 = no limit
-    double maxGameSeconds = -1;   // stop once game time reaches this; < 0 = no limit
-    std::string screenshotFile;   // "" = none
-    double screenshotAt = 0;      // game seconds; the first frame at or after it is written
+    int64_t maxFrames = -1;      // stop after this many frames; < 0 = no limit
+    double maxGameSeconds = -1;  // stop once game time reaches this; < 0 = no limit
+    std::string screenshotFile;  // "" = none
+    double screenshotAt = 0;     // game seconds; the first frame at or after it is written
     bool quitAfterScreenshot = false;
     bool performanceMonitor = false;  // the on-screen frame time and rate
     // Called after every frame; return false to stop.
@@ -31,13 +31,13 @@ struct LoopOptions {
 struct LoopResult {
     int64_t frames = 0;
     double wallSeconds = 0;
-    bool closedByUser = false;      // the window was closed
+    bool closedByUser = false;  // the window was closed
     bool screenshotWritten = false;
-    std::string error;              // a screenshot that could not be written, etc.
+    std::string error;  // a screenshot that could not be written, etc.
     // Per-frame means, milliseconds.
-    double frameMs = 0;             // the whole frame, wall clock
-    double simulationMs = 0;        // the world's step without gathering and drawing
-    double renderMs = 0;            // gathering and drawing
+    double frameMs = 0;       // the whole frame, wall clock
+    double simulationMs = 0;  // the world's step without gathering and drawing
+    double renderMs = 0;      // gathering and drawing
     double drawCalls = 0;
 };
 

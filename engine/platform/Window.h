@@ -21,11 +21,11 @@ namespace Engine {
 class GLRenderer;
 
 struct WindowOptions {
-    int width = 720;          // screen coordinates
+    int width = 720;  // screen coordinates
     int height = 1280;
     std::string title = "Brightkeep";
     bool vsync = true;
-    int msaaSamples = 4;      // smoother edges where the driver allows; not on offscreen surfaces
+    int msaaSamples = 4;  // smoother edges where the driver allows; not on offscreen surfaces
 };
 
 class Window {

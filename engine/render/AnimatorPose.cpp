@@ -20,12 +20,17 @@ void ReadAnimatorPose(MeshRenderer& r, PoseInput& pose) {
     const AnimationClip* clip = a->currentClip();
     // The clip's pose name says what to draw; its name or the state's name
     // serve when content leaves it out.
-    if (clip && !clip->pose.empty()) pose.action = PoseActionForClip(clip->pose);
-    else if (clip) pose.action = PoseActionForClip(clip->name);
-    else pose.action = PoseActionForClip(a->currentStateName());
-    if (pose.action == PoseAction::Idle && clip && clip->pose.empty()) pose.action = PoseActionForClip(a->currentStateName());
+    if (clip && !clip->pose.empty())
+        pose.action = PoseActionForClip(clip->pose);
+    else if (clip)
+        pose.action = PoseActionForClip(clip->name);
+    else
+        pose.action = PoseActionForClip(a->currentStateName());
+    if (pose.action == PoseAction::Idle && clip && clip->pose.empty())
+        pose.action = PoseActionForClip(a->currentStateName());
     // A fall holds once played through; everything else repeats.
-    pose.phase = pose.action == PoseAction::Die ? static_cast<float>(std::min(a->normalizedTime(), 2.0)) : a->clipPhase();
+    pose.phase =
+        pose.action == PoseAction::Die ? static_cast<float>(std::min(a->normalizedTime(), 2.0)) : a->clipPhase();
 }
 
 const UIDrawList* CurrentUIDrawList() {

@@ -13,12 +13,12 @@ bool g_loaded = false;
 }
 
 bool Load(std::string& error) {
-#define BK_GL_LOAD(type, name)                                                   \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));            \
-    if (!name) {                                                                 \
-        error = "OpenGL function gl" #name " is not available";                  \
-        g_loaded = false;                                                        \
-        return false;                                                            \
+#define BK_GL_LOAD(type, name)                                        \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
+    if (!name) {                                                      \
+        error = "OpenGL function gl" #name " is not available";       \
+        g_loaded = false;                                             \
+        return false;                                                 \
     }
     BK_GL_FUNCTIONS(BK_GL_LOAD)
 #undef BK_GL_LOAD

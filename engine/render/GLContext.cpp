@@ -54,7 +54,8 @@ std::unique_ptr<GLContext> GLContext::Create(const GLContextOptions& o, std::str
                 SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
                 SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, msaa);
             }
-            SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+            SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                             o.height, flags);
             if (!w) {
                 reasons += std::string(reasons.empty() ? "" : "; ") + "window: " + SDL_GetError();
                 continue;
@@ -62,7 +63,8 @@ std::unique_ptr<GLContext> GLContext::Create(const GLContextOptions& o, std::str
             SDL_GLContext ctx = SDL_GL_CreateContext(w);
             if (!ctx) {
                 reasons += std::string(reasons.empty() ? "" : "; ") +
-                           (a.profile == SDL_GL_CONTEXT_PROFILE_ES ? "GLES 3.0: " : "OpenGL 3.3 core: ") + SDL_GetError();
+                           (a.profile == SDL_GL_CONTEXT_PROFILE_ES ? "GLES 3.0: " : "OpenGL 3.3 core: ") +
+                           SDL_GetError();
                 SDL_DestroyWindow(w);
                 continue;
             }

@@ -17,14 +17,14 @@ namespace Engine {
 enum class GLApi { Auto, Desktop, Gles };  // Auto: desktop 3.3 core, else GLES 3.0
 
 struct GLContextOptions {
-    int width = 720;          // window size in screen coordinates (portrait by default)
+    int width = 720;  // window size in screen coordinates (portrait by default)
     int height = 1280;
     std::string title = "Brightkeep";
-    bool visible = true;      // false: hidden (offscreen rendering)
+    bool visible = true;  // false: hidden (offscreen rendering)
     bool resizable = true;
-    bool highDpi = true;      // drawable in device pixels on high-density screens
-    bool vsync = true;        // swap in step with the display where it can
-    int msaaSamples = 0;      // 0 = no multisampling; falls back to 0 if refused
+    bool highDpi = true;  // drawable in device pixels on high-density screens
+    bool vsync = true;    // swap in step with the display where it can
+    int msaaSamples = 0;  // 0 = no multisampling; falls back to 0 if refused
     GLApi api = GLApi::Auto;
 };
 

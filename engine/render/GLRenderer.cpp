@@ -1,13 +1,13 @@
 #include "engine/render/GLRenderer.h"
 
+#include <SDL2/SDL_video.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
 
 #include "engine/core/GameObject.h"
-#include <SDL2/SDL_video.h>
-
 #include "engine/render/GL.h"
 #include "engine/render/Models.h"
 #include "engine/ui/Canvas.h"
@@ -300,7 +300,8 @@ struct GLRenderer::Impl {
         gl::BindBuffer(GL_ARRAY_BUFFER, particleBuffer);
         for (GLuint loc = 1; loc <= 2; ++loc) {
             gl::EnableVertexAttribArray(loc);
-            gl::VertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance), Offset((loc - 1) * sizeof(Vector4)));
+            gl::VertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                                    Offset((loc - 1) * sizeof(Vector4)));
             gl::VertexAttribDivisor(loc, 1);
         }
 
@@ -336,8 +337,8 @@ struct GLRenderer::Impl {
         gl::BindVertexArray(m.vao);
         gl::GenBuffers(1, &m.vbo);
         gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
-                       GL_STATIC_DRAW);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                       data.vertices.data(), GL_STATIC_DRAW);
         gl::EnableVertexAttribArray(0);
         gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, position)));
         gl::EnableVertexAttribArray(1);
@@ -345,11 +346,12 @@ struct GLRenderer::Impl {
         gl::EnableVertexAttribArray(2);
         gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, color)));
         gl::EnableVertexAttribArray(3);
-        gl::VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, smoothNormal)));
+        gl::VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                Offset(offsetof(MeshVertex, smoothNormal)));
         gl::GenBuffers(1, &m.ibo);
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
-                       GL_STATIC_DRAW);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                       data.indices.data(), GL_STATIC_DRAW);
         for (GLuint loc = 4; loc <= 11; ++loc) {
             gl::EnableVertexAttribArray(loc);
             gl::VertexAttribDivisor(loc, 1);
@@ -365,7 +367,8 @@ struct GLRenderer::Impl {
         gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         const size_t base = first * sizeof(MeshInstance);
         for (GLuint i = 0; i < 8; ++i)
-            gl::VertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance), Offset(base + i * sizeof(Vector4)));
+            gl::VertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                                    Offset(base + i * sizeof(Vector4)));
     }
 
     void DrawInstances(int meshId, size_t first, size_t count) {
@@ -442,7 +445,8 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
     gl::Uniform3f(mesh.cameraPosition, f.camera.position.x, f.camera.position.y, f.camera.position.z);
 
     // Opaque models.
-    for (size_t i = 0; i < f.opaque.size(); ++i) DrawInstances(f.opaque[i].mesh, offsets[i], f.opaque[i].instances.size());
+    for (size_t i = 0; i < f.opaque.size(); ++i)
+        DrawInstances(f.opaque[i].mesh, offsets[i], f.opaque[i].instances.size());
 
     // Outlines: the back faces of a hull grown along the smoothed normals,
     // so only the rim around the unit shows in front of what lies behind.
@@ -518,7 +522,8 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
             continue;
         }
         const GameObject* canvasObject = batch.canvas->gameObject();
-        const Quaternion inverse = canvasObject ? glm::inverse(canvasObject->transform().rotation()) : Quaternion(1, 0, 0, 0);
+        const Quaternion inverse =
+            canvasObject ? glm::inverse(canvasObject->transform().rotation()) : Quaternion(1, 0, 0, 0);
         size_t q = batch.firstQuad;
         while (q < end) {
             // A run of quads under the same child of the canvas.
@@ -538,7 +543,8 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
                 for (int c = 0; c < 4; ++c) {
                     const UIQuad& quad = list->quads[k];
                     const Vector3 local = inverse * (quad.corners[c] - centre);
-                    uiStaging.push_back({centre + right * local.x + up * local.y + forward * local.z, quad.uv[c], quad.color});
+                    uiStaging.push_back(
+                        {centre + right * local.x + up * local.y + forward * local.z, quad.uv[c], quad.color});
                 }
             q = r;
         }
@@ -555,7 +561,8 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
             const uint32_t tri[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
             std::memcpy(&idx[k * 6], tri, sizeof tri);
         }
-        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                       GL_STATIC_DRAW);
     }
     const size_t bytes = uiStaging.size() * sizeof(UiVertex);
     gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
@@ -571,14 +578,16 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    const Matrix4 overlay = glm::ortho(0.0f, static_cast<float>(f.width), 0.0f, static_cast<float>(f.height), -1.0f, 1.0f);
+    const Matrix4 overlay =
+        glm::ortho(0.0f, static_cast<float>(f.width), 0.0f, static_cast<float>(f.height), -1.0f, 1.0f);
     // The staged quads follow the batch order; world-space batches draw
     // first (they belong to the scene), overlays after in their order.
     auto drawBatches = [&](bool world) {
         gl::UniformMatrix4fv(uiMatrix, 1, GL_FALSE, world ? &viewProj[0][0] : &overlay[0][0]);
         size_t base = 0;
         for (const auto& batch : list->batches) {
-            const size_t count = std::min(batch.quadCount, list->quads.size() - std::min(batch.firstQuad, list->quads.size()));
+            const size_t count =
+                std::min(batch.quadCount, list->quads.size() - std::min(batch.firstQuad, list->quads.size()));
             if (batch.worldSpace == world) {
                 size_t q = 0;
                 while (q < count) {

@@ -23,12 +23,12 @@ namespace Engine {
 
 // The property names the built-in shaders read.
 namespace MaterialProperty {
-inline constexpr const char* kColor = "_Color";                        // albedo multiplier and alpha; default white
-inline constexpr const char* kAccentColor = "_AccentColor";            // tinted parts without a faction; default grey
-inline constexpr const char* kFresnelColor = "_FresnelColor";          // rim colour (alpha scales it); default none
-inline constexpr const char* kFresnelBias = "_FresnelBias";            // added to the rim term; default 0
+inline constexpr const char* kColor = "_Color";                          // albedo multiplier and alpha; default white
+inline constexpr const char* kAccentColor = "_AccentColor";              // tinted parts without a faction; default grey
+inline constexpr const char* kFresnelColor = "_FresnelColor";            // rim colour (alpha scales it); default none
+inline constexpr const char* kFresnelBias = "_FresnelBias";              // added to the rim term; default 0
 inline constexpr const char* kFresnelMultiplier = "_FresnelMultiplier";  // rim strength at grazing angles; default 3
-inline constexpr const char* kEmission = "_Emission";                  // 0..1 share of unlit colour; default 0
+inline constexpr const char* kEmission = "_Emission";                    // 0..1 share of unlit colour; default 0
 }  // namespace MaterialProperty
 
 class Material : public Object {

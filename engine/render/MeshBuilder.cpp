@@ -76,9 +76,12 @@ void MeshBuilder::Cylinder(const Vector3& base, float rBottom, float rTop, float
         const Vector3 d0(std::sin(a0), 0, std::cos(a0)), d1(std::sin(a1), 0, std::cos(a1));
         const Vector3 b0 = base + d0 * rBottom, b1 = base + d1 * rBottom;
         const Vector3 t0 = top + d0 * rTop, t1 = top + d1 * rTop;
-        if (rTop <= 1e-5f) Triangle(b0, b1, top);
-        else if (rBottom <= 1e-5f) Triangle(base, t1, t0);
-        else Quad(b0, b1, t1, t0);
+        if (rTop <= 1e-5f)
+            Triangle(b0, b1, top);
+        else if (rBottom <= 1e-5f)
+            Triangle(base, t1, t0);
+        else
+            Quad(b0, b1, t1, t0);
         if (caps && rTop > 1e-5f) Triangle(top, t0, t1);
         if (caps && rBottom > 1e-5f) Triangle(base, b1, b0);
     }
@@ -90,14 +93,18 @@ void MeshBuilder::Sphere(const Vector3& center, float radius, int rings, int seg
     auto P = [&](int ring, int seg) {
         const float theta = kPi * ring / rings;  // from the top
         const float phi = 2 * kPi * seg / segments;
-        return center + radius * Vector3(std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
+        return center +
+               radius * Vector3(std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi));
     };
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             const Vector3 a = P(r, s), b = P(r + 1, s), c = P(r + 1, s + 1), d = P(r, s + 1);
-            if (r == 0) Triangle(a, b, c);
-            else if (r == rings - 1) Triangle(a, b, d);
-            else Quad(a, b, c, d);
+            if (r == 0)
+                Triangle(a, b, c);
+            else if (r == rings - 1)
+                Triangle(a, b, d);
+            else
+                Quad(a, b, c, d);
         }
 }
 

@@ -77,7 +77,8 @@ void MeshRenderer::EnsureMaterial() {
     initial.SetColor(MaterialProperty::kFresnelColor, fresnelColor);
     initial.SetFloat(MaterialProperty::kFresnelBias, fresnelBias);
     initial.SetFloat(MaterialProperty::kFresnelMultiplier, fresnelMultiplier);
-    _material = materialName.empty() ? std::make_shared<Material>(initial) : MaterialLibrary::Get(materialName, initial);
+    _material =
+        materialName.empty() ? std::make_shared<Material>(initial) : MaterialLibrary::Get(materialName, initial);
 }
 
 Material* MeshRenderer::material() {
@@ -108,8 +109,8 @@ const Model* MeshRenderer::model() {
         _reported = true;
         std::string known;
         for (const auto& k : ModelLibrary::Kinds()) known += (known.empty() ? "" : ", ") + k;
-        Log::Error("MeshRenderer on \"" + (gameObject() ? gameObject()->Path() : std::string("?")) + "\": unknown mesh \"" +
-                   mesh + "\"; draws nothing (known: " + known + ")");
+        Log::Error("MeshRenderer on \"" + (gameObject() ? gameObject()->Path() : std::string("?")) +
+                   "\": unknown mesh \"" + mesh + "\"; draws nothing (known: " + known + ")");
     }
     return _model;
 }

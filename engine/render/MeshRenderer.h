@@ -34,14 +34,14 @@ public:
     ~MeshRenderer() override;
 
     // ---- authored -----------------------------------------------------------------
-    std::string mesh = "cube";                // model kind (Models.h)
-    std::string materialName;                 // "" = a material of this renderer; else shared by that name
-    Color color{1, 1, 1, 1};                  // "_Color" of a new material: albedo multiplier, alpha
-    Color fresnelColor{0, 0, 0, 0};           // "_FresnelColor" of a new material
-    float fresnelBias = 0;                    // "_FresnelBias" of a new material
-    float fresnelMultiplier = 3;              // "_FresnelMultiplier" of a new material, >= 0
-    bool factionTint = true;                  // accent parts take the faction colour of a tagged ancestor
-    bool castShadows = true;                  // soft ground shadow under the model (units only)
+    std::string mesh = "cube";       // model kind (Models.h)
+    std::string materialName;        // "" = a material of this renderer; else shared by that name
+    Color color{1, 1, 1, 1};         // "_Color" of a new material: albedo multiplier, alpha
+    Color fresnelColor{0, 0, 0, 0};  // "_FresnelColor" of a new material
+    float fresnelBias = 0;           // "_FresnelBias" of a new material
+    float fresnelMultiplier = 3;     // "_FresnelMultiplier" of a new material, >= 0
+    bool factionTint = true;         // accent parts take the faction colour of a tagged ancestor
+    bool castShadows = true;         // soft ground shadow under the model (units only)
 
     // ---- materials ------------------------------------------------------------------
     // This renderer's own material, copied from the shared one on first call.
@@ -78,9 +78,9 @@ private:
 // enabled and `frontEnabled`.
 class Outline final : public Behaviour<Outline> {
 public:
-    bool frontEnabled = false;          // the outline shows in front of what lies behind the unit
+    bool frontEnabled = false;           // the outline shows in front of what lies behind the unit
     Color color{1.0f, 0.86f, 0.25f, 1};  // outline colour
-    float width = 0.05f;                // world units, >= 0
+    float width = 0.05f;                 // world units, >= 0
 };
 
 // Shared materials by name, for content that names one ("ForbiddenArea").

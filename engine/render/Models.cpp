@@ -143,7 +143,7 @@ void BuildWarriorTorso(MeshBuilder& b) {
     b.Box({0, 0.3f, 0}, {0.56f, 0.6f, 0.34f});  // tunic
     b.SetColor(kMetal);
     b.Box({0, 0.4f, 0.16f}, {0.42f, 0.34f, 0.06f});  // breastplate
-    b.Box({0.3f, 0.56f, 0}, {0.16f, 0.1f, 0.3f});   // pauldrons
+    b.Box({0.3f, 0.56f, 0}, {0.16f, 0.1f, 0.3f});    // pauldrons
     b.Box({-0.3f, 0.56f, 0}, {0.16f, 0.1f, 0.3f});
     b.SetColor(kLeather);
     b.Box({0, 0.04f, 0}, {0.58f, 0.08f, 0.36f});
@@ -537,25 +537,37 @@ void Library::Build() {
                                b.SetColor(kDarkWood);
                                b.Cylinder({0, 0, 0}, 0.04f, 0.04f, 1.6f, 4);
                            }),
-                           PartRole::Static, {0, 0, 0}});
+                           PartRole::Static,
+                           {0, 0, 0}});
         m.parts.push_back({flagCloth, PartRole::Flag, {0, 1.55f, 0}});
     }
     AddModel("gate").parts.push_back({AddMesh(BuildGate), PartRole::Static, {0, 0, 0}});
-    AddModel("gate_door_left").parts.push_back({AddMesh([](MeshBuilder& b) { BuildDoor(b, 1); }), PartRole::Static, {0, 0, 0}});
-    AddModel("gate_door_right").parts.push_back({AddMesh([](MeshBuilder& b) { BuildDoor(b, -1); }), PartRole::Static, {0, 0, 0}});
+    AddModel("gate_door_left")
+        .parts.push_back({AddMesh([](MeshBuilder& b) { BuildDoor(b, 1); }), PartRole::Static, {0, 0, 0}});
+    AddModel("gate_door_right")
+        .parts.push_back({AddMesh([](MeshBuilder& b) { BuildDoor(b, -1); }), PartRole::Static, {0, 0, 0}});
     AddModel("obstacle").parts.push_back({AddMesh(BuildObstacle), PartRole::Static, {0, 0, 0}});
     AddModel("field").parts.push_back({AddMesh(BuildField), PartRole::Static, {0, 0, 0}});
-    AddModel("ground").parts.push_back({AddMesh([](MeshBuilder& b) { BuildFlatQuad(b, kGrass, 0); }), PartRole::Static, {0, 0, 0}});
+    AddModel("ground").parts.push_back(
+        {AddMesh([](MeshBuilder& b) { BuildFlatQuad(b, kGrass, 0); }), PartRole::Static, {0, 0, 0}});
     {
         Model& m = AddModel("placement_area");
-        m.parts.push_back({AddMesh([](MeshBuilder& b) { BuildFlatQuad(b, {0.45f, 0.78f, 1.0f}, 0.03f); }), PartRole::Static, {0, 0, 0}});
+        m.parts.push_back({AddMesh([](MeshBuilder& b) {
+                               BuildFlatQuad(b, {0.45f, 0.78f, 1.0f}, 0.03f);
+                           }),
+                           PartRole::Static,
+                           {0, 0, 0}});
         m.transparent = true;
         m.baseAlpha = 0.22f;
         m.emission = 0.3f;
     }
     {
         Model& m = AddModel("forbidden_area");
-        m.parts.push_back({AddMesh([](MeshBuilder& b) { BuildFlatQuad(b, {1.0f, 0.18f, 0.12f}, 0.035f); }), PartRole::Static, {0, 0, 0}});
+        m.parts.push_back({AddMesh([](MeshBuilder& b) {
+                               BuildFlatQuad(b, {1.0f, 0.18f, 0.12f}, 0.035f);
+                           }),
+                           PartRole::Static,
+                           {0, 0, 0}});
         m.transparent = true;
         m.emission = 0.4f;
     }
@@ -565,7 +577,8 @@ void Library::Build() {
                                b.SetColor(kShadowBlack);
                                b.Disc({0, 0.04f, 0}, 0.5f, 16);
                            }),
-                           PartRole::Static, {0, 0, 0}});
+                           PartRole::Static,
+                           {0, 0, 0}});
         m.transparent = true;
         m.baseAlpha = 0.4f;
     }
@@ -579,16 +592,19 @@ void Library::Build() {
         m.emission = 0.85f;
     }
     AddModel("cube").parts.push_back({AddMesh([](MeshBuilder& b) {
-                                           b.SetColor(kWhite);
-                                           b.Box({0, 0, 0}, {1, 1, 1});
-                                       }),
-                                       PartRole::Static, {0, 0, 0}});
+                                          b.SetColor(kWhite);
+                                          b.Box({0, 0, 0}, {1, 1, 1});
+                                      }),
+                                      PartRole::Static,
+                                      {0, 0, 0}});
     AddModel("sphere").parts.push_back({AddMesh([](MeshBuilder& b) {
-                                             b.SetColor(kWhite);
-                                             b.Sphere({0, 0, 0}, 0.5f, 6, 10);
-                                         }),
-                                         PartRole::Static, {0, 0, 0}});
-    AddModel("quad").parts.push_back({AddMesh([](MeshBuilder& b) { BuildFlatQuad(b, kWhite, 0); }), PartRole::Static, {0, 0, 0}});
+                                            b.SetColor(kWhite);
+                                            b.Sphere({0, 0, 0}, 0.5f, 6, 10);
+                                        }),
+                                        PartRole::Static,
+                                        {0, 0, 0}});
+    AddModel("quad").parts.push_back(
+        {AddMesh([](MeshBuilder& b) { BuildFlatQuad(b, kWhite, 0); }), PartRole::Static, {0, 0, 0}});
     shadowBlob = AddMesh([](MeshBuilder& b) {
         // Rings of falling darkness (alpha is carried in the accent weight
         // slot by the shadow shader path: inner 1, outer 0).

@@ -28,7 +28,7 @@ namespace Engine {
 
 enum class PartRole : uint8_t {
     Static,
-    Body,      // torso and everything fixed to it; bobs when walking
+    Body,  // torso and everything fixed to it; bobs when walking
     Head,
     ArmLeft,   // shield or bow arm
     ArmRight,  // weapon arm

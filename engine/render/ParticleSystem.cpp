@@ -291,10 +291,11 @@ void ParticleSimulation::RunPhase(Phase phase) {
 void ParticleSimulation::Gather(std::vector<ParticleInstance>& out, const Vector3& eye) const {
     const size_t first = out.size();
     for (const ParticleSystem* s : _systems) s->Gather(out);
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
-        const Vector3 da = Vector3(a.positionSize) - eye, db = Vector3(b.positionSize) - eye;
-        return glm::dot(da, da) > glm::dot(db, db);
-    });
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [&](const ParticleInstance& a, const ParticleInstance& b) {
+                  const Vector3 da = Vector3(a.positionSize) - eye, db = Vector3(b.positionSize) - eye;
+                  return glm::dot(da, da) > glm::dot(db, db);
+              });
 }
 
 int ParticleSimulation::liveParticles() const {

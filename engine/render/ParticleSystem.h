@@ -41,28 +41,28 @@ public:
     ParticleSystem(const ParticleSystem& other);
 
     // ---- authored -------------------------------------------------------------------
-    float duration = 1.0f;           // seconds of one cycle, > 0
-    bool looping = false;            // start the next cycle at the end of one
-    bool playOnAwake = false;        // play when enabled
-    float startDelay = 0;            // seconds before the first cycle, >= 0
-    float startLifetime = 1.0f;      // seconds a particle lives, > 0
-    float lifetimeRandomness = 0.2f; // 0..1, share of the lifetime that varies at random
-    float startSpeed = 3.0f;         // world units per second
-    float speedRandomness = 0.3f;    // 0..1
-    float startSize = 0.4f;          // world units across
-    float endSize = 0.0f;            // world units across at the end of life
-    float sizeRandomness = 0.2f;     // 0..1
+    float duration = 1.0f;            // seconds of one cycle, > 0
+    bool looping = false;             // start the next cycle at the end of one
+    bool playOnAwake = false;         // play when enabled
+    float startDelay = 0;             // seconds before the first cycle, >= 0
+    float startLifetime = 1.0f;       // seconds a particle lives, > 0
+    float lifetimeRandomness = 0.2f;  // 0..1, share of the lifetime that varies at random
+    float startSpeed = 3.0f;          // world units per second
+    float speedRandomness = 0.3f;     // 0..1
+    float startSize = 0.4f;           // world units across
+    float endSize = 0.0f;             // world units across at the end of life
+    float sizeRandomness = 0.2f;      // 0..1
     Color startColor{1, 1, 1, 1};
     Color endColor{1, 1, 1, 0};
-    float gravityModifier = 0;       // multiples of 9.81 units/s² downwards
-    float drag = 0;                  // 1/s, slowing in proportion to speed
-    float emissionRate = 0;          // particles per second while emitting
-    std::vector<Vector2> bursts;     // (seconds into the cycle, count)
+    float gravityModifier = 0;    // multiples of 9.81 units/s² downwards
+    float drag = 0;               // 1/s, slowing in proportion to speed
+    float emissionRate = 0;       // particles per second while emitting
+    std::vector<Vector2> bursts;  // (seconds into the cycle, count)
     ParticleShape shape = ParticleShape::Sphere;
-    float shapeRadius = 0.2f;        // world units
-    float coneAngle = 25;            // degrees, Cone only
-    int maxParticles = 200;          // alive at once, >= 1; more are not emitted
-    bool useUnscaledTime = false;    // run while the game's time is paused
+    float shapeRadius = 0.2f;      // world units
+    float coneAngle = 25;          // degrees, Cone only
+    int maxParticles = 200;        // alive at once, >= 1; more are not emitted
+    bool useUnscaledTime = false;  // run while the game's time is paused
 
     // ---- control ----------------------------------------------------------------------
     // Starts a new cycle from 0 (the particles already out stay).
@@ -111,10 +111,10 @@ private:
     std::vector<Particle> _particles;
     bool _playing = false;
     bool _emitting = false;
-    float _time = 0;          // seconds into the cycle
+    float _time = 0;  // seconds into the cycle
     float _delayLeft = 0;
-    float _emitCarry = 0;     // fraction of a particle owed to the rate
-    size_t _nextBurst = 0;    // first burst of this cycle not yet fired
+    float _emitCarry = 0;   // fraction of a particle owed to the rate
+    size_t _nextBurst = 0;  // first burst of this cycle not yet fired
     int64_t _emitted = 0;
     uint32_t _rng = 0;
 };

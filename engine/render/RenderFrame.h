@@ -55,13 +55,13 @@ struct LightSettings {
 };
 
 struct RenderFrame {
-    int width = 0;   // pixels of the target
+    int width = 0;  // pixels of the target
     int height = 0;
     CameraView camera;
     LightSettings light;
     // Indexed by mesh id; empty batches draw nothing.
     std::vector<MeshBatch> opaque;
-    std::vector<MeshBatch> outlines;  // instances' color is the outline colour, params.x its width
+    std::vector<MeshBatch> outlines;               // instances' color is the outline colour, params.x its width
     std::vector<TransparentInstance> transparent;  // sorted far to near
     std::vector<MeshInstance> shadows;             // soft ground shadows (unit disc)
     std::vector<ParticleInstance> particles;       // alpha-blended billboards, far to near

@@ -114,7 +114,8 @@ void RenderSystem::Gather(RenderFrame& frame) {
     if (frame.opaque.size() < static_cast<size_t>(ModelLibrary::MeshCount())) {
         frame.opaque.resize(static_cast<size_t>(ModelLibrary::MeshCount()));
         frame.outlines.resize(frame.opaque.size());
-        for (size_t i = 0; i < frame.opaque.size(); ++i) frame.opaque[i].mesh = frame.outlines[i].mesh = static_cast<int>(i);
+        for (size_t i = 0; i < frame.opaque.size(); ++i)
+            frame.opaque[i].mesh = frame.outlines[i].mesh = static_cast<int>(i);
     }
 
     _timings.renderers = 0;
@@ -174,7 +175,8 @@ void RenderSystem::GatherRenderer(MeshRenderer& r, RenderFrame& frame) {
             }
         }
     }
-    if (r.castShadows && !model->transparent && model->shadowRadius > 0 && settings.drawShadows) AddShadow(*model, world, frame);
+    if (r.castShadows && !model->transparent && model->shadowRadius > 0 && settings.drawShadows)
+        AddShadow(*model, world, frame);
     ++_timings.renderers;
 }
 

@@ -29,9 +29,10 @@ struct FactionColor {
 struct RenderSettings {
     LightSettings light;
     // Accent colours by the tag of a renderer's object or nearest tagged ancestor.
-    std::vector<FactionColor> factionColors{{"Player", {0.16f, 0.45f, 1.0f, 1}}, {"Opponent", {0.92f, 0.16f, 0.12f, 1}}};
-    float groundHeight = 0;      // world y of the ground the soft shadows fall on
-    float shadowAlpha = 0.32f;   // darkness of a soft shadow, 0..1
+    std::vector<FactionColor> factionColors{{"Player", {0.16f, 0.45f, 1.0f, 1}},
+                                            {"Opponent", {0.92f, 0.16f, 0.12f, 1}}};
+    float groundHeight = 0;     // world y of the ground the soft shadows fall on
+    float shadowAlpha = 0.32f;  // darkness of a soft shadow, 0..1
     bool drawShadows = true;
 };
 

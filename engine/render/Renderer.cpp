@@ -21,7 +21,8 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
     }
     errno = 0;
     if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        error = "screenshot " + path + ": cannot write the file" + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
+        error = "screenshot " + path + ": cannot write the file" +
+                (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
         return false;
     }
     return true;

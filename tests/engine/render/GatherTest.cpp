@@ -206,7 +206,7 @@ TEST_F(Gather, TheAnimatorsClipPosesTheUnit) {
                     { "name": "Walk", "clip": "Walk" },
                     { "name": "Die", "clip": "Death" } ],
         "anyState": [ { "to": "Die", "conditions": [ { "parameter": "IsDead" } ] } ] })"),
-                                                 "test", error);
+                                                   "test", error);
     ASSERT_TRUE(controller) << error;
     GameObject* unit = h.world.CreateObject("Unit");
     auto* animator = unit->AddComponent<Animator>();
@@ -215,12 +215,14 @@ TEST_F(Gather, TheAnimatorsClipPosesTheUnit) {
     const Model& m = *ModelLibrary::Find("warrior");
     auto legOf = [&] {
         for (size_t i = 0; i < m.parts.size(); ++i)
-            if (m.parts[i].role == PartRole::LegLeft) return rec->last.opaque[static_cast<size_t>(m.parts[i].mesh)].instances.at(0).model;
+            if (m.parts[i].role == PartRole::LegLeft)
+                return rec->last.opaque[static_cast<size_t>(m.parts[i].mesh)].instances.at(0).model;
         return Matrix4(1.0f);
     };
     auto headHeight = [&] {
         for (const auto& p : m.parts)
-            if (p.role == PartRole::Head) return rec->last.opaque[static_cast<size_t>(p.mesh)].instances.at(0).model[3].y;
+            if (p.role == PartRole::Head)
+                return rec->last.opaque[static_cast<size_t>(p.mesh)].instances.at(0).model[3].y;
         return 0.0f;
     };
     h.world.StepFrames(10);
@@ -238,10 +240,10 @@ TEST_F(Gather, TheAnimatorsClipPosesTheUnit) {
 
 TEST(Pose, ClipNamesMapToActions) {
     const std::pair<const char*, PoseAction> cases[] = {
-        {"Idle", PoseAction::Idle},       {"Walk", PoseAction::Walk},     {"Run_Forward", PoseAction::Walk},
-        {"Move", PoseAction::Walk},       {"Attack", PoseAction::Attack}, {"ShootArrow", PoseAction::Attack},
-        {"Cast", PoseAction::Cast},       {"SpellCast", PoseAction::Cast}, {"Death", PoseAction::Die},
-        {"Die", PoseAction::Die},         {"Victory", PoseAction::Idle},
+        {"Idle", PoseAction::Idle}, {"Walk", PoseAction::Walk},      {"Run_Forward", PoseAction::Walk},
+        {"Move", PoseAction::Walk}, {"Attack", PoseAction::Attack},  {"ShootArrow", PoseAction::Attack},
+        {"Cast", PoseAction::Cast}, {"SpellCast", PoseAction::Cast}, {"Death", PoseAction::Die},
+        {"Die", PoseAction::Die},   {"Victory", PoseAction::Idle},
     };
     for (auto [name, action] : cases) EXPECT_EQ(PoseActionForClip(name), action) << name;
 }

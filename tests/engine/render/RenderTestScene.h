@@ -12,8 +12,8 @@
 
 namespace Testing {
 
-inline Engine::GameObject* AddModel(Engine::World& w, const std::string& name, const std::string& mesh, const Engine::Vector3& at,
-                                    float yaw = 0, const std::string& tag = "Untagged") {
+inline Engine::GameObject* AddModel(Engine::World& w, const std::string& name, const std::string& mesh,
+                                    const Engine::Vector3& at, float yaw = 0, const std::string& tag = "Untagged") {
     Engine::GameObject* o = w.CreateObject(name);
     o->tag = tag;
     o->transform().localPosition = at;
@@ -46,9 +46,10 @@ inline void AddUnits(Engine::World& w, int perSide) {
         for (int i = 0; i < perSide; ++i) {
             const int cols = 16;
             const float x = -9.0f + 18.0f * static_cast<float>(i % cols) / (cols - 1);
-            const float z = (player ? -10.0f : 10.0f) + (player ? 1.0f : -1.0f) * 1.3f * static_cast<float>(i / cols % 8);
-            AddModel(w, std::string(player ? "Player" : "Opponent") + "Unit" + std::to_string(i), UnitKind(i), {x, 0, z},
-                     player ? 0.0f : 180.0f, player ? "Player" : "Opponent");
+            const float z =
+                (player ? -10.0f : 10.0f) + (player ? 1.0f : -1.0f) * 1.3f * static_cast<float>(i / cols % 8);
+            AddModel(w, std::string(player ? "Player" : "Opponent") + "Unit" + std::to_string(i), UnitKind(i),
+                     {x, 0, z}, player ? 0.0f : 180.0f, player ? "Player" : "Opponent");
         }
     }
 }

@@ -184,7 +184,8 @@ TEST(GlesRenderer, TheSameShadersDrawOnAGles3Context) {
         ASSERT_TRUE(rs.renderer()->ReadPixels(p.rgba, p.width, p.height, error)) << error;
         long blue = 0, red = 0;
         for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) blue += Testing::IsFactionBlue(p.At(x, y)), red += Testing::IsFactionRed(p.At(x, y));
+            for (int x = 0; x < p.width; ++x)
+                blue += Testing::IsFactionBlue(p.At(x, y)), red += Testing::IsFactionRed(p.At(x, y));
         EXPECT_GT(blue, 1000);
         EXPECT_GT(red, 1000);
         rs.SetRenderer(nullptr);
