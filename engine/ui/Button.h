@@ -1,0 +1,20 @@
+// Button: raises onClick when a press that went down on it ends over it
+// (no drag took it over) while it is interactable.
+#pragma once
+
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UIEvent.h"
+
+namespace Engine {
+
+class Button final : public Behaviour<Button, Selectable>, public PointerClickHandler {
+public:
+    UIEvent<> onClick;
+
+    void OnPointerClick(const PointerEventData& eventData) override;
+    // Clicks the button as a press would (interactable and active only); for
+    // code paths that mimic a tap. Tests click through the pointer (UITestDriver).
+    void Press();
+};
+
+}  // namespace Engine

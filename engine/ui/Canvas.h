@@ -1,0 +1,79 @@
+// Canvas: the root of a tree of UI objects, and its draw and event order.
+//
+// A root canvas (no canvas above it) is either a screen overlay or a
+// world-space panel:
+//
+//   ScreenSpaceOverlay  drawn over the 3D scene in screen pixels. The canvas
+//                       drives its own RectTransform and Transform: it covers
+//                       the screen, and its units are reference pixels scaled
+//                       to the screen (`referenceResolution` 1080 x 1920 by
+//                       default, matched between width and height by
+//                       `matchWidthOrHeight`). World positions of objects
+//                       under it are screen pixels (origin bottom-left), so a
+//                       camera's screen point can be written straight into a
+//                       UI object's position.
+//   WorldSpace          a flat panel in the 3D world (health bars). Its
+//                       Transform and sizeDelta are authored; one unit of the
+//                       rectangle is one local unit of its Transform.
+//
+// A canvas below another canvas draws as part of its parent unless
+// `overrideSorting` is set, in which case it sorts on its own with its own
+// `sortingOrder`. Higher sorting orders draw on top and take the pointer
+// first; equal orders go by hierarchy order (later on top).
+#pragma once
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Rect.h"
+
+namespace Engine {
+
+class RectTransform;
+
+enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
+class Canvas final : public Behaviour<Canvas> {
+public:
+    // ---- authored -------------------------------------------------------------------
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;  // ScreenSpaceCamera is drawn as an overlay
+    int sortingOrder = 0;              // higher draws on top and takes the pointer first
+    bool overrideSorting = false;      // nested canvases only: sort on its own
+    Vector2 referenceResolution{1080.0f, 1920.0f};  // reference pixels, > 0
+    float matchWidthOrHeight = 0.5f;   // 0 = scale by width, 1 = by height, between: blended in log space
+    bool pixelPerfect = false;         // kept for content; has no effect
+    bool worldSpaceRaycasts = false;   // world-space roots: take the pointer through the main camera
+                                       // (off by default, so health bars never steal a unit's press)
+
+    // ---- state --------------------------------------------------------------------
+    [[nodiscard]] bool isRootCanvas() const;
+    [[nodiscard]] Canvas* rootCanvas() const;
+    // Screen pixels per canvas unit (1 for world-space canvases).
+    [[nodiscard]] float scaleFactor() const noexcept { return _scaleFactor; }
+    // The order this canvas sorts with (its own when root or overriding, else its parent's).
+    [[nodiscard]] int effectiveSortingOrder() const;
+    [[nodiscard]] bool isWorldSpace() const;
+    // Sorting key of the latest layout pass among canvases of equal order (hierarchy order).
+    [[nodiscard]] int hierarchyOrder() const noexcept { return _hierarchyOrder; }
+
+    // Scale factor for a screen and reference (Unity's CanvasScaler "match width or height").
+    [[nodiscard]] static float ComputeScaleFactor(Vector2 screen, Vector2 reference, float match);
+
+    // ---- used by the UI system -------------------------------------------------------
+    // Root overlay canvases cover the screen: sets the RectTransform and Transform.
+    void FitToScreen(Vector2 screenSize);
+    void SetHierarchyOrder(int order) noexcept { _hierarchyOrder = order; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    float _scaleFactor = 1.0f;
+    int _hierarchyOrder = 0;
+};
+
+// The nearest Canvas on the object or its parents (nullptr when none).
+Canvas* FindCanvasInParents(const GameObject& object);
+
+}  // namespace Engine

@@ -1,0 +1,45 @@
+#include "engine/ui/CanvasGroup.h"
+
+namespace Engine {
+
+namespace {
+template <class F>
+void ForEachGroup(const GameObject& object, F f) {
+    for (const GameObject* o = &object; o; o = o->parentObject()) {
+        auto* g = o->GetComponent<CanvasGroup>();
+        if (g && g->enabled()) {
+            if (!f(*g)) return;
+            if (g->ignoreParentGroups) return;
+        }
+    }
+}
+}  // namespace
+
+float CanvasGroup::EffectiveAlpha(const GameObject& object) {
+    float a = 1;
+    ForEachGroup(object, [&](const CanvasGroup& g) {
+        a *= g.alpha;
+        return true;
+    });
+    return a;
+}
+
+bool CanvasGroup::EffectiveInteractable(const GameObject& object) {
+    bool v = true;
+    ForEachGroup(object, [&](const CanvasGroup& g) {
+        v = v && g.interactable;
+        return v;
+    });
+    return v;
+}
+
+bool CanvasGroup::EffectiveBlocksRaycasts(const GameObject& object) {
+    bool v = true;
+    ForEachGroup(object, [&](const CanvasGroup& g) {
+        v = v && g.blocksRaycasts;
+        return v;
+    });
+    return v;
+}
+
+}  // namespace Engine

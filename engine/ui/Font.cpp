@@ -1,0 +1,202 @@
+#include "engine/ui/Font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include <stb_truetype.h>
+
+#include "engine/core/Log.h"
+#include "engine/ui/Sprites.h"
+#include "engine/ui/UITextures.h"
+
+namespace Engine {
+
+struct FontInfoHolder {
+    stbtt_fontinfo info;
+};
+
+namespace {
+
+std::string& Directory() {
+    static std::string dir = [] {
+        if (const char* env = std::getenv("BRIGHTKEEP_CONTENT"); env && *env) return std::string(env) + "/fonts";
+#ifdef BRIGHTKEEP_CONTENT_DIR
+        return std::string(BRIGHTKEEP_CONTENT_DIR) + "/fonts";
+#else
+        return std::string("content/fonts");
+#endif
+    }();
+    return dir;
+}
+
+int g_atlasBuilds = 0;
+
+std::map<std::string, std::unique_ptr<Font>, std::less<>>& FontStore() {
+    static std::map<std::string, std::unique_ptr<Font>, std::less<>> fonts;
+    return fonts;
+}
+
+// Codepoint → slot for everything outside 0..255.
+const std::unordered_map<uint32_t, int>& HighSlots();
+std::array<int, 256>& LowSlots();
+
+}  // namespace
+
+const std::vector<uint32_t>& Font::Codepoints() {
+    static const std::vector<uint32_t> cps = [] {
+        std::vector<uint32_t> v;
+        for (uint32_t c = 0x20; c <= 0x7E; ++c) v.push_back(c);
+        for (uint32_t c = 0xA0; c <= 0xFF; ++c) v.push_back(c);
+        const uint32_t symbols[] = {
+            0x2010, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x2030, 0x20AC, 0x2122,
+            0x2190, 0x2191, 0x2192, 0x2193, 0x2194, 0x2195, 0x2212, 0x221E, 0x2248, 0x2260, 0x2264, 0x2265,
+            0x25A0, 0x25A1, 0x25B2, 0x25B6, 0x25BA, 0x25BC, 0x25C0, 0x25C4, 0x25CB, 0x25CF, 0x2605, 0x2606,
+            0x2660, 0x2663, 0x2665, 0x2666, 0x2713, 0x2714, 0x2715, 0x2716, 0x2717, 0x2718, 0xFFFD};
+        v.insert(v.end(), std::begin(symbols), std::end(symbols));
+        return v;
+    }();
+    return cps;
+}
+
+namespace {
+const std::unordered_map<uint32_t, int>& HighSlots() {
+    static const std::unordered_map<uint32_t, int> m = [] {
+        std::unordered_map<uint32_t, int> r;
+        const auto& cps = Font::Codepoints();
+        for (size_t i = 0; i < cps.size(); ++i)
+            if (cps[i] > 0xFF) r[cps[i]] = static_cast<int>(i);
+        return r;
+    }();
+    return m;
+}
+std::array<int, 256>& LowSlots() {
+    static std::array<int, 256> a = [] {
+        std::array<int, 256> r{};
+        r.fill(-1);
+        const auto& cps = Font::Codepoints();
+        for (size_t i = 0; i < cps.size(); ++i)
+            if (cps[i] <= 0xFF) r[cps[i]] = static_cast<int>(i);
+        return r;
+    }();
+    return a;
+}
+}  // namespace
+
+Font::~Font() = default;
+
+void Font::SetDirectory(std::string directory) { Directory() = std::move(directory); }
+
+int Font::AtlasBuildCount() noexcept { return g_atlasBuilds; }
+
+Font& Font::Get(std::string_view name) {
+    auto& store = FontStore();
+    auto it = store.find(name);
+    if (it != store.end()) return *it->second;
+    std::unique_ptr<Font> f(new Font());
+    f->_name = std::string(name);
+    f->Load(Directory() + "/" + f->_name + ".ttf");
+    Font& ref = *f;
+    store.emplace(f->_name, std::move(f));
+    return ref;
+}
+
+void Font::Load(const std::string& path) {
+    const size_t slots = Codepoints().size();
+    _advance.assign(slots, 0.5f);
+    std::ifstream in(path, std::ios::binary);
+    if (in) _data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    _info = std::make_unique<FontInfoHolder>();
+    if (_data.empty() || !stbtt_InitFont(&_info->info, _data.data(), stbtt_GetFontOffsetForIndex(_data.data(), 0))) {
+        Log::Error("UI: font \"" + _name + "\": cannot read " + path +
+                   " (labels measure with a fixed width and draw nothing; copy the font into content/fonts/)");
+        _data.clear();
+        return;
+    }
+    const stbtt_fontinfo& info = _info->info;
+    const float em = stbtt_ScaleForMappingEmToPixels(&info, 1.0f);  // font units → ems
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    _ascent = float(ascent) * em;
+    _descent = float(descent) * em;
+    _lineGap = float(gap) * em;
+    const auto& cps = Codepoints();
+    for (size_t i = 0; i < slots; ++i) {
+        int adv = 0, lsb = 0;
+        stbtt_GetCodepointHMetrics(&info, static_cast<int>(cps[i]), &adv, &lsb);
+        _advance[i] = float(adv) * em;
+    }
+}
+
+int Font::Slot(uint32_t cp) const {
+    if (cp <= 0xFF) {
+        const int s = LowSlots()[cp];
+        if (s >= 0) return s;
+    } else {
+        auto it = HighSlots().find(cp);
+        if (it != HighSlots().end()) return it->second;
+    }
+    return LowSlots()['?'];
+}
+
+bool Font::HasGlyph(uint32_t cp) const { return valid() && stbtt_FindGlyphIndex(&_info->info, static_cast<int>(cp)) != 0; }
+
+const GlyphAtlas& Font::Atlas(int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 6, 200);
+    auto it = _atlases.find(pixelSize);
+    if (it != _atlases.end()) return *it->second;
+    (void)Sprites::AtlasTexture();  // the sprite atlas keeps id 0
+    auto atlas = std::make_unique<GlyphAtlas>();
+    atlas->pixelSize = pixelSize;
+    const auto& cps = Codepoints();
+    atlas->glyphs.assign(cps.size(), Glyph{});
+    ++g_atlasBuilds;
+    if (!valid()) {
+        atlas->texture = Sprites::AtlasTexture();
+        return *(_atlases[pixelSize] = std::move(atlas));
+    }
+    std::vector<int> cpInts(cps.begin(), cps.end());
+    std::vector<stbtt_packedchar> packed(cps.size());
+    std::vector<unsigned char> bitmap;
+    int w = 256, h = 256;
+    for (;;) {
+        bitmap.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        stbtt_pack_context pc;
+        stbtt_PackBegin(&pc, bitmap.data(), w, h, 0, 1, nullptr);
+        stbtt_PackSetOversampling(&pc, 1, 1);
+        stbtt_pack_range range{};
+        range.font_size = STBTT_POINT_SIZE(float(pixelSize));
+        range.array_of_unicode_codepoints = cpInts.data();
+        range.num_chars = static_cast<int>(cpInts.size());
+        range.chardata_for_range = packed.data();
+        const int ok = stbtt_PackFontRanges(&pc, _data.data(), 0, &range, 1);
+        stbtt_PackEnd(&pc);
+        if (ok || w >= 4096) break;
+        if (w == h) w *= 2;
+        else h *= 2;
+    }
+    UITexture& tex = UITextures::Create(_name + "@" + std::to_string(pixelSize), w, h);
+    for (size_t i = 0; i < bitmap.size(); ++i) {
+        uint8_t* px = &tex.pixels[i * 4];
+        px[0] = px[1] = px[2] = 255;
+        px[3] = bitmap[i];
+    }
+    atlas->texture = tex.id;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        const stbtt_packedchar& p = packed[i];
+        Glyph& g = atlas->glyphs[i];
+        g.x0 = p.xoff;
+        g.y0 = p.yoff;
+        g.x1 = p.xoff2;
+        g.y1 = p.yoff2;
+        g.u0 = float(p.x0) / float(w);
+        g.v0 = float(p.y0) / float(h);
+        g.u1 = float(p.x1) / float(w);
+        g.v1 = float(p.y1) / float(h);
+    }
+    return *(_atlases[pixelSize] = std::move(atlas));
+}
+
+}  // namespace Engine

@@ -1,0 +1,78 @@
+// Fonts for UI text: TrueType files from content/fonts read with
+// stb_truetype, measured exactly in font units and drawn from glyph atlases.
+//
+// Layout never depends on the screen: advances and line heights are the
+// font's own metrics scaled to the label's size in canvas units. Drawing
+// uses a glyph atlas at the size in screen pixels, built once per font and
+// pixel size for the run and never per frame (sizes are whole pixels,
+// 6..200). The atlas holds printable ASCII, Latin-1 and the symbols the game
+// shows (dashes, bullet, ellipsis, arrows, stars, hearts, check marks and
+// crosses, triangles, the euro sign, infinity); any other character draws
+// as '?'.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Engine {
+
+struct Glyph {
+    // Quad relative to the pen on the baseline, in atlas pixels, y down.
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // atlas UVs (v = 0 is the first row)
+};
+
+struct GlyphAtlas {
+    int texture = 0;     // UITextures id
+    int pixelSize = 0;   // em size in pixels
+    std::vector<Glyph> glyphs;  // by glyph slot (Font::Slot)
+};
+
+class Font {
+public:
+    ~Font();
+    // The font of that name ("DejaVuSans", "DejaVuSans-Bold"), loaded once from
+    // <content>/fonts/<name>.ttf. A missing or unreadable file is reported once
+    // and gives a font that measures with a fixed advance and draws nothing.
+    [[nodiscard]] static Font& Get(std::string_view name);
+    // Where fonts are read from (default: the content directory's fonts/).
+    static void SetDirectory(std::string directory);
+    // Atlases built so far, all fonts (a test checks they are not rebuilt).
+    [[nodiscard]] static int AtlasBuildCount() noexcept;
+
+    [[nodiscard]] const std::string& name() const noexcept { return _name; }
+    [[nodiscard]] bool valid() const noexcept { return !_data.empty(); }
+
+    // Slot of a codepoint in the atlas ('?' for characters outside the set).
+    [[nodiscard]] int Slot(uint32_t codepoint) const;
+    // Advance of a slot at font size `size` (canvas units per em).
+    [[nodiscard]] float Advance(int slot, float size) const noexcept { return _advance[static_cast<size_t>(slot)] * size; }
+    [[nodiscard]] float Ascent(float size) const noexcept { return _ascent * size; }
+    [[nodiscard]] float Descent(float size) const noexcept { return _descent * size; }  // negative
+    [[nodiscard]] float LineHeight(float size) const noexcept { return (_ascent - _descent + _lineGap) * size; }
+    [[nodiscard]] bool HasGlyph(uint32_t codepoint) const;
+
+    // The atlas for a pixel size (clamped to 6..200), built on first request.
+    [[nodiscard]] const GlyphAtlas& Atlas(int pixelSize);
+
+    // The set of codepoints in every atlas, in slot order.
+    [[nodiscard]] static const std::vector<uint32_t>& Codepoints();
+
+private:
+    Font() = default;
+    void Load(const std::string& path);
+
+    std::string _name;
+    std::vector<unsigned char> _data;
+    std::unique_ptr<struct FontInfoHolder> _info;
+    std::vector<float> _advance;  // per slot, ems
+    float _ascent = 0.8f, _descent = -0.2f, _lineGap = 0.0f;  // ems
+    std::unordered_map<int, std::unique_ptr<GlyphAtlas>> _atlases;
+};
+
+}  // namespace Engine

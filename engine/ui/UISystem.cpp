@@ -1,0 +1,621 @@
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+
+namespace Engine {
+
+namespace Detail {
+void EnsureUITypesRegistered();
+}
+
+UISystem::UISystem() {
+    Detail::EnsureUITypesRegistered();
+    _drawList.quads.reserve(1024);
+    _hits.reserve(16);
+}
+
+UISystem::~UISystem() = default;
+
+UISystem& UISystem::Get() { return World::Current().GetSystem<UISystem>(); }
+
+UISystem* UISystem::Find() { return World::HasCurrent() ? World::Current().FindSystem<UISystem>() : nullptr; }
+
+void UISystem::RegisterCanvas(Canvas* canvas) {
+    if (std::find(_canvases.begin(), _canvases.end(), canvas) == _canvases.end()) _canvases.push_back(canvas);
+}
+
+void UISystem::UnregisterCanvas(Canvas* canvas) { std::erase(_canvases, canvas); }
+
+void UISystem::RunPhase(Phase phase) {
+    if (phase == Phase::Pointer) {
+        Layout();
+        RoutePointer();
+    } else if (phase == Phase::Render) {
+        BuildDrawList();
+    }
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+int UISystem::AddBatch(Canvas* canvas, bool worldSpace, int sortingOrder) {
+    if (_batchCount == static_cast<int>(_batches.size())) _batches.emplace_back();
+    Batch& b = _batches[static_cast<size_t>(_batchCount)];
+    b.canvas = canvas;
+    b.worldSpace = worldSpace;
+    b.sortingOrder = sortingOrder;
+    b.visitOrder = _visitCounter++;
+    b.entries.clear();
+    return _batchCount++;
+}
+
+namespace {
+
+// Position of an object in the hierarchy: scene, then sibling index at each level.
+void HierarchyKey(const GameObject& o, std::vector<int>& key) {
+    key.clear();
+    for (const GameObject* p = &o; p; p = p->parentObject()) key.push_back(p->transform().GetSiblingIndex());
+    int sceneIndex = 1 << 20;  // the persistent set draws after the loaded scenes
+    if (World::HasCurrent() && o.scene()) {
+        const auto& scenes = World::Current().scenes();
+        for (size_t i = 0; i < scenes.size(); ++i)
+            if (scenes[i].get() == o.scene()) sceneIndex = static_cast<int>(i);
+    }
+    key.push_back(sceneIndex);
+    std::reverse(key.begin(), key.end());
+}
+
+}  // namespace
+
+void UISystem::Layout() {
+    ++_layoutPass;
+    _stale = false;
+    _batchCount = 0;
+    _visitCounter = 0;
+    const Vector2 screen(float(Screen::width()), float(Screen::height()));
+
+    _roots.clear();
+    for (Canvas* c : _canvases)
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) _roots.push_back(c);
+    if (_rootKeys.size() < _roots.size()) _rootKeys.resize(_roots.size());
+    for (size_t i = 0; i < _roots.size(); ++i) HierarchyKey(*_roots[i]->gameObject(), _rootKeys[i]);
+    // Insertion sort by hierarchy key (a handful of canvases).
+    for (size_t i = 1; i < _roots.size(); ++i)
+        for (size_t j = i; j > 0 && _rootKeys[j] < _rootKeys[j - 1]; --j) {
+            std::swap(_roots[j], _roots[j - 1]);
+            std::swap(_rootKeys[j], _rootKeys[j - 1]);
+        }
+
+    for (Canvas* root : _roots) {
+        const bool world = root->renderMode == RenderMode::WorldSpace;
+        if (!world) root->FitToScreen(screen);
+        GameObject& o = *root->gameObject();
+        const GameObject* parent = o.parentObject();
+        const Matrix4 parentWorld = (world && parent) ? parent->transform().LocalToWorld() : Matrix4(1.0f);
+        VisitContext ctx{};
+        ctx.batch = AddBatch(root, world, root->sortingOrder);
+        ctx.canvas = root;
+        ctx.root = root;
+        ctx.alpha = 1;
+        ctx.interactable = true;
+        ctx.blocksRaycasts = true;
+        ctx.clipped = false;
+        ctx.worldSpace = world;
+        // Groups above the root canvas still count.
+        if (parent) {
+            ctx.alpha = CanvasGroup::EffectiveAlpha(*parent);
+            ctx.interactable = CanvasGroup::EffectiveInteractable(*parent);
+            ctx.blocksRaycasts = CanvasGroup::EffectiveBlocksRaycasts(*parent);
+        }
+        Visit(o, parentWorld, nullptr, ctx);
+    }
+
+    _sorted.resize(static_cast<size_t>(_batchCount));
+    for (int i = 0; i < _batchCount; ++i) _sorted[static_cast<size_t>(i)] = i;
+    // Insertion sort (stable, allocation-free; a screen has a handful of batches).
+    auto before = [this](int a, int b) {
+        const Batch& x = _batches[static_cast<size_t>(a)];
+        const Batch& y = _batches[static_cast<size_t>(b)];
+        if (x.sortingOrder != y.sortingOrder) return x.sortingOrder < y.sortingOrder;
+        return x.visitOrder < y.visitOrder;
+    };
+    for (size_t i = 1; i < _sorted.size(); ++i)
+        for (size_t j = i; j > 0 && before(_sorted[j], _sorted[j - 1]); --j) std::swap(_sorted[j], _sorted[j - 1]);
+}
+
+namespace {
+// parent x translate x rotate x scale, for affine matrices (most UI objects do not rotate).
+Matrix4 ComposeAffine(const Matrix4& parent, const Transform& t) {
+    const Vector3& p = t.localPosition;
+    const Vector3& s = t.localScale;
+    const Quaternion& q = t.localRotation;
+    Matrix4 m;
+    if (q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0) {
+        m[0] = parent[0] * s.x;
+        m[1] = parent[1] * s.y;
+        m[2] = parent[2] * s.z;
+    } else {
+        const glm::mat3 r = glm::mat3_cast(q);
+        for (int i = 0; i < 3; ++i) m[i] = (parent[0] * r[i].x + parent[1] * r[i].y + parent[2] * r[i].z) * s[i];
+    }
+    m[3] = parent[0] * p.x + parent[1] * p.y + parent[2] * p.z + parent[3];
+    return m;
+}
+}  // namespace
+
+void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx) {
+    RectTransform* rtp = o.GetComponent<RectTransform>();
+    if (!rtp) return;
+    RectTransform& rt = *rtp;
+    const UIParts& k = rt.Parts();
+
+    // A nested canvas that sorts on its own starts a batch.
+    if (k.canvas && k.canvas != ctx.root && k.canvas->enabled()) {
+        ctx.canvas = k.canvas;
+        if (k.canvas->overrideSorting) ctx.batch = AddBatch(k.canvas, ctx.worldSpace, k.canvas->sortingOrder);
+    }
+    if (k.group && k.group->enabled()) {
+        if (k.group->ignoreParentGroups) {
+            ctx.alpha = k.group->alpha;
+            ctx.interactable = k.group->interactable;
+            ctx.blocksRaycasts = k.group->blocksRaycasts;
+        } else {
+            ctx.alpha *= k.group->alpha;
+            ctx.interactable = ctx.interactable && k.group->interactable;
+            ctx.blocksRaycasts = ctx.blocksRaycasts && k.group->blocksRaycasts;
+        }
+    }
+    if (k.safeArea && k.safeArea->enabled()) {
+        const ScreenRect sa = Screen::safeArea();
+        const float w = float(Screen::width()), h = float(Screen::height());
+        rt.anchorMin = {sa.x / w, sa.y / h};
+        rt.anchorMax = {(sa.x + sa.width) / w, (sa.y + sa.height) / h};
+        rt.sizeDelta = {0, 0};
+        rt.anchoredPosition = {0, 0};
+    }
+    if (k.fitter && k.fitter->enabled()) k.fitter->Fit(rt, parentRect);
+    if (parentRect) rt.ApplyLayout(parentRect);
+    else rt.ApplyLayout(nullptr);
+
+    const Rect rect = rt.ComputeRect(parentRect);
+    const Matrix4 world = ComposeAffine(parentWorld, o.transform());
+    RectFrameState& fs = rt.mutableFrameState();
+    fs.world = world;
+    fs.rect = rect;
+    const Vector3 ox(world[0]), oy(world[1]), origin(world[3]);
+    fs.corners[0] = origin + ox * rect.x + oy * rect.y;
+    fs.corners[1] = origin + ox * rect.x + oy * rect.yMax();
+    fs.corners[2] = origin + ox * rect.xMax() + oy * rect.yMax();
+    fs.corners[3] = origin + ox * rect.xMax() + oy * rect.y;
+    Vector2 mn(fs.corners[0]), mx(fs.corners[0]);
+    for (int i = 1; i < 4; ++i) {
+        mn = glm::min(mn, Vector2(fs.corners[i]));
+        mx = glm::max(mx, Vector2(fs.corners[i]));
+    }
+    fs.bounds = Rect::MinMax(mn, mx);
+    fs.axisAligned = fs.corners[0].x == fs.corners[1].x && fs.corners[2].x == fs.corners[3].x &&
+                     fs.corners[0].y == fs.corners[3].y && fs.corners[1].y == fs.corners[2].y;
+    fs.canvas = ctx.canvas;
+    fs.rootCanvas = ctx.root;
+    fs.alpha = ctx.alpha;
+    fs.interactable = ctx.interactable;
+    fs.blocksRaycasts = ctx.blocksRaycasts;
+    fs.clipped = ctx.clipped;
+    fs.clip = ctx.clip;
+    fs.frame = _layoutPass;
+    fs.depth = _visitCounter++;
+
+    if (k.mask && k.mask->enabled()) {
+        ctx.clip = ctx.clipped ? ctx.clip.Intersect(fs.bounds) : fs.bounds;
+        ctx.clipped = true;
+    }
+    for (int i = 0; i < k.selectableCount; ++i) {
+        Selectable* sel = k.selectables[i];
+        if (!sel->enabled()) continue;
+        if (static_cast<Selectable*>(k.slider) == sel) k.slider->UpdateVisuals();
+        sel->ApplyTransition(ctx.interactable, k.graphicCount > 0 ? k.graphics[0] : nullptr);
+    }
+    if (k.layout && k.layout->enabled()) k.layout->Arrange(rect);
+    for (int i = 0; i < k.graphicCount; ++i)
+        if (k.graphics[i]->enabled()) _batches[static_cast<size_t>(ctx.batch)].entries.push_back({k.graphics[i], &rt});
+
+    const auto& children = o.children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        GameObject& child = *children[i];
+        if (!child.activeSelf()) continue;
+        Visit(child, world, &rect, ctx);
+    }
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+namespace {
+
+// Cuts axis-aligned quads to the clip rectangle (UVs follow); others are only flagged.
+void ClipQuads(UIDrawList& list, size_t from, const Rect& clip) {
+    size_t w = from;
+    auto& quads = list.quads;
+    for (size_t i = from; i < quads.size(); ++i) {
+        UIQuad q = quads[i];
+        q.clipped = true;
+        q.clip = clip;
+        const bool aligned = q.corners[0].x == q.corners[1].x && q.corners[2].x == q.corners[3].x &&
+                             q.corners[0].y == q.corners[3].y && q.corners[1].y == q.corners[2].y;
+        if (aligned) {
+            const float x0 = q.corners[0].x, x1 = q.corners[3].x, y0 = q.corners[0].y, y1 = q.corners[1].y;
+            if (x0 == x1 || y0 == y1) continue;
+            const float nx0 = std::clamp(x0, clip.x, clip.xMax()), nx1 = std::clamp(x1, clip.x, clip.xMax());
+            const float ny0 = std::clamp(y0, clip.y, clip.yMax()), ny1 = std::clamp(y1, clip.y, clip.yMax());
+            if (nx0 == nx1 || ny0 == ny1) continue;  // entirely outside
+            const float tx0 = (nx0 - x0) / (x1 - x0), tx1 = (nx1 - x0) / (x1 - x0);
+            const float ty0 = (ny0 - y0) / (y1 - y0), ty1 = (ny1 - y0) / (y1 - y0);
+            const float u0 = q.uv[0].x, u1 = q.uv[3].x, vb = q.uv[0].y, vt = q.uv[1].y;
+            const float nu0 = u0 + (u1 - u0) * tx0, nu1 = u0 + (u1 - u0) * tx1;
+            const float nvb = vb + (vt - vb) * ty0, nvt = vb + (vt - vb) * ty1;
+            const float z0 = q.corners[0].z;
+            q.corners[0] = {nx0, ny0, z0};
+            q.corners[1] = {nx0, ny1, z0};
+            q.corners[2] = {nx1, ny1, z0};
+            q.corners[3] = {nx1, ny0, z0};
+            q.uv[0] = {nu0, nvb};
+            q.uv[1] = {nu0, nvt};
+            q.uv[2] = {nu1, nvt};
+            q.uv[3] = {nu1, nvb};
+        } else {
+            Vector2 mn(q.corners[0]), mx(q.corners[0]);
+            for (int c = 1; c < 4; ++c) {
+                mn = glm::min(mn, Vector2(q.corners[c]));
+                mx = glm::max(mx, Vector2(q.corners[c]));
+            }
+            if (!Rect::MinMax(mn, mx).Overlaps(clip)) continue;
+        }
+        quads[w++] = q;
+    }
+    quads.resize(w);
+}
+
+}  // namespace
+
+void UISystem::BuildDrawList() {
+    Layout();
+    _drawList.Clear();
+    _drawList.screenSize = Vector2(float(Screen::width()), float(Screen::height()));
+    for (int bi : _sorted) {
+        Batch& b = _batches[static_cast<size_t>(bi)];
+        UICanvasBatch out;
+        out.canvas = b.canvas;
+        out.worldSpace = b.worldSpace;
+        out.sortingOrder = b.sortingOrder;
+        out.firstQuad = _drawList.quads.size();
+        for (const Entry& e : b.entries) {
+            if (!e.graphic->isActiveAndEnabled()) continue;
+            const RectFrameState& fs = e.rect->frameState();
+            const size_t before = _drawList.quads.size();
+            e.graphic->Emit(_drawList, fs);
+            if (fs.clipped && _drawList.quads.size() > before) {
+                if (b.worldSpace) {
+                    for (size_t i = before; i < _drawList.quads.size(); ++i) {
+                        _drawList.quads[i].clipped = true;
+                        _drawList.quads[i].clip = fs.clip;
+                    }
+                } else {
+                    ClipQuads(_drawList, before, fs.clip);
+                }
+            }
+        }
+        out.quadCount = _drawList.quads.size() - out.firstQuad;
+        if (out.quadCount > 0) _drawList.batches.push_back(out);
+    }
+}
+
+// ---- raycasts ---------------------------------------------------------------------------------------
+
+bool UISystem::HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const {
+    Graphic* g = e.graphic;
+    if (!g->raycastTarget || !g->isActiveAndEnabled()) return false;
+    const RectFrameState& fs = e.rect->frameState();
+    if (fs.frame != _layoutPass || !fs.blocksRaycasts) return false;
+    const Vector3& c0 = fs.corners[0];
+    const Vector3 e1 = fs.corners[3] - c0, e2 = fs.corners[1] - c0;
+    float u = 0, v = 0;
+    Vector3 hitPoint;
+    float distance = 0;
+    if (!worldSpace) {
+        if (!fs.bounds.Contains(screen)) return false;
+        if (fs.clipped && !fs.clip.Contains(screen)) return false;
+        const Vector2 d = screen - Vector2(c0);
+        const float det = e1.x * e2.y - e1.y * e2.x;
+        if (std::fabs(det) < 1e-12f) return false;
+        u = (d.x * e2.y - d.y * e2.x) / det;
+        v = (e1.x * d.y - e1.y * d.x) / det;
+        hitPoint = Vector3(screen, c0.z);
+    } else {
+        if (!ray) return false;
+        const Vector3 n = glm::cross(e1, e2);
+        const float denom = glm::dot(n, ray->direction);
+        if (std::fabs(denom) < 1e-12f) return false;
+        const float t = glm::dot(n, c0 - ray->origin) / denom;
+        if (t < 0) return false;
+        hitPoint = ray->GetPoint(t);
+        distance = t;
+        const Vector3 d = hitPoint - c0;
+        const float a = glm::dot(e1, e1), b = glm::dot(e1, e2), c = glm::dot(e2, e2);
+        const float det = a * c - b * b;
+        if (std::fabs(det) < 1e-12f) return false;
+        const float p = glm::dot(d, e1), q = glm::dot(d, e2);
+        u = (p * c - q * b) / det;
+        v = (q * a - p * b) / det;
+    }
+    if (u < 0 || u > 1 || v < 0 || v > 1) return false;
+    const Vector2 local(fs.rect.x + u * fs.rect.width, fs.rect.y + v * fs.rect.height);
+    if (!g->HitLocal(local, fs.rect)) return false;
+    out.gameObject = g->gameObject();
+    out.canvas = fs.canvas;
+    out.worldPosition = hitPoint;
+    out.distance = distance;
+    out.depth = fs.depth;
+    out.isUI = true;
+    return true;
+}
+
+void UISystem::RaycastAllUI(const Vector2& screen, std::vector<RaycastResult>& out) {
+    out.clear();
+    if (_stale) Layout();
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool world = pass == 1;
+        Ray ray;
+        bool haveRay = false;
+        for (auto it = _sorted.rbegin(); it != _sorted.rend(); ++it) {
+            const Batch& b = _batches[static_cast<size_t>(*it)];
+            if (b.worldSpace != world) continue;
+            if (world) {
+                if (!(b.canvas && b.canvas->rootCanvas()->worldSpaceRaycasts)) continue;
+                if (!haveRay) {
+                    Camera* cam = Camera::main();
+                    if (!cam) break;
+                    ray = cam->ScreenPointToRay(screen);
+                    haveRay = true;
+                }
+            }
+            for (auto e = b.entries.rbegin(); e != b.entries.rend(); ++e) {
+                RaycastResult r;
+                if (HitEntry(*e, world, screen, haveRay ? &ray : nullptr, r)) {
+                    r.sortingOrder = b.sortingOrder;
+                    out.push_back(r);
+                }
+            }
+        }
+    }
+}
+
+bool UISystem::RaycastUI(const Vector2& screen, RaycastResult& result) {
+    if (_stale) Layout();
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool world = pass == 1;
+        Ray ray;
+        bool haveRay = false;
+        for (auto it = _sorted.rbegin(); it != _sorted.rend(); ++it) {
+            const Batch& b = _batches[static_cast<size_t>(*it)];
+            if (b.worldSpace != world) continue;
+            if (world) {
+                if (!(b.canvas && b.canvas->rootCanvas()->worldSpaceRaycasts)) continue;
+                if (!haveRay) {  // the camera's ray, made only when a world canvas takes the pointer
+                    Camera* cam = Camera::main();
+                    if (!cam) break;
+                    ray = cam->ScreenPointToRay(screen);
+                    haveRay = true;
+                }
+            }
+            for (auto e = b.entries.rbegin(); e != b.entries.rend(); ++e)
+                if (HitEntry(*e, world, screen, haveRay ? &ray : nullptr, result)) {
+                    result.sortingOrder = b.sortingOrder;
+                    return true;
+                }
+        }
+    }
+    result = RaycastResult{};
+    return false;
+}
+
+namespace {
+bool HasAnyPointerHandler(GameObject* o) {
+    return UISystem::GetEventHandler<PointerDownHandler>(o) || UISystem::GetEventHandler<PointerUpHandler>(o) ||
+           UISystem::GetEventHandler<PointerClickHandler>(o) || UISystem::GetEventHandler<DragHandler>(o) ||
+           UISystem::GetEventHandler<BeginDragHandler>(o);
+}
+}  // namespace
+
+bool UISystem::RaycastColliders(const Vector2& screen, RaycastResult& result) {
+    result = RaycastResult{};
+    Camera* cam = Camera::main();
+    if (!cam) return false;
+    const Ray ray = cam->ScreenPointToRay(screen);
+    PhysicsWorld::Current().RaycastAll(ray, _hits, PhysicsLayers::kInfinity, physicsEventMask);
+    if (_hits.empty()) return false;
+    const RaycastHit* chosen = &_hits.front();
+    for (const RaycastHit& h : _hits)
+        if (h.gameObject() && HasAnyPointerHandler(h.gameObject())) {
+            chosen = &h;
+            break;
+        }
+    result.gameObject = chosen->gameObject();
+    result.worldPosition = chosen->point;
+    result.distance = chosen->distance;
+    result.isUI = false;
+    return result.gameObject != nullptr;
+}
+
+bool UISystem::Raycast(const Vector2& screen, RaycastResult& result) {
+    if (RaycastUI(screen, result)) return true;
+    return pointerToColliders && RaycastColliders(screen, result);
+}
+
+// ---- routing ---------------------------------------------------------------------------------------
+
+template <class H, class F>
+bool UISystem::Execute(GameObject* target, F fn) {
+    if (!target) return false;
+    constexpr int kMax = 16;
+    Component* found[kMax];
+    int n = 0;
+    for (const auto& c : target->components())
+        if (n < kMax && c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) found[n++] = c.get();
+    for (int i = 0; i < n; ++i) {
+        SyncData();
+        if (found[i]->isActiveAndEnabled()) fn(*dynamic_cast<H*>(found[i]));
+    }
+    return n > 0;
+}
+
+void UISystem::SyncData() {
+    _data.pointerPress = _press.Get();
+    _data.rawPointerPress = _rawPress.Get();
+    _data.pointerDrag = _drag.Get();
+    _data.pointerEnter = _enter.Get();
+}
+
+void UISystem::UpdateEnterExit(GameObject* hovered) {
+    GameObject* old = _enter.Get();
+    if (old == hovered) return;
+    // Common ancestor: neither side hears about it.
+    GameObject* common = nullptr;
+    for (GameObject* a = old; a && !common; a = a->parentObject())
+        for (GameObject* b = hovered; b; b = b->parentObject())
+            if (a == b) {
+                common = a;
+                break;
+            }
+    for (GameObject* a = old; a && a != common; a = a->parentObject())
+        Execute<PointerExitHandler>(a, [&](PointerExitHandler& h) { h.OnPointerExit(_data); });
+    _enter = Ref<GameObject>(hovered);
+    for (GameObject* b = hovered; b && b != common; b = b->parentObject())
+        Execute<PointerEnterHandler>(b, [&](PointerEnterHandler& h) { h.OnPointerEnter(_data); });
+}
+
+void UISystem::RoutePointer() {
+    InputSystem& input = InputSystem::Get();
+    const bool down = input.ButtonDown(0), held = input.ButtonHeld(0), up = input.ButtonUp(0);
+    const Vector2 pos = input.PointerPosition();
+    _data.delta = _havePosition ? pos - _data.position : Vector2(0);
+    _data.position = pos;
+    _havePosition = true;
+
+    RaycastResult current;
+    _overUI = RaycastUI(pos, current);
+    if (!_overUI && pointerToColliders && (down || up)) RaycastColliders(pos, current);
+    _data.pointerCurrentRaycast = current;
+    UpdateEnterExit(current.isUI ? current.gameObject : nullptr);
+    GameObject* over = current.gameObject;
+
+    if (down) {
+        _data.eligibleForClick = true;
+        _data.delta = Vector2(0);
+        _data.dragging = false;
+        _data.pressPosition = pos;
+        _data.pointerPressRaycast = current;
+        _press.Reset();
+        _drag.Reset();
+        _rawPress = Ref<GameObject>(over);
+        GameObject* pressed = ExecuteHierarchy<PointerDownHandler>(over, [&](PointerDownHandler& h) { h.OnPointerDown(_data); });
+        if (!pressed) pressed = GetEventHandler<PointerClickHandler>(over);
+        const double now = Time::unscaledTime();
+        if (pressed && pressed == _lastClick.Get() && now - _data.clickTime < doubleClickTime) ++_data.clickCount;
+        else _data.clickCount = 1;
+        _data.clickTime = now;
+        _press = Ref<GameObject>(pressed);
+        GameObject* drag = GetEventHandler<DragHandler>(over);
+        _drag = Ref<GameObject>(drag);
+        if (drag)
+            Execute<InitializePotentialDragHandler>(drag, [&](InitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(_data); });
+    }
+
+    if (held && !down) {
+        GameObject* drag = _drag.Get();
+        if (drag && !_data.dragging && glm::length(pos - _data.pressPosition) >= dragThreshold) {
+            Execute<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.OnBeginDrag(_data); });
+            _data.dragging = true;
+            // A drag taken over by another object cancels the press (no click).
+            GameObject* press = _press.Get();
+            if (press && press != drag) {
+                Execute<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(_data); });
+                _data.eligibleForClick = false;
+                _press.Reset();
+                _rawPress.Reset();
+            }
+        }
+        if (drag && _data.dragging && _data.delta != Vector2(0))
+            Execute<DragHandler>(drag, [&](DragHandler& h) { h.OnDrag(_data); });
+    }
+
+    if (up) {
+        GameObject* press = _press.Get();
+        if (press) Execute<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(_data); });
+        GameObject* clickTarget = GetEventHandler<PointerClickHandler>(over);
+        if (press && press == clickTarget && _data.eligibleForClick) {
+            Execute<PointerClickHandler>(press, [&](PointerClickHandler& h) { h.OnPointerClick(_data); });
+            _lastClick = Ref<GameObject>(press);
+        }
+        GameObject* drag = _drag.Get();
+        if (drag && _data.dragging) Execute<EndDragHandler>(drag, [&](EndDragHandler& h) { h.OnEndDrag(_data); });
+        _press.Reset();
+        _rawPress.Reset();
+        _drag.Reset();
+        _data.dragging = false;
+        _data.eligibleForClick = false;
+        SyncData();
+    }
+}
+
+// ---- helpers ---------------------------------------------------------------------------------------
+
+bool UISystem::ScreenRay(const RectTransform& rt, const Vector2& screen, Camera* camera, Vector3& origin,
+                         Vector3& direction, bool& line) {
+    Canvas* canvas = FindCanvasInParents(*rt.gameObject());
+    if (!canvas || canvas->rootCanvas()->renderMode != RenderMode::WorldSpace) {
+        origin = Vector3(screen, 0);
+        direction = Vector3(0, 0, 1);
+        line = true;
+        return true;
+    }
+    Camera* cam = camera ? camera : Camera::main();
+    if (!cam) return false;
+    const Ray ray = cam->ScreenPointToRay(screen);
+    origin = ray.origin;
+    direction = ray.direction;
+    line = false;
+    return true;
+}
+
+Vector2 UISystem::WorldToScreen(const RectTransform& rt, const Vector3& world, Camera* camera) {
+    Canvas* canvas = FindCanvasInParents(*rt.gameObject());
+    if (!canvas || canvas->rootCanvas()->renderMode != RenderMode::WorldSpace) return {world.x, world.y};
+    Camera* cam = camera ? camera : Camera::main();
+    if (!cam) return {world.x, world.y};
+    const Vector3 s = cam->WorldToScreenPoint(world);
+    return {s.x, s.y};
+}
+
+bool EventSystem::IsPointerOverGameObject() {
+    const UISystem* ui = UISystem::Find();
+    return ui && ui->IsPointerOverUI();
+}
+
+bool EventSystem::IsPointerOverUI(const Vector2& screen) {
+    UISystem* ui = UISystem::Find();
+    return ui && ui->IsPointerOverUI(screen);
+}
+
+}  // namespace Engine

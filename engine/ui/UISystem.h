@@ -1,0 +1,204 @@
+// UISystem: lays out every canvas, routes the primary pointer and builds the
+// UI draw list. One per world, made on first use: a Canvas becoming enabled
+// makes it, and the platform makes it at start-up, so colliders get pointer
+// callbacks in a world without any canvas too (call UISystem::Get() once).
+//
+// Each frame:
+//   Pointer phase   layout pass, then the pointer: down, up, click, drag,
+//                   enter and exit callbacks (PointerEvents.h)
+//   Render phase    layout pass again (Update, routines and tweens have moved
+//                   things), then the draw list (DrawList.h); before the
+//                   renderer, which reads drawList()
+// Headless runs do the same, so tests lay out, route and read the draw list
+// without a window.
+//
+// Layout pass. Root canvases (enabled, active, with no enabled canvas above)
+// are visited in hierarchy order, each depth-first in sibling order. An
+// overlay root is fitted to the screen (Canvas.h). At each object with a
+// RectTransform (objects without one, and their children, are skipped):
+// canvas groups combine, a SafeAreaFitter sets its anchors, a
+// ContentSizeFitter sizes the rectangle, the rectangle is placed
+// (RectTransform.h), its world corners are recorded, a slider moves its fill
+// and handle, a control tints its graphic, and a layout group places the
+// children, which are visited next. The UI components of each object are
+// found once and kept (RectTransform::Parts) until its component list
+// changes. A pass over an unchanged screen allocates nothing; a label whose
+// text changed lays itself out again.
+//
+// Routing. The pointer is tested against the graphics of every overlay
+// canvas, top-most canvas first (highest sorting order, then later in the
+// hierarchy), and within a canvas top-most graphic first (drawn last). A
+// graphic counts when it is a raycastTarget, enabled, inside any RectMask2D
+// above it, and every canvas group above it blocks raycasts; the first such
+// graphic takes the event, whether or not something on it handles it (so a
+// panel eats taps meant for the field below). World-space canvases with
+// `worldSpaceRaycasts` come next, through the main camera's ray. When no UI
+// is hit, the event falls through to the colliders under the main camera's
+// ray (layers `physicsEventMask`): the nearest hit whose object or a parent
+// has a pointer handler takes it (so a trigger volume over the field does
+// not hide the units in it), else the nearest hit. Collider presses get
+// OnPointerDown / Up / Click and drags exactly as UI objects do.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/DrawList.h"
+#include "engine/ui/PointerEvents.h"
+
+namespace Engine {
+
+class Canvas;
+class Camera;
+class Graphic;
+class RectTransform;
+
+class UISystem final : public System {
+public:
+    UISystem();
+    ~UISystem() override;
+
+    // The current world's UI (made on first use) / or nullptr when it has none.
+    [[nodiscard]] static UISystem& Get();
+    [[nodiscard]] static UISystem* Find();
+
+    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Pointer, Phase::Render}; }
+    [[nodiscard]] int Order() const override { return -100; }  // before the renderer in the Render phase
+    void RunPhase(Phase phase) override;
+    // A destroyed object may be drawn or hit no more: the next query lays out afresh.
+    void OnObjectDestroyed(GameObject&) override { _stale = true; }
+
+    // ---- settings -------------------------------------------------------------------
+    float dragThreshold = 10.0f;  // screen pixels the pointer travels before a drag begins, >= 0
+    int physicsEventMask = PhysicsLayers::kDefaultRaycast;  // layers whose colliders take the pointer
+    bool pointerToColliders = true;  // fall through to colliders when no UI is hit
+    double doubleClickTime = 0.3;    // unscaled seconds between clicks that count as one click series
+
+    // ---- layout and drawing --------------------------------------------------------------
+    // Runs a layout pass now (also done in the Pointer and Render phases).
+    void Layout();
+    // Layout pass, then rebuilds the draw list (the Render phase does this).
+    void BuildDrawList();
+    [[nodiscard]] const UIDrawList& drawList() const noexcept { return _drawList; }
+    // Number of the latest layout pass (RectFrameState::frame).
+    [[nodiscard]] int64_t layoutPass() const noexcept { return _layoutPass; }
+
+    // ---- queries ------------------------------------------------------------------------------
+    // The top-most UI graphic under a screen point (layout as of the latest
+    // pass, redone first if an object was destroyed since).
+    bool RaycastUI(const Vector2& screen, RaycastResult& result);
+    // Every UI graphic under the point, top-most first.
+    void RaycastAllUI(const Vector2& screen, std::vector<RaycastResult>& out);
+    // UI first, then colliders (as the routing does).
+    bool Raycast(const Vector2& screen, RaycastResult& result);
+    // The primary pointer was over a UI graphic in this frame's Pointer phase.
+    [[nodiscard]] bool IsPointerOverUI() const noexcept { return _overUI; }
+    [[nodiscard]] bool IsPointerOverUI(const Vector2& screen) {
+        RaycastResult r;
+        return RaycastUI(screen, r);
+    }
+    [[nodiscard]] const PointerEventData& pointerData() const noexcept { return _data; }
+    // The object that received the current press (nullptr when none is held).
+    [[nodiscard]] GameObject* pressedObject() const noexcept { return _press.Get(); }
+
+    // The object on `hit`'s hierarchy that handles H (walking up the parents), or nullptr.
+    template <class H>
+    [[nodiscard]] static GameObject* GetEventHandler(GameObject* hit) {
+        for (GameObject* o = hit; o; o = o->parentObject())
+            if (HasHandler<H>(*o)) return o;
+        return nullptr;
+    }
+    template <class H>
+    [[nodiscard]] static bool HasHandler(const GameObject& o) {
+        for (const auto& c : o.components())
+            if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) return true;
+        return false;
+    }
+
+    // ---- canvases (Canvas registers itself) ----------------------------------------------------
+    void RegisterCanvas(Canvas* canvas);
+    void UnregisterCanvas(Canvas* canvas);
+    [[nodiscard]] const std::vector<Canvas*>& canvases() const noexcept { return _canvases; }
+
+    // ---- helpers shared with RectTransform ---------------------------------------------------------
+    // The ray a screen point makes for a rectangle: straight into the screen
+    // for overlay canvases (`line`: both directions count), the camera's ray
+    // for world-space ones (false without a camera).
+    static bool ScreenRay(const RectTransform& rt, const Vector2& screen, Camera* camera, Vector3& origin,
+                          Vector3& direction, bool& line);
+    static Vector2 WorldToScreen(const RectTransform& rt, const Vector3& world, Camera* camera);
+
+private:
+    struct Entry {
+        Graphic* graphic;
+        RectTransform* rect;
+    };
+    struct Batch {
+        Canvas* canvas = nullptr;
+        bool worldSpace = false;
+        int sortingOrder = 0;
+        int visitOrder = 0;
+        std::vector<Entry> entries;
+    };
+    struct VisitContext {
+        int batch;
+        Canvas* canvas;
+        Canvas* root;
+        float alpha;
+        bool interactable;
+        bool blocksRaycasts;
+        bool clipped;
+        Rect clip;
+        bool worldSpace;
+    };
+
+    void Visit(GameObject& object, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx);
+    int AddBatch(Canvas* canvas, bool worldSpace, int sortingOrder);
+    bool HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const;
+    bool RaycastColliders(const Vector2& screen, RaycastResult& result);
+    void RoutePointer();
+    void UpdateEnterExit(GameObject* hovered);
+    void SyncData();
+
+    // Calls `fn(handler)` on every active, enabled H on `target`; returns whether any.
+    template <class H, class F>
+    bool Execute(GameObject* target, F fn);
+    template <class H, class F>
+    GameObject* ExecuteHierarchy(GameObject* start, F fn) {
+        GameObject* handler = GetEventHandler<H>(start);
+        if (handler) Execute<H>(handler, fn);
+        return handler;
+    }
+
+    std::vector<Canvas*> _canvases;
+    std::vector<Canvas*> _roots;  // reused
+    std::vector<std::vector<int>> _rootKeys;  // reused
+    std::vector<Batch> _batches;  // only the first _batchCount are live
+    int _batchCount = 0;
+    std::vector<int> _sorted;     // batch indices in draw order
+    int _visitCounter = 0;
+    int64_t _layoutPass = 0;
+    UIDrawList _drawList;
+    std::vector<RaycastHit> _hits;  // reused
+
+    // pointer state
+    PointerEventData _data;
+    Ref<GameObject> _press, _rawPress, _drag, _enter, _lastClick;
+    bool _havePosition = false;
+    bool _overUI = false;
+    bool _stale = false;  // an object was destroyed after the latest layout pass
+};
+
+// Unity-style static façade over the current world's UISystem.
+class EventSystem {
+public:
+    // The primary pointer is over a UI graphic (as of this frame's Pointer phase).
+    [[nodiscard]] static bool IsPointerOverGameObject();
+    [[nodiscard]] static bool IsPointerOverUI() { return IsPointerOverGameObject(); }
+    [[nodiscard]] static bool IsPointerOverUI(const Vector2& screen);
+    [[nodiscard]] static UISystem& current() { return UISystem::Get(); }
+};
+
+}  // namespace Engine
