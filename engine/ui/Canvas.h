@@ -56,7 +56,7 @@ public:
     // Sorting key of the latest layout pass among canvases of equal order (hierarchy order).
     [[nodiscard]] int hierarchyOrder() const noexcept { return _hierarchyOrder; }
 
-    // Scale factor for a screen and reference (Unity's CanvasScaler "match width or height").
+    // Scale factor for a screen and reference (blended between matching the width and the height).
     [[nodiscard]] static float ComputeScaleFactor(Vector2 screen, Vector2 reference, float match);
 
     // ---- used by the UI system -------------------------------------------------------

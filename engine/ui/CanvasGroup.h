@@ -2,8 +2,8 @@
 //
 // Nested groups multiply their alphas and AND their flags, unless a group sets
 // `ignoreParentGroups`, which starts the chain afresh at that group. An alpha
-// of 0 hides but does not let touches through: that is `blocksRaycasts` (as in
-// Unity, so an invisible overlay still eats taps until it is told not to).
+// of 0 hides but does not let touches through: that is `blocksRaycasts`, so an
+// invisible overlay still eats taps until it is told not to.
 #pragma once
 
 #include "engine/core/GameObject.h"

@@ -3,7 +3,7 @@
 //
 // The drawn colour is `color` x the owning Selectable's tint (press,
 // disabled) x the canvas groups' alpha. `raycastTarget` makes the rectangle
-// catch the pointer (also when fully transparent, as in Unity); disabling the
+// catch the pointer (also when fully transparent); disabling the
 // component or deactivating the object removes it from drawing and hits.
 #pragma once
 

@@ -95,7 +95,7 @@ Rect Image::DrawRect(const Rect& r, const SpriteInfo& s) const {
     if (!preserveAspect || s.width <= 0 || s.height <= 0 || r.width <= 0 || r.height <= 0) return r;
     const float spriteAspect = s.aspect();
     const float rectAspect = r.width / r.height;
-    // Keep the pivot side: Unity fits around the pivot; the rectangle's origin is the pivot.
+    // Keep the pivot side: the fit is made around the pivot; the rectangle's origin is the pivot.
     const Vector2 pivot = r.width != 0 && r.height != 0 ? Vector2(-r.x / r.width, -r.y / r.height) : Vector2(0.5f);
     Rect out = r;
     if (spriteAspect > rectAspect) {

@@ -10,7 +10,7 @@
 //            centre from `fillOrigin`, clockwise unless `fillClockwise` is false)
 //
 // fillOrigin: Horizontal 0 = left, 1 = right; Vertical 0 = bottom, 1 = top;
-// Radial360 0 = bottom, 1 = right, 2 = top, 3 = left (Unity's numbering);
+// Radial360 0 = bottom, 1 = right, 2 = top, 3 = left (counter-clockwise from the bottom);
 // Radial90 0..3 = bottom-left, top-left, top-right, bottom-right corner;
 // Radial180 0..3 = bottom, left, top, right edge.
 #pragma once

@@ -10,7 +10,7 @@ namespace Engine {
 
 namespace {
 
-// Unity's SetInsetAndSizeFromParentEdge from the left (axis 0) or top (axis 1).
+// Sets inset and size from the parent's edge, from the left (axis 0) or top (axis 1).
 void SetChildAlongAxis(RectTransform& rt, int axis, float pos, float size) {
     if (axis == 0) {
         rt.anchorMin.x = rt.anchorMax.x = 0;

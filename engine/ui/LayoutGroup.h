@@ -6,7 +6,7 @@
 //   GridLayoutGroup        cells of `cellSize` with `spacing`, filled from
 //                          `startCorner` along `startAxis`; `constraint`
 //                          fixes the column or row count (Flexible: as many
-//                          columns as fit the width). As in Unity, children
+//                          columns as fit the width). Children
 //                          get anchors (0,1) and size = cellSize, and the
 //                          block of cells is placed by `childAlignment`.
 //   HorizontalLayoutGroup  children in a row (column) with their own sizes, or

@@ -14,7 +14,7 @@
 //                   the pointer moved more than the drag threshold while held;
 //                   OnDrag every frame it moves after that
 //
-// The target is found as Unity's event system finds it: from the object hit
+// The target is found from the object hit
 // (a UI graphic, or a collider under the camera ray when no UI is hit), walk
 // up the parents to the first object that has an active, enabled component
 // implementing the interface; every such component on that object is called.

@@ -1,7 +1,7 @@
 // RectTransform: the rectangle of a UI object.
 //
 // It sits next to the object's Transform (it does not replace it). The
-// rectangle is described as in Unity: anchors (fractions of the parent
+// rectangle is described by anchors (fractions of the parent
 // rectangle, min and max corners), a pivot (fraction of the own rectangle), a
 // size delta (own size minus the anchored span of the parent) and an anchored
 // position (pivot offset from the anchor reference point). Rotation and scale
@@ -101,12 +101,12 @@ public:
     [[nodiscard]] Vector2 size() const { return rect().size(); }
     [[nodiscard]] RectTransform* parentRect() const;
     // Corners in the object's local space, then world space: bottom-left,
-    // top-left, top-right, bottom-right (as Unity's GetWorldCorners).
+    // top-left, top-right, bottom-right (the usual corner order).
     void GetLocalCorners(Vector3 out[4]) const;
     void GetWorldCorners(Vector3 out[4]) const;
     // Sets sizeDelta so the size along `axis` is `size` with the current anchors.
     void SetSizeWithCurrentAnchors(RectAxis axis, float size);
-    // Edges as offsets from the anchor corners (Unity's offsetMin / offsetMax).
+    // Edges as offsets from the anchor corners (offsetMin / offsetMax).
     [[nodiscard]] Vector2 offsetMin() const { return anchoredPosition - sizeDelta * pivot; }
     [[nodiscard]] Vector2 offsetMax() const { return anchoredPosition + sizeDelta * (Vector2(1) - pivot); }
     void SetOffsetMin(const Vector2& v);

@@ -16,7 +16,7 @@ float RubberDelta(float overStretching, float viewSize) {
     return (1 - 1 / ((std::fabs(overStretching) * 0.55f / viewSize) + 1)) * viewSize * (overStretching < 0 ? -1.0f : 1.0f);
 }
 
-// Unity's Mathf.SmoothDamp.
+// A critically damped spring towards the target (smooth damp).
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;

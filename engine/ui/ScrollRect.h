@@ -1,5 +1,5 @@
 // ScrollRect: drags a content rectangle inside a viewport, with inertia and
-// clamping, as Unity's scroll view does.
+// clamping, as a scroll view on a phone behaves.
 //
 // The content must be a direct child of the viewport (the viewport defaults
 // to the scroll view's own rectangle). Dragging moves the content by the

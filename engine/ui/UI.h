@@ -2,8 +2,7 @@
 //
 // What it is for. Every screen of the game (battle hand, upgrade screen,
 // tutorial overlay, loading screen, debug panel) and the world-space health
-// bars are trees of UI objects under a Canvas. The model is Unity's uGUI,
-// which the specification's game was written against: RectTransform
+// bars are trees of UI objects under a Canvas: RectTransform
 // rectangles (anchors, pivot, size, position), canvas groups, images with
 // procedural sprites and fills, TrueType text, buttons, sliders, layout
 // groups and scroll views, and pointer callbacks on any component.

@@ -191,7 +191,7 @@ private:
     bool _stale = false;  // an object was destroyed after the latest layout pass
 };
 
-// Unity-style static façade over the current world's UISystem.
+// Static calls on the current world's UISystem, named as the game calls them.
 class EventSystem {
 public:
     // The primary pointer is over a UI graphic (as of this frame's Pointer phase).

@@ -144,7 +144,7 @@ TEST(PointerRouting, ACanvasGroupThatDoesNotBlockRaycastsLetsTouchesThrough) {
     EXPECT_NE(why.find("Tutorial/Holder/Dark"), std::string::npos) << why;
     EXPECT_EQ(clicks, 0);
 
-    // Invisible is not enough: a transparent group still blocks (as in Unity).
+    // Invisible is not enough: a transparent group still blocks.
     group.alpha = 0;
     EXPECT_FALSE(driver.Click("Battle/Card"));
 
