@@ -7,7 +7,14 @@
 
 #include "engine/assets/AssetLoaderSystem.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/animation/AnimationSystem.h"
 #include "engine/content/ContentDatabase.h"
+#include "engine/input/InputSystem.h"
+#include "engine/navigation/NavigationSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/timeline/TimelineSystem.h"
+#include "engine/tween/TweenSystem.h"
+#include "engine/ui/UISystem.h"
 #include "engine/platform/MainLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GLRenderer.h"
@@ -53,6 +60,20 @@ struct Run {
         frameTimes.Add(MillisecondsSince(t));
     }
 };
+
+// Every engine system exists before the first scene, so the frame order is
+// the same whatever the scene's components happen to ask for first.
+void InstallSystems(Engine::World& world) {
+    (void)Engine::InputSystem::Get();
+    (void)Engine::UISystem::Get();
+    world.GetSystem<Engine::PhysicsWorld>();
+    world.GetSystem<Engine::AnimationSystem>();
+    (void)Engine::NavigationSystem::Get();
+    world.GetSystem<Engine::TimelineSystem>();
+    (void)Engine::TweenSystem::Get();
+    world.GetSystem<Engine::AudioSystem>();
+    world.GetSystem<Engine::RenderSystem>();
+}
 
 bool Boot(const Player::Options& options, Engine::World& world) {
     std::string error;
@@ -112,6 +133,7 @@ int main(int argc, char** argv) {
         Engine::World world;
         if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
         else Engine::ContentDatabase::Install(world, options.contentDir);
+        InstallSystems(world);
         Engine::AssetLoaderSystem::Get().SetCacheDir(dataDir / "cache");
         Run run{options, world, {}, Clock::now()};
         std::unique_ptr<Engine::Window> window;
