@@ -22,6 +22,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Platform.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavSurface.h"
@@ -123,6 +124,7 @@ struct BattleOptions {
     bool targetOpponentCastle = true; // it is set up at the start
     bool healthBars = true;           // the registry has a bar template
     bool navigation = true;           // a navigation surface under the field
+    float fixedStep = 1.0f / 60.0f;   // seconds per frame, from the first frame on
 };
 
 class Battle {
@@ -158,6 +160,9 @@ public:
     Building* opponentsCastle = nullptr;
 
     explicit Battle(Options options = Options()) : _options(options) {
+        Engine::Time::fixedStep = options.fixedStep;
+        _wasDevelopmentBuild = Engine::Platform::IsDevelopmentBuild();
+        Engine::Platform::SetDevelopmentBuild(true);  // the game's log channels speak, so tests can read them
         Engine::StoredSettings::Open(h.dataDir.path());
         Corvalis::Scripts::ApplicationCore::RunStats::Reset();
         Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(options.tutorialPassed);
@@ -171,7 +176,11 @@ public:
         // delayed set-up ends and both castles are registered.
         h.world.StepFrames(2);
     }
-    ~Battle() { Engine::StoredSettings::Close(); }
+    ~Battle() {
+        Engine::StoredSettings::Close();
+        Engine::Platform::SetDevelopmentBuild(_wasDevelopmentBuild);
+        Engine::Time::fixedStep = 1.0f / 60.0f;
+    }
     Battle(const Battle&) = delete;
 
     // Uses `card` at `at` and returns the unit it made (the last registered).
@@ -361,6 +370,7 @@ private:
     }
 
     Options _options;
+    bool _wasDevelopmentBuild = false;
 };
 
 }  // namespace Testing
