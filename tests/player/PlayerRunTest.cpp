@@ -15,7 +15,7 @@ namespace {
 
 std::string Exe() {
     const char* e = std::getenv("BRIGHTKEEP_EXE");
-    return e ? e : "brightkeep";
+    return e ? e : BRIGHTKEEP_EXE_PATH;
 }
 
 struct RunResult {

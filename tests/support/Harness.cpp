@@ -26,8 +26,11 @@ Harness::Harness() {
     Engine::Time::mode = Engine::ClockMode::FixedStep;
     Engine::Time::fixedStep = 1.0f / 60.0f;
     Engine::Log::ResetErrorCount();
-    // Stored settings of a test live in its own temporary directory, never the user's.
+    // Stored settings of a test (and of any child process it starts) live in
+    // its own temporary directory, never the user's.
     Engine::StoredSettings::Open(dataDir.path());
+    setenv("XDG_DATA_HOME", dataDir.str().c_str(), 1);
+    setenv("XDG_CACHE_HOME", dataDir.str().c_str(), 1);
 }
 
 Harness::~Harness() { Engine::StoredSettings::Close(); }
