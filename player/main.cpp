@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         if (!Engine::Window::DisplayAvailable(why)) {
             std::fprintf(stderr,
                          "brightkeep: no display to open a window on (%s).\n"
-                         "Run it headless instead: brightkeep --headless --autoplay --seconds 300 --report -\n",
+                         "Run it headless instead: brightkeep --headless --scene TestBattle --seconds 300 --report -\n",
                          why.c_str());
             return 1;
         }
@@ -124,6 +124,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
     Engine::StoredSettings::Open(dataDir);
+    if (options.autoplay)
+        std::fprintf(stderr,
+                     "brightkeep: --autoplay: this build has no tap, merge or upgrade screens for the "
+                     "autoplayer to use yet; the battle fights on its own\n");
     Corvalis::Scripts::ApplicationCore::RunStats::Reset();
     Engine::Log::ResetErrorCount();
 
