@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         std::string why;
         if (!Engine::Window::DisplayAvailable(why)) {
             std::fprintf(stderr,
-                         "brightkeep: no display to open a window on (%s).\n"
+                         "brightkeep: %s.\n"
                          "Run it headless instead: brightkeep --headless --scene TestBattle --seconds 300 --report -\n",
                          why.c_str());
             return 1;

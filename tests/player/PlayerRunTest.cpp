@@ -23,9 +23,8 @@ struct RunResult {
     std::string out;
 };
 
-RunResult RunPlayer(const std::string& args) {
+RunResult RunCommand(const std::string& cmd) {
     RunResult r;
-    const std::string cmd = Exe() + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -35,6 +34,8 @@ RunResult RunPlayer(const std::string& args) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+RunResult RunPlayer(const std::string& args) { return RunCommand(Exe() + " " + args + " 2>&1"); }
 
 nlohmann::json ReadJson(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -75,4 +76,27 @@ TEST(PlayerRun, AnUnknownStartSceneFailsWithItsName) {
     RunResult r = RunPlayer("--headless --frames 5 --scene Nowhere --data-dir " + dir.str());
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("Nowhere"), std::string::npos) << r.out;
+}
+
+TEST(PlayerRun, WithoutADisplayAWindowedRunSaysSoAndPointsToHeadless) {
+    RunResult r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Exe() + " --frames 5 2>&1");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.status, -1);
+    EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+}
+
+TEST(PlayerRun, TheTestBattleFightsHeadlessAndReportsBlowsShotsAndDeaths) {
+    Testing::TempDir dir;
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunPlayer("--headless --scene TestBattle --seconds 60 --seed 5 --data-dir " + dir.str() + " --report " +
+                            report.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json j = ReadJson(report);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j["scenes"], nlohmann::json::array({"Boot", "TestBattle"}));
+    EXPECT_GT(j["blowsDealt"]["player"].get<int>() + j["blowsDealt"]["opponent"].get<int>(), 0);
+    EXPECT_GT(j["projectilesFired"]["player"].get<int>() + j["projectilesFired"]["opponent"].get<int>(), 0);
+    EXPECT_GT(j["died"]["player"].get<int>() + j["died"]["opponent"].get<int>(), 0);
+    EXPECT_GT(j["peakPlaceables"].get<int>(), 2);
+    EXPECT_EQ(j["errorsLogged"], 0) << r.out;
 }
