@@ -4,6 +4,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/foundations/DebugX.h"
@@ -78,6 +79,10 @@ UIManager::UIManager(const UIManager& other) : Behaviour(other), _healthBarPrefa
 
 void UIManager::OnCreate() {
     Engine::GameObject* container = Engine::World::Current().CreateObject("HealthBarContainer");
+    // One world-space canvas holds every bar: the UI lays out and sorts root
+    // canvases one by one, and a battle has hundreds of bars.
+    container->AddComponent<Engine::RectTransform>();
+    container->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
     healthBarContainer = container;
 }
 

@@ -1,0 +1,241 @@
+// The match loop at scale: live fighters split between the sides, paired off
+// in reach of each other so that every frame is a steady fight (blows start
+// every second, land through the attack clip's event, hurt and move health
+// bars; nobody dies). No rendering and no navigation crowd (the agents stand
+// on no surface): what is measured is the game's own frame.
+//
+//   BM_BattleFrame/N/1   World::Step of the whole battle: the match loop,
+//                        animators and their events, damage, health bars
+//                        (and the UI's layout of them); /N/0 without bars
+//   BM_MatchLoop/N       the same loop over bare fighters (no animator, no
+//                        bars): the registry walk alone
+//   BM_RetargetFrame/N   a frame after a card use: every fighter chooses its
+//                        closest enemy again (N searches over N/2 enemies)
+//   BM_ClosestTarget/N   one closest-target search over N/2 enemies
+//
+// Allocations are counted per frame in the steady state.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <unistd.h>
+
+#include "engine/animation/Animator.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/settings/StoredSettings.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "game/data/CardDataSO.h"
+#include "game/data/GameplayDataSO.h"
+#include "game/data/PlaceableDataSO.h"
+#include "game/managers/GameplayManager.h"
+#include "game/placeables/Building.h"
+#include "game/placeables/Unit.h"
+#include "game/ui/HealthBar.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace Corvalis::Scripts::Managers {
+struct GameplayManagerAuthoring {
+    static void Author(GameplayManager& m, Engine::GameObject* playersCastle, Engine::GameObject* opponentCastle,
+                       Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings) {
+        m._playersCastle = playersCastle;
+        m._opponentCastle = opponentCastle;
+        m._castlePDataSo = castleData;
+        m._gameplayDataSO = settings;
+    }
+};
+}  // namespace Corvalis::Scripts::Managers
+
+namespace {
+
+using namespace Corvalis::Scripts;
+using Placeables::Placeable;
+using Placeables::ThinkingPlaceable;
+using Faction = Placeable::Faction;
+using States = ThinkingPlaceable::States;
+
+constexpr double kImmortal = 1e15;  // hit points nobody takes away in a benchmark
+
+// A fighter with only the base behaviour: for the loop's own cost.
+class BareFighter final : public Engine::Behaviour<BareFighter, ThinkingPlaceable> {};
+
+class BenchBattle {
+public:
+    explicit BenchBattle(bool fullFighters, bool healthBars = true) : _dataDir(std::filesystem::temp_directory_path() / ("brightkeep-bench-" + std::to_string(::getpid()))) {
+        Engine::Time::mode = Engine::ClockMode::FixedStep;
+        Engine::Time::fixedStep = 1.0f / 60.0f;
+        Engine::Platform::SetDevelopmentBuild(false);  // the log channels stay silent, as on a device
+        Engine::StoredSettings::Open(_dataDir);
+        world.CreateScene("Bench");
+        MakeData(fullFighters);
+        Engine::GameObject* playersCastle = MakeCastle("PlayerCastle", -40);
+        Engine::GameObject* opponentsCastle = MakeCastle("OpponentCastle", 40);
+        Engine::GameObject* managers = world.CreateObject("Managers");
+        managers->SetActive(false);
+        managers->AddComponent<UI::UIManager>()->_healthBarPrefab = fullFighters && healthBars ? _healthBar.get() : nullptr;
+        manager = managers->AddComponent<Managers::GameplayManager>();
+        Managers::GameplayManagerAuthoring::Author(*manager, playersCastle, opponentsCastle, &_castleData, &_settings);
+        managers->SetActive(true);
+        world.StepFrames(2);  // the start routine registers the castles
+    }
+    ~BenchBattle() {
+        Engine::StoredSettings::Close();
+        std::error_code ec;
+        std::filesystem::remove_all(_dataDir, ec);
+    }
+
+    // Pairs of fighters, one of each side 1 unit apart, pairs 3 units apart.
+    void AddPairs(int pairs, bool full) {
+        for (int i = 0; i < pairs; ++i) {
+            const float x = static_cast<float>(i % 40) * 3.0f - 60.0f;
+            const float z = static_cast<float>(i / 40) * 3.0f - 30.0f;
+            if (full) {
+                manager->UseCard(&_card, {x, 0, z}, Faction::Player, Managers::DeckType::Active);
+                manager->UseCard(&_card, {x, 0, z + 1}, Faction::Opponent, Managers::DeckType::Active);
+            } else {
+                AddBare({x, 0, z}, Faction::Player);
+                AddBare({x, 0, z + 1}, Faction::Opponent);
+            }
+        }
+        for (const auto& r : manager->allThinkingPlaceables) r->hitPoints = kImmortal;
+    }
+
+    // A card use that places nothing: only its re-target of every fighter.
+    void Retarget() { manager->UseCard(&_emptyCard, {0, 0, 0}, Faction::Player, Managers::DeckType::Active); }
+
+    Engine::World world;
+    Managers::GameplayManager* manager = nullptr;
+
+private:
+    void AddBare(Engine::Vector3 at, Faction side) {
+        Engine::GameObject* o = world.CreateObject("Bare");
+        o->transform().localPosition = at;
+        auto* f = o->AddComponent<BareFighter>();
+        f->faction = side;
+        f->attackRange = 1.5f;
+        f->attackRatio = 1;
+        f->damage = 10;
+        f->state = States::Idle;
+        manager->AddPlaceableToList(*f);
+    }
+
+    Engine::GameObject* MakeCastle(const char* name, float z) {
+        Engine::GameObject* o = world.CreateObject(name);
+        o->transform().localPosition = {0, 0, z};
+        o->AddComponent<Placeables::Building>();
+        return o;
+    }
+
+    void MakeData(bool full) {
+        _castleData.pType = Placeable::PlaceableType::Castle;
+        _castleData.targetType = Placeable::PlaceableTarget::None;
+        _castleData.hitPoints = 1000;
+        if (!full) return;
+
+        auto bar = std::make_unique<Engine::GameObject>("HealthBar");
+        bar->AddComponent<Engine::RectTransform>();
+        bar->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
+        auto* healthBar = bar->AddComponent<UI::HealthBar>();
+        auto widget = std::make_unique<Engine::GameObject>("Widget");
+        widget->AddComponent<Engine::RectTransform>();
+        auto fill = std::make_unique<Engine::GameObject>("Fill");
+        auto* fillRect = fill->AddComponent<Engine::RectTransform>();
+        fill->AddComponent<Engine::Image>();
+        Engine::GameObject* w = bar->AddChild(std::move(widget));
+        w->AddChild(std::move(fill));
+        healthBar->wholeWidget = w;
+        healthBar->bar = fillRect;
+        _healthBar = std::make_unique<Engine::Template>("bench/health_bar.json", std::move(bar));
+
+        auto fighter = std::make_unique<Engine::GameObject>("Fighter");
+        fighter->AddComponent<Engine::CapsuleCollider>();
+        fighter->AddComponent<Engine::NavAgent>();
+        fighter->AddComponent<Engine::Animator>()->controller = "animation/warrior.json";
+        fighter->AddComponent<Placeables::Unit>();
+        _fighter = std::make_unique<Engine::Template>("bench/fighter.json", std::move(fighter));
+
+        _fighterData.pType = Placeable::PlaceableType::Unit;
+        _fighterData.associatedPrefab = _fighter.get();
+        _fighterData.attackRange = 1.5f;
+        _fighterData.attackRatio = 1;
+        _fighterData.damagePerAttack = 10;
+        _card.PlaceablesData = {&_fighterData};
+        _card.RelativeOffsets = {Engine::Vector3(0)};
+    }
+
+    std::filesystem::path _dataDir;
+    Data::GameplayDataSO _settings;
+    Data::PlaceableDataSO _castleData, _fighterData;
+    Data::CardDataSO _card, _emptyCard;
+    std::unique_ptr<Engine::Template> _healthBar, _fighter;
+};
+
+void Measure(benchmark::State& state, BenchBattle& battle, bool retargetEveryFrame) {
+    battle.world.StepFrames(120);  // everyone has found a target, walked nowhere and is fighting
+    const long before = g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        if (retargetEveryFrame) battle.Retarget();
+        battle.world.Step();
+        ++frames;
+    }
+    state.counters["fighters"] = static_cast<double>(battle.manager->allThinkingPlaceables.size() - 2);
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+}
+
+void BM_BattleFrame(benchmark::State& state) {
+    BenchBattle battle(true, state.range(1) != 0);
+    battle.AddPairs(static_cast<int>(state.range(0)) / 2, true);
+    Measure(state, battle, false);
+}
+BENCHMARK(BM_BattleFrame)->ArgsProduct({{100, 500, 2000}, {1, 0}})->Unit(benchmark::kMicrosecond);
+
+void BM_MatchLoop(benchmark::State& state) {
+    BenchBattle battle(false);
+    battle.AddPairs(static_cast<int>(state.range(0)) / 2, false);
+    Measure(state, battle, false);
+}
+BENCHMARK(BM_MatchLoop)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_RetargetFrame(benchmark::State& state) {
+    BenchBattle battle(false);
+    battle.AddPairs(static_cast<int>(state.range(0)) / 2, false);
+    Measure(state, battle, true);
+}
+BENCHMARK(BM_RetargetFrame)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_ClosestTarget(benchmark::State& state) {
+    BenchBattle battle(false);
+    battle.AddPairs(static_cast<int>(state.range(0)) / 2, false);
+    const auto* enemies = &battle.manager->allOpponents;
+    ThinkingPlaceable* found = nullptr;
+    float x = 0;
+    for (auto _ : state) {
+        Managers::GameplayManager::FindClosestInList({x, 0, 0}, enemies, found);
+        benchmark::DoNotOptimize(found);
+        x = x > 50 ? -50 : x + 0.37f;
+    }
+    state.counters["enemies"] = static_cast<double>(enemies->size());
+}
+BENCHMARK(BM_ClosestTarget)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
