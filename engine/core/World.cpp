@@ -33,7 +33,14 @@ World::~World() {
     _routines.clear();
     while (!_scenes.empty()) UnloadSceneNow(_scenes.back().get());
     while (!_persistent->_roots.empty()) DestroyNow(_persistent->_roots.back().get());
-    for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) it->reset();
+    // Later systems go first. A system already gone is no longer found, so what
+    // an earlier one still owns (templates of the content database) may ask.
+    for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) {
+        const System* dying = it->get();
+        std::erase_if(_systemsByType, [dying](const auto& entry) { return entry.second == dying; });
+        for (auto& phase : _phaseSystems) std::erase(phase, dying);
+        it->reset();
+    }
     _systems.clear();
     g_current = _previous;
 }
