@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavSurface.h"
+#include "engine/render/MaterialTweens.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/app/RunStats.h"
@@ -101,6 +102,9 @@ Engine::Routine GameplayManager::Start() {
 }
 
 void GameplayManager::SetupManager() {
+    // The forbidden area stays invisible until a tap on it flashes it.
+    if (Engine::MeshRenderer* forbidden = _forbiddenAreaRenderer.Get())
+        if (Engine::Material* material = forbidden->material()) Engine::Tweens::Fade(*material, 0, 0);
     _currentWave = 1;
     SetMaxWaves(PrefsCenter::MaxWave());
     if (!_isTutorialPassed) SetMaxWaves(kTutorialMaxWaves);

@@ -3,6 +3,7 @@
 #include "engine/core/Fields.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/Constants.h"
+#include "game/placeables/Interfaces.h"
 
 namespace Corvalis::Scripts::Placeables {
 
