@@ -14,7 +14,7 @@ namespace Engine {
 namespace {
 World* g_current = nullptr;
 uint64_t g_nextSceneHandle = 1;
-constexpr const char* kPersistentSceneName = "DontDestroyOnLoad";
+constexpr const char* kPersistentSceneName = "KeptAcrossScenes";
 }  // namespace
 
 World::World() : _persistent(std::make_unique<Scene>(kPersistentSceneName)), _previous(g_current) {

@@ -10,7 +10,7 @@ namespace Engine {
 float Slider::ClampValue(float v) const {
     const float lo = std::min(_minValue, _maxValue), hi = std::max(_minValue, _maxValue);
     v = std::clamp(v, lo, hi);
-    if (_wholeNumbers) v = std::nearbyint(v);  // halves to even, as Mathf.Round
+    if (_wholeNumbers) v = std::nearbyint(v);  // halves to even
     return v;
 }
 
