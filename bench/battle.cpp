@@ -40,18 +40,8 @@
 #include "game/placeables/Building.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
+#include "AllocationCounter.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace Corvalis::Scripts::Managers {
 struct GameplayManagerAuthoring {
@@ -191,7 +181,7 @@ private:
 
 void Measure(benchmark::State& state, BenchBattle& battle, bool retargetEveryFrame) {
     battle.world.StepFrames(120);  // everyone has found a target, walked nowhere and is fighting
-    const long before = g_allocations.load();
+    const long before = Testing::Allocations();
     long frames = 0;
     for (auto _ : state) {
         if (retargetEveryFrame) battle.Retarget();
@@ -199,7 +189,7 @@ void Measure(benchmark::State& state, BenchBattle& battle, bool retargetEveryFra
         ++frames;
     }
     state.counters["fighters"] = static_cast<double>(battle.manager->allThinkingPlaceables.size() - 2);
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = static_cast<double>(Testing::Allocations() - before) / static_cast<double>(frames);
 }
 
 void BM_BattleFrame(benchmark::State& state) {

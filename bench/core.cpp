@@ -8,18 +8,8 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "AllocationCounter.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Engine;
 
@@ -43,7 +33,7 @@ struct Waiter : Behaviour<Waiter> {
 // Steps the world for the benchmark's iterations and reports the cost per item and allocations per frame.
 void MeasureSteps(benchmark::State& state, World& world, int items, const char* perItemName) {
     world.StepFrames(3);
-    long allocBefore = g_allocations.load();
+    long allocBefore = Testing::Allocations();
     long frames = 0;
     for (auto _ : state) {
         world.Step();
@@ -51,7 +41,7 @@ void MeasureSteps(benchmark::State& state, World& world, int items, const char* 
     }
     state.counters[perItemName] = benchmark::Counter(static_cast<double>(items) * static_cast<double>(frames),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocBefore) / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = static_cast<double>(Testing::Allocations() - allocBefore) / static_cast<double>(frames);
 }
 
 void BM_FrameStepComponents(benchmark::State& state) {

@@ -11,21 +11,7 @@
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/CustomAction.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The replaced global new and delete below pair malloc with free; the compiler
-// cannot see that once it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace {
 
@@ -40,7 +26,7 @@ public:
 class Filler final : public Engine::Behaviour<Filler> {};
 
 void ReportAllocations(benchmark::State& state, long before) {
-    state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
+    state.counters["allocs/op"] = benchmark::Counter(static_cast<double>(Testing::Allocations() - before),
                                                      benchmark::Counter::kAvgIterations);
 }
 
@@ -51,7 +37,7 @@ void BM_RaiseEvent(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i)
         action.AddListener<&Counter::Hear>(world.CreateObject("L")->AddComponent<Counter>());
     action.Invoke(1);  // the snapshot buffer grows once
-    const long before = g_allocations.load();
+    const long before = Testing::Allocations();
     for (auto _ : state) action.Invoke(1);
     ReportAllocations(state, before);
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -65,7 +51,7 @@ void BM_GetComponentNoAlloc(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) unit->AddComponent<Filler>();
     unit->AddComponent<Counter>();
     benchmark::DoNotOptimize(CorvalisExtensions::GetComponentNoAlloc<Counter>(unit));
-    const long before = g_allocations.load();
+    const long before = Testing::Allocations();
     for (auto _ : state) benchmark::DoNotOptimize(CorvalisExtensions::GetComponentNoAlloc<Counter>(unit));
     ReportAllocations(state, before);
 }
@@ -73,7 +59,7 @@ BENCHMARK(BM_GetComponentNoAlloc);
 
 void BM_BigNumberText(benchmark::State& state) {
     int64_t n = 0;
-    const long before = g_allocations.load();
+    const long before = Testing::Allocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(CorvalisExtensions::ToBigNumberString(n));
         n = (n * 7 + 12'345) % 5'000'000'000;

@@ -20,18 +20,8 @@
 
 using namespace Engine;
 
-// Counts heap allocations, to show that an unchanged screen lays out and
-// routes without any.
-// (GCC flags malloc/free in replaced new/delete as mismatched; they are the pair here.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static size_t g_allocations = 0;
-void* operator new(size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Heap allocations are counted to show that an unchanged screen lays out and routes without any.
+#include "AllocationCounter.h"
 
 namespace {
 
@@ -196,13 +186,13 @@ void BM_UI_Layout60(benchmark::State& state) {
     Screenful& s = Screen60();
     UISystem& ui = UISystem::Get();
     ui.Layout();
-    const size_t before = g_allocations;
+    const size_t before = static_cast<size_t>(Testing::Allocations());
     size_t passes = 0;
     for (auto _ : state) {
         ui.Layout();
         ++passes;
     }
-    state.counters["allocationsPerPass"] = double(g_allocations - before) / double(passes ? passes : 1);
+    state.counters["allocationsPerPass"] = double(static_cast<size_t>(Testing::Allocations()) - before) / double(passes ? passes : 1);
     (void)s;
 }
 BENCHMARK(BM_UI_Layout60)->Unit(benchmark::kMicrosecond);

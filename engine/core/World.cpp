@@ -290,8 +290,7 @@ void World::RunDestruction() {
     }
 }
 
-void World::DestroyComponentNow(Component* c) {
-    if (c->_destroyed) return;
+void World::EndComponent(Component* c) {
     c->_destroyed = true;
     if (c->_inEnabledState) {
         c->_inEnabledState = false;
@@ -300,6 +299,11 @@ void World::DestroyComponentNow(Component* c) {
     }
     StopRoutinesOf(c);
     if (c->_created) c->OnDestroy();
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (c->_destroyed) return;
+    EndComponent(c);
     c->MarkDestroyed();
     c->_owner->RemoveComponent(c);
 }
@@ -319,15 +323,7 @@ void World::DestroyNow(GameObject* object) {
         g->_destroying = true;
         for (size_t i = 0; i < g->_components.size(); ++i) {
             Component* c = g->_components[i].get();
-            if (c->_destroyed) continue;
-            c->_destroyed = true;
-            if (c->_inEnabledState) {
-                c->_inEnabledState = false;
-                UnregisterBehaviour(c);
-                c->OnDisable();
-            }
-            StopRoutinesOf(c);
-            if (c->_created) c->OnDestroy();
+            if (!c->_destroyed) EndComponent(c);
         }
     }
     for (GameObject* g : tree) {

@@ -193,6 +193,8 @@ private:
     void CompactBehaviours();
     void DestroyNow(GameObject* object);
     void DestroyComponentNow(Component* c);
+    // OnDisable (if enabled), routines stopped, OnDestroy (if created); the component stays attached.
+    void EndComponent(Component* c);
     void UnloadSceneNow(Scene* scene);
     bool BuildScene(const std::string& name, Scene& into, std::string& error);
     // Hands a not-yet-live object to its parent or the active scene (no lifecycle).

@@ -138,7 +138,7 @@ float ParticleSystem::Vary(float value, float randomness) {
 
 void ParticleSystem::EmitOne() {
     if (static_cast<int>(_particles.size()) >= std::max(1, maxParticles)) return;
-    Vector3 dir, offset;
+    Vector3 dir(0.0f), offset(0.0f);
     switch (shape) {
         case ParticleShape::Sphere:
         case ParticleShape::Hemisphere:

@@ -9,21 +9,8 @@
 #include "Harness.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/Physics.h"
+#include "AllocationCounter.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Engine;
 
@@ -51,7 +38,7 @@ TEST(PhysicsAllocation, BufferQueriesNeverAllocateEvenWhileObjectsMove) {
         for (GameObject* u : units) u->transform().localPosition.y = pass == 0 ? 0.001f : 0.0f;
     (void)Physics::OverlapSphereNonAlloc({5, 0, 5}, 3, buffer, 15, mask);
 
-    const long before = g_allocations.load();
+    const long before = Testing::Allocations();
     int found = 0;
     for (int q = 0; q < 500; ++q) {
         // Small moves within cells, as walking does between two queries.
@@ -60,7 +47,7 @@ TEST(PhysicsAllocation, BufferQueriesNeverAllocateEvenWhileObjectsMove) {
         found += Physics::Raycast(Ray({float(q % 25), 10, float(q % 13)}, {0, -1, 0}), hit) ? 1 : 0;
         found += Physics::RaycastNonAlloc(Ray({-5, 0.5f, float(q % 13)}, {1, 0, 0}), hits, 4);
     }
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(Testing::Allocations() - before, 0);
     EXPECT_GT(found, 500);
     // The count never exceeds the buffer.
     EXPECT_EQ(Physics::OverlapSphereNonAlloc({10, 0, 5}, 50, buffer, 15, mask), 15);
