@@ -142,17 +142,10 @@ void TweenCore::GotoLocal(double local, bool callbacks) {
 void TweenCore::Complete() {
     if (killed || nested) return;
     if (loops < 0) {
-        // Forever: end at the end of the current loop, then complete.
-        double end = duration > 0 ? (std::floor(position / duration) + 1) * duration : position;
-        GotoPosition(end, true);
-        if (killed) return;
-        complete = true;
-        if (onComplete) {
-            onComplete();
-            if (killed) return;
-        }
-        if (autoKill) Kill(false);
-        return;
+        // Forever: the loop it is in becomes the last one, so it ends on that
+        // loop's end value (not on the next loop's start) and completes as usual.
+        const int current = duration > 0 ? static_cast<int>(std::floor(position / duration)) : 0;
+        loops = current + 1;
     }
     GotoPosition(FullDuration(), true);
 }

@@ -416,6 +416,35 @@ TEST(TweenKill, KillStopsWhereItStandsKillCompleteJumpsToTheEnd) {
     EXPECT_EQ(order.size(), 3u);
 }
 
+TEST(TweenKill, KillCompleteEndsAForeverLoopOnItsCurrentLoopsEndValue) {
+    Testing::Harness h;
+    struct Case {
+        const char* name;
+        LoopType type;
+        int frames;     // played before the kill
+        float expected; // the end value of the loop it was in
+    };
+    const Case cases[] = {
+        {"restart, first loop", LoopType::Restart, 15, 1},
+        {"restart, third loop", LoopType::Restart, 130, 1},
+        {"yoyo, backward loop", LoopType::Yoyo, 75, 0},
+        {"incremental, second loop", LoopType::Incremental, 75, 2},
+    };
+    for (const Case& c : cases) {
+        Value a, seqValue;
+        int completes = 0;
+        Tween t = a.To(1, 1).SetLoops(-1, c.type).OnComplete([&] { ++completes; });
+        Sequence s = Sequence::Create().Append(seqValue.To(1, 1)).SetLoops(-1, c.type).OnComplete([&] { ++completes; });
+        h.world.StepFrames(c.frames);
+        t.Kill(true);
+        s.Kill(true);
+        EXPECT_NEAR(a.v, c.expected, 1e-4f) << c.name;
+        EXPECT_NEAR(seqValue.v, c.type == LoopType::Incremental ? 1.0f : c.expected, 1e-4f) << c.name << " (sequence)";
+        EXPECT_EQ(completes, 2) << c.name;
+        EXPECT_FALSE(t.IsActive() || s.IsActive()) << c.name;
+    }
+}
+
 TEST(TweenKill, FromInsideCallbacks) {
     Testing::Harness h;
     Value self, other, seqValue;
