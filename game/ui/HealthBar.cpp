@@ -58,8 +58,10 @@ void HealthBar::SetHealth(double newHP) {
         widget->SetActive(true);
         isHidden = false;
     }
+    // A bar made for a placeable with no hit points reads full once it has some
+    // (x / 0 is +infinity, clamped to 1); a negative reference reads empty.
     float fraction = 0;
-    if (newHP > 0 && originalHP > 0) fraction = std::clamp(static_cast<float>(newHP / originalHP), 0.0f, 1.0f);
+    if (newHP > 0) fraction = std::clamp(static_cast<float>(newHP / originalHP), 0.0f, 1.0f);
     if (Engine::RectTransform* fill = bar.Get()) fill->transform().localScale = Engine::Vector3(fraction, 1, 1);
 }
 

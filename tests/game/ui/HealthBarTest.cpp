@@ -45,6 +45,14 @@ TEST(HealthBars, TheFillIsTheFractionOfTheStartingHitPointsClampedToOne) {
         bar.SetHealth(hp);
         EXPECT_FLOAT_EQ(bar.Fraction(), fraction) << hp << " hit points";
     }
+
+    // Made with no hit points at all (a merge may give it some later): any hit points fill it.
+    b.fighterData->hitPoints = 0;
+    HealthBar& empty = *b.Spawn(b.fighterCard, {2, 0, 0}, Faction::Player)->healthBar;
+    empty.SetHealth(50);
+    EXPECT_FLOAT_EQ(empty.Fraction(), 1);
+    empty.SetHealth(0);
+    EXPECT_FLOAT_EQ(empty.Fraction(), 0);
 }
 
 TEST(HealthBars, ACastlesBarIsBiggerAndFloatsHigherAndFurtherBack) {
