@@ -169,6 +169,12 @@ bool Catalogue::Parse(const std::string& text, const std::string& displayName, s
             e.path = s.contains("path") && s["path"].is_string() ? s["path"].get<std::string>()
                                                                  : "scenes/" + e.scene + ".json";
             if (auto bad = CheckContentPath(e.path); !bad.empty()) return fail(where + ": path " + Quote(e.path) + " " + bad);
+            // The world builds a scene from its name's file; a path naming any
+            // other file would be ignored and the wrong scene loaded.
+            const std::string builtFrom = "scenes/" + e.scene + ".json";
+            if (std::filesystem::path(e.path).lexically_normal().generic_string() != builtFrom)
+                return fail(where + ": path " + Quote(e.path) + " is not the file scene " + Quote(e.scene) +
+                            " is built from (" + Quote(builtFrom) + ")");
             if (s.contains("bundles") && !StringList(s["bundles"], e.bundles))
                 return fail(where + ": \"bundles\": expected an array of bundle names");
             for (const auto& b : e.bundles)

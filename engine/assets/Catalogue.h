@@ -9,7 +9,9 @@
 //                  "Boot":         { "path": "scenes/Boot.json" } },
 //     "assets":  { "PlayerDeck":   "data/decks/player.json" } }
 //
-// A scene key is also the scene's name unless its entry says "scene". A
+// A scene key is also the scene's name unless its entry says "scene"; its
+// "path", when given, must be the file the world builds that scene from,
+// "scenes/<scene>.json" (checked, so no declared file is silently ignored). A
 // scene without "bundles" is local; one with bundles is remote: its bundles
 // (and theirs, transitively) must be in the user cache before it loads. Asset
 // keys name single data assets. Labels are declared here; the data assets

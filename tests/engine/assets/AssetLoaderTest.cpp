@@ -400,6 +400,11 @@ TEST(Catalogue, RejectsCyclesUnknownBundlesAndEscapingPaths) {
     EXPECT_NE(parse(R"({"scenes": {"X": {"path": "/etc/passwd"}}})").find("is absolute"), std::string::npos);
     EXPECT_NE(parse(R"({"scenes": {"X": {"path": "scenes/../../x.json"}}})").find("leaves the content root"),
               std::string::npos);
+    EXPECT_NE(parse(R"({"scenes": {"X": {"path": "scenes/other/X.json"}}})")
+                  .find("is not the file scene \"X\" is built from (\"scenes/X.json\")"),
+              std::string::npos);
+    EXPECT_NE(parse(R"({"scenes": {"X": {"scene": "Y", "path": "scenes/X.json"}}})").find("\"scenes/Y.json\""),
+              std::string::npos);
     EXPECT_NE(parse(R"({"bundles": {"../up": {"file": "a", "size": 1, "sha256": ")" + h + R"("}}})").find("bundle name"),
               std::string::npos);
     EXPECT_NE(parse(R"({"scenez": {}})").find("unknown key \"scenez\""), std::string::npos);
