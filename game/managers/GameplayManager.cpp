@@ -44,6 +44,8 @@ constexpr float kSinkDepth = 1;
 constexpr float kSinkSeconds = 0.9f;
 // The height every shot aims at when it leaves the spawn point.
 constexpr float kShotAimHeight = 1.5f;
+// Shorter than this, world units, the firing direction gives no facing.
+constexpr float kMinShotDirection = 0.00001f;
 
 template <class List, class T>
 bool EraseFirst(List& list, const T* item) {
@@ -222,7 +224,11 @@ void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
     const Engine::Vector3 s = spawnPoint->transform().position();
     const Engine::Vector3 aim = target->transform().position();
     const Engine::Vector3 direction(aim.x - s.x, kShotAimHeight - s.y, aim.z - s.z);
-    Engine::GameObject* clone = Engine::World::Current().Instantiate(*p->projectilePrefab, s, Engine::LookRotation(direction));
+    // A target right under a spawn point at the aim height gives no direction: the shot keeps its template's turn.
+    const Engine::Quaternion rotation = glm::dot(direction, direction) >= kMinShotDirection * kMinShotDirection
+                                            ? Engine::LookRotation(direction)
+                                            : p->projectilePrefab->root().transform().localRotation;
+    Engine::GameObject* clone = Engine::World::Current().Instantiate(*p->projectilePrefab, s, rotation);
     auto* projectile = clone->GetComponent<Projectile>();
     if (!projectile) {
         DebugX::Error(p->gameObject()->Path() + ": its projectilePrefab has no Projectile component");

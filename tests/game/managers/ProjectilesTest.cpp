@@ -65,6 +65,34 @@ TEST_F(Shots, AShotWhoseShooterIsGoneStillLands) {
     EXPECT_DOUBLE_EQ(foe->hitPoints, 85);
 }
 
+TEST_F(Shots, AShotLooksAlongItsFiringDirectionOrKeepsItsTemplatesTurnWithoutOne) {
+    Setup();
+    const Engine::Quaternion authored = Engine::EulerDegrees({0, 90, 0});
+    b->arrowTemplate->root().transform().localRotation = authored;
+    Unit* shooter = b->Spawn(b->archerCard, {3, 0, 0}, Faction::Player);
+    shooter->projectileSpawnPoint->transform().SetPosition({3, 1.5f, 0.5f});  // at the aim height
+    struct Case {
+        const char* story;
+        Engine::Vector3 markAt;
+        Engine::Vector3 forward;
+    };
+    const Case cases[] = {
+        {"ahead, at the aim height", {3, 0, 5}, {0, 0, 1}},
+        {"to the side, aiming at height 1.5 whatever the target's", {7, 3, 0.5f}, {1, 0, 0}},
+        {"right under the muzzle: the template's turn", {3, 0, 0.5f}, authored * Engine::kForward},
+    };
+    for (const Case& c : cases) {
+        Unit* mark = b->Spawn(b->fighterCard, c.markAt, Faction::Opponent);
+        shooter->SetTarget(mark);
+        shooter->FireProjectile();
+        Projectile* shot = b->manager->allProjectiles.back().Get();
+        ASSERT_TRUE(shot) << c.story;
+        const Engine::Vector3 forward = shot->transform().rotation() * Engine::kForward;
+        EXPECT_NEAR(glm::distance(forward, c.forward), 0, 1e-4f) << c.story;
+        EXPECT_NEAR(glm::distance(shot->transform().position(), Engine::Vector3(3, 1.5f, 0.5f)), 0, 1e-4f) << c.story;
+    }
+}
+
 // Mend: a shot released with no target, or with nothing to shoot, is no shot.
 TEST_F(Shots, ReleasingAShotWithNothingToShootMakesNoProjectile) {
     Setup();
