@@ -22,15 +22,17 @@ public:
 
     Delegate() = default;
 
-    // A member function of an Object-derived target, bound weakly.
+    // A member function of an Object-derived target, bound weakly. The target
+    // is taken as the method's own class, so binding through a derived or a
+    // base pointer gives one and the same listener.
     template <auto Method, class T>
     static Delegate Bind(T* target) {
+        using Owner = typename MemberClass<decltype(Method)>::type;
+        Owner* owner = target;
         Delegate d;
-        d._target = target;
+        d._target = owner;
         d._life = target ? static_cast<const Object*>(target)->Life() : nullptr;
-        d._thunk = [](void* t, const Delegate&, Args... a) -> R {
-            return (static_cast<T*>(t)->*Method)(std::forward<Args>(a)...);
-        };
+        d._thunk = &CallMember<Method>;
         return d;
     }
 
@@ -72,6 +74,20 @@ public:
     }
 
 private:
+    template <class M>
+    struct MemberClass;
+    template <class F, class C>
+    struct MemberClass<F C::*> {
+        using type = C;
+    };
+
+    // One thunk per method, however the target was typed when bound.
+    template <auto Method>
+    static R CallMember(void* target, const Delegate&, Args... args) {
+        using Owner = typename MemberClass<decltype(Method)>::type;
+        return (static_cast<Owner*>(target)->*Method)(std::forward<Args>(args)...);
+    }
+
     void* _target = nullptr;
     std::shared_ptr<LifeBlock> _life;
     Thunk _thunk = nullptr;

@@ -77,6 +77,30 @@ TEST_F(Events, EqualityIsTargetAndMethodTogether) {
     EXPECT_EQ(g_calls, Calls{"b=7"});
 }
 
+// A card subscribes in its base class and unsubscribes in a derived one (or
+// the other way round): the same method on the same object is one listener,
+// whatever pointer type it was bound through.
+class Speaker : public Engine::Behaviour<Speaker> {
+public:
+    int heard = 0;
+    void Hear() { ++heard; }
+};
+class LoudSpeaker final : public Engine::Behaviour<LoudSpeaker, Speaker> {};
+
+TEST_F(Events, AListenerIsTheSameWhetherBoundThroughTheBaseOrTheDerivedType) {
+    auto* loud = h.world.CreateObject("loud")->AddComponent<LoudSpeaker>();
+    Speaker* asBase = loud;
+    action.AddListener<&Speaker::Hear>(loud);
+    action.RemoveListener<&Speaker::Hear>(asBase);
+    action.Invoke();
+    EXPECT_EQ(loud->heard, 0) << "removed through the base pointer";
+
+    action.AddListener<&Speaker::Hear>(asBase);
+    EXPECT_TRUE(action.Contains(CustomAction<>::Listener::Bind<&Speaker::Hear>(loud)));
+    action.RemoveListener<&Speaker::Hear>(loud);
+    EXPECT_EQ(action.Count(), 0u);
+}
+
 TEST_F(Events, ARaiseCallsTheListenersPresentWhenItBegan) {
     Probe* a = MakeProbe("a");
     Probe* b = MakeProbe("b");
