@@ -95,6 +95,9 @@ void Gates::Die() {
 }
 
 void Gates::OnDestroy() {
+    // Every shake still blending on a door, not only the latest whose handle is kept.
+    for (Engine::GameObject* door : {_leftDoor.Get(), _rightDoor.Get()})
+        if (door) Engine::Tween::KillAll(door);
     _tweenLeft.Kill();
     _tweenRight.Kill();
 }

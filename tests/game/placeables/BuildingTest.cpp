@@ -138,7 +138,7 @@ TEST_F(GateFixture, AFallenGateSinksByOneUnitAndIsDestroyedAfterTheTwoDelays) {
 TEST_F(GateFixture, AGateKillsItsDoorTweensWhenDestroyed) {
     ASSERT_TRUE(gate);
     Engine::GameObject* left = gate->_leftDoor.Get();
-    gate->SufferDamage(1);
+    for (int i = 0; i < 3; ++i) gate->SufferDamage(1);  // three shakes blending
     b.h.world.StepFrames(3);
     b.h.world.Destroy(gate);  // the component alone: the doors stay
     b.h.world.Step();
