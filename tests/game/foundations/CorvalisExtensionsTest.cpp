@@ -69,13 +69,18 @@ TEST(BigNumberText, DoublesFollowTheTableWithTheirDefaultTextBelowAThousand) {
         {0.00001, "1E-05"},
         {-1e20, "-1E+20"},
         {-42.25, "-42.25"},
+        {-5000, "-5000"},
+        {999.99, "999.99"},
         {1000, "1.0K"},
+        {1001, "1.00K"},
         {1500, "1.50K"},
         {9999, "10.00K"},
         {10'000, "10.0K"},
         {10'150, "10.2K"},
         {999'999, "1000.0K"},
         {1e6, "1.0M"},
+        {999'999'999, "1000.0M"},
+        {1e9, "1.0B"},
         {2.5e9, "2.5B"},
     };
     for (const DoubleText& c : cases) EXPECT_EQ(CorvalisExtensions::ToBigNumberString(c.number), c.text) << c.number;
@@ -115,6 +120,24 @@ TEST(RandomPicks, ShufflingOneOrNoElementDrawsNothing) {
     CorvalisExtensions::Shuffle(none);
     EXPECT_EQ(one, std::vector<int>{42});
     EXPECT_EQ(CorvalisExtensions::GetRandomListElement(big), firstDraw);
+}
+
+TEST(RandomPicks, ShuffleSwapsTheLastUnshuffledPlaceWithADrawFromThoseUpToIt) {
+    // The draws the shuffle must make: k from [0, n) for n = 6 down to 2.
+    CorvalisExtensions::Seed(21);
+    std::vector<int> expected{0, 1, 2, 3, 4, 5};
+    for (int n = 6; n > 1; --n)
+        std::swap(expected[static_cast<size_t>(CorvalisExtensions::RandomIndex(n))], expected[static_cast<size_t>(n - 1)]);
+
+    CorvalisExtensions::Seed(21);
+    std::vector<int> list{0, 1, 2, 3, 4, 5};
+    CorvalisExtensions::Shuffle(list);
+    EXPECT_EQ(list, expected);
+
+    CorvalisExtensions::Seed(21);
+    std::array<int, 6> array{0, 1, 2, 3, 4, 5};
+    CorvalisExtensions::Shuffle(array);
+    EXPECT_TRUE(std::equal(array.begin(), array.end(), expected.begin())) << "an array shuffles the same way";
 }
 
 TEST(RandomPicks, ShuffleMakesEveryOrderEquallyLikely) {
