@@ -515,11 +515,11 @@ Sequence& Sequence::Insert(float at, const TweenHandle& tween) {
     return *this;
 }
 Sequence& Sequence::AppendInterval(float seconds) {
-    if (auto* s = seq()) s->ExtendTo(double(s->duration) + std::max(0.0f, seconds));
+    if (auto* s = seq()) s->AppendInterval(std::max(0.0f, seconds));
     return *this;
 }
 Sequence& Sequence::PrependInterval(float seconds) {
-    if (auto* s = seq()) s->Shift(std::max(0.0f, seconds));
+    if (auto* s = seq()) s->PrependInterval(std::max(0.0f, seconds));
     return *this;
 }
 Sequence& Sequence::AppendCallback(TweenCallback cb) {

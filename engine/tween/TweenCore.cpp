@@ -201,6 +201,16 @@ void SequenceCore::Shift(double seconds) {
 
 void SequenceCore::ExtendTo(double end) { duration = static_cast<float>(std::max<double>(duration, end)); }
 
+void SequenceCore::AppendInterval(double seconds) {
+    _lastStart = duration;
+    ExtendTo(double(duration) + seconds);
+}
+
+void SequenceCore::PrependInterval(double seconds) {
+    Shift(seconds);
+    _lastStart = 0;
+}
+
 void SequenceCore::CollectLives(std::vector<std::shared_ptr<LifeBlock>>& out) const {
     for (const auto& e : _elements) {
         if (!e.tween) continue;

@@ -110,7 +110,11 @@ public:
     void Add(double at, std::shared_ptr<TweenCore> tween);
     void AddCallback(double at, TweenCallback cb);
     void Shift(double seconds);  // moves every element later (prepend)
-    void ExtendTo(double end);   // intervals
+    void ExtendTo(double end);   // lengthens the timeline (a delayed call)
+    // Intervals: a pause after the end or before everything; a Join that
+    // follows starts with the pause, as with any other added element.
+    void AppendInterval(double seconds);
+    void PrependInterval(double seconds);
     [[nodiscard]] double lastStart() const noexcept { return _lastStart; }
     void Die() noexcept override;
 

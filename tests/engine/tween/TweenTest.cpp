@@ -247,6 +247,22 @@ TEST(TweenSequence, AppendJoinInsertIntervalAndCallbacksKeepTheirTimes) {
     EXPECT_FALSE(s.IsActive());
 }
 
+TEST(TweenSequence, AJoinAfterAnIntervalStartsWithTheInterval) {
+    Testing::Harness h;
+    Value a, b;
+    Sequence s = Sequence::Create()
+                     .Append(a.To(1, 0.5f))  // 0.0 – 0.5
+                     .AppendInterval(0.5f)   // 0.5 – 1.0
+                     .Join(b.To(1, 0.25f));  // 0.5 – 0.75
+    EXPECT_FLOAT_EQ(s.Duration(), 1.0f);
+    h.world.StepFrames(24);  // 0.4 s
+    EXPECT_EQ(b.v, 0);
+    h.world.StepFrames(12);  // 0.6 s
+    EXPECT_NEAR(b.v, 0.4f, 1e-3f);
+    h.world.StepFrames(9);   // 0.75 s
+    EXPECT_FLOAT_EQ(b.v, 1);
+}
+
 TEST(TweenSequence, LaterTweensStartFromWhereEarlierOnesLeftTheValue) {
     Testing::Harness h;
     Value x;
