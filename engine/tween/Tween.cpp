@@ -462,8 +462,9 @@ Tween Tween::Virtual(float from, float to, float seconds, std::function<void(flo
 
 Tween Tween::DelayedCall(float delay, TweenCallback callback, bool unscaled) {
     auto c = std::make_shared<SequenceCore>();
-    c->ExtendTo(std::max(0.0f, delay));
-    c->onStepComplete = std::move(callback);
+    // The call is an element of its own timeline, so the handle's own
+    // callbacks (OnStepComplete, OnComplete) stay free for the caller.
+    c->AddCallback(std::max(0.0f, delay), std::move(callback));
     c->unscaled = unscaled;
     TweenSystem::Get().Add(c);
     return Tween(std::shared_ptr<TweenCore>(std::move(c)));

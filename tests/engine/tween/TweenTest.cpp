@@ -397,17 +397,19 @@ TEST(TweenTime, PausedTweensHoldAndPlayOn) {
     EXPECT_NEAR(x.v, 0.5f, 1e-3f);
 }
 
-TEST(TweenTime, DelayedCallFiresOnce) {
+TEST(TweenTime, DelayedCallFiresOnceAndKeepsTheHandlesOwnCallbacks) {
     Testing::Harness h;
-    int calls = 0;
+    int calls = 0, steps = 0, completes = 0;
     int64_t at = 0;
     Tween::DelayedCall(0.5f, [&] {
         ++calls;
         at = Time::frameCount();
-    });
+    }).OnStepComplete([&] { ++steps; }).OnComplete([&] { ++completes; });
     h.world.StepFrames(100);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(at, 30);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(completes, 1);
 }
 
 // ---- killing ----------------------------------------------------------------------------------------------
