@@ -235,7 +235,7 @@ TEST_P(PersistentCopies, TheFirstKeepsItsStateAndTheCopyRunsNoneOfItsWork) {
         h.world.Step();
     } else {
         ASSERT_TRUE(h.world.LoadSceneNow("Boot", LoadSceneMode::Single));
-        EXPECT_EQ(Payday().Count(), 1u) << "the copy subscribed at creation";
+        EXPECT_EQ(Payday().Count(), 1u) << "only the first subscribed; the refused copy must not";
         h.world.Step();
     }
     h.world.Step();
