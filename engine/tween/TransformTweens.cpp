@@ -8,6 +8,27 @@ namespace {
 // the tween runner guarantees the object is alive whenever these run.
 Tween Bind(Tween t, Transform& tr) { return t.SetTarget(tr.gameObject()); }
 
+// One axis (0 = x, 1 = y, 2 = z) of the world position.
+Tween MoveAxis(Transform& t, int axis, float to, float seconds) {
+    Transform* p = &t;
+    return Bind(Tween::To([p, axis] { return p->position()[axis]; },
+                          [p, axis](float v) {
+                              Vector3 w = p->position();
+                              w[axis] = v;
+                              p->SetPosition(w);
+                          },
+                          to, seconds),
+                t);
+}
+
+// One axis of a local vector field of the transform (localPosition, localScale).
+Tween LocalAxis(Transform& t, Vector3 Transform::*field, int axis, float to, float seconds) {
+    Transform* p = &t;
+    return Bind(Tween::To([p, field, axis] { return (p->*field)[axis]; },
+                          [p, field, axis](float v) { (p->*field)[axis] = v; }, to, seconds),
+                t);
+}
+
 }  // namespace
 
 // ---- moves ------------------------------------------------------------------------------------------
@@ -17,41 +38,11 @@ Tween Move(Transform& t, const Vector3& to, float seconds) {
     return Bind(Tween::To([p] { return p->position(); }, [p](Vector3 v) { p->SetPosition(v); }, to, seconds), t);
 }
 
-Tween MoveX(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->position().x; },
-                          [p](float v) {
-                              Vector3 w = p->position();
-                              w.x = v;
-                              p->SetPosition(w);
-                          },
-                          to, seconds),
-                t);
-}
+Tween MoveX(Transform& t, float to, float seconds) { return MoveAxis(t, 0, to, seconds); }
 
-Tween MoveY(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->position().y; },
-                          [p](float v) {
-                              Vector3 w = p->position();
-                              w.y = v;
-                              p->SetPosition(w);
-                          },
-                          to, seconds),
-                t);
-}
+Tween MoveY(Transform& t, float to, float seconds) { return MoveAxis(t, 1, to, seconds); }
 
-Tween MoveZ(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->position().z; },
-                          [p](float v) {
-                              Vector3 w = p->position();
-                              w.z = v;
-                              p->SetPosition(w);
-                          },
-                          to, seconds),
-                t);
-}
+Tween MoveZ(Transform& t, float to, float seconds) { return MoveAxis(t, 2, to, seconds); }
 
 Tween LocalMove(Transform& t, const Vector3& to, float seconds) {
     Transform* p = &t;
@@ -59,21 +50,15 @@ Tween LocalMove(Transform& t, const Vector3& to, float seconds) {
 }
 
 Tween LocalMoveX(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->localPosition.x; }, [p](float v) { p->localPosition.x = v; }, to, seconds),
-                t);
+    return LocalAxis(t, &Transform::localPosition, 0, to, seconds);
 }
 
 Tween LocalMoveY(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->localPosition.y; }, [p](float v) { p->localPosition.y = v; }, to, seconds),
-                t);
+    return LocalAxis(t, &Transform::localPosition, 1, to, seconds);
 }
 
 Tween LocalMoveZ(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->localPosition.z; }, [p](float v) { p->localPosition.z = v; }, to, seconds),
-                t);
+    return LocalAxis(t, &Transform::localPosition, 2, to, seconds);
 }
 
 // ---- scale ---------------------------------------------------------------------------------------------
@@ -86,18 +71,15 @@ Tween Scale(Transform& t, const Vector3& to, float seconds) {
 Tween Scale(Transform& t, float uniform, float seconds) { return Scale(t, Vector3(uniform), seconds); }
 
 Tween ScaleX(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->localScale.x; }, [p](float v) { p->localScale.x = v; }, to, seconds), t);
+    return LocalAxis(t, &Transform::localScale, 0, to, seconds);
 }
 
 Tween ScaleY(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->localScale.y; }, [p](float v) { p->localScale.y = v; }, to, seconds), t);
+    return LocalAxis(t, &Transform::localScale, 1, to, seconds);
 }
 
 Tween ScaleZ(Transform& t, float to, float seconds) {
-    Transform* p = &t;
-    return Bind(Tween::To([p] { return p->localScale.z; }, [p](float v) { p->localScale.z = v; }, to, seconds), t);
+    return LocalAxis(t, &Transform::localScale, 2, to, seconds);
 }
 
 // ---- rotation ----------------------------------------------------------------------------------------------
