@@ -91,6 +91,7 @@ std::map<std::type_index, std::vector<std::type_index>>& TypeRegistry::Bases() {
 }
 
 TypeInfo& TypeRegistry::Add(const char* name, std::type_index type) {
+    FieldRegistryChanged();
     auto& r = Reg();
     auto& slot = r.byName[name];
     if (!slot) slot = std::make_unique<TypeInfo>();
@@ -112,8 +113,19 @@ const TypeInfo* TypeRegistry::FindFor(const Object& object) {
     return it == r.byType.end() ? nullptr : it->second;
 }
 
-std::vector<const FieldInfo*> TypeRegistry::AllFields(const TypeInfo& info) {
-    std::vector<const FieldInfo*> out;
+namespace {
+std::map<std::type_index, std::vector<const FieldInfo*>>& FieldCache() {
+    static std::map<std::type_index, std::vector<const FieldInfo*>> cache;
+    return cache;
+}
+}  // namespace
+
+void FieldRegistryChanged() noexcept { FieldCache().clear(); }
+
+const std::vector<const FieldInfo*>& TypeRegistry::AllFields(const TypeInfo& info) {
+    auto cached = FieldCache().find(info.type);
+    if (cached != FieldCache().end()) return cached->second;
+    std::vector<const FieldInfo*>& out = FieldCache()[info.type];
     std::vector<std::type_index> chain;
     std::function<void(std::type_index, int)> walk = [&](std::type_index t, int depth) {
         if (depth > 16) return;

@@ -280,6 +280,9 @@ struct TypeInfo {
     [[nodiscard]] const FieldInfo* FindField(std::string_view n) const;
 };
 
+// A type, field or base was registered: cached field lists are stale.
+void FieldRegistryChanged() noexcept;
+
 template <class T>
 class TypeBuilder {
 public:
@@ -295,6 +298,7 @@ public:
             f.remap = [member](Object& o, const RemapFn& fn) { FieldCodec<M>::Remap(static_cast<T&>(o).*member, fn); };
         }
         _info.fields.push_back(std::move(f));
+        FieldRegistryChanged();
         return *this;
     }
 
@@ -320,9 +324,11 @@ public:
     template <class Derived, class Base>
     static void Inherit() {
         Bases()[typeid(Derived)].push_back(typeid(Base));
+        FieldRegistryChanged();
     }
-    // All fields for a type including inherited ones (most-base first).
-    static std::vector<const FieldInfo*> AllFields(const TypeInfo& info);
+    // All fields for a type including inherited ones (most-base first);
+    // worked out once per type and kept until the registry changes.
+    static const std::vector<const FieldInfo*>& AllFields(const TypeInfo& info);
 
 private:
     static TypeInfo& Add(const char* name, std::type_index type);
