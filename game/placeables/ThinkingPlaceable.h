@@ -50,9 +50,7 @@ public:
         Attacking = 3,  // target in reach; deals blows at its interval
         Dead = 4,       // hit points exhausted; final
     };
-    // Authored and carried in the data; no behaviour reads it (the attack
-    // animation's event decides between a blow and a shot).
-    enum class AttackType : int32_t { Melee = 0, Ranged = 1 };
+    using AttackType = Data::AttackType;
 
     using PlaceableEvent = Utils::ListenerList<ThinkingPlaceable*>;
 
@@ -97,7 +95,7 @@ public:
     [[nodiscard]] bool IsTargetInRange() const;
     // damage *= damageMultiplier; returns the new damage.
     double BuffDamage(float damageMultiplier);
-    [[nodiscard]] Managers::UnitType GetUnitType() const noexcept { return unitType; }
+    [[nodiscard]] Data::UnitType GetUnitType() const noexcept { return unitType; }
 
     // Hit points at activation (a merge heals to twice this).
     [[nodiscard]] double MaxHitPoints() const noexcept { return maxHitPoints; }

@@ -1,4 +1,4 @@
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,9 +18,12 @@
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/placeables/Building.h"
+#include "game/placeables/Gates.h"
+#include "game/placeables/Obstacle.h"
 #include "game/placeables/Projectile.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
+#include "game/ui/UIManager.h"
 
 namespace Corvalis::Scripts::Managers {
 

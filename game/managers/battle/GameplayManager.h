@@ -41,7 +41,7 @@
 #include "engine/core/Routine.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
-#include "game/managers/UnitType.h"
+#include "game/data/UnitType.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
@@ -72,6 +72,7 @@ public:
     using Placeable = Placeables::Placeable;
     using ThinkingPlaceable = Placeables::ThinkingPlaceable;
     using Faction = Placeable::Faction;
+    using DeckType = Data::DeckType;
     using PlaceableList = std::vector<Engine::Ref<ThinkingPlaceable>>;
 
     GameplayManager();
