@@ -37,6 +37,7 @@ class HealthBar;
 }
 namespace Corvalis::Scripts::Managers {
 class GameplayManager;
+class PlaceableRegistry;
 }
 
 namespace Corvalis::Scripts::Placeables {
@@ -111,8 +112,9 @@ protected:
     double maxHitPoints = 0;
 
 private:
-    friend class Managers::GameplayManager;
-    bool _registered = false;  // kept by GameplayManager::AddPlaceableToList / RemovePlaceableFromList
+    friend class Managers::PlaceableRegistry;
+    bool _registered = false;             // kept by the match manager's registry
+    std::uint64_t _missedListStamp = 0;   // the registry's stamp of the target list it last found empty; 0 = none
 };
 
 }  // namespace Corvalis::Scripts::Placeables

@@ -1,25 +1,19 @@
 #include "game/managers/battle/GameplayManager.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "engine/core/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/navigation/NavSurface.h"
+#include "engine/navigation/NavSurface.h"  // the registration refers to the authored surface
 #include "engine/render/MaterialTweens.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/tween/TransformTweens.h"
 #include "game/app/RunStats.h"
-#include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
-#include "game/placeables/Building.h"
-#include "game/placeables/Gates.h"
-#include "game/placeables/Obstacle.h"
 #include "game/placeables/Projectile.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
@@ -28,9 +22,7 @@
 namespace Corvalis::Scripts::Managers {
 
 using ApplicationCore::RunStats;
-using Placeables::Building;
 using Placeables::CountForSide;
-using Placeables::Obstacle;
 using Placeables::Unit;
 using Utils::DebugX;
 using Utils::PrefsCenter;
@@ -42,32 +34,14 @@ namespace {
 
 // Before the tutorial is passed a match has this many waves, whatever is stored.
 constexpr int kTutorialMaxWaves = 3;
-// How far a sinking corpse goes down, world units, and over how long.
-constexpr float kSinkDepth = 1;
-constexpr float kSinkSeconds = 0.9f;
 // The height every shot aims at when it leaves the spawn point.
 constexpr float kShotAimHeight = 1.5f;
 // Shorter than this, world units, the firing direction gives no facing.
 constexpr float kMinShotDirection = 0.00001f;
 
-template <class List, class T>
-bool EraseFirst(List& list, const T* item) {
-    auto it = std::find_if(list.begin(), list.end(), [item](const auto& r) { return r.Get() == item; });
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
-}
-
-template <class List>
-void EraseDestroyed(List& list) {
-    std::erase_if(list, [](const auto& r) { return !r; });
-}
-
-bool IsBuildingKind(PlaceableType t) { return t == PlaceableType::Building || t == PlaceableType::Castle; }
-
 }  // namespace
 
-// ---- creation ---------------------------------------------------------------------------------
+// ---- creation ----------------------------------------------------------------------------------
 
 GameplayManager::GameplayManager() : _fallbackSettings(std::make_unique<Data::GameplayDataSO>()) {}
 
@@ -87,8 +61,9 @@ GameplayManager::GameplayManager(const GameplayManager& other)
 GameplayManager::~GameplayManager() = default;
 
 void GameplayManager::OnInstanceCreated() {
-    _uiManager = GetComponent<UI::UIManager>();
-    if (!_uiManager) DebugX::Error(gameObject()->Path() + ": GameplayManager needs a UIManager on its object; fighters get no health bars");
+    auto* bars = GetComponent<UI::UIManager>();
+    _registry.SetHealthBars(bars);
+    if (!bars) DebugX::Error(gameObject()->Path() + ": GameplayManager needs a UIManager on its object; fighters get no health bars");
     if (!_gameplayDataSO) DebugX::Error(gameObject()->Path() + ": GameplayManager has no _gameplayDataSO; the default tuning values are used");
     _isTutorialPassed = PrefsCenter::TutorialPassed();
 }
@@ -141,11 +116,8 @@ bool GameplayManager::IsMergeAvailable() {
 }
 
 void GameplayManager::ThinkAll() {
-    // Deaths raised meanwhile remove entries in place; RemovePlaceableFromList
-    // moves _walkIndex back so the entry that slid into this slot is not skipped.
-    for (_walkIndex = 0; _walkIndex < static_cast<std::ptrdiff_t>(allThinkingPlaceables.size()); ++_walkIndex)
-        if (ThinkingPlaceable* p = allThinkingPlaceables[static_cast<size_t>(_walkIndex)].Get()) Think(*p);
-    _walkIndex = -1;
+    // Deaths raised meanwhile remove entries in place; the walk keeps its place.
+    _registry.Walk([this](ThinkingPlaceable& p) { Think(p); });
 }
 
 void GameplayManager::Think(ThinkingPlaceable& p) {
@@ -246,68 +218,17 @@ void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
 
 // ---- the registry ------------------------------------------------------------------------------------------
 
-void GameplayManager::AddPlaceableToList(ThinkingPlaceable& p) {
-    allThinkingPlaceables.emplace_back(&p);
-    p._registered = true;
-    RunStats::Get().PlaceableRegistered();
-    const bool isUnit = p.GetPlaceableType() == PlaceableType::Unit;
-    switch (p.faction) {
-        case Faction::Opponent:
-            allOpponents.emplace_back(&p);
-            (isUnit ? opponentUnits : opponentBuildings).emplace_back(&p);
-            return;
-        case Faction::Player:
-            allPlayers.emplace_back(&p);
-            (isUnit ? playerUnits : playerBuildings).emplace_back(&p);
-            return;
-        case Faction::None:
-            break;
-    }
-    DebugX::Error("Error in adding a Placeable in one of the player/opponent lists");
-}
+void GameplayManager::AddPlaceableToList(ThinkingPlaceable& p) { _registry.Add(p); }
 
-void GameplayManager::RemovePlaceableFromList(ThinkingPlaceable& p) {
-    auto it = std::find_if(allThinkingPlaceables.begin(), allThinkingPlaceables.end(),
-                           [&p](const Engine::Ref<ThinkingPlaceable>& r) { return r.Get() == &p; });
-    if (it != allThinkingPlaceables.end()) {
-        const std::ptrdiff_t index = it - allThinkingPlaceables.begin();
-        allThinkingPlaceables.erase(it);
-        if (_walkIndex >= 0 && index <= _walkIndex) --_walkIndex;
-        RunStats::Get().PlaceableUnregistered();
-    }
-    const bool isUnit = p.GetPlaceableType() == PlaceableType::Unit;
-    switch (p.faction) {
-        case Faction::Opponent:
-            EraseFirst(allOpponents, &p);
-            EraseFirst(isUnit ? opponentUnits : opponentBuildings, &p);
-            break;
-        case Faction::Player:
-            EraseFirst(allPlayers, &p);
-            EraseFirst(isUnit ? playerUnits : playerBuildings, &p);
-            break;
-        case Faction::None:
-            DebugX::Error("Error in removing a Placeable from one of the player/opponent lists");
-            break;
-    }
-    // Registered twice by a misconfigured scene, it stays registered until its last entry goes.
-    p._registered = std::any_of(allThinkingPlaceables.begin(), allThinkingPlaceables.end(),
-                                [&p](const Engine::Ref<ThinkingPlaceable>& r) { return r.Get() == &p; });
-}
+void GameplayManager::RemovePlaceableFromList(ThinkingPlaceable& p) { _registry.Remove(p); }
 
 // ---- queries ------------------------------------------------------------------------------------------------
 
-GameplayManager::PlaceableList* GameplayManager::GetUnitsByFaction(Faction faction) {
-    switch (faction) {
-        case Faction::Player: return &playerUnits;
-        case Faction::Opponent: return &opponentUnits;
-        case Faction::None: break;
-    }
-    return nullptr;
-}
+const GameplayManager::PlaceableList* GameplayManager::GetUnitsByFaction(Faction faction) const { return _registry.Units(faction); }
 
 std::vector<Unit*> GameplayManager::GetCastedUnits(Faction faction) const {
     std::vector<Unit*> units;
-    const PlaceableList* list = faction == Faction::Player ? &playerUnits : faction == Faction::Opponent ? &opponentUnits : nullptr;
+    const PlaceableList* list = _registry.Units(faction);
     if (!list) return units;
     for (const auto& r : *list)
         if (auto* u = dynamic_cast<Unit*>(r.Get())) units.push_back(u);
@@ -323,8 +244,8 @@ std::vector<Placeables::ThinkingPlaceable*> GameplayManager::GetAllUnits() const
 
 const GameplayManager::PlaceableList* GameplayManager::GetAttackList(Faction f, PlaceableTarget t) const {
     switch (t) {
-        case PlaceableTarget::OnlyBuildings: return f == Faction::Player ? &opponentBuildings : &playerBuildings;
-        case PlaceableTarget::Both: return f == Faction::Player ? &allOpponents : &allPlayers;
+        case PlaceableTarget::OnlyBuildings: return _registry.Buildings(f == Faction::Player ? Faction::Opponent : Faction::Player);
+        case PlaceableTarget::Both: return _registry.Side(f == Faction::Player ? Faction::Opponent : Faction::Player);
         case PlaceableTarget::None: break;
     }
     DebugX::Error("What faction is this?? Not Player nor Opponent.");
@@ -346,17 +267,6 @@ bool GameplayManager::FindClosestInList(const Engine::Vector3& p, const Placeabl
         }
     }
     return t != nullptr;
-}
-
-bool GameplayManager::IsMaxedWave() {
-    if (!_isTutorialPassed) return false;
-    if (_currentWave < MaxWaves()) return false;
-    // Several opponent buildings set up in one wave see one limit: it rises once.
-    if (_waveLimitRaisedInWave == _currentWave) return true;
-    SetMaxWaves(MaxWaves() + Settings().WaveIncrement());
-    PrefsCenter::SetMaxWave(MaxWaves());
-    _waveLimitRaisedInWave = _currentWave;
-    return true;
 }
 
 // ---- settings -------------------------------------------------------------------------------------------------
@@ -381,211 +291,6 @@ void GameplayManager::SetSpellTime(float value) {
 }
 
 Engine::MeshRenderer* GameplayManager::ForbiddenAreaRenderer() const { return _forbiddenAreaRenderer.Get(); }
-
-// ---- card use and placement --------------------------------------------------------------------------------------
-
-void GameplayManager::UseCard(const Data::CardDataSO* cardDataSo, Engine::Vector3 position, Faction pFaction, DeckType deckType) {
-    if (!cardDataSo) {
-        DebugX::Error("UseCard: no card record given; nothing is placed");
-        return;
-    }
-    // The opponent's placeables turn half a turn to face the player.
-    const Engine::Quaternion rotation =
-        pFaction == Faction::Player ? Engine::Quaternion(1, 0, 0, 0) : Engine::EulerDegrees(Engine::Vector3(0, 180, 0));
-    const auto& entries = cardDataSo->PlaceablesData;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Data::PlaceableDataSO* data = entries[i];
-        if (!data) {
-            DebugX::Error(cardDataSo->assetPath + ": PlaceablesData entry " + std::to_string(i) + " is empty");
-            continue;
-        }
-        Engine::Template* prefab = data->associatedPrefab;
-        if (pFaction != Faction::Player && data->alternatePrefab) prefab = data->alternatePrefab;
-        if (!prefab) {
-            DebugX::Error(data->assetPath + ": no associatedPrefab to place");
-            continue;
-        }
-        Engine::Vector3 offset{0, 0, 0};
-        if (i < cardDataSo->RelativeOffsets.size()) offset = cardDataSo->RelativeOffsets[i];
-        else DebugX::Error(cardDataSo->assetPath + ": RelativeOffsets has no entry " + std::to_string(i) + "; placed at the use position");
-        Engine::GameObject* clone = Engine::World::Current().Instantiate(*prefab, position + offset, rotation);
-        SetupPlaceable(clone, data, pFaction, deckType, cardDataSo);
-
-        RunStats& stats = RunStats::Get();
-        if (pFaction == Faction::Opponent) ++stats.spawnedOpponent;
-        else if (pFaction == Faction::Player && deckType == DeckType::Active) ++stats.spawnedPlayerTap;
-        else if (pFaction == Faction::Player && deckType == DeckType::Idle) ++stats.spawnedPlayerIdle;
-    }
-    _updateAllPlaceables = true;
-}
-
-void GameplayManager::SetupPlaceable(Engine::GameObject* go, const Data::PlaceableDataSO* pDataSoRef, Faction pFaction, DeckType deckType,
-                                     const Data::CardDataSO* cardDataSo) {
-    if (!go) {
-        DebugX::Error(gameObject()->Path() + ": SetupPlaceable was given no object (is a castle missing from the scene?)");
-        return;
-    }
-    if (!pDataSoRef) {
-        DebugX::Error(go->Path() + ": SetupPlaceable was given no placeable data (is _castlePDataSo authored?)");
-        return;
-    }
-    switch (pDataSoRef->pType) {
-        case PlaceableType::Unit: {
-            auto* unit = go->GetComponent<Unit>();
-            if (!unit) {
-                DebugX::Error(go->Path() + ": its data says Unit but it has no Unit component");
-                return;
-            }
-            unit->Activate(pFaction, cardDataSo, *pDataSoRef, deckType, *this);
-            unit->OnDealDamage.AddListener<&GameplayManager::OnPlaceableDealtDamage>(this);
-            unit->OnProjectileFired.AddListener<&GameplayManager::OnProjectileFired>(this);
-            AddPlaceableToList(*unit);
-            if (UI::UIManager* ui = _uiManager.Get()) ui->AddHealthUI(*unit);
-            go->tag = Placeables::FactionTag(pFaction);
-            break;
-        }
-        case PlaceableType::Obstacle: {
-            auto* obstacle = go->GetComponent<Obstacle>();
-            if (!obstacle) {
-                DebugX::Error(go->Path() + ": its data says Obstacle but it has no Obstacle component");
-                return;
-            }
-            obstacle->Activate(*pDataSoRef);
-            RebuildNavmeshNow();
-            break;
-        }
-        case PlaceableType::Building:
-        case PlaceableType::Castle: {
-            auto* building = go->GetComponent<Building>();
-            if (!building) {
-                DebugX::Error(go->Path() + ": its data says Building or Castle but it has no Building component");
-                return;
-            }
-            building->Activate(pFaction, *pDataSoRef, *this);
-            building->OnDealDamage.AddListener<&GameplayManager::OnPlaceableDealtDamage>(this);
-            building->OnProjectileFired.AddListener<&GameplayManager::OnProjectileFired>(this);
-            AddPlaceableToList(*building);
-            if (UI::UIManager* ui = _uiManager.Get()) ui->AddHealthUI(*building);
-            if (pDataSoRef->pType == PlaceableType::Castle) building->OnDie.AddListener<&GameplayManager::OnCastleDead>(this);
-            RebuildNavmeshNow();
-            break;
-        }
-        case PlaceableType::Spell:
-            break;
-    }
-    if (auto* placeable = go->GetComponent<Placeable>()) placeable->OnDie.AddListener<&GameplayManager::OnPlaceableDead>(this);
-}
-
-// ---- deaths and waves ---------------------------------------------------------------------------------------------
-
-void GameplayManager::StartMatch() { _gameOver = false; }
-
-void GameplayManager::RemoveHandlers(ThinkingPlaceable& p) {
-    p.OnDealDamage.RemoveListener<&GameplayManager::OnPlaceableDealtDamage>(this);
-    p.OnProjectileFired.RemoveListener<&GameplayManager::OnProjectileFired>(this);
-}
-
-void GameplayManager::OnPlaceableDead(Placeable* p) {
-    if (!p) return;
-    p->OnDie.RemoveListener<&GameplayManager::OnPlaceableDead>(this);
-    const PlaceableType kind = p->GetPlaceableType();
-    if (kind == PlaceableType::Obstacle) {
-        StartRoutine(RebuildNavmesh());
-        return;
-    }
-    if (kind == PlaceableType::Spell) return;
-    auto* fighter = dynamic_cast<ThinkingPlaceable*>(p);
-    if (!fighter) return;
-
-    if (kind == PlaceableType::Unit) {
-        if (auto* unit = dynamic_cast<Unit*>(fighter)) unit->SetIsDead(true);
-        RemovePlaceableFromList(*fighter);
-        RemoveHandlers(*fighter);
-        if (UI::UIManager* ui = _uiManager.Get()) ui->RemoveHealthUI(*fighter);
-        StartRoutine(Dispose(p));
-        return;
-    }
-    if (IsBuildingKind(kind)) {
-        RemovePlaceableFromList(*fighter);
-        if (UI::UIManager* ui = _uiManager.Get()) ui->RemoveHealthUI(*fighter);
-        RemoveHandlers(*fighter);
-        StartRoutine(RebuildNavmesh());
-        if (kind != PlaceableType::Castle) StartRoutine(Dispose(p));  // a fallen castle stays
-    }
-}
-
-Engine::Routine GameplayManager::Dispose(Engine::Ref<Placeable> p) {
-    co_await Engine::WaitSeconds(_disposeSinkWait);
-    if (Placeable* live = p.Get()) Engine::Tweens::BlendableLocalMoveBy(live->transform(), Engine::Vector3(0, -kSinkDepth, 0), kSinkSeconds);
-    co_await Engine::WaitSeconds(_disposeDestroyWait);
-    if (Placeable* live = p.Get()) Engine::World::Current().Destroy(live->gameObject());
-}
-
-Engine::Routine GameplayManager::RebuildNavmesh() {
-    co_await Engine::EndOfFrame();  // objects destroyed in this frame are gone by then
-    RebuildNavmeshNow();
-}
-
-void GameplayManager::RebuildNavmeshNow() {
-    if (Engine::NavSurface* surface = _navMesh.Get()) surface->BuildNavMesh();
-}
-
-void GameplayManager::OnCastleDead(Placeable* c) {
-    if (!c) return;
-    const bool opponentsCastle = _opponentCastle && _opponentCastle.Get() == c->gameObject();
-    if (opponentsCastle) {
-        ++_currentWave;
-        PrefsCenter::SetWave(_currentWave);
-    }
-    OnCastleDestroyed.Invoke(c->faction);
-    _gameOver = true;
-    ++(opponentsCastle ? RunStats::Get().matchesWon : RunStats::Get().matchesLost);
-}
-
-void GameplayManager::NextWave() {
-    Engine::GameObject* opponentCastle = _opponentCastle.Get();
-    Engine::GameObject* playersCastle = _playersCastle.Get();
-    if (!opponentCastle || !playersCastle || !opponentCastle->GetComponent<Building>() || !playersCastle->GetComponent<Building>()) return;
-    SetupPlaceable(opponentCastle, _castlePDataSo, Faction::Opponent, DeckType::None, nullptr);
-    SetupPlaceable(playersCastle, _castlePDataSo, Faction::Player, DeckType::None, nullptr);
-    _hasWaveCompleted = false;
-    StartMatch();
-}
-
-void GameplayManager::WaveComplete() {
-    _hasWaveCompleted = true;
-    ++RunStats::Get().wavesWon;
-    OnWaveFinished.Invoke();
-    RemoveAllUnits();
-}
-
-void GameplayManager::RemoveAllUnits() {
-    const PlaceableList registered = allThinkingPlaceables;  // the real lists change during the walk
-    for (const Engine::Ref<ThinkingPlaceable>& entry : registered) {
-        ThinkingPlaceable* p = entry.Get();
-        if (!p) continue;
-        if (p->GetPlaceableType() == PlaceableType::Unit) Engine::World::Current().Destroy(p->gameObject());
-        if (p->GetPlaceableType() == PlaceableType::Castle) p->OnDie.RemoveAllListeners();
-        RemovePlaceableFromList(*p);
-        RemoveHandlers(*p);
-        if (UI::UIManager* ui = _uiManager.Get()) ui->RemoveHealthUI(*p);
-    }
-    // Entries whose objects were destroyed without a death would otherwise stay as empty handles.
-    for (PlaceableList* list : {&playerUnits, &opponentUnits, &playerBuildings, &opponentBuildings, &allPlayers, &allOpponents,
-                                &allThinkingPlaceables})
-        EraseDestroyed(*list);
-}
-
-void GameplayManager::TutorialPassed() {
-    _isTutorialPassed = true;
-    PrefsCenter::SetTutorialPassed(true);
-}
-
-void GameplayManager::OnWinnerCheck(Faction faction) {
-    if (faction != Faction::Player) return;
-    ++_currentWave;
-    PrefsCenter::SetWave(_currentWave);
-}
 
 // ---- registration --------------------------------------------------------------------------------------------------
 
