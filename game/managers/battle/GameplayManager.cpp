@@ -127,8 +127,10 @@ void GameplayManager::Think(ThinkingPlaceable& p) {
         case States::Idle: {
             if (p.targetType == PlaceableTarget::None) return;
             ThinkingPlaceable* found = nullptr;
-            if (!FindClosestInList(p.transform().position(), GetAttackList(p.faction, p.targetType), found)) {
-                Engine::Log::Error("No more targets!");
+            const PlaceableList* candidates = GetAttackList(p.faction, p.targetType);
+            if (!FindClosestInList(p.transform().position(), candidates, found)) {
+                // Once per seeker and change of its list: it asks again every frame.
+                if (_registry.IsNewMiss(p, candidates)) Engine::Log::Error("No more targets!");
                 p.SetTarget(nullptr);
                 return;
             }
