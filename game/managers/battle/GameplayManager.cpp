@@ -212,7 +212,7 @@ void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
         Engine::World::Current().Destroy(clone);
         return;
     }
-    projectile->target = target;
+    projectile->SetTarget(target);
     projectile->damage = p->damage;
     allProjectiles.emplace_back(projectile);
     CountForSide(RunStats::Get().projectilesFired, p->faction);
