@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
+#include "engine/navigation/NavObstacle.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/managers/battle/GameplayManager.h"
 
@@ -14,6 +15,7 @@ void Building::OnCreate() { _audioSource = GetComponent<Engine::AudioSource>(); 
 void Building::Activate(Faction pFaction, const Data::PlaceableDataSO& pDataSo, Managers::GameplayManager& gameplayManager) {
     _gameplayManager = &gameplayManager;
     _placeableDataSO = &pDataSo;
+    ResumeCarving();
     const double startHitPoints = pFaction == Faction::Opponent ? GetHitPoints() : static_cast<double>(pDataSo.hitPoints);
     faction = pFaction;
     hitPoints = startHitPoints;
@@ -29,6 +31,28 @@ double Building::GetHitPoints() {
     if (!manager || !manager->IsTutorialPassed()) return real;
     if (manager->IsMaxedWave()) return real;
     return kFortifiedHitPoints;
+}
+
+void Building::StopCarving() {
+    if (_carvingStopped) return;
+    auto* rule = GetComponent<Engine::NavObstacle>();
+    if (!rule) {
+        rule = gameObject()->AddComponent<Engine::NavObstacle>();
+        _carveRuleAdded = true;
+    }
+    if (_carveRuleAdded) rule->SetEnabled(true);
+    else _authoredCarve = rule->carve;
+    rule->carve = false;
+    _carvingStopped = true;
+}
+
+void Building::ResumeCarving() {
+    if (!_carvingStopped) return;
+    _carvingStopped = false;
+    auto* rule = GetComponent<Engine::NavObstacle>();
+    if (!rule) return;
+    if (_carveRuleAdded) rule->SetEnabled(false);  // the default rule again
+    else rule->carve = _authoredCarve;
 }
 
 BK_REGISTER_TYPE(Building, "Building") { Engine::TypeRegistry::Inherit<Building, ThinkingPlaceable>(); }

@@ -9,6 +9,12 @@
 // opponent building is practically indestructible (1,000,000 hit points)
 // until the wave reaches the match's wave limit, when it gets its real ones.
 //
+// A building carves its footprint out of the navigation surface while it
+// stands. When it falls it stops at once (StopCarving, called by the match
+// manager's death handler before its rebuild), so the surface rebuilt at the
+// end of that frame is walkable where it stood, while the ruin sinks and is
+// cleared away; a building set up again carves again.
+//
 // Gates (Gates.h) is the building with doors; Obstacle (Obstacle.h) is the
 // placeable that blocks the way without fighting.
 #pragma once
@@ -39,12 +45,21 @@ public:
     // the limit), 1,000,000 otherwise.
     [[nodiscard]] double GetHitPoints();
 
+    // Its colliders no longer carve the surface from the next rebuild on / carve again as authored.
+    void StopCarving();
+    void ResumeCarving();
+
 protected:
     void OnCreate() override;
 
     Engine::Ref<Managers::GameplayManager> _gameplayManager;  // set at activation
     const Data::PlaceableDataSO* _placeableDataSO = nullptr;  // the data it was activated with (shared, outlives it)
     Engine::AudioSource* _audioSource = nullptr;              // own component; not played
+
+private:
+    bool _carvingStopped = false;   // fallen: its carve rule says no
+    bool _carveRuleAdded = false;   // the carve rule is ours, added at the fall; disabled while it stands
+    bool _authoredCarve = true;     // an authored rule's own value, given back when it stands again
 };
 
 }  // namespace Corvalis::Scripts::Placeables

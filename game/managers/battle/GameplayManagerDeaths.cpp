@@ -49,6 +49,7 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
     }
     if (IsBuildingKind(kind)) {
         _registry.Discharge(*fighter);
+        if (auto* building = dynamic_cast<Building*>(fighter)) building->StopCarving();  // the rebuild below sees its spot free
         StartRoutine(RebuildNavmesh());
         if (kind != PlaceableType::Castle) StartRoutine(Dispose(p));  // a fallen castle stays
     }

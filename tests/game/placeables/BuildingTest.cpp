@@ -73,6 +73,17 @@ TEST(Castles, AWaveSetUpWithTheCastleAndAGateRaisesTheLimitByOneIncrement) {
     EXPECT_DOUBLE_EQ(gate->hitPoints, 30) << "it stands in the limit's wave as the castle does";
 }
 
+TEST(Castles, AFallenCastleSetUpAgainBlocksTheWayAgain) {
+    Battle b;
+    const Engine::Vector3 at = b.playersCastle->transform().position();
+    ASSERT_FALSE(b.nav->IsWalkable(at));
+    b.playersCastle->SufferDamage(1e9);
+    b.h.world.Step();
+    EXPECT_TRUE(b.nav->IsWalkable(at)) << "a fallen castle stays but no longer carves";
+    b.manager->NextWave();
+    EXPECT_FALSE(b.nav->IsWalkable(at)) << "rebuilt at its set-up with it standing";
+}
+
 class GateFixture : public ::testing::Test {
 protected:
     GateFixture() {
@@ -133,6 +144,19 @@ TEST_F(GateFixture, AFallenGateSinksByOneUnitAndIsDestroyedAfterTheTwoDelays) {
     EXPECT_NEAR(gate->transform().position().y, y0 - 1, 1e-4f);
     b.h.world.StepSeconds(0.2);
     EXPECT_FALSE(ref);
+}
+
+TEST_F(GateFixture, AFallenGateStopsBlockingTheWayAtOnceAndAfterItIsCleared) {
+    ASSERT_TRUE(gate);
+    Engine::Ref<Gates> ref(gate);
+    const Engine::Vector3 at = gate->transform().position();
+    ASSERT_FALSE(b.nav->IsWalkable(at)) << "a standing gate carves the surface";
+    gate->SufferDamage(100);
+    b.h.world.Step();
+    EXPECT_TRUE(b.nav->IsWalkable(at)) << "rebuilt at the end of its death frame without it";
+    b.h.world.StepSeconds(b.settings->DisposeSinkTime() + b.settings->DisposeDestroyTime() + 0.2);
+    ASSERT_FALSE(ref) << "cleared away";
+    EXPECT_TRUE(b.nav->IsWalkable(at));
 }
 
 TEST_F(GateFixture, AGateKillsItsDoorTweensWhenDestroyed) {
