@@ -53,24 +53,48 @@ TEST(Castles, ACastleSetUpForWaveTwoOfFiveIsFortifiedAgainWithFullHitPoints) {
     EXPECT_EQ(b.manager->allThinkingPlaceables.size(), 2u) << "both castles, once each";
 }
 
-// Mend: several opponent buildings set up in one wave raise the limit once.
-TEST(Castles, AWaveSetUpWithTheCastleAndAGateRaisesTheLimitByOneIncrement) {
-    BattleOptions options;
-    options.tutorialPassed = true;
-    Battle b(options);
-    for (int i = 0; i < 7; ++i) b.manager->OnWinnerCheck(Faction::Player);  // wave 8
-    b.manager->SetMaxWaves(2);  // lowered during the match, as the debug panel may
-    b.manager->WaveComplete();
-    b.manager->NextWave();
-    EXPECT_EQ(b.manager->MaxWaves(), 7);
-    EXPECT_DOUBLE_EQ(b.opponentsCastle->hitPoints, 500);
+// Every opponent building set up in the limit wave has its real hit points,
+// and the limit rises by one increment, stored once.
+TEST(Castles, EveryBuildingSetUpInTheLimitWaveHasItsRealHitPointsAndTheLimitRisesOnce) {
+    struct Case {
+        const char* story;
+        int storedMaxWave;
+        int wave;           // the wave the castles are set up for
+        int loweredLimit;   // 0: left alone; else set during the match before the set-up
+        double nextWaveCastle;  // the castle's hit points in the wave after
+        int limitAfterNextWave;
+    };
+    const Case cases[] = {
+        {"wave 2 reaches the limit of 2", 2, 2, 0, Building::kFortifiedHitPoints, 7},
+        {"the limit lowered to 2 during wave 8", 5, 8, 2, 500, 12},
+    };
+    for (const Case& c : cases) {
+        BattleOptions options;
+        options.tutorialPassed = true;
+        options.storedMaxWave = c.storedMaxWave;
+        Battle b(options);
+        for (int w = 1; w < c.wave; ++w) b.manager->OnWinnerCheck(Faction::Player);
+        if (c.loweredLimit > 0) b.manager->SetMaxWaves(c.loweredLimit);  // as the debug panel may
+        b.manager->WaveComplete();
+        b.manager->NextWave();
+        ASSERT_EQ(b.manager->GetCurrentWave(), c.wave) << c.story;
+        EXPECT_DOUBLE_EQ(b.opponentsCastle->hitPoints, 500) << c.story;
+        EXPECT_EQ(b.manager->MaxWaves(), 7) << c.story;
 
-    b.manager->UseCard(b.gateCard, {0, 0, 10}, Faction::Opponent, DeckType::None);
-    EXPECT_EQ(b.manager->MaxWaves(), 7) << "not 12";
-    EXPECT_EQ(PrefsCenter::MaxWave(), 7);
-    auto* gate = dynamic_cast<Gates*>(b.manager->allThinkingPlaceables.back().Get());
-    ASSERT_TRUE(gate);
-    EXPECT_DOUBLE_EQ(gate->hitPoints, 30) << "it stands in the limit's wave as the castle does";
+        b.manager->UseCard(b.gateCard, {0, 0, 10}, Faction::Opponent, DeckType::None);
+        auto* gate = dynamic_cast<Gates*>(b.manager->allThinkingPlaceables.back().Get());
+        ASSERT_TRUE(gate) << c.story;
+        EXPECT_DOUBLE_EQ(gate->hitPoints, 30) << c.story << ": it stands in the limit wave as the castle does";
+        EXPECT_EQ(b.manager->MaxWaves(), 7) << c.story << ": not 12";
+        EXPECT_EQ(PrefsCenter::MaxWave(), 7) << c.story;
+
+        // The next wave decides afresh: below the new limit it is fortified again.
+        b.manager->OnWinnerCheck(Faction::Player);
+        b.manager->WaveComplete();
+        b.manager->NextWave();
+        EXPECT_DOUBLE_EQ(b.opponentsCastle->hitPoints, c.nextWaveCastle) << c.story;
+        EXPECT_EQ(b.manager->MaxWaves(), c.limitAfterNextWave) << c.story;
+    }
 }
 
 TEST(Castles, AFallenCastleSetUpAgainBlocksTheWayAgain) {
