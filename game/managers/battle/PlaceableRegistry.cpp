@@ -19,31 +19,35 @@ void PlaceableRegistry::SetHealthBars(UI::UIManager* bars) { _bars = bars; }
 
 // ---- the lists ---------------------------------------------------------------------------------
 
-const PlaceableRegistry::PlaceableList* PlaceableRegistry::Side(Faction f) const noexcept {
+const PlaceableRegistry::PlaceableList* PlaceableRegistry::OfSide(Faction f, ListId player, ListId opponent) const noexcept {
     switch (f) {
-        case Faction::Player: return &_lists[kAllPlayers];
-        case Faction::Opponent: return &_lists[kAllOpponents];
+        case Faction::Player: return &_lists[player];
+        case Faction::Opponent: return &_lists[opponent];
         case Faction::None: break;
     }
     return nullptr;
 }
 
-const PlaceableRegistry::PlaceableList* PlaceableRegistry::Units(Faction f) const noexcept {
-    switch (f) {
-        case Faction::Player: return &_lists[kPlayerUnits];
-        case Faction::Opponent: return &_lists[kOpponentUnits];
-        case Faction::None: break;
-    }
-    return nullptr;
-}
-
+const PlaceableRegistry::PlaceableList* PlaceableRegistry::Side(Faction f) const noexcept { return OfSide(f, kAllPlayers, kAllOpponents); }
+const PlaceableRegistry::PlaceableList* PlaceableRegistry::Units(Faction f) const noexcept { return OfSide(f, kPlayerUnits, kOpponentUnits); }
 const PlaceableRegistry::PlaceableList* PlaceableRegistry::Buildings(Faction f) const noexcept {
-    switch (f) {
-        case Faction::Player: return &_lists[kPlayerBuildings];
-        case Faction::Opponent: return &_lists[kOpponentBuildings];
+    return OfSide(f, kPlayerBuildings, kOpponentBuildings);
+}
+
+bool PlaceableRegistry::ListsOf(const ThinkingPlaceable& p, ListId& side, ListId& kind) noexcept {
+    const bool isUnit = p.GetPlaceableType() == PlaceableType::Unit;
+    switch (p.faction) {
+        case Faction::Player:
+            side = kAllPlayers;
+            kind = isUnit ? kPlayerUnits : kPlayerBuildings;
+            return true;
+        case Faction::Opponent:
+            side = kAllOpponents;
+            kind = isUnit ? kOpponentUnits : kOpponentBuildings;
+            return true;
         case Faction::None: break;
     }
-    return nullptr;
+    return false;
 }
 
 void PlaceableRegistry::Append(ListId id, ThinkingPlaceable& p) {
@@ -84,18 +88,10 @@ bool PlaceableRegistry::Add(ThinkingPlaceable& p) {
     Append(kAll, p);
     p._registered = true;
     RunStats::Get().PlaceableRegistered();
-    const bool isUnit = p.GetPlaceableType() == PlaceableType::Unit;
-    switch (p.faction) {
-        case Faction::Opponent:
-            Append(kAllOpponents, p);
-            Append(isUnit ? kOpponentUnits : kOpponentBuildings, p);
-            return true;
-        case Faction::Player:
-            Append(kAllPlayers, p);
-            Append(isUnit ? kPlayerUnits : kPlayerBuildings, p);
-            return true;
-        case Faction::None:
-            break;
+    if (ListId side = kAll, kind = kAll; ListsOf(p, side, kind)) {
+        Append(side, p);
+        Append(kind, p);
+        return true;
     }
     DebugX::Error("Error in adding a Placeable in one of the player/opponent lists");
     return true;
@@ -110,18 +106,10 @@ void PlaceableRegistry::Remove(ThinkingPlaceable& p) {
         RunStats::Get().PlaceableUnregistered();
     }
     p._registered = false;
-    const bool isUnit = p.GetPlaceableType() == PlaceableType::Unit;
-    switch (p.faction) {
-        case Faction::Opponent:
-            EraseFirst(kAllOpponents, p);
-            EraseFirst(isUnit ? kOpponentUnits : kOpponentBuildings, p);
-            return;
-        case Faction::Player:
-            EraseFirst(kAllPlayers, p);
-            EraseFirst(isUnit ? kPlayerUnits : kPlayerBuildings, p);
-            return;
-        case Faction::None:
-            break;
+    if (ListId side = kAll, kind = kAll; ListsOf(p, side, kind)) {
+        EraseFirst(side, p);
+        EraseFirst(kind, p);
+        return;
     }
     DebugX::Error("Error in removing a Placeable from one of the player/opponent lists");
 }

@@ -107,6 +107,10 @@ private:
 
     enum ListId : size_t { kAll, kAllPlayers, kAllOpponents, kPlayerUnits, kOpponentUnits, kPlayerBuildings, kOpponentBuildings, kListCount };
 
+    // The player's or the opponent's list of a pair by `f`; nullptr for side None.
+    [[nodiscard]] const PlaceableList* OfSide(Faction f, ListId player, ListId opponent) const noexcept;
+    // `p`'s side list and its side's unit or building list; false for side None.
+    static bool ListsOf(const ThinkingPlaceable& p, ListId& side, ListId& kind) noexcept;
     void Append(ListId id, ThinkingPlaceable& p);
     // Erases the first entry of `p`; its index, or -1 when absent.
     std::ptrdiff_t EraseFirst(ListId id, const ThinkingPlaceable& p);
