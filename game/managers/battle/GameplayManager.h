@@ -40,9 +40,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
+#include "game/data/UnitType.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
-#include "game/data/UnitType.h"
 #include "game/managers/battle/PlaceableRegistry.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
