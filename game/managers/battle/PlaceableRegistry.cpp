@@ -19,17 +19,25 @@ void PlaceableRegistry::SetHealthBars(UI::UIManager* bars) { _bars = bars; }
 
 // ---- the lists ---------------------------------------------------------------------------------
 
-const PlaceableRegistry::PlaceableList* PlaceableRegistry::OfSide(Faction f, ListId player, ListId opponent) const noexcept {
+const PlaceableRegistry::PlaceableList* PlaceableRegistry::OfSide(Faction f, ListId player,
+                                                                  ListId opponent) const noexcept {
     switch (f) {
-        case Faction::Player: return &_lists[player];
-        case Faction::Opponent: return &_lists[opponent];
-        case Faction::None: break;
+        case Faction::Player:
+            return &_lists[player];
+        case Faction::Opponent:
+            return &_lists[opponent];
+        case Faction::None:
+            break;
     }
     return nullptr;
 }
 
-const PlaceableRegistry::PlaceableList* PlaceableRegistry::Side(Faction f) const noexcept { return OfSide(f, kAllPlayers, kAllOpponents); }
-const PlaceableRegistry::PlaceableList* PlaceableRegistry::Units(Faction f) const noexcept { return OfSide(f, kPlayerUnits, kOpponentUnits); }
+const PlaceableRegistry::PlaceableList* PlaceableRegistry::Side(Faction f) const noexcept {
+    return OfSide(f, kAllPlayers, kAllOpponents);
+}
+const PlaceableRegistry::PlaceableList* PlaceableRegistry::Units(Faction f) const noexcept {
+    return OfSide(f, kPlayerUnits, kOpponentUnits);
+}
 const PlaceableRegistry::PlaceableList* PlaceableRegistry::Buildings(Faction f) const noexcept {
     return OfSide(f, kPlayerBuildings, kOpponentBuildings);
 }
@@ -45,7 +53,8 @@ bool PlaceableRegistry::ListsOf(const ThinkingPlaceable& p, ListId& side, ListId
             side = kAllOpponents;
             kind = isUnit ? kOpponentUnits : kOpponentBuildings;
             return true;
-        case Faction::None: break;
+        case Faction::None:
+            break;
     }
     return false;
 }
@@ -57,7 +66,8 @@ void PlaceableRegistry::Append(ListId id, ThinkingPlaceable& p) {
 
 std::ptrdiff_t PlaceableRegistry::EraseFirst(ListId id, const ThinkingPlaceable& p) {
     PlaceableList& list = _lists[id];
-    auto it = std::find_if(list.begin(), list.end(), [&p](const Engine::Ref<ThinkingPlaceable>& r) { return r.Get() == &p; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&p](const Engine::Ref<ThinkingPlaceable>& r) { return r.Get() == &p; });
     if (it == list.end()) return -1;
     const std::ptrdiff_t index = it - list.begin();
     list.erase(it);
@@ -146,7 +156,8 @@ void PlaceableRegistry::Discharge(ThinkingPlaceable& p) {
 
 void PlaceableRegistry::DropDestroyed() {
     for (size_t i = 0; i < kListCount; ++i)
-        if (std::erase_if(_lists[i], [](const Engine::Ref<ThinkingPlaceable>& r) { return !r; }) > 0) _stamps[i] = ++_changes;
+        if (std::erase_if(_lists[i], [](const Engine::Ref<ThinkingPlaceable>& r) { return !r; }) > 0)
+            _stamps[i] = ++_changes;
 }
 
 }  // namespace Corvalis::Scripts::Managers

@@ -105,7 +105,16 @@ private:
         std::ptrdiff_t index = 0;
     };
 
-    enum ListId : size_t { kAll, kAllPlayers, kAllOpponents, kPlayerUnits, kOpponentUnits, kPlayerBuildings, kOpponentBuildings, kListCount };
+    enum ListId : size_t {
+        kAll,
+        kAllPlayers,
+        kAllOpponents,
+        kPlayerUnits,
+        kOpponentUnits,
+        kPlayerBuildings,
+        kOpponentBuildings,
+        kListCount
+    };
 
     // The player's or the opponent's list of a pair by `f`; nullptr for side None.
     [[nodiscard]] const PlaceableList* OfSide(Faction f, ListId player, ListId opponent) const noexcept;
@@ -122,8 +131,8 @@ private:
     Engine::Ref<UI::UIManager> _bars;
     std::array<PlaceableList, kListCount> _lists;
     std::array<std::uint64_t, kListCount> _stamps{};  // the change count at each list's last change
-    std::uint64_t _changes = 1;                        // above 0, the stamp of "never missed"
-    Cursor* _walks = nullptr;                          // the innermost open walk; none outside a walk
+    std::uint64_t _changes = 1;                       // above 0, the stamp of "never missed"
+    Cursor* _walks = nullptr;                         // the innermost open walk; none outside a walk
 };
 
 }  // namespace Corvalis::Scripts::Managers

@@ -76,10 +76,11 @@ TEST(Registry, AWalkVisitsEveryoneLeftOnceWhateverDiesDuringIt) {
             registry.Remove(*all[0]);
             registry.Remove(*all[3]);
         }
-        if (&p == all[4]) registry.Walk([&](ThinkingPlaceable& q) {
-            nested.push_back(&q);
-            if (&q == all[5]) registry.Remove(q);
-        });
+        if (&p == all[4])
+            registry.Walk([&](ThinkingPlaceable& q) {
+                nested.push_back(&q);
+                if (&q == all[5]) registry.Remove(q);
+            });
     });
     EXPECT_EQ(visited, (std::vector<ThinkingPlaceable*>{all[0], all[1], all[2], all[4]}));
     EXPECT_EQ(nested, (std::vector<ThinkingPlaceable*>{all[2], all[4], all[5]}));
