@@ -162,7 +162,7 @@ TEST_F(AnimatorTest, UnknownParametersAreReportedOncePerNameAndIgnored) {
     EXPECT_TRUE(h.log.Contains("Animator on \"Warrior\""));
 }
 
-TEST_F(AnimatorTest, ConditionsMoveBetweenStatesInTheAnimationPhaseOfTheSameFrame) {
+TEST_F(AnimatorTest, ConditionsMoveBetweenStatesInTheAnimateStepOfTheSameFrame) {
     animator->SetController(Controller(kWarrior));
     animator->SetBool("IsMoving", true);
     h.world.Step();

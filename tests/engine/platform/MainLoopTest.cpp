@@ -72,12 +72,11 @@ protected:
     void TearDown() override {
         h.world.GetSystem<RenderSystem>().SetRenderer(nullptr);
         window.reset();
-        Time::mode = ClockMode::FixedStep;
         Screen::Reset();
     }
 };
 
-TEST_F(Loop, RunsInRealTimeWritesTheScreenshotAndStopsAtItsLimit) {
+TEST_F(Loop, RunsOnTheFixedStepWritesTheScreenshotAndStopsAtItsLimit) {
     Testing::BuildBattleScene(h.world, 8);
     EXPECT_EQ(Screen::width(), 720);
     EXPECT_EQ(Screen::height(), 1280);
@@ -89,7 +88,7 @@ TEST_F(Loop, RunsInRealTimeWritesTheScreenshotAndStopsAtItsLimit) {
     EXPECT_EQ(r.frames, 5);
     EXPECT_TRUE(r.screenshotWritten) << r.error;
     EXPECT_TRUE(std::filesystem::file_size(o.screenshotFile) > 10000) << "a drawn frame, not an empty image";
-    EXPECT_EQ(Time::mode, ClockMode::RealTime);
+    EXPECT_NEAR(Time::time(), 5 * static_cast<double>(Time::fixedStep), 1e-9) << "five fixed steps, whatever the wall clock did";
     EXPECT_GT(r.drawCalls, 5);
     EXPECT_FALSE(r.closedByUser);
 }
