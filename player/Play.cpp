@@ -160,8 +160,10 @@ int Play(const Options& given, const PlayHooks& hooks) {
             else PlayInWindow(options, world, *window, hooks, frameTimes, status);
             // A run that ends before --at has no frame to write: that is a failed run, not a quiet one.
             if (!options.screenshotFile.empty() && Engine::Time::time() + 1e-9 < options.screenshotAt.value_or(0)) {
-                std::fprintf(stderr, "brightkeep: no screenshot was written: the run ended at %.3f game seconds, before --at %.3f\n",
-                             Engine::Time::time(), options.screenshotAt.value_or(0));
+                char why[160];
+                std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
+                              Engine::Time::time(), options.screenshotAt.value_or(0));
+                Engine::Log::Error(why);
                 status = 1;
             }
         }
