@@ -42,7 +42,10 @@ nlohmann::json FrameTimes::Summary() const {
         if (seen >= rank) break;
     }
     const double mid = kLowestMs * std::pow(kBucketRatio, static_cast<double>(bucket) + 0.5);
-    const double p99 = bucket == 0 ? std::min(_max, kLowestMs) : std::min(_max, mid);
+    // The first and last buckets are open-ended: below them is nothing, above the last only the maximum tells.
+    double p99 = std::min(_max, mid);
+    if (bucket == 0) p99 = std::min(_max, kLowestMs);
+    else if (bucket >= kBuckets - 1) p99 = _max;
     return {{"mean", Round3(_sum / static_cast<double>(_count))}, {"p99", Round3(p99)}, {"max", Round3(_max)}};
 }
 

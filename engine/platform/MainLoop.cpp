@@ -128,9 +128,10 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
             result.closedByUser = true;
             break;
         }
+        // The first frame has no previous one: it steps once, at once.
         double frameSeconds = 0;
-        if (options.frameSeconds) frameSeconds = options.frameSeconds();
-        else if (result.drawnFrames > 0) frameSeconds = Seconds(frameStart - last);
+        if (result.drawnFrames > 0)
+            frameSeconds = options.frameSeconds ? options.frameSeconds() : Seconds(frameStart - last);
         last = frameStart;
         const int steps = debt.Add(frameSeconds, Time::fixedStep);
 

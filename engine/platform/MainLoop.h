@@ -34,7 +34,8 @@ struct LoopOptions {
     bool quitAfterScreenshot = false;
     bool performanceMonitor = false;  // the on-screen frame time and rate
     int maxStepsPerFrame = 4;         // simulation frames one drawn frame may catch up, >= 1
-    // Wall seconds since the previous drawn frame began, asked once a frame.
+    // Wall seconds since the previous drawn frame began, asked once a frame
+    // from the second on.
     // Empty: the steady clock, paced to Time::targetFrameRate. Tests give
     // made-up frame times here and nothing is paced.
     std::function<double()> frameSeconds;

@@ -93,6 +93,34 @@ TEST_F(Loop, RunsOnTheFixedStepWritesTheScreenshotAndStopsAtItsLimit) {
     EXPECT_FALSE(r.closedByUser);
 }
 
+TEST_F(Loop, FrameTimesDecideHowManyFixedStepsRunNotHowLongTheyAre) {
+    Testing::BuildBattleScene(h.world, 4);
+    struct Case {
+        double frameSeconds;
+        int64_t drawnFramesForOneSecond;  // 60 steps of 1/60 s
+    };
+    // The first frame steps at once; then each frame steps what its time pays for (a 7 ms
+    // frame often none, and draws the latest state again), never more than four.
+    const Case cases[] = {{0.007, 142}, {1.0 / 60, 60}, {0.033, 31}, {0.050, 21}, {0.500, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameSeconds);
+        const int64_t startFrames = Time::frameCount();
+        LoopOptions o;
+        o.maxFrames = 60;
+        o.frameSeconds = [&] { return c.frameSeconds; };
+        bool everyStepFixed = true;
+        o.afterStep = [&](World&, double) {
+            everyStepFixed = everyStepFixed && Time::unscaledDeltaTime() == Time::fixedStep;
+            return true;
+        };
+        const LoopResult r = RunMainLoop(h.world, *window, o);
+        EXPECT_EQ(r.frames, 60);
+        EXPECT_EQ(Time::frameCount() - startFrames, 60);
+        EXPECT_TRUE(everyStepFixed);
+        EXPECT_EQ(r.drawnFrames, c.drawnFramesForOneSecond);
+    }
+}
+
 TEST_F(Loop, ClosingTheWindowEndsTheLoopCleanly) {
     Testing::BuildBattleScene(h.world, 1);
     SDL_Event quit{};
