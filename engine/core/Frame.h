@@ -26,10 +26,11 @@
 //   LoadScenes       world                queued scene loads and unloads, then what they destroyed
 //   LayOutUI         UISystem             layout and the UI draw list          (drawing)
 //   Render           RenderSystem         the renderer draws (none headless)   (drawing)
-//   EndOfFrame       world                routines waiting for the end of the frame
+//   EndOfFrame       world                late Destroy, then routines waiting for the end of the frame
 //
-// A Destroy requested in any step before Destroy is carried out there, so an
-// end-of-frame routine sees the object gone. The drawing steps change nothing
+// A Destroy requested anywhere in the frame is carried out before the
+// end-of-frame routines run (in Destroy, or at the start of EndOfFrame for
+// one requested later), so an end-of-frame routine sees the object gone. The drawing steps change nothing
 // the simulation reads: a frame stepped without drawing (a window catching up
 // on a late frame) plays exactly as one that draws.
 #pragma once

@@ -92,7 +92,10 @@ void World::RunStep(FrameStep step) {
             RunSceneOps();
             RunDestruction();  // what the loads replaced, and what new objects destroyed at creation
             break;
-        case FrameStep::EndOfFrame: ResumeRoutines(true); break;
+        case FrameStep::EndOfFrame:
+            RunDestruction();  // what the drawing steps destroyed: end-of-frame routines see every Destroy done
+            ResumeRoutines(true);
+            break;
         default: break;
     }
     for (System* s : _stepSystems[static_cast<int>(step)]) s->Run(step);

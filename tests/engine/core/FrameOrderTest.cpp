@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,29 @@ TEST(FrameOrder, OneFrameRunsItsStepsInTheWrittenOrder) {
         "step:Particles",  "step:MixAudio",      "step:Destroy",       "step:LoadScenes",
         "step:LayOutUI",   "step:Render",        "routine:end-of-frame other=gone", "step:EndOfFrame"};
     EXPECT_EQ(g_order, expected);
+}
+
+// Destroys its object while the frame is drawn, after the Destroy step.
+class LateDestroyer : public System {
+public:
+    Ref<GameObject> victim;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Render}; }
+    void Run(FrameStep) override { Destroy(victim.Get()); }
+};
+
+TEST(FrameOrder, ADestroyRequestedWhileDrawingIsDoneBeforeTheEndOfFrameRoutines) {
+    Testing::Harness h;
+    h.world.CreateScene("T");
+    auto destroyer = std::make_unique<LateDestroyer>();
+    LateDestroyer& d = *destroyer;
+    h.world.AddSystem(std::move(destroyer), typeid(LateDestroyer));
+    auto* actor = h.world.CreateObject("A")->AddComponent<Actor>();
+    actor->other = Ref<GameObject>(h.world.CreateObject("Other"));
+    d.victim = actor->other;
+    actor->StartRoutine(actor->EndOfFrames());
+    g_order.clear();
+    h.world.Step();
+    EXPECT_NE(std::find(g_order.begin(), g_order.end(), "routine:end-of-frame other=gone"), g_order.end());
 }
 
 TEST(FrameOrder, AFrameThatDoesNotDrawSkipsOnlyTheDrawingStepsAndARedrawRunsOnlyThem) {
