@@ -1,4 +1,4 @@
-// Advances every enabled PlayableDirector once per frame, in the Timelines
+// Advances every enabled TimelinePlayer once per frame, in the Timelines
 // step (Frame.h), in the order they were enabled.
 #pragma once
 
@@ -8,18 +8,18 @@
 
 namespace Engine {
 
-class PlayableDirector;
+class TimelinePlayer;
 
 class TimelineSystem final : public System {
 public:
-    void Register(PlayableDirector* director);
-    void Unregister(PlayableDirector* director);
+    void Register(TimelinePlayer* director);
+    void Unregister(TimelinePlayer* director);
 
     void Run(FrameStep step) override;
     [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Timelines}; }
 
 private:
-    std::vector<PlayableDirector*> _directors;  // raw; removed in their OnDisable
+    std::vector<TimelinePlayer*> _directors;  // raw; removed in their OnDisable
     bool _running = false;
     bool _holes = false;
 };
