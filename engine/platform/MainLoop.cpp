@@ -70,6 +70,7 @@ public:
 
     // Adds a frame's wall time; returns the steps due now.
     int Add(double seconds, double step) {
+        if (!(step > 0)) return 1;  // a broken step length still moves the game, one frame a frame
         _owed += std::max(0.0, seconds);
         // A hair of tolerance: 60 frames of 1/60 s must pay for 60 steps.
         int steps = static_cast<int>(std::floor((_owed + 1e-9) / step));
@@ -141,8 +142,11 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
             const bool draw = i + 1 == steps;
             const auto stepStart = Clock::now();
             world.Step(-1.0f, draw);
-            const double stepMs = Seconds(Clock::now() - stepStart) * 1000.0;
-            if (draw) renderMs = rs.timings().gatherMs + rs.timings().drawMs;
+            double stepMs = Seconds(Clock::now() - stepStart) * 1000.0;
+            if (draw) {
+                renderMs = rs.timings().gatherMs + rs.timings().drawMs;
+                stepMs = std::max(0.0, stepMs - renderMs);
+            }
             ++result.frames;
             takeScreenshotIfDue(draw);
             if (limitReached() || (options.afterStep && !options.afterStep(world, stepMs))) stop = true;

@@ -39,7 +39,8 @@ struct LoopOptions {
     // Empty: the steady clock, paced to Time::targetFrameRate. Tests give
     // made-up frame times here and nothing is paced.
     std::function<double()> frameSeconds;
-    // Called after every simulation frame with its wall time in milliseconds; return false to stop.
+    // Called after every simulation frame with its wall time in milliseconds,
+    // drawing left out; return false to stop.
     std::function<bool(World&, double stepMs)> afterStep;
 };
 
