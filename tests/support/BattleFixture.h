@@ -27,6 +27,7 @@
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavSurface.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -56,6 +57,7 @@ struct GameplayManagerAuthoring {
         m._gameplayDataSO = settings;
         m._targetOpponentCastle = targetOpponentCastle;
     }
+    static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
 };
 
 }  // namespace Corvalis::Scripts::Managers
