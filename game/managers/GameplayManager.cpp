@@ -17,6 +17,10 @@
 #include "game/data/PlaceableDataSO.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
+#include "game/managers/cards/CardManager.h"
+#include "game/managers/opponent/CPUOpponentManager.h"
+#include "game/managers/spawning/InputManager.h"
+#include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Building.h"
 #include "game/placeables/Projectile.h"
 #include "game/placeables/Unit.h"
@@ -104,6 +108,10 @@ Engine::Routine GameplayManager::Start() {
 }
 
 void GameplayManager::SetupManager() {
+    _inputManager = InputManager::Instance();
+    _cardManager = CardManager::Instance();
+    _spawnManager = SpawnManager::Instance();
+    _cpuOpponentManager = CPUOpponentManager::Instance();
     // The forbidden area stays invisible until a tap on it flashes it.
     if (Engine::MeshRenderer* forbidden = _forbiddenAreaRenderer.Get())
         if (Engine::Material* material = forbidden->material()) Engine::Tweens::Fade(*material, 0, 0);
@@ -117,6 +125,13 @@ void GameplayManager::SetupManager() {
 Engine::Routine GameplayManager::InitManagersDelayedRoutine() {
     // One frame, so that every manager of the scene has finished its own creation.
     co_await Engine::NextFrame();
+    if (CardManager* cards = _cardManager.Get()) cards->Init();
+    if (InputManager* input = _inputManager.Get()) input->Init();
+    if (SpawnManager* spawn = _spawnManager.Get()) spawn->Init();
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->Init();
+    // The first timer spawn comes a full cooldown after Init, so none is lost before this.
+    if (SpawnManager* spawn = _spawnManager.Get()) spawn->OnCardUsed.AddListener<&GameplayManager::UseCard>(this);
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->OnCardUsed.AddListener<&GameplayManager::UseCard>(this);
 }
 
 // ---- the per-frame loop ------------------------------------------------------------------------------
@@ -475,7 +490,10 @@ void GameplayManager::SetupPlaceable(Engine::GameObject* go, const Data::Placeab
 
 // ---- deaths and waves ---------------------------------------------------------------------------------------------
 
-void GameplayManager::StartMatch() { _gameOver = false; }
+void GameplayManager::StartMatch() {
+    _gameOver = false;
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->StartActing();
+}
 
 void GameplayManager::RemoveHandlers(ThinkingPlaceable& p) {
     p.OnDealDamage.RemoveListener<&GameplayManager::OnPlaceableDealtDamage>(this);
@@ -500,6 +518,7 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
         RemoveHandlers(*fighter);
         if (UI::UIManager* ui = _uiManager.Get()) ui->RemoveHealthUI(*fighter);
         StartRoutine(Dispose(p));
+        EndOfWaveTest();
         return;
     }
     if (IsBuildingKind(kind)) {
@@ -527,6 +546,15 @@ void GameplayManager::RebuildNavmeshNow() {
     if (Engine::NavSurface* surface = _navMesh.Get()) surface->BuildNavMesh();
 }
 
+void GameplayManager::EndOfWaveTest() {
+    const CPUOpponentManager* cpu = _cpuOpponentManager.Get();
+    if (_currentWave >= MaxWaves() || !cpu || !cpu->HasMaxUnitsReached() || !opponentUnits.empty()) return;
+    ++_currentWave;
+    PrefsCenter::SetWave(_currentWave);
+    WaveComplete();
+    OnOpponentUnitsDied.Invoke();
+}
+
 void GameplayManager::OnCastleDead(Placeable* c) {
     if (!c) return;
     const bool opponentsCastle = _opponentCastle && _opponentCastle.Get() == c->gameObject();
@@ -536,6 +564,7 @@ void GameplayManager::OnCastleDead(Placeable* c) {
     }
     OnCastleDestroyed.Invoke(c->faction);
     _gameOver = true;
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->StopActing();
     ++(opponentsCastle ? RunStats::Get().matchesWon : RunStats::Get().matchesLost);
 }
 
@@ -547,6 +576,7 @@ void GameplayManager::NextWave() {
     SetupPlaceable(playersCastle, _castlePDataSo, Faction::Player, DeckType::None, nullptr);
     _hasWaveCompleted = false;
     StartMatch();
+    if (SpawnManager* spawn = _spawnManager.Get()) spawn->StartIdleSpawn();
 }
 
 void GameplayManager::WaveComplete() {

@@ -28,9 +28,14 @@
 // shot still flying when a wave is cleared never touches a castle between
 // waves, and a blow whose target left the field does nothing.
 //
-// Not here yet (they come with the managers they need): the spawn outlets and
-// the other managers' set-up, the spawn effect, rewards, the end-of-wave test
-// (it needs the CPU opponent's quota), analytics, the merge highlight.
+// Set-up takes the scene's card, input, spawn and CPU managers, initialises
+// them one frame later in that order and attaches UseCard to the spawn
+// manager's and the CPU opponent's outlets. A wave is won by clearing once the
+// CPU opponent has spawned its quota and no opponent unit is left.
+//
+// Not here yet (they come with the managers they need): the missing-manager
+// check of a full battle scene, the spawn effect, rewards, analytics, the
+// merge highlight.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +56,7 @@ template <class T>
 class TypeBuilder;
 }
 namespace Corvalis::Scripts {
+class CPUOpponentManager;
 class Projectile;
 }
 namespace Corvalis::Scripts::Data {
@@ -66,6 +72,10 @@ class UIManager;
 }
 
 namespace Corvalis::Scripts::Managers {
+
+class CardManager;
+class InputManager;
+class SpawnManager;
 
 class GameplayManager final : public Utils::BaseInstance<GameplayManager> {
 public:
@@ -200,6 +210,8 @@ private:
     bool ApplyDamage(ThinkingPlaceable* target, double amount);
     void RebuildNavmeshNow();
     void RemoveHandlers(ThinkingPlaceable& p);
+    // Wins the wave once the opponent's quota is out and its units are gone.
+    void EndOfWaveTest();
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
@@ -212,6 +224,11 @@ private:
 
     // ---- live ----
     Engine::Ref<UI::UIManager> _uiManager;  // the health-bar registry on this object
+    // The scene's other managers, taken at set-up; absent ones are skipped.
+    Engine::Ref<InputManager> _inputManager;
+    Engine::Ref<CardManager> _cardManager;
+    Engine::Ref<SpawnManager> _spawnManager;
+    Engine::Ref<CPUOpponentManager> _cpuOpponentManager;
     std::unique_ptr<Data::GameplayDataSO> _fallbackSettings;  // used when no settings asset is authored
     float _currentMergeTime = 0;    // seconds towards the next merge tick
     float _disposeSinkWait = 0;     // seconds, built once at set-up

@@ -13,6 +13,7 @@
 // member, so a test may change it before it spawns.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -127,6 +128,10 @@ struct BattleOptions {
     bool healthBars = true;           // the registry has a bar template
     bool navigation = true;           // a navigation surface under the field
     float fixedStep = 1.0f / 60.0f;   // seconds per frame, from the first frame on
+    bool autoStart = false;           // the match starts once set-up is done
+    // Runs once the field and castles stand, before the match manager is made
+    // (other managers of the scene, content, persistent managers).
+    std::function<void(class Battle&)> beforeSetUp;
 };
 
 class Battle {
@@ -173,6 +178,7 @@ public:
         MakeData();
         MakeTemplates();
         MakeField();
+        if (options.beforeSetUp) options.beforeSetUp(*this);
         MakeManager();
         // Frame 1: the surface builds, the start routine begins; frame 2: the
         // delayed set-up ends and both castles are registered.
@@ -368,6 +374,7 @@ private:
         Corvalis::Scripts::Managers::GameplayManagerAuthoring::Author(
             *manager, nav, playersCastle->gameObject(), opponentsCastle ? opponentsCastle->gameObject() : nullptr, castleData,
             settings, _options.targetOpponentCastle);
+        manager->autoStart = _options.autoStart;
         managerObject->SetActive(true);
     }
 

@@ -17,13 +17,20 @@ Engine::Slider* AddBar(SpawnBattle& s) {
     return bar;
 }
 
+SpawnBattle::Options ManaOnly() {
+    SpawnBattle::Options o;
+    o.spawning = false;
+    return o;
+}
+
 TEST(Mana, RefillsFromOneToTheCapInFourSecondsAndShowsItOnTheBar) {
-    SpawnBattle s;
+    SpawnBattle s(ManaOnly());
     Engine::Slider* bar = AddBar(s);
-    EXPECT_FLOAT_EQ(s.mana->CurrentManaAmount(), 1.0f) << "every battle starts with one mana";
+    // The battle's two set-up frames have passed since the mana manager was made.
+    EXPECT_NEAR(s.mana->CurrentManaAmount(), 1.0f + 2.0f / 60, 1e-5f) << "every battle starts with one mana";
     s.b.h.world.StepFrames(1);
-    EXPECT_NEAR(bar->value(), (1.0f + 1.0f / 60) / 5, 1e-5f) << "the bar shows current / cap from the first frame";
-    s.b.h.world.StepFrames(236);
+    EXPECT_NEAR(bar->value(), (1.0f + 3.0f / 60) / 5, 1e-5f) << "the bar shows current / cap";
+    s.b.h.world.StepFrames(234);
     EXPECT_LT(s.mana->CurrentManaAmount(), 5.0f);
     s.b.h.world.StepFrames(4);
     EXPECT_EQ(s.mana->CurrentManaAmount(), 5.0f);
@@ -33,7 +40,7 @@ TEST(Mana, RefillsFromOneToTheCapInFourSecondsAndShowsItOnTheBar) {
 }
 
 TEST(Mana, EachSpendTakesExactlyOneNeverGoesBelowZeroAndIsAnnounced) {
-    SpawnBattle::Options o;
+    SpawnBattle::Options o = ManaOnly();
     o.manaFillSpeed = 0;
     SpawnBattle s(o);
     Engine::Slider* bar = AddBar(s);
@@ -53,7 +60,7 @@ TEST(Mana, EachSpendTakesExactlyOneNeverGoesBelowZeroAndIsAnnounced) {
 }
 
 TEST(Mana, AFullBarPlacesFiveThenEachMoreNeedsASecond) {
-    SpawnBattle s;
+    SpawnBattle s(ManaOnly());
     s.b.h.world.StepSeconds(5);
     for (int i = 0; i < 5; ++i) {
         ASSERT_GE(s.mana->CurrentManaAmount(), s.mana->MinManaAmount()) << "spend " << i;
@@ -66,16 +73,17 @@ TEST(Mana, AFullBarPlacesFiveThenEachMoreNeedsASecond) {
 
 TEST(Mana, ImpossibleAuthoredValuesAreReportedAndTheirDefaultsUsed) {
     SpawnBattle::Options o;
-    o.authorMana = [](ManaManager& m) {
-        ManaManagerAuthoring::SetMax(m, 0);
-        ManaManagerAuthoring::SetMin(m, -1);
+    o.spawning = false;
+    o.author = [](SpawnBattle& s) {
+        ManaManagerAuthoring::SetMax(*s.mana, 0);
+        ManaManagerAuthoring::SetMin(*s.mana, -1);
     };
     SpawnBattle s(o);
     EXPECT_TRUE(s.b.h.log.Contains("SpawnManagers: ManaManager: field \"_maxManaAmount\": must be greater than 0"));
     EXPECT_TRUE(s.b.h.log.Contains("field \"_minManaAmount\": must be 0 or more"));
     EXPECT_EQ(s.mana->MaxManaAmount(), 5.0f);
     EXPECT_EQ(s.mana->MinManaAmount(), 1.0f);
-    EXPECT_FLOAT_EQ(s.mana->CurrentManaAmount(), 1.0f);
+    EXPECT_NEAR(s.mana->CurrentManaAmount(), 1.0f + 2.0f / 60, 1e-5f);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ using namespace Testing;
 struct TapBattle {
     SpawnBattle s{[] {
         SpawnBattle::Options o;
+        o.spawning = false;  // the taps themselves, with no one to place units
         o.manaFillSpeed = 0;
         return o;
     }()};
@@ -37,7 +38,6 @@ class Presses : public ::testing::TestWithParam<TapCase> {};
 TEST_P(Presses, RaiseATapOnlyOnThePlacementAreaWithEnoughMana) {
     const TapCase& c = GetParam();
     TapBattle t;
-    t.s.input->Init();
     ManaManagerAuthoring::SetCurrent(*t.s.mana, c.mana);
     t.s.TapAt(c.ground);
     ASSERT_EQ(t.taps.size(), c.taps ? 1u : 0u);
@@ -65,15 +65,20 @@ INSTANTIATE_TEST_SUITE_P(Input, Presses,
                          });
 
 TEST(Input, APressBeforeInitDoesNothing) {
-    TapBattle t;
-    ManaManagerAuthoring::SetCurrent(*t.s.mana, 5);
-    t.s.TapAt({0, 0, -6});
-    t.s.TapAt({0, 0, 9});
-    EXPECT_TRUE(t.taps.empty());
-    EXPECT_EQ(t.s.ForbiddenAlpha(), 0.0f);
-    t.s.input->Init();
-    t.s.TapAt({0, 0, -6});
-    EXPECT_EQ(t.taps.size(), 1u) << "from Init on presses count";
+    // The match manager's set-up initialises the input manager in the second
+    // frame; a press in the first one finds neither camera nor managers.
+    int heard = 0;
+    SpawnBattle::Options o;
+    o.author = [&](SpawnBattle& s) {
+        s.input->OnPlacementAreaTap.AddListener(nullptr, [&](Engine::RaycastHit) { ++heard; });
+        Engine::InputSystem::Get().Tap(s.ScreenPointOf({0, 0, -6}));
+    };
+    SpawnBattle s(o);
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(s.b.manager->allPlayers.size(), 1u) << "only the castle: no unit was placed";
+    EXPECT_NEAR(s.mana->CurrentManaAmount(), 1.0f + 2.0f / 60, 1e-5f) << "nothing was paid";
+    s.TapAt({0, 0, -6});
+    EXPECT_EQ(heard, 1) << "from Init on presses count";
 }
 
 TEST(Input, IgnoredPressesNeitherFlashNorPlace) {
@@ -90,7 +95,6 @@ TEST(Input, IgnoredPressesNeitherFlashNorPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TapBattle t;
-        t.s.input->Init();
         ManaManagerAuthoring::SetCurrent(*t.s.mana, 5);
         c.apply(t);
         t.s.b.h.world.StepFrames(1);
@@ -103,7 +107,6 @@ TEST(Input, IgnoredPressesNeitherFlashNorPlace) {
 
 TEST(Input, UnlockingTapsTakesPressesAgain) {
     TapBattle t;
-    t.s.input->Init();
     t.s.input->LockTap();
     t.s.TapAt({0, 0, -6});
     t.s.input->UnlockTap();
@@ -113,7 +116,6 @@ TEST(Input, UnlockingTapsTakesPressesAgain) {
 
 TEST(Input, ASecondFlashStartsFromTheAlphaTheFirstReached) {
     TapBattle t;
-    t.s.input->Init();
     t.s.TapAt({0, 0, 9});
     t.s.b.h.world.StepSeconds(0.5);  // fading out from 0.6
     const float reached = t.s.ForbiddenAlpha();
