@@ -7,6 +7,7 @@
 #include "engine/ui/UITweens.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/CorvalisExtensions.h"
+#include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
 
 namespace Corvalis::Scripts::UI {
@@ -38,7 +39,17 @@ void ActiveCard::StartCooldownTimer(float cooldown) {
 }
 
 void ActiveCard::UpgradeCardActiveLevel() {
-    // Filled in with the player's wallet.
+    Managers::PlayerStatsManager* wallet = playerStatsManager.Get();
+    Managers::UnitStatsManager* stats = unitStatsManager.Get();
+    if (!CardDataSO || !wallet || !stats) return;
+    const int64_t price = stats->CalculateActivePrice(CardDataSO->UpgradePrice, CardDataSO->CardActiveLevel);
+    if (!wallet->SpendGold(price)) return;  // not enough gold: nothing changes, no flash
+    RapidFocus();
+    CardDataSO->CardActiveLevel += 1;
+    SetLevelText(std::to_string(CardDataSO->CardActiveLevel));
+    stats->SetActiveLevel(CardDataSO->CardID, CardDataSO->CardActiveLevel);
+    UpdatePrice(CardDataSO);
+    OnUpgrade.Invoke(CardDataSO);
 }
 
 void ActiveCard::RegisterFields(Engine::TypeBuilder<ActiveCard>& t) {

@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/DebugX.h"
+#include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
 
 namespace Corvalis::Scripts::Base {
@@ -33,6 +34,7 @@ void BaseCard::OnPointerClick(const Engine::PointerEventData&) {
 }
 
 void BaseCard::Init(Data::CardDataSO* dataSO) {
+    playerStatsManager = Managers::PlayerStatsManager::Instance();
     unitStatsManager = Managers::UnitStatsManager::Instance();
     CardDataSO = dataSO;
     if (!dataSO) {

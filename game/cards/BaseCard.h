@@ -30,6 +30,7 @@ namespace Corvalis::Scripts::Data {
 class CardDataSO;
 }
 namespace Corvalis::Scripts::Managers {
+class PlayerStatsManager;
 class UnitStatsManager;
 }
 
@@ -41,6 +42,7 @@ public:
     BaseCard(const BaseCard& other);
 
     // ---- taken in Init ----
+    Engine::Ref<Managers::PlayerStatsManager> playerStatsManager;
     Engine::Ref<Managers::UnitStatsManager> unitStatsManager;
 
     // ---- events ----

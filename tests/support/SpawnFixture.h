@@ -31,6 +31,7 @@
 #include "game/managers/cards/DeckManager.h"
 #include "game/managers/mana/ManaManager.h"
 #include "game/managers/opponent/CPUOpponentManager.h"
+#include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
 #include "game/managers/spawning/InputManager.h"
 #include "game/managers/spawning/SpawnManager.h"
@@ -45,9 +46,12 @@ struct ManaManagerAuthoring {
     static void SetMax(ManaManager& m, float amount) { m._maxManaAmount = amount; }
     static void SetSlider(ManaManager& m, Engine::Slider* s) { m._manaSlider = s; }
 };
-// The same definition as in the deck tests (one program, one definition).
+// The same definitions as in the deck and player-stats tests (one program, one definition).
 struct DeckManagerAuthoring {
     static void Author(DeckManager& m, Data::DeckData* deck) { m._deckData = deck; }
+};
+struct PlayerStatsManagerAuthoring {
+    static void Author(PlayerStatsManager& m, bool cheatOn) { m._cheatOn = cheatOn; }
 };
 
 }  // namespace Corvalis::Scripts::Managers
@@ -70,6 +74,7 @@ using Corvalis::Scripts::Managers::DeckManager;
 using Corvalis::Scripts::Managers::InputManager;
 using Corvalis::Scripts::Managers::ManaManager;
 using Corvalis::Scripts::Managers::ManaManagerAuthoring;
+using Corvalis::Scripts::Managers::PlayerStatsManager;
 using Corvalis::Scripts::Managers::SpawnManager;
 using Corvalis::Scripts::Managers::UnitStatsManager;
 using Corvalis::Scripts::UI::ActiveCard;
@@ -96,6 +101,7 @@ public:
     Engine::RectTransform* cardsPanel = nullptr;
     DeckManager* decks = nullptr;
     UnitStatsManager* unitStats = nullptr;
+    PlayerStatsManager* wallet = nullptr;
     ManaManager* mana = nullptr;
     InputManager* input = nullptr;
     SpawnManager* spawn = nullptr;
@@ -183,6 +189,12 @@ private:
             *unitStats, content->LoadAsset<Data::UpgradeMultiplicatorsSO>("data/progression/upgrade_multiplicators.json"),
             content->LoadAsset<Data::EconomyDataSO>("data/progression/economy.json"));
         stats->SetActive(true);
+
+        Engine::GameObject* walletObject = world.CreateObject("PlayerStats");
+        walletObject->SetActive(false);
+        wallet = walletObject->AddComponent<PlayerStatsManager>();
+        Managers::PlayerStatsManagerAuthoring::Author(*wallet, false);  // no top-up: tests give the gold they mean
+        walletObject->SetActive(true);
 
         Engine::GameObject* deckObject = world.CreateObject("Decks");
         deckObject->SetActive(false);
