@@ -87,7 +87,7 @@ TEST(Tween, ZeroDurationAppliesTheEndValueAtTheFirstStep) {
     Value x;
     bool done = false;
     x.To(3, 0).OnComplete([&] { done = true; });
-    EXPECT_EQ(x.v, 0);  // nothing happens before the Tweens phase
+    EXPECT_EQ(x.v, 0);  // nothing happens before the Tweens step
     h.world.Step();
     EXPECT_EQ(x.v, 3);
     EXPECT_TRUE(done);
@@ -554,7 +554,7 @@ TEST(TweenTarget, LinkedTweenEndsWithItsOwner) {
     GameObject* owner = h.world.CreateObject("Panel");
     Value x;
     bool called = false;
-    Tween t = x.To(1, 1).SetLink(owner).OnComplete([&] { called = true; });
+    Tween t = x.To(1, 1).SetOwner(owner).OnComplete([&] { called = true; });
     h.world.StepFrames(5);
     h.world.DestroyImmediate(owner);
     h.world.StepFrames(60);
