@@ -116,7 +116,7 @@ public:
 
     // The screen point that shows this ground point.
     [[nodiscard]] Engine::Vector2 ScreenPointOf(const Engine::Vector3& ground) const {
-        const Engine::Vector3 s = camera->WorldToScreenPoint(ground);
+        const Engine::Vector3 s = camera->ScreenPointOf(ground);
         return {s.x, s.y};
     }
     // Presses on `ground` in the next frame and steps it; releases in the frame after.

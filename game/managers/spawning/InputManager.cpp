@@ -26,8 +26,8 @@ constexpr int kPrimaryPointer = 0;
 }  // namespace
 
 InputManager::InputManager()
-    : _forbiddenAreaMask(Engine::Layers::GetMask({Constants::LayerNames::ForbiddenArea})),
-      _placementAreaMask(Engine::Layers::GetMask({Constants::LayerNames::PlacementArea})) {}
+    : _forbiddenAreaMask(Engine::Layers::MaskOfNames({Constants::LayerNames::ForbiddenArea})),
+      _placementAreaMask(Engine::Layers::MaskOfNames({Constants::LayerNames::PlacementArea})) {}
 
 void InputManager::Init() {
     _gameplayManager = GameplayManager::Instance();
@@ -48,7 +48,7 @@ bool InputManager::TakesPress() const {
 
 void InputManager::OnTapScreen() {
     if (!TakesPress()) return;
-    const Engine::Ray ray = _mainCamera->ScreenPointToRay(Engine::Input::mousePosition());
+    const Engine::Ray ray = _mainCamera->RayThroughScreenPoint(Engine::Input::mousePosition());
     Engine::RaycastHit hit;
     // The area volumes are triggers, so the casts must see triggers.
     if (Engine::Physics::Raycast(ray, hit, Engine::Physics::kInfinity, _forbiddenAreaMask, Engine::TriggerHits::Include))
