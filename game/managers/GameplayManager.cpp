@@ -18,6 +18,7 @@
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/cards/CardManager.h"
+#include "game/managers/cards/DeckManager.h"
 #include "game/managers/opponent/CPUOpponentManager.h"
 #include "game/managers/spawning/InputManager.h"
 #include "game/managers/spawning/SpawnManager.h"
@@ -125,6 +126,12 @@ void GameplayManager::SetupManager() {
 Engine::Routine GameplayManager::InitManagersDelayedRoutine() {
     // One frame, so that every manager of the scene has finished its own creation.
     co_await Engine::NextFrame();
+    // The hand and the idle timers are built once, from the player's deck: a
+    // battle opened before the deck arrived would keep an empty hand.
+    if (_cardManager) {
+        Engine::Ref<DeckManager> decks = DeckManager::Instance();
+        if (decks && !decks->IsDeckLoaded()) co_await Engine::WaitUntil([decks] { return !decks || decks->IsDeckLoaded(); });
+    }
     if (CardManager* cards = _cardManager.Get()) cards->Init();
     if (InputManager* input = _inputManager.Get()) input->Init();
     if (SpawnManager* spawn = _spawnManager.Get()) spawn->Init();
