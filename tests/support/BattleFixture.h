@@ -13,6 +13,7 @@
 // member, so a test may change it before it spawns.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,6 +28,7 @@
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavSurface.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -59,6 +61,7 @@ struct GameplayManagerAuthoring {
         m._gameplayDataSO = settings;
         m._targetOpponentCastle = targetOpponentCastle;
     }
+    static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
 };
 
 }  // namespace Corvalis::Scripts::Managers
@@ -128,6 +131,10 @@ struct BattleOptions {
     bool healthBars = true;           // the registry has a bar template
     bool navigation = true;           // a navigation surface under the field
     float fixedStep = 1.0f / 60.0f;   // seconds per frame, from the first frame on
+    bool autoStart = false;           // the match starts once set-up is done
+    // Runs once the field and castles stand, before the match manager is made
+    // (other managers of the scene, content, persistent managers).
+    std::function<void(class Battle&)> beforeSetUp;
 };
 
 class Battle {
@@ -174,6 +181,7 @@ public:
         MakeData();
         MakeTemplates();
         MakeField();
+        if (options.beforeSetUp) options.beforeSetUp(*this);
         MakeManager();
         // Frame 1: the surface builds, the start routine begins; frame 2: the
         // delayed set-up ends and both castles are registered.
@@ -369,6 +377,7 @@ private:
         Corvalis::Scripts::Managers::GameplayManagerAuthoring::Author(
             *manager, nav, playersCastle->gameObject(), opponentsCastle ? opponentsCastle->gameObject() : nullptr, castleData,
             settings, _options.targetOpponentCastle);
+        manager->autoStart = _options.autoStart;
         managerObject->SetActive(true);
     }
 

@@ -14,6 +14,11 @@
 #include "game/data/PlaceableDataSO.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
+#include "game/managers/cards/CardManager.h"
+#include "game/managers/cards/DeckManager.h"
+#include "game/managers/opponent/CPUOpponentManager.h"
+#include "game/managers/spawning/InputManager.h"
+#include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Projectile.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
@@ -82,6 +87,10 @@ Engine::Routine GameplayManager::Start() {
 }
 
 void GameplayManager::SetupManager() {
+    _inputManager = InputManager::Instance();
+    _cardManager = CardManager::Instance();
+    _spawnManager = SpawnManager::Instance();
+    _cpuOpponentManager = CPUOpponentManager::Instance();
     // The forbidden area stays invisible until a tap on it flashes it.
     if (Engine::MeshRenderer* forbidden = _forbiddenAreaRenderer.Get())
         if (Engine::Material* material = forbidden->material()) Engine::Tweens::Fade(*material, 0, 0);
@@ -95,6 +104,19 @@ void GameplayManager::SetupManager() {
 Engine::Routine GameplayManager::InitManagersDelayedRoutine() {
     // One frame, so that every manager of the scene has finished its own creation.
     co_await Engine::NextFrame();
+    // The hand and the idle timers are built once, from the player's deck: a
+    // battle opened before the deck arrived would keep an empty hand.
+    if (_cardManager) {
+        Engine::Ref<DeckManager> decks = DeckManager::Instance();
+        if (decks && !decks->IsDeckLoaded()) co_await Engine::WaitUntil([decks] { return !decks || decks->IsDeckLoaded(); });
+    }
+    if (CardManager* cards = _cardManager.Get()) cards->Init();
+    if (InputManager* input = _inputManager.Get()) input->Init();
+    if (SpawnManager* spawn = _spawnManager.Get()) spawn->Init();
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->Init();
+    // The first timer spawn comes a full cooldown after Init, so none is lost before this.
+    if (SpawnManager* spawn = _spawnManager.Get()) spawn->OnCardUsed.AddListener<&GameplayManager::UseCard>(this);
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->OnCardUsed.AddListener<&GameplayManager::UseCard>(this);
 }
 
 // ---- the per-frame loop ------------------------------------------------------------------------------

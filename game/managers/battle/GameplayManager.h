@@ -30,9 +30,14 @@
 // shot still flying when a wave is cleared never touches a castle between
 // waves, and a blow whose target left the field does nothing.
 //
-// Not here yet (they come with the managers they need): the spawn outlets and
-// the other managers' set-up, the spawn effect, rewards, the end-of-wave test
-// (it needs the CPU opponent's quota), analytics, the merge highlight.
+// Set-up takes the scene's card, input, spawn and CPU managers, initialises
+// them one frame later in that order and attaches UseCard to the spawn
+// manager's and the CPU opponent's outlets. A wave is won by clearing once the
+// CPU opponent has spawned its quota and no opponent unit is left.
+//
+// Not here yet (they come with the managers they need): the missing-manager
+// check of a full battle scene, the spawn effect, rewards, analytics, the
+// merge highlight.
 #pragma once
 
 #include <memory>
@@ -53,6 +58,7 @@ template <class T>
 class TypeBuilder;
 }
 namespace Corvalis::Scripts {
+class CPUOpponentManager;
 class Projectile;
 }
 namespace Corvalis::Scripts::Data {
@@ -65,6 +71,10 @@ class Unit;
 }
 
 namespace Corvalis::Scripts::Managers {
+
+class CardManager;
+class InputManager;
+class SpawnManager;
 
 class GameplayManager final : public Utils::BaseInstance<GameplayManager> {
     // First of the fields, so that the list views below refer to a registry already built.
@@ -208,6 +218,8 @@ private:
     // Damage from a blow or a shot, if `target` is still on the field and alive.
     bool ApplyDamage(ThinkingPlaceable* target, double amount);
     void RebuildNavmeshNow();
+    // Wins the wave once the opponent's quota is out and its units are gone.
+    void EndOfWaveTest();
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
@@ -219,6 +231,11 @@ private:
     bool _targetOpponentCastle = true;                 // set the opponent's castle up as a fighter at the start
 
     // ---- live ----
+    // The scene's other managers, taken at set-up; absent ones are skipped.
+    Engine::Ref<InputManager> _inputManager;
+    Engine::Ref<CardManager> _cardManager;
+    Engine::Ref<SpawnManager> _spawnManager;
+    Engine::Ref<CPUOpponentManager> _cpuOpponentManager;
     std::unique_ptr<Data::GameplayDataSO> _fallbackSettings;  // used when no settings asset is authored
     float _currentMergeTime = 0;    // seconds towards the next merge tick
     float _disposeSinkWait = 0;     // seconds, built once at set-up

@@ -6,6 +6,8 @@
 #include "game/data/GameplayDataSO.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
+#include "game/managers/opponent/CPUOpponentManager.h"
+#include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Building.h"
 #include "game/placeables/Unit.h"
 
@@ -27,7 +29,10 @@ bool IsBuildingKind(PlaceableType t) { return t == PlaceableType::Building || t 
 
 }  // namespace
 
-void GameplayManager::StartMatch() { _gameOver = false; }
+void GameplayManager::StartMatch() {
+    _gameOver = false;
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->StartActing();
+}
 
 void GameplayManager::OnPlaceableDead(Placeable* p) {
     if (!p) return;
@@ -45,6 +50,7 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
         if (auto* unit = dynamic_cast<Unit*>(fighter)) unit->SetIsDead(true);
         _registry.Discharge(*fighter);
         StartRoutine(Dispose(p));
+        EndOfWaveTest();
         return;
     }
     if (IsBuildingKind(kind)) {
@@ -71,6 +77,15 @@ void GameplayManager::RebuildNavmeshNow() {
     if (Engine::NavSurface* surface = _navMesh.Get()) surface->BuildNavMesh();
 }
 
+void GameplayManager::EndOfWaveTest() {
+    const CPUOpponentManager* cpu = _cpuOpponentManager.Get();
+    if (_currentWave >= MaxWaves() || !cpu || !cpu->HasMaxUnitsReached() || !opponentUnits.empty()) return;
+    ++_currentWave;
+    PrefsCenter::SetWave(_currentWave);
+    WaveComplete();
+    OnOpponentUnitsDied.Invoke();
+}
+
 void GameplayManager::OnCastleDead(Placeable* c) {
     if (!c) return;
     const bool opponentsCastle = _opponentCastle && _opponentCastle.Get() == c->gameObject();
@@ -80,6 +95,7 @@ void GameplayManager::OnCastleDead(Placeable* c) {
     }
     OnCastleDestroyed.Invoke(c->faction);
     _gameOver = true;
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->StopActing();
     ++(opponentsCastle ? RunStats::Get().matchesWon : RunStats::Get().matchesLost);
 }
 
@@ -91,6 +107,7 @@ void GameplayManager::NextWave() {
     SetupPlaceable(playersCastle, _castlePDataSo, Faction::Player, DeckType::None, nullptr);
     _hasWaveCompleted = false;
     StartMatch();
+    if (SpawnManager* spawn = _spawnManager.Get()) spawn->StartIdleSpawn();
 }
 
 void GameplayManager::WaveComplete() {
