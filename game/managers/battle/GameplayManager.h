@@ -35,9 +35,12 @@
 // manager's and the CPU opponent's outlets. A wave is won by clearing once the
 // CPU opponent has spawned its quota and no opponent unit is left.
 //
+// Every opponent unit that leaves through the death handler, killed or merged
+// away, pays the player its gold and gems at the current wave. Once a castle
+// has fallen nothing ends the wave or the match again.
+//
 // Not here yet (they come with the managers they need): the missing-manager
-// check of a full battle scene, the spawn effect, rewards, analytics, the
-// merge highlight.
+// check of a full battle scene, the spawn effect, analytics.
 #pragma once
 
 #include <memory>
@@ -218,8 +221,12 @@ private:
     // Damage from a blow or a shot, if `target` is still on the field and alive.
     bool ApplyDamage(ThinkingPlaceable* target, double amount);
     void RebuildNavmeshNow();
-    // Wins the wave once the opponent's quota is out and its units are gone.
+    // Wins the wave once the opponent's quota is out and its units are gone; never after the match ended or twice a wave.
     void EndOfWaveTest();
+    // Sends every registered attacker of `gone` back to Idle, as its death would have.
+    void TellAttackers(ThinkingPlaceable& gone);
+    // The gold and gems of one opponent unit at the current wave.
+    void PayKillReward();
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
