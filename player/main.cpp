@@ -25,6 +25,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/settings/StoredSettings.h"
+#include "game/analytics/GameAnalytics.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "player/Options.h"
@@ -194,5 +195,8 @@ int main(int argc, char** argv) {
         if (!options.reportFile.empty() && !Player::WriteReport(Player::BuildReport(facts), options.reportFile))
             status = status ? status : 1;
     }
+    // What was flushed is made power-safe and compact before the process ends.
+    Corvalis::Scripts::Analytics::GameAnalytics::Shutdown();
+    Engine::StoredSettings::Close();
     return status;
 }

@@ -846,6 +846,7 @@ bool StoredSettings::HasKey(std::string_view key) { return Store().HasKey(key); 
 void StoredSettings::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
 void StoredSettings::DeleteAll() { Store().DeleteAll(); }
 bool StoredSettings::Flush() { return Store().Flush(); }
+bool StoredSettings::WaitUntilDurable() { return Store().WaitUntilDurable(); }
 std::vector<std::string> StoredSettings::Keys() { return Store().Keys(); }
 
 std::vector<std::pair<std::string, int32_t>> StoredSettings::AllEntries() {
