@@ -17,6 +17,7 @@
 #include "game/analytics/SdkStartup.h"
 #include "game/analytics/SocialSdk.h"
 #include "game/foundations/PrefsCenter.h"
+#include "support/Files.h"
 #include "support/Harness.h"
 
 using namespace Corvalis::Scripts::Analytics;
@@ -25,17 +26,13 @@ using Corvalis::Scripts::Managers::AttributionManager;
 using Corvalis::Scripts::Managers::BrightkeepEvents;
 using Corvalis::Scripts::Managers::SocialSdkInit;
 namespace fs = std::filesystem;
+using Testing::FilesStartingWith;
+using Testing::ReadFile;
+using Testing::WriteFile;
 
 namespace {
 
 constexpr const char* kKey = "Q7ZK2M9XW4T1R8BN5YC3VH6JD0LPFG2S";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
