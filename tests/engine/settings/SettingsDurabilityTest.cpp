@@ -19,6 +19,7 @@
 
 #include "Files.h"
 #include "Harness.h"
+#include "KilledChild.h"
 #include "engine/settings/SettingsFileOps.h"
 #include "engine/settings/StoredSettings.h"
 
@@ -358,12 +359,7 @@ TEST(StoredSettingsKilled, NoFlushedWriteIsLostWhateverMomentTheKillLands) {
     std::mt19937 rng(2026);
     int32_t acknowledged = 0;
     for (int round = 0; round < 60; ++round) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
+        Testing::KilledChild<int32_t> child([&dir](const std::function<void(int32_t)>& report) {
             SettingsStore store;
             store.Open(dir);
             store.SetCompactAfterBytes(300);  // compactions all the time
@@ -372,23 +368,15 @@ TEST(StoredSettingsKilled, NoFlushedWriteIsLostWhateverMomentTheKillLands) {
                 store.SetInt("Counter", value);
                 store.SetInt("Shadow", -value);
                 if (!store.Flush()) ::_exit(3);
-                if (::write(fds[1], &value, sizeof value) != sizeof value) ::_exit(4);
+                report(value);
             }
-        }
-        ::close(fds[1]);
-        for (int n = static_cast<int>(rng() % 40); n > 0; --n) {
-            int32_t v = 0;
-            if (::read(fds[0], &v, sizeof v) != sizeof v) break;
-            acknowledged = v;
-        }
+        });
+        ASSERT_TRUE(child.Started());
+        child.last = acknowledged;
+        child.ReadUpTo(static_cast<int>(rng() % 40));
         ::usleep(static_cast<useconds_t>(rng() % 2000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with status " << status;
-        int32_t v = 0;
-        while (::read(fds[0], &v, sizeof v) == sizeof v) acknowledged = v;
-        ::close(fds[0]);
+        ASSERT_TRUE(child.Kill()) << "round " << round << ": the writer stopped by itself";
+        acknowledged = child.last;
 
         SettingsStore check;
         ASSERT_TRUE(check.Open(dir)) << "round " << round;
