@@ -762,7 +762,7 @@ void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 bool SettingsStore::WaitUntilDurable() {
-    if (!_writer.joinable()) return _open && !_dirty;
+    if (!_writer.joinable()) return _open;  // nothing was flushed, so nothing waits
     std::unique_lock<std::mutex> lock(_mutex);
     const uint64_t target = _linesWritten;
     _syncNow = true;
@@ -846,7 +846,11 @@ bool StoredSettings::HasKey(std::string_view key) { return Store().HasKey(key); 
 void StoredSettings::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
 void StoredSettings::DeleteAll() { Store().DeleteAll(); }
 bool StoredSettings::Flush() { return Store().Flush(); }
-bool StoredSettings::WaitUntilDurable() { return Store().WaitUntilDurable(); }
+bool StoredSettings::WaitUntilDurable() {
+    // Nothing open, nothing to make safe (and no reason to open the default directory).
+    auto& s = Global();
+    return !s || !s->IsOpen() || s->WaitUntilDurable();
+}
 std::vector<std::string> StoredSettings::Keys() { return Store().Keys(); }
 
 std::vector<std::pair<std::string, int32_t>> StoredSettings::AllEntries() {
