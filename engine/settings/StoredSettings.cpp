@@ -279,12 +279,12 @@ std::vector<SettingsStore::Segment> SettingsStore::ListSegments() const {
     return segments;
 }
 
-void SettingsStore::ApplySegment(const std::string& text, const fs::path& path) {
+bool SettingsStore::ApplySegment(const std::string& text, const fs::path& path) {
     // A segment cut inside its header (killed as it was made) holds nothing.
     if (text.size() < kJournalHeader.size() || text.compare(0, kJournalHeader.size(), kJournalHeader) != 0) {
-        if (kJournalHeader.compare(0, text.size(), text) != 0)
-            Log::Info("Stored settings: \"" + path.string() + "\" is not a settings journal; it is ignored");
-        return;
+        if (kJournalHeader.compare(0, text.size(), text) == 0) return true;
+        Log::Info("Stored settings: \"" + path.string() + "\" is not a journal this build reads; it is left as it is");
+        return false;
     }
     Changes changes;
     size_t pos = kJournalHeader.size();
@@ -307,6 +307,7 @@ void SettingsStore::ApplySegment(const std::string& text, const fs::path& path) 
     if (skipped > 0)
         Log::Info("Stored settings: skipped " + std::to_string(skipped) + " incomplete line(s) of \"" + path.string() +
                   "\"");
+    return true;
 }
 
 bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attempts) {
@@ -329,9 +330,11 @@ bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attem
             problem = "is corrupt (" + why + ")";
             return false;
         }
+        _foreignSegments.clear();
         for (const Segment& segment : ListSegments()) {
             std::string journal;
-            if (ReadWhole(segment.path, journal)) ApplySegment(journal, segment.path);
+            if (ReadWhole(segment.path, journal) && !ApplySegment(journal, segment.path))
+                _foreignSegments.push_back(segment.number);
         }
         if (InodeOf(file) == inode || attempts >= 5) return true;
     }
@@ -745,7 +748,9 @@ void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
     bool ok = WriteSnapshot(snapshot, error);
     if (ok)
         for (const Segment& segment : ListSegments())
-            if (segment.number <= lastSegment && !_ops->Remove(segment.path) && ok) {
+            if (segment.number <= lastSegment &&
+                std::find(_foreignSegments.begin(), _foreignSegments.end(), segment.number) == _foreignSegments.end() &&
+                !_ops->Remove(segment.path) && ok) {
                 ok = false;
                 error = "cannot remove \"" + segment.path.string() + "\": " + Errno(errno);
             }

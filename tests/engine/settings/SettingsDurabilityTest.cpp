@@ -311,6 +311,24 @@ INSTANTIATE_TEST_SUITE_P(
         Leftover{"LaterSegmentWins", "1", {kHeader + Line({{"Wave", 2}}), kHeader + Line({{"Wave", 7}})}, "", 7}),
     [](const ::testing::TestParamInfo<Leftover>& info) { return std::string(info.param.name); });
 
+TEST_F(Durability, AJournalOfAFormatThisBuildDoesNotReadIsLeftAloneNotDeleted) {
+    fs::create_directories(dir);
+    const fs::path later = dir / (std::string(SettingsStore::kJournalPrefix) + "1");
+    WriteFile(later, "brightkeep-journal 2\nsomething new\n");
+    {
+        SettingsStore store;
+        EXPECT_TRUE(store.Open(dir));
+        store.SetInt("Wave", 2);
+        ASSERT_TRUE(store.Flush());
+        ASSERT_TRUE(store.CompactNow());
+    }
+    EXPECT_EQ(ReadFile(later), "brightkeep-journal 2\nsomething new\n");
+    SettingsStore again;
+    EXPECT_TRUE(again.Open(dir));
+    EXPECT_EQ(again.GetInt("Wave"), 2);
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
 TEST_F(Durability, ACorruptSnapshotGoesAsideWithItsJournalAndTheStoreStartsFromDefaults) {
     fs::create_directories(dir);
     WriteFile(dir / SettingsStore::kFileName, "brightkeep-settings 1\nWave=3\nend 1 00000000\n");
