@@ -7,7 +7,7 @@
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/foundations/PrefsCenter.h"
-#include "game/managers/UnitType.h"
+#include "game/data/UnitType.h"
 #include "game/managers/progression/StatsCalculator.h"
 
 namespace Corvalis::Scripts::Managers {
@@ -15,6 +15,7 @@ namespace Corvalis::Scripts::Managers {
 namespace {
 
 using Utils::PrefsCenter;
+using Data::UnitType;
 
 // The stored keys of one unit type's card.
 struct LevelKeys {
