@@ -1,6 +1,5 @@
 // Runs the real executable headless and reads its report.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 #include "Harness.h"
 
@@ -90,8 +90,8 @@ TEST(PlayerRun, WithoutADisplayAWindowedRunSaysSoAndPointsToHeadless) {
 TEST(PlayerRun, TheTestBattleFightsHeadlessAndReportsBlowsShotsAndDeaths) {
     Testing::TempDir dir;
     const auto report = dir.path() / "report.json";
-    RunResult r = RunPlayer("--headless --scene TestBattle --seconds 60 --seed 5 --data-dir " + dir.str() +
-                            " --report " + report.string());
+    RunResult r = RunPlayer("--headless --scene TestBattle --seconds 60 --seed 5 --data-dir " + dir.str() + " --report " +
+                            report.string());
     ASSERT_EQ(r.status, 0) << r.out;
     nlohmann::json j = ReadJson(report);
     ASSERT_TRUE(j.is_object());
@@ -127,12 +127,11 @@ TEST(PlayerRun, FlagsThatCannotBeHonouredFailAndErrorsBeforeTheFirstFrameCount) 
         {"a corrupt settings file counts", "--headless --frames 5 --data-dir {dir} --report {dir}/report.json", true, 0,
          "is corrupt", 1},
         {"--at past the run's end writes nothing and fails",
-         "--headless --frames 30 --screenshot {dir}/shot.png --at 5 --data-dir {dir} --report {dir}/report.json", false,
-         1, "no screenshot was written", 1},
+         "--headless --frames 30 --screenshot {dir}/shot.png --at 5 --data-dir {dir} --report {dir}/report.json", false, 1,
+         "no screenshot was written", 1},
         {"an empty --data-dir", "--headless --frames 5 --data-dir ''", false, 2, "usage: brightkeep", -1},
         {"an empty --report", "--headless --frames 5 --data-dir {dir} --report ''", false, 2, "usage: brightkeep", -1},
-        {"an empty --content", "--headless --frames 5 --data-dir {dir} --content ''", false, 2, "usage: brightkeep",
-         -1},
+        {"an empty --content", "--headless --frames 5 --data-dir {dir} --content ''", false, 2, "usage: brightkeep", -1},
         {"a seed past 32 bits", "--headless --frames 5 --data-dir {dir} --seed 4294967296", false, 2, "4294967295", -1},
     };
     for (const Row& row : rows) {
@@ -181,9 +180,8 @@ TEST(PlayerRun, TheAttributionKeyStaysOutOfTheOutputTheReportAndEveryFile) {
     Testing::TempDir dir;
     const std::string key = "Q7ZK2M9XW4T1R8BN5YC3VH6JD0LPFG2S";
     const auto report = dir.path() / "report.json";
-    RunResult r = RunCommand("BRIGHTKEEP_ATTRIBUTION_KEY=" + key + " " + Exe() +
-                             " --headless --dev --scene TestBattle --frames 60 --data-dir " + dir.str() + " --report " +
-                             report.string() + " 2>&1");
+    RunResult r = RunCommand("BRIGHTKEEP_ATTRIBUTION_KEY=" + key + " " + Exe() + " --headless --dev --scene TestBattle --frames 60 --data-dir " +
+                             dir.str() + " --report " + report.string() + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find(key), std::string::npos) << "the key was printed";
     int files = 0;
@@ -196,8 +194,7 @@ TEST(PlayerRun, TheAttributionKeyStaysOutOfTheOutputTheReportAndEveryFile) {
         EXPECT_EQ(ss.str().find(key), std::string::npos) << entry.path();
     }
     EXPECT_GE(files, 2) << "the report and the analytics log at least";
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "analytics.jsonl"))
-        << "analytics starts even when the boot moves on at once";
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "analytics.jsonl")) << "analytics starts even when the boot moves on at once";
     nlohmann::json j = ReadJson(report);
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;
 }

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <signal.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Files.h"
 #include "Harness.h"
@@ -91,8 +91,7 @@ TEST(StoredSettings, KeysWithAnyCharactersRoundTrip) {
     ASSERT_TRUE(store.Flush());
     SettingsStore check;
     EXPECT_TRUE(check.Open(h.dataDir.path()));
-    for (size_t i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(check.GetInt(keys[i], -1), static_cast<int32_t>(i) + 1) << keys[i];
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(check.GetInt(keys[i], -1), static_cast<int32_t>(i) + 1) << keys[i];
     EXPECT_EQ(h.log.Errors(), 0);
 }
 
@@ -103,8 +102,7 @@ TEST(StoredSettings, EveryCutOfAFileIsRejected) {
     ASSERT_EQ(SettingsStore::Parse(text, parsed), "");
     EXPECT_EQ(parsed, entries);
     for (size_t cut = 0; cut < text.size(); ++cut)
-        EXPECT_NE(SettingsStore::Parse(text.substr(0, cut), parsed), "")
-            << "a file cut at byte " << cut << " was accepted";
+        EXPECT_NE(SettingsStore::Parse(text.substr(0, cut), parsed), "") << "a file cut at byte " << cut << " was accepted";
     for (size_t i = 0; i < text.size(); ++i) {
         std::string flipped = text;
         flipped[i] = static_cast<char>(flipped[i] ^ 0x04);
@@ -156,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CorruptCase{"Garbage", "\x01\x02 not a settings file at all", "not a Brightkeep settings file"},
         CorruptCase{"Empty", "", "not a Brightkeep settings file"},
-        CorruptCase{"Truncated", SettingsStore::Serialize({{"Gold_lowBits", 6000}, {"Wave", 3}}).substr(0, 40),
-                    "ends early"},
+        CorruptCase{"Truncated", SettingsStore::Serialize({{"Gold_lowBits", 6000}, {"Wave", 3}}).substr(0, 40), "ends early"},
         CorruptCase{"ChecksumMismatch", "brightkeep-settings 1\nGold_lowBits=6001\nend 1 00000000\n", "checksum"},
         CorruptCase{"DuplicateKey", WithEndLine("Wave=1\nWave=2\n", 2), "duplicate key"},
         CorruptCase{"OutOfRange", WithEndLine("Wave=4294967296\n", 1), "32-bit range"},
@@ -221,10 +218,8 @@ TEST(StoredSettings, TheDefaultDirectoryFollowsXdgDataHomeThenHome) {
     ::unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(StoredSettings::DefaultDirectory(), fs::path("/home/p/.local/share/brightkeep"));
     if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-    if (oldHome)
-        ::setenv("HOME", savedHome.c_str(), 1);
-    else
-        ::unsetenv("HOME");
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+    else ::unsetenv("HOME");
 }
 
 TEST(StoredSettings, ATempFileLeftByAKilledWriterIsRemovedAndNeverRead) {
