@@ -642,7 +642,8 @@ void SettingsStore::WriterLoop() {
                 continue;
             }
         }
-        if (unsynced) SyncLocked(lock);
+        // A compaction puts the lines in the synced snapshot: no separate sync.
+        if (unsynced && !_compactWanted) SyncLocked(lock);
         if (_compactWanted) CompactLocked(lock);
         _done.notify_all();
     }
@@ -743,10 +744,10 @@ void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
     _journalBytes = 0;
     lock.unlock();
 
-    CloseRetired(retired, false);
     std::string error;
-    bool ok = WriteSnapshot(snapshot, error);
-    if (ok)
+    const bool saved = WriteSnapshot(snapshot, error);
+    bool ok = saved;
+    if (saved)
         for (const Segment& segment : ListSegments())
             if (segment.number <= lastSegment &&
                 std::find(_foreignSegments.begin(), _foreignSegments.end(), segment.number) == _foreignSegments.end() &&
@@ -754,15 +755,19 @@ void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
                 ok = false;
                 error = "cannot remove \"" + segment.path.string() + "\": " + Errno(errno);
             }
+    // Without a new snapshot the lines stay where they are: make them safe there.
+    bool linesSafe = saved;
+    if (!saved) {
+        linesSafe = true;
+        for (const Retired& r : retired) linesSafe = _ops->Sync(r.fd, r.path) && linesSafe;
+    }
+    CloseRetired(retired, false);
 
     lock.lock();
-    if (ok) {
-        ++_compactions;
-        _linesSynced = std::max(_linesSynced, coveredLines);  // every line before the rotation is in the snapshot
-        _writerError.clear();
-    } else {
-        _writerError = error;
-    }
+    if (linesSafe) _linesSynced = std::max(_linesSynced, coveredLines);
+    if (saved) ++_compactions;
+    if (ok) _writerError.clear();
+    else _writerError = error;
     ++_compactRound;
 }
 

@@ -58,6 +58,10 @@ public:
     }
     bool Rename(const fs::path& from, const fs::path& to) override {
         Note("rename " + from.filename().string() + " " + to.filename().string());
+        if (failRenames) {
+            errno = EXDEV;
+            return false;
+        }
         return SettingsFileOps::Rename(from, to);
     }
     bool Remove(const fs::path& path) override {
@@ -93,6 +97,7 @@ public:
     }
 
     std::atomic<bool> failSyncs{false};
+    std::atomic<bool> failRenames{false};
 
 private:
     void Note(std::string call) {
@@ -225,6 +230,25 @@ TEST_F(Durability, AFailedSyncIsReportedOnceOnTheMainThread) {
     store.SetInt("Wave", 4);
     store.Flush();
     EXPECT_TRUE(store.WaitUntilDurable());
+}
+
+TEST_F(Durability, ACompactionThatCannotInstallItsSnapshotLeavesTheJournalSyncedAndWhole) {
+    SettingsStore store(&ops);
+    store.Open(dir);
+    store.SetSyncDelay(std::chrono::hours(1));  // only the compaction can make the line safe
+    store.SetInt("Wave", 6);
+    ASSERT_TRUE(store.Flush());
+    const std::string segment = store.JournalPath(1).filename().string();
+    ops.failRenames = true;
+    EXPECT_FALSE(store.CompactNow());
+    const int rename = ops.Find("rename " + temp + " " + SettingsStore::kFileName);
+    ASSERT_GE(rename, 0) << ops.Dump();
+    EXPECT_GE(ops.Find("sync " + segment, rename), 0) << "the line was left unsynced:\n" << ops.Dump();
+    EXPECT_EQ(ops.Find("remove " + segment), -1) << "the journal went though no snapshot holds it";
+    EXPECT_EQ(h.log.Errors(), 1);
+    SettingsStore next;
+    next.Open(dir);
+    EXPECT_EQ(next.GetInt("Wave"), 6);
 }
 
 TEST_F(Durability, ASecondRunningCopyCannotWriteTheSameFolder) {
