@@ -15,6 +15,7 @@ namespace Corvalis::Scripts::Managers {
 namespace {
 
 using Utils::PrefsCenter;
+using Data::UnitType;
 
 // The stored keys of one unit type's card.
 struct LevelKeys {
