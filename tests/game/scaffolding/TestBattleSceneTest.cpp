@@ -60,9 +60,10 @@ TEST(TestBattleScene, TheCastleShootsAnAttackerInReachUntilItFalls) {
     auto* castle = h.world.Find("Castles/Player")->GetComponent<Building>();
 
     h.world.StepSeconds(3);
+    EXPECT_EQ(castle->state, Corvalis::Scripts::Placeables::ThinkingPlaceable::States::Attacking);
+    EXPECT_LT(attacker->hitPoints, attacker->MaxHitPoints());
     EXPECT_GT(RunStats::Get().projectilesFired.player, 0) << "the castle looses arrows";
     ASSERT_TRUE(h.StepUntil([&] { return !attacker || !attacker->IsRegistered(); }, 60 * 20));
-    EXPECT_EQ(castle->state, Corvalis::Scripts::Placeables::ThinkingPlaceable::States::Attacking);
     EXPECT_EQ(h.log.Errors(), 0);
     Engine::StoredSettings::Close();
 }
