@@ -96,9 +96,18 @@ void ParticleSystem::Clear(bool withChildren) {
     ForSelfAndChildren(*this, withChildren, [](ParticleSystem& s) { s.ClearSelf(); });
 }
 
-void ParticleSystem::PlaySelf() {
+void ParticleSystem::Reserve(bool withChildren) {
+    if (!gameObject()) return ReserveSelf();
+    ForSelfAndChildren(*this, withChildren, [](ParticleSystem& s) { s.ReserveSelf(); });
+}
+
+void ParticleSystem::ReserveSelf() {
     const size_t cap = static_cast<size_t>(std::max(1, maxParticles));
     if (_particles.capacity() < cap) _particles.reserve(cap);
+}
+
+void ParticleSystem::PlaySelf() {
+    ReserveSelf();
     if (_rng == 0) _rng = static_cast<uint32_t>(InstanceId() * 2654435761u) | 1u;
     std::sort(bursts.begin(), bursts.end(), [](const Vector2& a, const Vector2& b) { return a.x < b.x; });
     _playing = true;
