@@ -88,7 +88,7 @@ void BM_OverlapSphere15(benchmark::State& state) {
     size_t i = 0;
     int found = 0;
     for (auto _ : state) {
-        found += Physics::OverlapSphereNonAlloc(f.centers[i++ & 1023], 3.0f, buffer, 15, f.placeable);
+        found += Physics::OverlapSphere(f.centers[i++ & 1023], 3.0f, buffer, 15, f.placeable);
         benchmark::DoNotOptimize(buffer);
     }
     state.counters["found/query"] = double(found) / double(state.iterations());
@@ -183,7 +183,7 @@ void BM_FrameUnitsWalkThenQueries(benchmark::State& state) {
         benchmark::DoNotOptimize(Physics::Raycast(f.cameraRays[i & 1023], hit, Physics::kInfinity, f.tapMask));
         benchmark::DoNotOptimize(Physics::Raycast(f.cameraRays[(i + 1) & 1023], hit, Physics::kInfinity, f.tapMask));
         for (int k = 0; k < 3; ++k)
-            benchmark::DoNotOptimize(Physics::OverlapSphereNonAlloc(f.centers[(i + k) & 1023], 3.0f, buffer, 15, f.placeable));
+            benchmark::DoNotOptimize(Physics::OverlapSphere(f.centers[(i + k) & 1023], 3.0f, buffer, 15, f.placeable));
         i += 5;
     }
 }

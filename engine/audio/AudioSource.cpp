@@ -30,7 +30,7 @@ AudioMixer* AudioSource::Mixer() const {
 }
 
 bool AudioSource::CanPlay(const char* what) const {
-    if (isActiveAndEnabled()) return true;
+    if (isEnabledInScene()) return true;
     Log::Error(std::string("AudioSource on \"") + (gameObject() ? gameObject()->Path() : "?") + "\": " + what +
                " on a disabled or inactive source; enable it first");
     return false;

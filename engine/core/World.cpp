@@ -514,12 +514,7 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::strin
     return true;
 }
 
-void World::RaiseSceneLoaded(Scene& s, LoadSceneMode mode) {
-    auto snapshot = sceneLoaded;
-    for (auto& d : snapshot)
-        if (!d.IsDead()) d(s, mode);
-    std::erase_if(sceneLoaded, [](auto& d) { return d.IsDead(); });
-}
+void World::RaiseSceneLoaded(Scene& s, LoadSceneMode mode) { sceneLoaded.Invoke(s, mode); }
 
 void World::UnloadSceneNow(Scene* scene) {
     const std::string name = scene->_name;
@@ -533,10 +528,7 @@ void World::UnloadSceneNow(Scene* scene) {
     }
     if (_activeScene == scene) _activeScene = _scenes.empty() ? nullptr : _scenes.front().get();
     for (auto& sys : _systems) sys->OnSceneUnloaded(name);
-    auto snapshot = sceneUnloaded;
-    for (auto& d : snapshot)
-        if (!d.IsDead()) d(name);
-    std::erase_if(sceneUnloaded, [](auto& d) { return d.IsDead(); });
+    sceneUnloaded.Invoke(name);
 }
 
 // ---- routines ---------------------------------------------------------------------------

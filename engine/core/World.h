@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Delegate.h"
+#include "engine/core/Event.h"
 #include "engine/core/Frame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
@@ -155,8 +156,9 @@ public:
     [[nodiscard]] const std::vector<std::string>& sceneHistory() const noexcept { return _sceneHistory; }
 
     // Raised after a scene's objects are created: (scene, mode). Listeners may be added or removed while raised.
-    std::vector<Delegate<void(Scene&, LoadSceneMode)>> sceneLoaded;
-    std::vector<Delegate<void(const std::string&)>> sceneUnloaded;
+    Event<Scene&, LoadSceneMode> sceneLoaded;
+    // Raised after a scene is unloaded: (its name).
+    Event<const std::string&> sceneUnloaded;
 
     // ---- routines (used by Component) -------------------------------------
     RoutineHandle StartRoutine(Component* owner, Routine routine);

@@ -136,7 +136,7 @@ void PlayableDirector::Advance(double dt) {
 
 bool PlayableDirector::FireMarkersUpTo(double limit) {
     const uint64_t epoch = _epoch;
-    const bool live = isActiveAndEnabled();
+    const bool live = isEnabledInScene();
     while (_cursor < _order.size()) {
         const auto& markers = _orderOf->markers;
         const size_t index = _order[_cursor];
@@ -148,21 +148,15 @@ bool PlayableDirector::FireMarkersUpTo(double limit) {
         ++_cursor;
         const TimelineMarker marker = markers[index];  // listeners may edit the asset
         _time = std::max(_time, marker.time);
-        std::erase_if(markerReached, [](const MarkerListener& l) { return l.IsDead(); });
-        const std::vector<MarkerListener> listeners = markerReached;
-        for (const MarkerListener& l : listeners) {
-            l(*this, marker);
-            if (_epoch != epoch || _state != PlayState::Playing || (live && !isActiveAndEnabled())) return false;
-        }
+        const bool playingOn = markerReached.InvokeWhile(
+            [&] { return _epoch == epoch && _state == PlayState::Playing && (!live || isEnabledInScene()); }, *this,
+            marker);
+        if (!playingOn) return false;
     }
     return true;
 }
 
-void PlayableDirector::RaiseStopped() {
-    std::erase_if(stopped, [](const StoppedListener& l) { return l.IsDead(); });
-    const std::vector<StoppedListener> listeners = stopped;
-    for (const StoppedListener& l : listeners) l(*this);
-}
+void PlayableDirector::RaiseStopped() { stopped.Invoke(*this); }
 
 // ---- lifecycle ---------------------------------------------------------------------------
 

@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "engine/core/Delegate.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/timeline/TimelineAsset.h"
 
@@ -36,8 +36,10 @@ enum class PlayState : int { Stopped = 0, Playing = 1, Paused = 2 };
 
 class PlayableDirector final : public Behaviour<PlayableDirector> {
 public:
-    using MarkerListener = Delegate<void(PlayableDirector&, const TimelineMarker&)>;
-    using StoppedListener = Delegate<void(PlayableDirector&)>;
+    using MarkerEvent = Event<PlayableDirector&, const TimelineMarker&>;
+    using StoppedEvent = Event<PlayableDirector&>;
+    using MarkerListener = MarkerEvent::Listener;
+    using StoppedListener = StoppedEvent::Listener;
 
     PlayableDirector() = default;
     // A copy has the authored settings, is stopped and has no listeners.
@@ -49,9 +51,9 @@ public:
     DirectorUpdateMode timeUpdateMode = DirectorUpdateMode::GameTime;  // game (scaled) or unscaled seconds
 
     // Called for each marker passed; listeners present when a marker fires are called.
-    std::vector<MarkerListener> markerReached;
+    MarkerEvent markerReached;
     // Called when playback stops: Stop(), or the end with wrap mode None.
-    std::vector<StoppedListener> stopped;
+    StoppedEvent stopped;
 
     // Stopped: start at time() (0 after a Stop); Paused: resume; Playing: nothing.
     void Play();

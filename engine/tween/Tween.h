@@ -9,12 +9,12 @@
 //       .SetTarget(&group).SetEase(Ease::OutSine).OnComplete([this] { NextWave(); });
 //
 //   auto seq = Sequence::Create().AppendInterval(1).AppendCallback([&] { finger->SingleTap(); })
-//                  .SetLoops(-1).SetUpdate(true);
+//                  .SetLoops(-1).SetUnscaledTime(true);
 //
 // Start values are taken when the tween starts (after its delay), not when it
 // is made. A tween created during the Tweens phase (from a callback) takes its
 // first step in the next frame. Each step advances by the frame's game delta
-// (`Time::deltaTime`) or, after `SetUpdate(true)`, by the unscaled delta, so
+// (`Time::deltaTime`) or, after `SetUnscaledTime(true)`, by the unscaled delta, so
 // unscaled tweens play while the time scale is 0.
 //
 // Lifetime and ownership. The TweenSystem of the current world owns every
@@ -111,7 +111,7 @@ protected:
     void DoSetCustomEase(std::function<float(float)> curve);
     void DoSetDelay(float seconds);
     void DoSetLoops(int loops, LoopType type);
-    void DoSetUpdate(bool unscaled);
+    void DoSetUnscaledTime(bool unscaled);
     void DoSetTimeScale(float scale);
     void DoSetTarget(const Object* target);
     void DoSetLink(const Object* owner);
@@ -120,7 +120,7 @@ protected:
     void DoFrom();
     void DoOnStart(TweenCallback cb);
     void DoOnUpdate(TweenCallback cb);
-    void DoOnStepComplete(TweenCallback cb);
+    void DoOnLoopEnd(TweenCallback cb);
     void DoOnComplete(TweenCallback cb);
     void DoOnKill(TweenCallback cb);
 
@@ -154,8 +154,8 @@ public:
         return self();
     }
     // true: advance by unscaled time, so the tween plays while Time::timeScale is 0.
-    Self& SetUpdate(bool unscaled) {
-        DoSetUpdate(unscaled);
+    Self& SetUnscaledTime(bool unscaled = true) {
+        DoSetUnscaledTime(unscaled);
         return self();
     }
     // Own speed multiplier, >= 0 (default 1).
@@ -201,8 +201,8 @@ public:
         return self();
     }
     // At the end of each loop.
-    Self& OnStepComplete(TweenCallback cb) {
-        DoOnStepComplete(std::move(cb));
+    Self& OnLoopEnd(TweenCallback cb) {
+        DoOnLoopEnd(std::move(cb));
         return self();
     }
     // Once, when the last loop ends (also through Complete or Kill(true)).
@@ -229,7 +229,7 @@ public:
     // Any handle, a sequence included.
     Tween(const TweenHandle& handle) : TweenBuilder<Tween>(handle.core()) {}  // NOLINT(implicit)
 
-    // Curve used by tweens that set none (Ease::OutQuad at start-up, as the usual libraries do).
+    // Curve used by tweens that set none (Ease::OutQuad at start-up).
     static Ease defaultEase;
 
     // ---- generic value tweens -------------------------------------------------
@@ -270,7 +270,7 @@ public:
 
     // ---- punches ------------------------------------------------------------------
     // Shakes the value away from where it is in `direction` and back, ending
-    // exactly at the start value. The usual punch: `vibrato` oscillations per
+    // exactly at the start value: `vibrato` oscillations per
     // second (int(vibrato × duration) segments, at least 2), each swing
     // weaker than the last, the backward swings scaled by `elasticity`
     // (0 = no backward swing, 1 = as far back as forward; clamped to [0, 1]).

@@ -101,7 +101,7 @@ public:
     [[nodiscard]] Vector2 size() const { return rect().size(); }
     [[nodiscard]] RectTransform* parentRect() const;
     // Corners in the object's local space, then world space: bottom-left,
-    // top-left, top-right, bottom-right (the usual corner order).
+    // top-left, top-right, bottom-right (clockwise from bottom-left).
     void GetLocalCorners(Vector3 out[4]) const;
     void GetWorldCorners(Vector3 out[4]) const;
     // Sets sizeDelta so the size along `axis` is `size` with the current anchors.

@@ -89,7 +89,7 @@ void UISystem::Layout() {
 
     _roots.clear();
     for (Canvas* c : _canvases)
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) _roots.push_back(c);
+        if (c->isEnabledInScene() && c->isRootCanvas()) _roots.push_back(c);
     if (_rootKeys.size() < _roots.size()) _rootKeys.resize(_roots.size());
     for (size_t i = 0; i < _roots.size(); ++i) HierarchyKey(*_roots[i]->gameObject(), _rootKeys[i]);
     // Insertion sort by hierarchy key (a handful of canvases).
@@ -301,7 +301,7 @@ void UISystem::BuildDrawList() {
         out.sortingOrder = b.sortingOrder;
         out.firstQuad = _drawList.quads.size();
         for (const Entry& e : b.entries) {
-            if (!e.graphic->isActiveAndEnabled()) continue;
+            if (!e.graphic->isEnabledInScene()) continue;
             const RectFrameState& fs = e.rect->frameState();
             const size_t before = _drawList.quads.size();
             e.graphic->Emit(_drawList, fs);
@@ -325,7 +325,7 @@ void UISystem::BuildDrawList() {
 
 bool UISystem::HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const {
     Graphic* g = e.graphic;
-    if (!g->raycastTarget || !g->isActiveAndEnabled()) return false;
+    if (!g->raycastTarget || !g->isEnabledInScene()) return false;
     const RectFrameState& fs = e.rect->frameState();
     if (fs.frame != _layoutPass || !fs.blocksRaycasts) return false;
     const Vector3& c0 = fs.corners[0];
@@ -472,10 +472,10 @@ bool UISystem::Execute(GameObject* target, F fn) {
     Component* found[kMax];
     int n = 0;
     for (const auto& c : target->components())
-        if (n < kMax && c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) found[n++] = c.get();
+        if (n < kMax && c->isEnabledInScene() && dynamic_cast<H*>(c.get())) found[n++] = c.get();
     for (int i = 0; i < n; ++i) {
         SyncData();
-        if (found[i]->isActiveAndEnabled()) fn(*dynamic_cast<H*>(found[i]));
+        if (found[i]->isEnabledInScene()) fn(*dynamic_cast<H*>(found[i]));
     }
     return n > 0;
 }

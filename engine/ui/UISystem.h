@@ -113,7 +113,7 @@ public:
     template <class H>
     [[nodiscard]] static bool HasHandler(const GameObject& o) {
         for (const auto& c : o.components())
-            if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) return true;
+            if (c->isEnabledInScene() && dynamic_cast<H*>(c.get())) return true;
         return false;
     }
 

@@ -365,7 +365,7 @@ TEST_F(AnimatorTest, AnEventHandlerThatDisablesItsObjectStopsThatFramesPlay) {
     fighter->disableOnBlow = true;
     animator->Advance(1.0f);  // would be 10 passes
     EXPECT_EQ(fighter->blows.size(), 1u);
-    EXPECT_FALSE(animator->isActiveAndEnabled());
+    EXPECT_FALSE(animator->isEnabledInScene());
     EXPECT_EQ(AnimationSystem::Current().AnimatorCount(), 0);
     // Enabling again starts over from the default state.
     unit->SetActive(true);

@@ -34,12 +34,12 @@ struct DirectorTest : ::testing::Test {
         director = o->AddComponent<PlayableDirector>();
         director->playableAsset = &asset;
         director->playOnAwake = false;
-        director->markerReached.push_back(PlayableDirector::MarkerListener::Lambda(
+        director->markerReached.AddListener(PlayableDirector::MarkerListener::Lambda(
             nullptr, [this](PlayableDirector& d, const TimelineMarker& m) {
                 fired.push_back(m.name);
                 firedAt.push_back(d.time());
             }));
-        director->stopped.push_back(PlayableDirector::StoppedListener::Lambda(nullptr, [this](PlayableDirector&) { ++stops; }));
+        director->stopped.AddListener(PlayableDirector::StoppedListener::Lambda(nullptr, [this](PlayableDirector&) { ++stops; }));
         o->SetActive(true);
     }
     void TearDown() override { Time::maximumDeltaTime = 1.0f / 3.0f; }
@@ -128,7 +128,7 @@ TEST_F(DirectorTest, StopResetsAndTheNextPlayFiresEverythingAgain) {
 }
 
 TEST_F(DirectorTest, AListenerThatPausesHoldsTheRestOfTheFrame) {
-    director->markerReached.push_back(PlayableDirector::MarkerListener::Lambda(nullptr, [](PlayableDirector& d, const TimelineMarker& m) {
+    director->markerReached.AddListener(PlayableDirector::MarkerListener::Lambda(nullptr, [](PlayableDirector& d, const TimelineMarker& m) {
         if (m.name == "A") d.Pause();
     }));
     director->Play();
@@ -141,7 +141,7 @@ TEST_F(DirectorTest, AListenerThatPausesHoldsTheRestOfTheFrame) {
 }
 
 TEST_F(DirectorTest, AListenerThatStopsEndsPlayback) {
-    director->markerReached.push_back(PlayableDirector::MarkerListener::Lambda(nullptr, [](PlayableDirector& d, const TimelineMarker& m) {
+    director->markerReached.AddListener(PlayableDirector::MarkerListener::Lambda(nullptr, [](PlayableDirector& d, const TimelineMarker& m) {
         if (m.name == "B") d.Stop();
     }));
     director->Play();
@@ -211,7 +211,7 @@ TEST(PlayableDirectorLifecycle, PlayOnAwakePlaysAtCreationAndDestructionEndsIt) 
     auto* d = o->AddComponent<PlayableDirector>();
     d->playableAsset = &asset;
     int hits = 0;
-    d->markerReached.push_back(PlayableDirector::MarkerListener::Lambda(nullptr, [&](PlayableDirector&, const TimelineMarker&) { ++hits; }));
+    d->markerReached.AddListener(PlayableDirector::MarkerListener::Lambda(nullptr, [&](PlayableDirector&, const TimelineMarker&) { ++hits; }));
     o->SetActive(true);
     EXPECT_EQ(d->state(), PlayState::Playing);
     h.world.StepSeconds(0.5);

@@ -92,7 +92,7 @@ TEST(UIDrawList, ARadialFillCoversItsShareOfTheRectangle) {
         img.fillAmount = amount;
         auto quads = f.Quads(img);
         ASSERT_FALSE(quads.empty()) << amount;
-        // Shares are of the angle in the unit square, as the usual radial fill
+        // Shares are of the angle in the unit square, as our radial fill
         // measures them; at 1/8 steps they are exact shares of the area.
         if (amount == 0.125f || amount == 0.5f || amount == 0.75f || amount == 1.0f) {
             EXPECT_NEAR(TotalArea(quads), full * amount, 1.0f) << amount;

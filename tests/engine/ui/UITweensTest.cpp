@@ -51,7 +51,7 @@ TEST(UITweens, UnscaledFadesPlayWhileTheGameIsFrozenAndDestroyedTargetsEndQuietl
     Image& dark = MakeImage(h.world, *canvas.gameObject(), "Dark");
     overlay.alpha = 0;
     Time::timeScale = 0;
-    Tweens::Fade(overlay, 1, 0.2f).SetUpdate(true);
+    Tweens::Fade(overlay, 1, 0.2f).SetUnscaledTime(true);
     Tweens::Fade(dark, 0, 0.2f);  // scaled: waits
     h.world.StepFrames(30);
     EXPECT_FLOAT_EQ(overlay.alpha, 1);
