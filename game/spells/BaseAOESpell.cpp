@@ -82,7 +82,7 @@ void BaseAOESpell::ApplyAreaEffect() {
     RefreshOwner();
     CorvalisExtensions::Clear(_targets);
     static const int kPlaceableMask = Engine::Layers::GetMask({ApplicationCore::Constants::LayerNames::Placeable});
-    const int count = Engine::Physics::OverlapSphereNonAlloc(cachedTransform->position(), radius, _targets.data(),
+    const int count = Engine::Physics::OverlapSphere(cachedTransform->position(), radius, _targets.data(),
                                                              static_cast<int>(_targets.size()), kPlaceableMask);
     const char* tag = TargetTag();
     for (int i = 0; i < count; ++i) {
