@@ -19,7 +19,7 @@
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
 #include "game/managers/GameplayManager.h"
-#include "game/placeables/UnitLevels.h"
+#include "game/managers/progression/UnitStatsManager.h"
 #include "game/spells/BaseAOESpell.h"
 #include "game/ui/HealthBar.h"
 
@@ -103,18 +103,20 @@ void Unit::Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const 
                     Managers::DeckType deckType, Managers::GameplayManager& manager) {
     if (pFaction == Faction::Opponent && _outlinable) _outlinable->SetEnabled(false);  // the player never merges these
     gameplayManager = &manager;
+    // Without the run's unit-stats manager (it says NOT READY) the unit fights with its data's base values.
+    const Managers::UnitStatsManager* stats = Managers::UnitStatsManager::Instance();
     const int level = LevelFor(pFaction, cardDataSo, deckType, manager);
     gameObject()->tag = FactionTag(pFaction);
     faction = pFaction;
     unitType = pDataSo.unitType;
 
-    hitPoints = UnitLevels::HitPoints(pDataSo.hitPoints, level);
+    hitPoints = stats ? stats->CalculateHitpoints(pDataSo.hitPoints, level) : static_cast<double>(pDataSo.hitPoints);
     maxHitPoints = hitPoints;
     targetType = pDataSo.targetType;
     attackRange = pDataSo.attackRange;
     attackRatio = pDataSo.attackRatio;
     _speed = pDataSo.speed;
-    damage = UnitLevels::Damage(pDataSo.damagePerAttack, level);
+    damage = stats ? stats->CalculateDamage(pDataSo.damagePerAttack, level) : static_cast<double>(pDataSo.damagePerAttack);
     ID = cardDataSo ? cardDataSo->CardID : 0;
     _spellTemplate = nullptr;
     _spellPrefab = nullptr;
