@@ -28,8 +28,8 @@ struct Field {
     std::vector<Vector3> centers;
     std::vector<Ray> cameraRays;
     std::vector<Ray> flatRays;
-    int placeable = Layers::GetMask({"Placeable"});
-    int tapMask = Layers::GetMask({"PlacementArea"});
+    int placeable = Layers::MaskOfNames({"Placeable"});
+    int tapMask = Layers::MaskOfNames({"PlacementArea"});
 
     Field() {
         h.world.CreateScene("Bench");
@@ -70,7 +70,7 @@ struct Field {
         Camera* cam = camObj->AddComponent<Camera>();
         for (int i = 0; i < 1024; ++i) {
             centers.push_back(units[static_cast<size_t>(i) % units.size()]->transform().position() + Vector3(0, 1, 0));
-            cameraRays.push_back(cam->ScreenPointToRay(Vector2(u(rng) * 720, u(rng) * 1280)));
+            cameraRays.push_back(cam->RayThroughScreenPoint(Vector2(u(rng) * 720, u(rng) * 1280)));
             flatRays.push_back(Ray({x(rng), 1, -30}, {u(rng) - 0.5f, 0, 1}));
         }
     }

@@ -1,10 +1,10 @@
 // Physics: the static helpers the game calls, on the current world's PhysicsWorld.
 //
 //   RaycastHit hit;
-//   if (Physics::Raycast(camera->ScreenPointToRay(pointer), hit, Physics::kInfinity,
-//                        Layers::GetMask({"PlacementArea"}))) ...
+//   if (Physics::Raycast(camera->RayThroughScreenPoint(pointer), hit, Physics::kInfinity,
+//                        Layers::MaskOfNames({"PlacementArea"}))) ...
 //   Collider* found[15];
-//   int n = Physics::OverlapSphere(position, 3.0f, found, 15, Layers::GetMask({"Placeable"}));
+//   int n = Physics::OverlapSphere(position, 3.0f, found, 15, Layers::MaskOfNames({"Placeable"}));
 //
 // Every rule (layers, triggers, rays from inside, hit order, buffers that
 // never grow) is stated once in PhysicsWorld.h.

@@ -16,7 +16,7 @@ BK_REGISTER_TYPE(ParticleSystem, "ParticleSystem") {
                                       {"Point", ParticleShape::Point}});
     t.Field("duration", &ParticleSystem::duration)
         .Field("looping", &ParticleSystem::looping)
-        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("autoPlay", &ParticleSystem::autoPlay)
         .Field("startDelay", &ParticleSystem::startDelay)
         .Field("startLifetime", &ParticleSystem::startLifetime)
         .Field("lifetimeRandomness", &ParticleSystem::lifetimeRandomness)
@@ -47,7 +47,7 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
     : Behaviour<ParticleSystem>(o),
       duration(o.duration),
       looping(o.looping),
-      playOnAwake(o.playOnAwake),
+      autoPlay(o.autoPlay),
       startDelay(o.startDelay),
       startLifetime(o.startLifetime),
       lifetimeRandomness(o.lifetimeRandomness),
@@ -273,7 +273,7 @@ void ParticleSystem::Gather(std::vector<ParticleInstance>& out) const {
 
 void ParticleSystem::OnEnable() {
     World::Current().GetSystem<ParticleSimulation>().Register(this);
-    if (playOnAwake) PlaySelf();
+    if (autoPlay) PlaySelf();
 }
 
 void ParticleSystem::OnDisable() {

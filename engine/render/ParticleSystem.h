@@ -43,7 +43,7 @@ public:
     // ---- authored -------------------------------------------------------------------
     float duration = 1.0f;            // seconds of one cycle, > 0
     bool looping = false;             // start the next cycle at the end of one
-    bool playOnAwake = false;         // play when enabled
+    bool autoPlay = false;         // play when enabled
     float startDelay = 0;             // seconds before the first cycle, >= 0
     float startLifetime = 1.0f;       // seconds a particle lives, > 0
     float lifetimeRandomness = 0.2f;  // 0..1, share of the lifetime that varies at random

@@ -354,7 +354,7 @@ void TweenHandle::DoSetTarget(const Object* target) {
     _core->targetLife = target ? target->Life() : nullptr;
     if (target && !target->IsAlive()) _core->Die();
 }
-void TweenHandle::DoSetLink(const Object* owner) {
+void TweenHandle::DoSetOwner(const Object* owner) {
     if (!_core) return;
     _core->linkLife = owner ? owner->Life() : nullptr;
     if (owner && !owner->IsAlive()) _core->Die();
@@ -362,7 +362,7 @@ void TweenHandle::DoSetLink(const Object* owner) {
 void TweenHandle::DoSetRelative(bool relative) {
     if (_core && !_core->startupDone) _core->relative = relative;
 }
-void TweenHandle::DoSetAutoKill(bool autoKill) {
+void TweenHandle::DoSetEndOnCompletion(bool autoKill) {
     if (_core) _core->autoKill = autoKill;
 }
 void TweenHandle::DoFrom() {

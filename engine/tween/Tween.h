@@ -21,12 +21,12 @@
 // playing tween; a `Tween` or `Sequence` value is a handle that may be kept,
 // copied and used after the tween has ended (it then reads as inactive and
 // every call on it is harmless). A tween whose target (`SetTarget`) or link
-// (`SetLink`) has been destroyed ends quietly: no further step, setter or
+// (`SetOwner`) has been destroyed ends quietly: no further step, setter or
 // callback runs, so it never touches freed memory. Tweens without a target
 // must only capture what outlives them. The transform shortcuts
 // (TransformTweens.h) set the transform's object as target.
 //
-// Ending. A tween ends when it completes (unless `SetAutoKill(false)`), when
+// Ending. A tween ends when it completes (unless `SetEndOnCompletion(false)`), when
 // killed, or when its target dies. `Kill()` stops it where it stands;
 // `Kill(true)` first jumps it to its end and fires its completion. OnComplete
 // runs once at the end, OnKill whenever it ends (after OnComplete), neither
@@ -78,7 +78,7 @@ public:
     [[nodiscard]] bool IsActive() const noexcept;
     [[nodiscard]] explicit operator bool() const noexcept { return IsActive(); }
     [[nodiscard]] bool IsPlaying() const noexcept;
-    // Reached its end (stays true for a tween kept after completion with SetAutoKill(false)).
+    // Reached its end (stays true for a tween kept after completion with SetEndOnCompletion(false)).
     [[nodiscard]] bool IsComplete() const noexcept;
     // Seconds played, without the delay; with includeLoops the total over all loops.
     [[nodiscard]] float Elapsed(bool includeLoops = true) const noexcept;
@@ -114,9 +114,9 @@ protected:
     void DoSetUnscaledTime(bool unscaled);
     void DoSetTimeScale(float scale);
     void DoSetTarget(const Object* target);
-    void DoSetLink(const Object* owner);
+    void DoSetOwner(const Object* owner);
     void DoSetRelative(bool relative);
-    void DoSetAutoKill(bool autoKill);
+    void DoSetEndOnCompletion(bool autoKill);
     void DoFrom();
     void DoOnStart(TweenCallback cb);
     void DoOnUpdate(TweenCallback cb);
@@ -170,8 +170,8 @@ public:
         return self();
     }
     // An object the tween lives no longer than (besides its target).
-    Self& SetLink(const Object* owner) {
-        DoSetLink(owner);
+    Self& SetOwner(const Object* owner) {
+        DoSetOwner(owner);
         return self();
     }
     // The end value is an offset from the start value.
@@ -180,8 +180,8 @@ public:
         return self();
     }
     // Whether the tween ends itself on completion (default true).
-    Self& SetAutoKill(bool autoKill) {
-        DoSetAutoKill(autoKill);
+    Self& SetEndOnCompletion(bool autoKill) {
+        DoSetEndOnCompletion(autoKill);
         return self();
     }
     // Plays from the given end value back to the current value: the value

@@ -12,7 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 
@@ -89,7 +89,7 @@ void UISystem::Layout() {
 
     _roots.clear();
     for (Canvas* c : _canvases)
-        if (c->isEnabledInScene() && c->isRootCanvas()) _roots.push_back(c);
+        if (c->isEnabledInScene() && c->isTopLevel()) _roots.push_back(c);
     if (_rootKeys.size() < _roots.size()) _rootKeys.resize(_roots.size());
     for (size_t i = 0; i < _roots.size(); ++i) HierarchyKey(*_roots[i]->gameObject(), _rootKeys[i]);
     // Insertion sort by hierarchy key (a handful of canvases).
@@ -183,8 +183,8 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
         const float w = float(Screen::width()), h = float(Screen::height());
         rt.anchorMin = {sa.x / w, sa.y / h};
         rt.anchorMax = {(sa.x + sa.width) / w, (sa.y + sa.height) / h};
-        rt.sizeDelta = {0, 0};
-        rt.anchoredPosition = {0, 0};
+        rt.sizeOffset = {0, 0};
+        rt.anchorOffset = {0, 0};
     }
     if (k.fitter && k.fitter->enabled()) k.fitter->Fit(rt, parentRect);
     if (parentRect) rt.ApplyLayout(parentRect);
@@ -325,7 +325,7 @@ void UISystem::BuildDrawList() {
 
 bool UISystem::HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const {
     Graphic* g = e.graphic;
-    if (!g->raycastTarget || !g->isEnabledInScene()) return false;
+    if (!g->catchesPointer || !g->isEnabledInScene()) return false;
     const RectFrameState& fs = e.rect->frameState();
     if (fs.frame != _layoutPass || !fs.blocksRaycasts) return false;
     const Vector3& c0 = fs.corners[0];
@@ -386,7 +386,7 @@ void UISystem::RaycastAllUI(const Vector2& screen, std::vector<RaycastResult>& o
                 if (!haveRay) {
                     Camera* cam = Camera::main();
                     if (!cam) break;
-                    ray = cam->ScreenPointToRay(screen);
+                    ray = cam->RayThroughScreenPoint(screen);
                     haveRay = true;
                 }
             }
@@ -415,7 +415,7 @@ bool UISystem::RaycastUI(const Vector2& screen, RaycastResult& result) {
                 if (!haveRay) {  // the camera's ray, made only when a world canvas takes the pointer
                     Camera* cam = Camera::main();
                     if (!cam) break;
-                    ray = cam->ScreenPointToRay(screen);
+                    ray = cam->RayThroughScreenPoint(screen);
                     haveRay = true;
                 }
             }
@@ -442,7 +442,7 @@ bool UISystem::RaycastColliders(const Vector2& screen, RaycastResult& result) {
     result = RaycastResult{};
     Camera* cam = Camera::main();
     if (!cam) return false;
-    const Ray ray = cam->ScreenPointToRay(screen);
+    const Ray ray = cam->RayThroughScreenPoint(screen);
     PhysicsWorld::Current().RaycastAll(ray, _hits, PhysicsLayers::kInfinity, physicsEventMask);
     if (_hits.empty()) return false;
     const RaycastHit* chosen = &_hits.front();
@@ -592,7 +592,7 @@ bool UISystem::ScreenRay(const RectTransform& rt, const Vector2& screen, Camera*
     }
     Camera* cam = camera ? camera : Camera::main();
     if (!cam) return false;
-    const Ray ray = cam->ScreenPointToRay(screen);
+    const Ray ray = cam->RayThroughScreenPoint(screen);
     origin = ray.origin;
     direction = ray.direction;
     line = false;
@@ -604,7 +604,7 @@ Vector2 UISystem::WorldToScreen(const RectTransform& rt, const Vector3& world, C
     if (!canvas || canvas->rootCanvas()->renderMode != RenderMode::WorldSpace) return {world.x, world.y};
     Camera* cam = camera ? camera : Camera::main();
     if (!cam) return {world.x, world.y};
-    const Vector3 s = cam->WorldToScreenPoint(world);
+    const Vector3 s = cam->ScreenPointOf(world);
     return {s.x, s.y};
 }
 

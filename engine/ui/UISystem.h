@@ -28,7 +28,7 @@
 // Routing. The pointer is tested against the graphics of every overlay
 // canvas, top-most canvas first (highest sorting order, then later in the
 // hierarchy), and within a canvas top-most graphic first (drawn last). A
-// graphic counts when it is a raycastTarget, enabled, inside any RectMask2D
+// graphic counts when it is a catchesPointer, enabled, inside any ClipRect
 // above it, and every canvas group above it blocks raycasts; the first such
 // graphic takes the event, whether or not something on it handles it (so a
 // panel eats taps meant for the field below). World-space canvases with

@@ -165,8 +165,8 @@ public:
         switch (I(0, 3)) {
             case 0: return Physics::kAllLayers;
             case 1: return Layers::MaskOf(kLayers[I(0, 3)]);
-            case 2: return Layers::MaskOf(kLayers[I(0, 3)]) | Layers::GetMask({"PlayingField", "PlacementArea"});
-            default: return Layers::GetMask({"Placeable"});
+            case 2: return Layers::MaskOf(kLayers[I(0, 3)]) | Layers::MaskOfNames({"PlayingField", "PlacementArea"});
+            default: return Layers::MaskOfNames({"Placeable"});
         }
     }
 

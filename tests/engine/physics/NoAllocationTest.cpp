@@ -29,7 +29,7 @@ TEST(PhysicsAllocation, BufferQueriesNeverAllocateEvenWhileObjectsMove) {
     }
     GameObject* ground = h.world.CreateObject("Ground");
     ground->AddComponent<BoxCollider>()->size = {100, 1, 100};
-    const int mask = Layers::GetMask({"Placeable"});
+    const int mask = Layers::MaskOfNames({"Placeable"});
     Collider* buffer[15];
     RaycastHit hits[4];
     RaycastHit hit;

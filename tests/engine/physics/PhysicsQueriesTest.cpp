@@ -63,11 +63,11 @@ TEST_F(PhysicsTest, LayerMaskSelectsWhatTheRaySees) {
     BoxCollider* placement = Box({0, 0.05f, 0}, {10, 0.1f, 10}, area, true);
     RaycastHit hit;
     const Ray down({1, 20, 1}, kDown);
-    ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::GetMask({"PlayingField"})));
+    ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::MaskOfNames({"PlayingField"})));
     EXPECT_EQ(hit.collider, ground);
-    ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::GetMask({"PlacementArea"})));
+    ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::MaskOfNames({"PlacementArea"})));
     EXPECT_EQ(hit.collider, placement);
-    EXPECT_FALSE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::GetMask({"ForbiddenArea"})));
+    EXPECT_FALSE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::MaskOfNames({"ForbiddenArea"})));
 }
 
 TEST_F(PhysicsTest, TriggersAreHitUnlessTheQueryIgnoresThem) {
@@ -155,16 +155,16 @@ TEST_F(PhysicsTest, OverlapFillsAtMostTheBufferInCreationOrderAndLeavesTheRest) 
     Collider* buffer[15];
     Collider* sentinel = reinterpret_cast<Collider*>(uintptr_t(0x1));
     std::fill(std::begin(buffer), std::end(buffer), sentinel);
-    const int n = Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, buffer, 15, Layers::GetMask({"Placeable"}));
+    const int n = Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, buffer, 15, Layers::MaskOfNames({"Placeable"}));
     EXPECT_EQ(n, 15);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(buffer[i], made[static_cast<size_t>(i)]);
     // A smaller request writes only its part.
     std::fill(std::begin(buffer), std::end(buffer), sentinel);
-    EXPECT_EQ(Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, buffer, 4, Layers::GetMask({"Placeable"})), 4);
+    EXPECT_EQ(Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, buffer, 4, Layers::MaskOfNames({"Placeable"})), 4);
     EXPECT_EQ(buffer[3], made[3]);
     EXPECT_EQ(buffer[4], sentinel);
     std::vector<Collider*> all;
-    Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, all, Layers::GetMask({"Placeable"}));
+    Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, all, Layers::MaskOfNames({"Placeable"}));
     EXPECT_EQ(all, made);
 }
 
@@ -220,8 +220,8 @@ TEST_F(PhysicsTest, FieldLayerAndEnableChangesAreSeenByTheNextQuery) {
     EXPECT_EQ(Physics::OverlapSphere({1.2f, 0, 0}, 0.1f, buf, 2), 0);
     EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 1);
     s->gameObject()->layer = Layers::NameToLayer("Placeable");
-    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2, Layers::GetMask({"Default"})), 0);
-    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2, Layers::GetMask({"Placeable"})), 1);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2, Layers::MaskOfNames({"Default"})), 0);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2, Layers::MaskOfNames({"Placeable"})), 1);
     s->SetEnabled(false);
     EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 0);
     s->SetEnabled(true);

@@ -554,7 +554,7 @@ TEST(TweenTarget, LinkedTweenEndsWithItsOwner) {
     GameObject* owner = h.world.CreateObject("Panel");
     Value x;
     bool called = false;
-    Tween t = x.To(1, 1).SetLink(owner).OnComplete([&] { called = true; });
+    Tween t = x.To(1, 1).SetOwner(owner).OnComplete([&] { called = true; });
     h.world.StepFrames(5);
     h.world.DestroyImmediate(owner);
     h.world.StepFrames(60);

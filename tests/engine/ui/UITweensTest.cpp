@@ -34,7 +34,7 @@ TEST(UITweens, FadesColoursFillsAndMovesReachTheirEndValues) {
     EXPECT_NEAR(cooldown.fillAmount, 0.5f, 0.02f);  // linear: half way after half the time
     EXPECT_FLOAT_EQ(label.color.w, 0.25f);
     EXPECT_EQ(cooldown.color, Color(1, 0, 0, 1));
-    EXPECT_EQ(hint.anchoredPosition, Vector2(200, -400));
+    EXPECT_EQ(hint.anchorOffset, Vector2(200, -400));
     EXPECT_EQ(hint.transform().localScale, Vector3(2));
     h.world.StepSeconds(1.1);
     EXPECT_FLOAT_EQ(cooldown.fillAmount, 0);

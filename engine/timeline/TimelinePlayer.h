@@ -18,8 +18,8 @@
 //   directors in the Animation phase (Frame.h).
 //
 // Content:
-//   { "type": "PlayableDirector", "fields": { "playableAsset": "data/timelines/red_collapse.json",
-//     "playOnAwake": false, "wrapMode": "None" } }
+//   { "type": "TimelinePlayer", "fields": { "playableAsset": "data/timelines/red_collapse.json",
+//     "autoPlay": false, "wrapMode": "None" } }
 #pragma once
 
 #include <vector>
@@ -34,19 +34,19 @@ enum class DirectorWrapMode : int { Hold = 0, Loop = 1, None = 2 };
 enum class DirectorUpdateMode : int { GameTime = 0, UnscaledGameTime = 1 };
 enum class PlayState : int { Stopped = 0, Playing = 1, Paused = 2 };
 
-class PlayableDirector final : public Behaviour<PlayableDirector> {
+class TimelinePlayer final : public Behaviour<TimelinePlayer> {
 public:
-    using MarkerEvent = Event<PlayableDirector&, const TimelineMarker&>;
-    using StoppedEvent = Event<PlayableDirector&>;
+    using MarkerEvent = Event<TimelinePlayer&, const TimelineMarker&>;
+    using StoppedEvent = Event<TimelinePlayer&>;
     using MarkerListener = MarkerEvent::Listener;
     using StoppedListener = StoppedEvent::Listener;
 
-    PlayableDirector() = default;
+    TimelinePlayer() = default;
     // A copy has the authored settings, is stopped and has no listeners.
-    PlayableDirector(const PlayableDirector& other);
+    TimelinePlayer(const TimelinePlayer& other);
 
     TimelineAsset* playableAsset = nullptr;                         // the timeline to play
-    bool playOnAwake = true;                                        // Play at creation (if an asset is set)
+    bool autoPlay = true;                                        // Play at creation (if an asset is set)
     DirectorWrapMode wrapMode = DirectorWrapMode::Hold;             // what happens at the end
     DirectorUpdateMode timeUpdateMode = DirectorUpdateMode::GameTime;  // game (scaled) or unscaled seconds
 
