@@ -1,14 +1,14 @@
 #include "game/effects/CinematicsManager.h"
 
 #include "engine/core/Fields.h"
-#include "engine/timeline/PlayableDirector.h"
+#include "engine/timeline/TimelinePlayer.h"
 #include "game/foundations/DebugX.h"
 
 namespace Corvalis::Scripts::Managers {
 
 void CinematicsManager::PlayCollapseCutscene(Placeables::Placeable::Faction f) {
     const bool red = f == Placeables::Placeable::Faction::Player;
-    Engine::PlayableDirector* director = (red ? redCastleCollapse : blueCastleCollapse).Get();
+    Engine::TimelinePlayer* director = (red ? redCastleCollapse : blueCastleCollapse).Get();
     if (!director) {
         Utils::DebugX::Error(gameObject()->Path() + ": CinematicsManager: field \"" +
                              (red ? "redCastleCollapse" : "blueCastleCollapse") + "\" is empty; no collapse plays");

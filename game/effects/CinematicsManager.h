@@ -8,7 +8,7 @@
 #include "game/placeables/Placeable.h"
 
 namespace Engine {
-class PlayableDirector;
+class TimelinePlayer;
 template <class T>
 class TypeBuilder;
 }
@@ -17,8 +17,8 @@ namespace Corvalis::Scripts::Managers {
 
 class CinematicsManager final : public Engine::Behaviour<CinematicsManager> {
 public:
-    Engine::Ref<Engine::PlayableDirector> redCastleCollapse;   // authored: the player's castle falls
-    Engine::Ref<Engine::PlayableDirector> blueCastleCollapse;  // authored: any other side's castle falls
+    Engine::Ref<Engine::TimelinePlayer> redCastleCollapse;   // authored: the player's castle falls
+    Engine::Ref<Engine::TimelinePlayer> blueCastleCollapse;  // authored: any other side's castle falls
 
     // `Player` plays the red collapse; any other side (None included) the blue one.
     void PlayCollapseCutscene(Placeables::Placeable::Faction f);

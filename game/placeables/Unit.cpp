@@ -42,7 +42,7 @@ using Utils::CorvalisExtensions;
 using Utils::DebugX;
 
 int PlaceableMask() {
-    static const int mask = Engine::Layers::GetMask({ApplicationCore::Constants::LayerNames::Placeable});
+    static const int mask = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
     return mask;
 }
 }  // namespace

@@ -81,7 +81,7 @@ void BaseAOESpell::RefreshOwner() {
 void BaseAOESpell::ApplyAreaEffect() {
     RefreshOwner();
     CorvalisExtensions::Clear(_targets);
-    static const int kPlaceableMask = Engine::Layers::GetMask({ApplicationCore::Constants::LayerNames::Placeable});
+    static const int kPlaceableMask = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
     const int count = Engine::Physics::OverlapSphere(cachedTransform->position(), radius, _targets.data(),
                                                              static_cast<int>(_targets.size()), kPlaceableMask);
     const char* tag = TargetTag();
