@@ -70,14 +70,20 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
 
 // ---- control ------------------------------------------------------------------------
 
+// One list reused by every control call (so Reserve warms it for Play):
+// playing an effect allocates nothing once warm. The calls never nest.
+static std::vector<ParticleSystem*>& ControlScratch() {
+    static std::vector<ParticleSystem*> scratch;
+    return scratch;
+}
+
 template <class Fn>
 static void ForSelfAndChildren(ParticleSystem& self, bool withChildren, Fn fn) {
     if (!withChildren) {
         fn(self);
         return;
     }
-    // Reused between calls: playing an effect allocates nothing once warm.
-    static std::vector<ParticleSystem*> all;
+    std::vector<ParticleSystem*>& all = ControlScratch();
     all.clear();
     self.gameObject()->GetComponentsInChildren<ParticleSystem>(all, true);
     for (size_t i = 0; i < all.size(); ++i) fn(*all[i]);

@@ -1,0 +1,180 @@
+// Effects: the pool's ring of copies, the controller's timing, the collapse
+// cinematics and the audio manager's mixes.
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "Harness.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/MixerSnapshot.h"
+#include "engine/core/Platform.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/timeline/TimelineAsset.h"
+#include "engine/timeline/TimelinePlayer.h"
+#include "game/effects/AudioManager.h"
+#include "game/effects/CinematicsManager.h"
+#include "game/effects/ParticleController.h"
+#include "game/effects/ParticlePool.h"
+
+namespace {
+
+using Corvalis::Scripts::ParticlePool;
+using Corvalis::Scripts::Controllers::ParticleController;
+using Corvalis::Scripts::Managers::AudioManager;
+using Corvalis::Scripts::Managers::CinematicsManager;
+using Faction = Corvalis::Scripts::Placeables::Placeable::Faction;
+
+class Effects : public ::testing::Test {
+protected:
+    Testing::Harness h;
+    std::unique_ptr<Engine::Template> puff;
+    bool wasDev = false;
+
+    void SetUp() override {
+        wasDev = Engine::Platform::IsDevelopmentBuild();
+        Engine::Platform::SetDevelopmentBuild(true);  // the game's channels speak
+        h.world.CreateScene("Effects");
+        auto root = std::make_unique<Engine::GameObject>("Puff");
+        auto* system = root->AddComponent<Engine::ParticleSystem>();
+        system->bursts = {{0, 12}};
+        system->maxParticles = 32;
+        puff = std::make_unique<Engine::Template>("templates/test/puff.json", std::move(root));
+    }
+    void TearDown() override { Engine::Platform::SetDevelopmentBuild(wasDev); }
+
+    ParticlePool* MakePool(Engine::Template* effect, int amount) {
+        Engine::GameObject* o = h.world.CreateObject("Pool");
+        o->SetActive(false);
+        auto* pool = o->AddComponent<ParticlePool>();
+        pool->effectPrefab = effect;
+        pool->amount = amount;
+        o->SetActive(true);
+        return pool;
+    }
+};
+
+TEST_F(Effects, ThePoolPlaysItsCopiesInTurnStartingFromTheSecond) {
+    ParticlePool* pool = MakePool(puff.get(), 3);
+    ASSERT_EQ(pool->pool.size(), 3u);
+    EXPECT_EQ(pool->gameObject()->children().size(), 3u) << "the copies are the pool's children";
+    const Engine::Vector3 at[4] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    const int expected[4] = {1, 2, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        pool->UseParticles(at[i]);
+        EXPECT_EQ(pool->currentSystem, expected[i]);
+        Engine::ParticleSystem* used = pool->pool[static_cast<size_t>(expected[i])].Get();
+        EXPECT_EQ(used->transform().position(), at[i]);
+        EXPECT_TRUE(used->isPlaying());
+    }
+    EXPECT_EQ(pool->pool[1]->totalEmitted(), 24) << "a copy whose turn comes again plays anew";
+}
+
+TEST_F(Effects, ThePoolNeverCreatesOrAllocatesOnceMade) {
+    ParticlePool* pool = MakePool(puff.get(), 10);
+    h.world.Step();
+    const size_t objects = pool->gameObject()->children().size();
+    const long before = Testing::Allocations();
+    for (int i = 0; i < 25; ++i) pool->UseParticles({static_cast<float>(i), 0, 0});
+    EXPECT_EQ(Testing::Allocations() - before, 0) << "using the pool allocates nothing, first plays included";
+    h.world.StepFrames(30);
+    EXPECT_EQ(pool->gameObject()->children().size(), objects) << "no copy made or destroyed";
+}
+
+TEST_F(Effects, APoolOfBadContentSaysSoAndPlaysWhatItCan) {
+    ParticlePool* none = MakePool(nullptr, 3);
+    EXPECT_TRUE(none->pool.empty());
+    none->UseParticles({0, 0, 0});  // nothing to play, nothing breaks
+    EXPECT_TRUE(h.log.Contains("field \"effectPrefab\" is empty"));
+
+    ParticlePool* zero = MakePool(puff.get(), 0);
+    EXPECT_EQ(zero->pool.size(), 1u);
+    EXPECT_TRUE(h.log.Contains("field \"amount\" is 0"));
+
+    Engine::Template bare("templates/test/bare.json", std::make_unique<Engine::GameObject>("Bare"));
+    ParticlePool* noSystem = MakePool(&bare, 2);
+    EXPECT_TRUE(noSystem->pool.empty());
+    EXPECT_TRUE(h.log.Contains("carries no ParticleSystem"));
+}
+
+TEST_F(Effects, AControllerPlaysItsEffectAndTellsItsLengthOrNothingWithoutOne) {
+    Engine::GameObject* o = h.world.CreateObject("VFX");
+    auto* controller = o->AddComponent<ParticleController>();
+    EXPECT_FLOAT_EQ(controller->TimeStamp(), 1.0f);
+    controller->PlayVFX();
+    EXPECT_FALSE(controller->IsPlayed());
+    EXPECT_FLOAT_EQ(controller->GetVFXDuration(), 0);
+
+    auto* system = o->AddComponent<Engine::ParticleSystem>();
+    system->duration = 1.75f;
+    controller->SetEffect(system);
+    EXPECT_FLOAT_EQ(controller->GetVFXDuration(), 1.75f);
+    controller->PlayVFX();
+    EXPECT_TRUE(controller->IsPlayed());
+    EXPECT_TRUE(system->isPlaying());
+}
+
+TEST_F(Effects, TheCollapseOfThePlayersCastleIsRedAndEveryOtherBlue) {
+    Engine::TimelineAsset timeline;
+    timeline.duration = 3;
+    Engine::GameObject* o = h.world.CreateObject("Cinematics");
+    auto* red = o->AddComponent<Engine::TimelinePlayer>();
+    Engine::GameObject* blueObject = h.world.CreateObject("Blue");
+    auto* blue = blueObject->AddComponent<Engine::TimelinePlayer>();
+    for (auto* player : {red, blue}) {
+        player->autoPlay = false;
+        player->playableAsset = &timeline;
+    }
+    auto* cinematics = o->AddComponent<CinematicsManager>();
+    cinematics->redCastleCollapse = red;
+    cinematics->blueCastleCollapse = blue;
+
+    cinematics->PlayCollapseCutscene(Faction::None);
+    EXPECT_EQ(blue->state(), Engine::PlayState::Playing);
+    EXPECT_EQ(red->state(), Engine::PlayState::Stopped);
+    cinematics->PlayCollapseCutscene(Faction::Player);
+    EXPECT_EQ(red->state(), Engine::PlayState::Playing);
+
+    cinematics->blueCastleCollapse = nullptr;
+    cinematics->PlayCollapseCutscene(Faction::Opponent);
+    EXPECT_TRUE(h.log.Contains("field \"blueCastleCollapse\" is empty"));
+}
+
+TEST_F(Effects, TheAudioManagerBlendsTheMixerBetweenItsSnapshotsOverUnscaledTime) {
+    Engine::MixerSnapshot gameplay, endMatch;
+    endMatch.musicVolume = -80;  // silence
+    endMatch.sfxVolume = -6;
+    Engine::GameObject* o = h.world.CreateObject("Audio");
+    o->SetActive(false);
+    o->AddComponent<Engine::AudioSource>()->autoPlay = false;
+    auto* audio = o->AddComponent<AudioManager>();
+    audio->gameplaySnapshot = &gameplay;
+    audio->endMatchSnapshot = &endMatch;
+    o->SetActive(true);
+    Engine::AudioMixer& mixer = audio->audioMixer();
+
+    audio->ChangeSnapshots(0.5f, 0.5f, 0);
+    float music = 0;
+    ASSERT_TRUE(mixer.GetFloat("MusicVolume", music));
+    EXPECT_NEAR(music, -6.02f, 0.01f) << "half the gain of 0 dB";
+
+    Engine::Time::timeScale = 0;  // the end-of-match mix fades in over a paused game
+    audio->ChangeSnapshots(0, 1, 1.0f);
+    h.world.StepFrames(30);  // half a second of unscaled time
+    float sfx = 0;
+    mixer.GetFloat("SFXVolume", sfx);
+    EXPECT_LT(sfx, -0.5f);
+    EXPECT_GT(sfx, -6.0f) << "part of the way";
+    h.world.StepFrames(40);
+    mixer.GetFloat("SFXVolume", sfx);
+    mixer.GetFloat("MusicVolume", music);
+    EXPECT_FLOAT_EQ(sfx, -6);
+    EXPECT_FLOAT_EQ(music, -80);
+    Engine::Time::timeScale = 1;
+
+    audio->PlayOneShotSFX({3, 0, 4}, Engine::AudioClips::Find(Engine::ClipNames::Coin));
+    EXPECT_EQ(o->transform().position(), Engine::Vector3(3, 0, 4));
+    EXPECT_EQ(mixer.ActiveVoiceCount(), 1) << "the one-shot plays";
+}
+
+}  // namespace
