@@ -247,6 +247,7 @@ void Unit::PlayLevelUpVFX() {
 std::vector<Unit*> Unit::GetAllyUnits(float radiusMultiplier) {
     std::vector<Unit*> allies;
     if (_isDead) return allies;
+    allies.reserve(kAllySearchSlots);  // the one allocation of a search made every dragged frame
     CorvalisExtensions::Clear(_overlapColliders);
     const int found = Engine::Physics::OverlapSphere(transform().position(), radiusMultiplier, _overlapColliders.data(),
                                                      kAllySearchSlots, PlaceableMask());
