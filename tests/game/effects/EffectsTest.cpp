@@ -178,3 +178,55 @@ TEST_F(Effects, TheAudioManagerBlendsTheMixerBetweenItsSnapshotsOverUnscaledTime
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "engine/content/ContentDatabase.h"
+#include "game/placeables/Unit.h"
+#include "game/spells/BaseAOESpell.h"
+
+namespace {
+
+// Every shipped effect, spell and unit template loads cleanly, and the
+// effects they name are found in the clone.
+TEST_F(Effects, TheShippedEffectSpellAndUnitTemplatesLoadWithTheirEffects) {
+    auto& content = Engine::ContentDatabase::Install(h.world);
+    const std::filesystem::path root = Engine::ContentDatabase::DefaultRoot() / "templates";
+    int loaded = 0;
+    for (const char* folder : {"effects", "spells", "units"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
+            const std::string path = std::string("templates/") + folder + "/" + entry.path().filename().string();
+            SCOPED_TRACE(path);
+            std::string error;
+            Engine::Template* t = content.LoadTemplate(path, &error);
+            ASSERT_NE(t, nullptr) << error;
+            Engine::GameObject* clone = h.world.Instantiate(*t);
+            if (auto* unit = clone->GetComponent<Corvalis::Scripts::Placeables::Unit>()) {
+                ASSERT_NE(unit->_mergeVFX.Get(), nullptr);
+                EXPECT_EQ(unit->_mergeVFX->gameObject()->parentObject(), clone) << "the clone's own effect";
+                unit->PlayLevelUpVFX();
+                EXPECT_TRUE(unit->_levelUpVFX->IsPlayed());
+            } else if (auto* spell = clone->GetComponent<Corvalis::Scripts::Spells::BaseAOESpell>()) {
+                ASSERT_NE(spell->Effect(), nullptr);
+                EXPECT_GT(spell->Effect()->GetVFXDuration(), spell->Effect()->TimeStamp()) << "it strikes within its effect";
+            } else {
+                EXPECT_NE(clone->GetComponentInChildren<Engine::ParticleSystem>(), nullptr);
+            }
+            ++loaded;
+        }
+    }
+    EXPECT_GE(loaded, 10);
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
+TEST_F(Effects, ThePoolCopiesTheShippedAppearEffect) {
+    auto& content = Engine::ContentDatabase::Install(h.world);
+    Engine::Template* appear = content.LoadTemplate("templates/effects/appear.json");
+    ASSERT_NE(appear, nullptr);
+    ParticlePool* pool = MakePool(appear, 10);
+    ASSERT_EQ(pool->pool.size(), 10u);
+    pool->UseParticles({0, 0, 2});
+    EXPECT_GT(pool->pool[1]->particleCount(), 0) << "the puff shows in the frame it is used";
+}
+
+}  // namespace
