@@ -82,6 +82,8 @@ void BaseAOESpell::ApplyAreaEffect() {
     RefreshOwner();
     CorvalisExtensions::Clear(_targets);
     static const int kPlaceableMask = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
+    if (!cachedTransform) cachedTransform = &transform();  // a pulse asked for before any Cast
+    if (_targets.empty()) _targets.assign(static_cast<size_t>(std::max(1, maxTargets)), nullptr);
     const int count = Engine::Physics::OverlapSphere(cachedTransform->position(), radius, _targets.data(),
                                                              static_cast<int>(_targets.size()), kPlaceableMask);
     const char* tag = TargetTag();

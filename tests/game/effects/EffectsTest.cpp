@@ -1,6 +1,8 @@
 // Effects: the pool's ring of copies, the controller's timing, the collapse
-// cinematics and the audio manager's mixes.
+// cinematics, the audio manager's mixes, card markers and the shipped effect templates.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "AllocationCounter.h"
 #include "Harness.h"
@@ -8,14 +10,19 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/MixerSnapshot.h"
+#include "engine/content/ContentDatabase.h"
 #include "engine/core/Platform.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/timeline/TimelineAsset.h"
 #include "engine/timeline/TimelinePlayer.h"
+#include "game/data/CardDataSO.h"
 #include "game/effects/AudioManager.h"
+#include "game/effects/CardMarker.h"
 #include "game/effects/CinematicsManager.h"
 #include "game/effects/ParticleController.h"
 #include "game/effects/ParticlePool.h"
+#include "game/placeables/Unit.h"
+#include "game/spells/BaseAOESpell.h"
 
 namespace {
 
@@ -177,15 +184,7 @@ TEST_F(Effects, TheAudioManagerBlendsTheMixerBetweenItsSnapshotsOverUnscaledTime
     EXPECT_EQ(mixer.ActiveVoiceCount(), 1) << "the one-shot plays";
 }
 
-}  // namespace
 
-#include <filesystem>
-
-#include "engine/content/ContentDatabase.h"
-#include "game/placeables/Unit.h"
-#include "game/spells/BaseAOESpell.h"
-
-namespace {
 
 // Every shipped effect, spell and unit template loads cleanly, and the
 // effects they name are found in the clone.
@@ -227,6 +226,32 @@ TEST_F(Effects, ThePoolCopiesTheShippedAppearEffect) {
     ASSERT_EQ(pool->pool.size(), 10u);
     pool->UseParticles({0, 0, 2});
     EXPECT_GT(pool->pool[1]->particleCount(), 0) << "the puff shows in the frame it is used";
+}
+
+
+
+TEST_F(Effects, ACardMarkerReadsItsCardPositionAndSideOrSaysWhichFieldIsWrong) {
+    using Corvalis::Scripts::Timeline::CardMarker;
+    auto& content = Engine::ContentDatabase::Install(h.world);
+    Engine::TimelineMarker marker;
+    marker.time = 1.5;
+    marker.name = "CardUse";
+    marker.payload = {{"card", "data/cards/archer.json"}, {"position", {1, 0, -4}}, {"faction", "Opponent"}};
+    std::string error;
+    const auto use = CardMarker::Read(marker, content, error);
+    ASSERT_TRUE(use) << error;
+    ASSERT_NE(use->card, nullptr);
+    EXPECT_EQ(use->card->CardID, 2);
+    EXPECT_EQ(use->position, Engine::Vector3(1, 0, -4));
+    EXPECT_EQ(use->faction, Faction::Opponent);
+    EXPECT_TRUE(CardMarker::Id().empty());
+
+    marker.payload.erase("position");
+    EXPECT_FALSE(CardMarker::Read(marker, content, error));
+    EXPECT_NE(error.find("field \"position\" is missing"), std::string::npos) << error;
+    marker.payload["position"] = "here";
+    EXPECT_FALSE(CardMarker::Read(marker, content, error));
+    EXPECT_NE(error.find("card marker \"CardUse\""), std::string::npos) << error;
 }
 
 }  // namespace
