@@ -18,7 +18,6 @@ namespace {
 
 // A world on the fixed-step clock (the test harness is not linked into benchmarks).
 struct BenchWorld {
-    BenchWorld() { Time::mode = ClockMode::FixedStep; }
     World world;
 };
 

@@ -60,7 +60,6 @@ struct Screenful {
     }
 
     Screenful() {
-        Time::mode = ClockMode::FixedStep;
         Screen::SetResolution(720, 1280);
         world.CreateScene("Battle");
         GameObject* canvasObject = world.CreateObject("BattleCanvas");
@@ -167,15 +166,15 @@ Screenful& Screen60() {
     return s;
 }
 
-// Layout pass and pointer routing: the Input and Pointer phases of a frame.
+// Layout pass and pointer routing: the PollInput and RoutePointer steps of a frame.
 void BM_UI_LayoutAndRoute60(benchmark::State& state) {
     Screenful& s = Screen60();
     UISystem& ui = UISystem::Get();
     InputSystem& input = InputSystem::Get();
     for (auto _ : state) {
         s.Change();
-        input.RunPhase(Phase::Input);
-        ui.RunPhase(Phase::Pointer);
+        input.Run(FrameStep::PollInput);
+        ui.Run(FrameStep::RoutePointer);
     }
     state.counters["graphics"] = double(s.graphics);
 }
@@ -197,7 +196,7 @@ void BM_UI_Layout60(benchmark::State& state) {
 }
 BENCHMARK(BM_UI_Layout60)->Unit(benchmark::kMicrosecond);
 
-// The Render phase's share: a layout pass and the draw list.
+// The LayOutUI step's share: a layout pass and the draw list.
 void BM_UI_DrawList60(benchmark::State& state) {
     Screenful& s = Screen60();
     UISystem& ui = UISystem::Get();

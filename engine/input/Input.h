@@ -2,7 +2,7 @@
 // finger), the other mouse buttons and every touch, as they stand in the
 // current frame.
 //
-// State changes once a frame, in the Input phase (engine/core/Frame.h), from
+// State changes once a frame, in the PollInput step (engine/core/Frame.h), from
 // what the InputSystem was fed since the last frame: SDL events (the live
 // source) or a script (tests, autoplay). Reading it is free and never
 // changes it, so every component sees the same values all frame long.

@@ -198,8 +198,8 @@ void InputSystem::Reset() {
 
 // ---- the frame -------------------------------------------------------------------------------------
 
-void InputSystem::RunPhase(Phase phase) {
-    if (phase != Phase::Input) return;
+void InputSystem::Run(FrameStep step) {
+    if (step != FrameStep::PollInput) return;
     BeginFrame();
     ApplyQueued();
     _pointerDelta = _pointer - _pointerAtFrameStart;

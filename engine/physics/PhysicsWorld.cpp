@@ -221,8 +221,8 @@ void PhysicsWorld::MaybeSync() {
     if (autoSyncTransforms) SyncTransforms();
 }
 
-void PhysicsWorld::RunPhase(Phase phase) {
-    if (phase == Phase::Input && !autoSyncTransforms) SyncTransforms();
+void PhysicsWorld::Run(FrameStep step) {
+    if (step == FrameStep::SyncColliders && !autoSyncTransforms) SyncTransforms();
 }
 
 // ---- grid -----------------------------------------------------------------------------

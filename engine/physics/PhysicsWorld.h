@@ -16,7 +16,7 @@
 // positions of this instant. The check costs about 5 ns per collider (under
 // 3 µs for 500), a moved collider about 100 ns; the search itself is well
 // under a microsecond. With `autoSyncTransforms` off, records are refreshed
-// once per frame (start of the Input phase) and by SyncTransforms() only —
+// once per frame (the SyncColliders step) and by SyncTransforms() only —
 // for bursts of queries over a scene known to be still.
 //
 // The broad phase is a uniform grid over the ground plane (x, z): each cell
@@ -134,8 +134,8 @@ public:
     [[nodiscard]] const std::vector<Camera*>& Cameras() const noexcept { return _cameras; }
 
     // ---- System ---------------------------------------------------------------
-    void RunPhase(Phase phase) override;
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Input}; }
+    void Run(FrameStep step) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::SyncColliders}; }
 
 private:
     friend class Collider;

@@ -49,10 +49,18 @@ void PerformanceMonitor::OnCreate() {
     _text = text;
 }
 
-void PerformanceMonitor::Update() {
-    _elapsed += Time::unscaledDeltaTime();
+void PerformanceMonitor::CountDrawnFrame(double wallSeconds) {
+    _countedByLoop = true;
+    _elapsed += wallSeconds;
     ++_frames;
-    if (_elapsed < refreshSeconds) return;
+}
+
+void PerformanceMonitor::Update() {
+    if (!_countedByLoop) {
+        _elapsed += Time::unscaledDeltaTime();
+        ++_frames;
+    }
+    if (_frames == 0 || _elapsed < refreshSeconds) return;
     const double ms = _elapsed * 1000.0 / _frames;
     int draws = 0;
     if (auto* rs = World::Current().FindSystem<RenderSystem>()) draws = rs->stats().drawCalls;

@@ -293,8 +293,8 @@ void ParticleSystem::OnDisable() {
 
 // ---- the simulation system ----------------------------------------------------------------
 
-void ParticleSimulation::RunPhase(Phase phase) {
-    if (phase != Phase::Tweens) return;
+void ParticleSimulation::Run(FrameStep step) {
+    if (step != FrameStep::Particles) return;
     // Index loop: a system may be disabled by nothing here, but stay safe if
     // the list shrinks.
     for (size_t i = 0; i < _systems.size(); ++i) {

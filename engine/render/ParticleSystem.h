@@ -125,9 +125,8 @@ private:
 
 class ParticleSimulation final : public System {
 public:
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Tweens}; }
-    [[nodiscard]] int Order() const override { return 50; }  // after the tweens have moved the emitters
-    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Particles}; }
+    void Run(FrameStep step) override;
 
     // Billboards of every live particle, far to near from `eye`.
     void Gather(std::vector<ParticleInstance>& out, const Vector3& eye) const;

@@ -68,8 +68,8 @@ void RenderSystem::Unregister(MeshRenderer* r) {
     r->registryIndex = -1;
 }
 
-void RenderSystem::RunPhase(Phase phase) {
-    if (phase != Phase::Render || !_renderer || !_renderer->WantsFrames()) return;
+void RenderSystem::Run(FrameStep step) {
+    if (step != FrameStep::Render || !_renderer || !_renderer->WantsFrames()) return;
     const auto t0 = Clock::now();
     Gather(_frame);
     _timings.gatherMs = MsSince(t0);

@@ -15,7 +15,7 @@
 // - Stop resets the time to 0; Pause keeps it; Play after Pause resumes.
 // - The asset's markers are read when playback starts from Stopped.
 // - Disabled directors do not advance. The TimelineSystem advances enabled
-//   directors in the Animation phase (Frame.h).
+//   directors in the Timelines step (Frame.h).
 //
 // Content:
 //   { "type": "TimelinePlayer", "fields": { "playableAsset": "data/timelines/red_collapse.json",

@@ -22,7 +22,7 @@ void TimelineSystem::Unregister(TimelinePlayer* director) {
     }
 }
 
-void TimelineSystem::RunPhase(Phase) {
+void TimelineSystem::Run(FrameStep) {
     _running = true;
     const size_t count = _directors.size();  // directors enabled during the pass start next frame
     for (size_t i = 0; i < count; ++i) {

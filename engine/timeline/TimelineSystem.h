@@ -1,5 +1,5 @@
-// Advances every enabled TimelinePlayer once per frame, in the Animation
-// phase (Frame.h), in the order they were enabled.
+// Advances every enabled TimelinePlayer once per frame, in the Timelines
+// step (Frame.h), in the order they were enabled.
 #pragma once
 
 #include <vector>
@@ -15,9 +15,8 @@ public:
     void Register(TimelinePlayer* director);
     void Unregister(TimelinePlayer* director);
 
-    void RunPhase(Phase phase) override;
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Animation}; }
-    [[nodiscard]] int Order() const override { return 100; }  // after the animators
+    void Run(FrameStep step) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Timelines}; }
 
 private:
     std::vector<TimelinePlayer*> _directors;  // raw; removed in their OnDisable

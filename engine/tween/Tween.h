@@ -2,7 +2,7 @@
 // time, with an easing curve, loops, delays and callbacks.
 //
 // A tween is made by one call and configured fluently; it starts playing in
-// the next Tweens phase of the frame (engine/core/Frame.h), so every setting
+// the next Tweens step of the frame (engine/core/Frame.h), so every setting
 // made in the same frame applies before the first step:
 //
 //   Tween::To([&] { return group.alpha; }, [&](float a) { group.alpha = a; }, 0.0f, 3.0f)
@@ -12,7 +12,7 @@
 //                  .SetLoops(-1).SetUnscaledTime(true);
 //
 // Start values are taken when the tween starts (after its delay), not when it
-// is made. A tween created during the Tweens phase (from a callback) takes its
+// is made. A tween created during the Tweens step (from a callback) takes its
 // first step in the next frame. Each step advances by the frame's game delta
 // (`Time::deltaTime`) or, after `SetUnscaledTime(true)`, by the unscaled delta, so
 // unscaled tweens play while the time scale is 0.

@@ -1,6 +1,6 @@
 // The UI draw list: what the renderer draws for the UI each frame.
 //
-// Built in the Render phase by the UI system (before the renderer runs), also
+// Built in the LayOutUI step by the UI system (before the renderer runs), also
 // headless. It is a list of canvas batches in draw order (lowest sorting
 // order first; within one order by hierarchy), each a run of quads in draw
 // order (parents before children, siblings in order).

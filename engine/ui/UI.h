@@ -8,8 +8,8 @@
 // groups and scroll views, and pointer callbacks on any component.
 //
 // How it runs. UISystem (one per world) lays everything out and routes the
-// primary pointer in the Pointer phase, and builds the draw list in the
-// Render phase for the renderer; headless runs do the same, so tests click
+// primary pointer in the RoutePointer step, and builds the draw list in the
+// LayOutUI step for the renderer; headless runs do the same, so tests click
 // buttons by name (UITestDriver) and read what would be drawn.
 //
 // Limits. One pointer (the primary one) is routed; there is no keyboard

@@ -40,11 +40,11 @@ void UISystem::RegisterCanvas(Canvas* canvas) {
 
 void UISystem::UnregisterCanvas(Canvas* canvas) { std::erase(_canvases, canvas); }
 
-void UISystem::RunPhase(Phase phase) {
-    if (phase == Phase::Pointer) {
+void UISystem::Run(FrameStep step) {
+    if (step == FrameStep::RoutePointer) {
         Layout();
         RoutePointer();
-    } else if (phase == Phase::Render) {
+    } else if (step == FrameStep::LayOutUI) {
         BuildDrawList();
     }
 }

@@ -87,7 +87,7 @@ TEST(Tween, ZeroDurationAppliesTheEndValueAtTheFirstStep) {
     Value x;
     bool done = false;
     x.To(3, 0).OnComplete([&] { done = true; });
-    EXPECT_EQ(x.v, 0);  // nothing happens before the Tweens phase
+    EXPECT_EQ(x.v, 0);  // nothing happens before the Tweens step
     h.world.Step();
     EXPECT_EQ(x.v, 3);
     EXPECT_TRUE(done);
