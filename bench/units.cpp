@@ -68,7 +68,6 @@ constexpr double kSturdy = 1e12;  // hit points no blow takes away during a benc
 class CrowdBattle {
 public:
     CrowdBattle() : _dataDir(std::filesystem::temp_directory_path() / ("brightkeep-units-" + std::to_string(::getpid()))) {
-        Engine::Time::mode = Engine::ClockMode::FixedStep;
         Engine::Time::fixedStep = 1.0f / 60.0f;
         Engine::Platform::SetDevelopmentBuild(false);  // the log channels stay silent, as on a device
         Engine::StoredSettings::Open(_dataDir);

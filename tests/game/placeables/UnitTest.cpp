@@ -119,6 +119,8 @@ struct LevelCase {
     int expectedLevel;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.card << " at level " << c.expectedLevel; }
+
 class UnitLevels : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(UnitLevels, TheShippedUnitsGetTheirCardsLevelScaledByTheShippedMultipliers) {
@@ -167,7 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"data/cards/cavalry.json", typeid(CavalryUnit), Faction::Player, DeckType::Active, 1, 300, 1, 300},
         // The opponent: wave + floor(0.6 × 5 × (10 div 5 − 1)) = wave + 3, whatever the card says.
         LevelCase{"data/cards/opponent/warrior.json", typeid(InfantryUnit), Faction::Opponent, DeckType::Active, 9, 9, 1, 4},
-        LevelCase{"data/cards/opponent/cavalry.json", typeid(CavalryUnit), Faction::Opponent, DeckType::Active, 9, 9, 7, 10}));
+        LevelCase{"data/cards/opponent/cavalry.json", typeid(CavalryUnit), Faction::Opponent, DeckType::Active, 9, 9, 7, 10}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) {
+        std::string card = info.param.card;
+        card = card.substr(card.rfind('/') + 1);
+        card = card.substr(0, card.find('.'));
+        return std::string(info.param.side == Faction::Opponent ? "Opponent" : "Player") + "_" + card + "_Level" +
+               std::to_string(info.param.expectedLevel);
+    });
 
 TEST(Units, OpponentLevelsTakeNoBonusWithoutAWaveIncrement) {
     Battle b;
