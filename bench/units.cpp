@@ -31,11 +31,11 @@
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/data/UpgradeMultiplicatorsSO.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
 #include "game/placeables/Building.h"
 #include "game/placeables/InfantryUnit.h"
-#include "game/ui/HealthBar.h"
+#include "game/ui/UIManager.h"
 
 namespace Corvalis::Scripts::Managers {
 struct GameplayManagerAuthoring {
@@ -114,7 +114,7 @@ public:
             const int k = i / 2;
             const float x = static_cast<float>(k % 25) * 2.0f - 24.0f;
             const float z = (gap * 0.5f + static_cast<float>(k / 25) * 1.5f) * (side == Faction::Player ? -1.0f : 1.0f);
-            manager->UseCard(&_card, {x, 0, z}, side, Managers::DeckType::Active);
+            manager->UseCard(&_card, {x, 0, z}, side, Data::DeckType::Active);
         }
         for (const auto& r : manager->allThinkingPlaceables) r->hitPoints = kSturdy;
     }
@@ -147,7 +147,7 @@ private:
         _fighter = std::make_unique<Engine::Template>("bench/warrior.json", std::move(fighter));
 
         _fighterData.pType = Placeable::PlaceableType::Unit;
-        _fighterData.unitType = Managers::UnitType::Warrior;
+        _fighterData.unitType = Data::UnitType::Warrior;
         _fighterData.associatedPrefab = _fighter.get();
         _fighterData.attackRange = 1.5f;
         _fighterData.attackRatio = 1;

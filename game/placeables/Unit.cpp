@@ -18,7 +18,7 @@
 #include "game/foundations/Constants.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
 #include "game/spells/BaseAOESpell.h"
 #include "game/ui/HealthBar.h"
@@ -85,7 +85,7 @@ void Unit::SetupCollider() {
     _capsule->center.y = 1;
 }
 
-int Unit::LevelFor(Faction faction, const Data::CardDataSO* card, Managers::DeckType deckType,
+int Unit::LevelFor(Faction faction, const Data::CardDataSO* card, Data::DeckType deckType,
                    const Managers::GameplayManager& manager) {
     if (faction == Faction::Opponent) {
         // Later waves send stronger units: the wave plus a bonus that grows with the wave limit.
@@ -96,11 +96,11 @@ int Unit::LevelFor(Faction faction, const Data::CardDataSO* card, Managers::Deck
         return manager.GetCurrentWave() + static_cast<int>(std::floor(0.6f * static_cast<float>(product)));
     }
     if (!card) return 0;
-    return deckType == Managers::DeckType::Idle ? card->CardIdleLevel : card->CardActiveLevel;
+    return deckType == Data::DeckType::Idle ? card->CardIdleLevel : card->CardActiveLevel;
 }
 
 void Unit::Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const Data::PlaceableDataSO& pDataSo,
-                    Managers::DeckType deckType, Managers::GameplayManager& manager) {
+                    Data::DeckType deckType, Managers::GameplayManager& manager) {
     if (pFaction == Faction::Opponent && _outlinable) _outlinable->SetEnabled(false);  // the player never merges these
     gameplayManager = &manager;
     // Without the run's unit-stats manager (it says NOT READY) the unit fights with its data's base values.

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "game/managers/UnitType.h"
+#include "game/data/UnitType.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
@@ -79,12 +79,12 @@ public:
 
     // Set up for a side from its card and data (the match manager's set-up).
     void Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const Data::PlaceableDataSO& pDataSo,
-                  Managers::DeckType deckType, Managers::GameplayManager& manager);
+                  Data::DeckType deckType, Managers::GameplayManager& manager);
     // The capsule becomes a trigger of the authored size, its centre at height 1.
     void SetupCollider();
     // The level a unit of `faction` from `card` gets: the opponent's from the
     // wave and the settings, the player's from the card's idle or active level.
-    [[nodiscard]] static int LevelFor(Faction faction, const Data::CardDataSO* card, Managers::DeckType deckType,
+    [[nodiscard]] static int LevelFor(Faction faction, const Data::CardDataSO* card, Data::DeckType deckType,
                                       const Managers::GameplayManager& manager);
 
     void StartAttack() override;
