@@ -39,6 +39,8 @@
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/data/UpgradeMultiplicatorsSO.h"
+#include "game/effects/ParticleController.h"
+#include "game/effects/ParticlePool.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/placeables/Building.h"
@@ -62,6 +64,10 @@ struct GameplayManagerAuthoring {
         m._castlePDataSo = castleData;
         m._gameplayDataSO = settings;
         m._targetOpponentCastle = targetOpponentCastle;
+    }
+    static void AuthorEffects(GameplayManager& m, ParticlePool* appearEffectPool, Controllers::ParticleController* waveVFX) {
+        m._appearEffectPool = appearEffectPool;
+        m._waveVFX = waveVFX;
     }
 };
 
