@@ -153,7 +153,7 @@ private:
         forbiddenRenderer = forbiddenArea->AddComponent<Engine::MeshRenderer>();
         forbiddenRenderer->material()->SetColor(Engine::MaterialProperty::kColor, {1, 0, 0, 0});
 
-        if (options.spawning) MakePersistentManagers(world);
+        if (options.spawning) MakePersistentManagers(world, battle);
 
         Engine::GameObject* canvas = world.CreateObject("Canvas");
         canvas->AddComponent<Engine::RectTransform>();
@@ -180,15 +180,13 @@ private:
         managers->SetActive(true);
     }
 
-    void MakePersistentManagers(Engine::World& world) {
+    void MakePersistentManagers(Engine::World& world, Battle& battle) {
         using namespace Corvalis::Scripts;
-        Engine::GameObject* stats = world.CreateObject("UnitStats");
-        stats->SetActive(false);
-        unitStats = stats->AddComponent<UnitStatsManager>();
+        // The battle's unit-stats manager, with the shipped multipliers and economy instead of flat ones.
+        unitStats = battle.unitStats;
         Managers::UnitStatsManagerAuthoring::Author(
             *unitStats, content->LoadAsset<Data::UpgradeMultiplicatorsSO>("data/progression/upgrade_multiplicators.json"),
             content->LoadAsset<Data::EconomyDataSO>("data/progression/economy.json"));
-        stats->SetActive(true);
 
         Engine::GameObject* walletObject = world.CreateObject("PlayerStats");
         walletObject->SetActive(false);
