@@ -8,6 +8,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavAgent.h"
+#include "engine/physics/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
@@ -59,6 +60,11 @@ Unit::Unit(const Unit& other)
       _playerFresnelColor(other._playerFresnelColor),
       _enemyFresnelColor(other._enemyFresnelColor),
       _disabledFresnelColor(other._disabledFresnelColor),
+      _shadow(other._shadow),
+      _shadowPosYMultiplier(other._shadowPosYMultiplier),
+      _shadowScaleMultiplier(other._shadowScaleMultiplier),
+      _thresholdDragDistance(other._thresholdDragDistance),
+      _dragUpOffset(other._dragUpOffset),
       ID(other.ID) {}
 
 void Unit::OnCreate() {
@@ -67,6 +73,7 @@ void Unit::OnCreate() {
     _capsule = GetComponent<Engine::CapsuleCollider>();
     _audioSource = GetComponent<Engine::AudioSource>();
     _outlinable = GetComponent<Engine::Outline>();
+    _camera = Engine::Camera::main();
     // The renderers are the unit's own components or its children's, which live as long as it does.
     _skinnedMeshRenderers.clear();
     gameObject()->GetComponentsInChildren<Engine::MeshRenderer>(_skinnedMeshRenderers);
@@ -296,7 +303,12 @@ BK_REGISTER_TYPE(Unit, "Unit") {
         .Field("_scaleMultiplier", &Unit::_scaleMultiplier)
         .Field("_playerFresnelColor", &Unit::_playerFresnelColor)
         .Field("_enemyFresnelColor", &Unit::_enemyFresnelColor)
-        .Field("_disabledFresnelColor", &Unit::_disabledFresnelColor);
+        .Field("_disabledFresnelColor", &Unit::_disabledFresnelColor)
+        .Field("_shadow", &Unit::_shadow)
+        .Field("_shadowPosYMultiplier", &Unit::_shadowPosYMultiplier)
+        .Field("_shadowScaleMultiplier", &Unit::_shadowScaleMultiplier)
+        .Field("_thresholdDragDistance", &Unit::_thresholdDragDistance)
+        .Field("_dragUpOffset", &Unit::_dragUpOffset);
 }
 
 }  // namespace Corvalis::Scripts::Placeables

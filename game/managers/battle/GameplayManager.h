@@ -151,6 +151,10 @@ public:
     void LockDrag() noexcept { _canDrag = false; }
     void UnlockDrag() noexcept { _canDrag = true; }
 
+    // The unit whose collider the primary pointer went down on this frame (the
+    // first hit on layer "Placeable"), or none. One ray a frame, however many units ask.
+    [[nodiscard]] Placeables::Unit* UnitUnderPress();
+
     // The live unit list of a side; nullptr for side None.
     [[nodiscard]] const PlaceableList* GetUnitsByFaction(Faction faction) const;
     // A new list of that side's units as units.
@@ -262,6 +266,8 @@ private:
     bool _isTutorialPassed = false;
     bool _canDrag = true;
     bool _isDragging = false;
+    int64_t _pressPickFrame = -1;               // the frame UnitUnderPress last cast its ray in
+    Engine::Ref<Placeables::Unit> _pressPick;   // and what it found
     int _limitDecidedInWave = 0;  // the wave IsMaxedWave last decided for; 0 = none yet
     bool _isLimitWave = false;    // its answer for that wave
 };

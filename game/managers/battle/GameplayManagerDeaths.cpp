@@ -54,7 +54,10 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
     if (kind == PlaceableType::Unit) {
         // A unit that leaves without dying (merged away) raised no OnDie: its attackers hear of it here.
         const bool leftAlive = fighter->state != States::Dead;
-        if (auto* unit = dynamic_cast<Unit*>(fighter)) unit->SetIsDead(true);
+        if (auto* unit = dynamic_cast<Unit*>(fighter)) {
+            unit->SetIsDead(true);
+            unit->DisableEffects(*unit);  // a corpse is no merge partner and wears no highlight
+        }
         _registry.Discharge(*fighter);
         if (leftAlive) TellAttackers(*fighter);
         if (fighter->faction == Faction::Opponent) PayKillReward();
