@@ -20,8 +20,6 @@ BK_REGISTER_TYPE(AudioSource, "AudioSource") {
         .Field("playOnAwake", &AudioSource::playOnAwake);
 }
 
-AudioSource::AudioSource(const AudioSource& o)
-    : Behaviour(o), clip(o.clip), output(o.output), volume(o.volume), pitch(o.pitch), loop(o.loop), playOnAwake(o.playOnAwake) {}
 
 AudioMixer* AudioSource::Mixer() const {
     if (!World::HasCurrent()) return nullptr;

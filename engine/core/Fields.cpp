@@ -1,6 +1,8 @@
 #include "engine/core/Fields.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <cstdio>
 
 #include "engine/core/World.h"
@@ -15,6 +17,27 @@ std::string DescribeJson(const nlohmann::json& j) {
     std::string s = j.dump();
     if (s.size() > 60) s = s.substr(0, 57) + "...";
     return s;
+}
+
+std::string JoinEnumNames(const std::map<std::string, int, std::less<>>& names) {
+    std::string known;
+    for (const auto& [n, _] : names) known += (known.empty() ? "" : ", ") + n;
+    return known;
+}
+
+std::string FormatNumber(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return buf;
+}
+
+std::string CheckRange(double value, const Range& range, const char* unit) {
+    const char* side = value < range.min ? " is below " : value > range.max ? " is above " : nullptr;
+    if (!side) return {};
+    return FormatNumber(value) + side + FormatNumber(value < range.min ? range.min : range.max) +
+           (unit ? std::string(" (") + unit + ")" : std::string());
 }
 
 std::string ReferencePath(const nlohmann::json& j, const char* key, std::string& error) {
@@ -77,7 +100,7 @@ const FieldInfo* TypeInfo::FindField(std::string_view n) const {
 namespace {
 struct Registry {
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName;
-    std::map<std::type_index, TypeInfo*> byType;
+    std::unordered_map<std::type_index, TypeInfo*> byType;  // hashed: every clone looks up here
 };
 Registry& Reg() {
     static Registry r;
@@ -114,8 +137,9 @@ const TypeInfo* TypeRegistry::FindFor(const Object& object) {
 }
 
 namespace {
-std::map<std::type_index, std::vector<const FieldInfo*>>& FieldCache() {
-    static std::map<std::type_index, std::vector<const FieldInfo*>> cache;
+// Hashed: a clone looks its type up here once per component.
+std::unordered_map<std::type_index, std::vector<const FieldInfo*>>& FieldCache() {
+    static std::unordered_map<std::type_index, std::vector<const FieldInfo*>> cache;
     return cache;
 }
 }  // namespace
@@ -142,6 +166,24 @@ const std::vector<const FieldInfo*>& TypeRegistry::AllFields(const TypeInfo& inf
     }
     return out;
 }
+
+std::vector<const TypeInfo*> TypeRegistry::AllTypes() {
+    std::vector<const TypeInfo*> out;
+    for (const auto& [_, info] : Reg().byName) out.push_back(info.get());
+    return out;
+}
+
+namespace Detail {
+bool CloneRegistered(const Component& source, Component& copy, const std::type_info& type) {
+    const auto found = Reg().byType.find(type);
+    if (found == Reg().byType.end()) return false;
+    const TypeInfo* info = found->second;
+    copy._enabled = source._enabled;
+    for (const FieldInfo* f : TypeRegistry::AllFields(*info)) f->copy(copy, source);
+    copy.OnCloned(source);
+    return true;
+}
+}  // namespace Detail
 
 void TypeRegistry::RemapReferences(Object& object, const RemapFn& remap) {
     const TypeInfo* info = FindFor(object);

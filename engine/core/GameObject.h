@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -31,6 +32,14 @@ namespace Engine {
 
 class Component;
 class GameObject;
+
+namespace Detail {
+// Copies the enabled switch and every registered field of `type` (its own and
+// its registered bases') from `source` into `copy`, a default-constructed
+// object of the same type as `source`, then calls copy.OnCloned(source).
+// False, and nothing done, when `type` is not registered.
+bool CloneRegistered(const Component& source, Component& copy, const std::type_info& type);
+}  // namespace Detail
 class Scene;
 class World;
 
@@ -214,11 +223,18 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    // Makes an unattached copy of this component (fields copied, no live state
-    // of the engine). Used to clone templates and live objects.
+    // Makes an unattached copy of this component: a registered type gets its
+    // registered fields and nothing else (see Fields.h), an unregistered one
+    // is copy-constructed. Used to clone templates and live objects.
     [[nodiscard]] virtual std::unique_ptr<Component> Clone() const = 0;
 
 protected:
+    // A clone of `source` (of the same type), its registered fields copied,
+    // before it is attached: take what clones share with their source without
+    // content authoring it (a loaded resource, a shared material). Live state
+    // needs no reset here: a clone starts default-constructed.
+    virtual void OnCloned(const Component& source) { (void)source; }
+
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
@@ -230,6 +246,7 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    friend bool Detail::CloneRegistered(const Component& source, Component& copy, const std::type_info& type);
 
     GameObject* _owner = nullptr;
     bool _enabled = true;
@@ -240,13 +257,25 @@ private:
     int _behaviourSlot = -1;
 };
 
-// Gives a component class its Clone() through its copy constructor.
+// Gives a component class its Clone(): through the field registry when the
+// type is registered, or else its direct base is (an unregistered subclass,
+// as tests make, then clones as its base); through its copy constructor
+// otherwise.
 template <class Derived, class Base = Component>
 class Behaviour : public Base {
 public:
     using Base::Base;
     [[nodiscard]] std::unique_ptr<Component> Clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+        static_assert(std::is_default_constructible_v<Derived> || std::is_copy_constructible_v<Derived>,
+                      "a component is default-constructible (registered) or copyable");
+        const auto& self = static_cast<const Derived&>(*this);
+        if constexpr (std::is_default_constructible_v<Derived>) {
+            auto copy = std::make_unique<Derived>();
+            if (Detail::CloneRegistered(self, *copy, typeid(Derived)) || Detail::CloneRegistered(self, *copy, typeid(Base)))
+                return copy;
+        }
+        if constexpr (std::is_copy_constructible_v<Derived>) return std::make_unique<Derived>(self);
+        return nullptr;
     }
 };
 

@@ -50,21 +50,13 @@ std::shared_ptr<Material> MaterialLibrary::Find(const std::string& name) {
 
 void MaterialLibrary::Clear() { SharedMaterials().clear(); }
 
-MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Behaviour<MeshRenderer>(other),
-      mesh(other.mesh),
-      materialName(other.materialName),
-      color(other.color),
-      fresnelColor(other.fresnelColor),
-      fresnelBias(other.fresnelBias),
-      fresnelMultiplier(other.fresnelMultiplier),
-      factionTint(other.factionTint),
-      castShadows(other.castShadows),
-      _ownMaterial(other._ownMaterial) {
+void MeshRenderer::OnCloned(const Component& source) {
     // A clone shares its source's shared material, but never its own copy:
     // the clone's highlight must not show on the source. The source makes its
     // material now if it had none yet, so every clone of a template shares one.
-    const_cast<MeshRenderer&>(other).EnsureMaterial();
+    auto& other = const_cast<MeshRenderer&>(static_cast<const MeshRenderer&>(source));
+    other.EnsureMaterial();
+    _ownMaterial = other._ownMaterial;
     _material = other._ownMaterial ? std::make_shared<Material>(*other._material) : other._material;
 }
 

@@ -43,30 +43,6 @@ constexpr float kTau = 6.28318530718f;
 constexpr float kGravity = 9.81f;
 }  // namespace
 
-ParticleSystem::ParticleSystem(const ParticleSystem& o)
-    : Behaviour<ParticleSystem>(o),
-      duration(o.duration),
-      looping(o.looping),
-      playOnAwake(o.playOnAwake),
-      startDelay(o.startDelay),
-      startLifetime(o.startLifetime),
-      lifetimeRandomness(o.lifetimeRandomness),
-      startSpeed(o.startSpeed),
-      speedRandomness(o.speedRandomness),
-      startSize(o.startSize),
-      endSize(o.endSize),
-      sizeRandomness(o.sizeRandomness),
-      startColor(o.startColor),
-      endColor(o.endColor),
-      gravityModifier(o.gravityModifier),
-      drag(o.drag),
-      emissionRate(o.emissionRate),
-      bursts(o.bursts),
-      shape(o.shape),
-      shapeRadius(o.shapeRadius),
-      coneAngle(o.coneAngle),
-      maxParticles(o.maxParticles),
-      useUnscaledTime(o.useUnscaledTime) {}
 
 // ---- control ------------------------------------------------------------------------
 

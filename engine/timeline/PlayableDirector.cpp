@@ -25,9 +25,6 @@ BK_REGISTER_TYPE(PlayableDirector, "PlayableDirector") {
         .Field("timeUpdateMode", &PlayableDirector::timeUpdateMode);
 }
 
-PlayableDirector::PlayableDirector(const PlayableDirector& o)
-    : Behaviour(o), playableAsset(o.playableAsset), playOnAwake(o.playOnAwake), wrapMode(o.wrapMode),
-      timeUpdateMode(o.timeUpdateMode) {}
 
 double PlayableDirector::duration() const noexcept {
     return playableAsset && std::isfinite(playableAsset->duration) ? std::max(0.0, playableAsset->duration) : 0.0;

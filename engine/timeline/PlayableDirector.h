@@ -40,8 +40,6 @@ public:
     using StoppedListener = Delegate<void(PlayableDirector&)>;
 
     PlayableDirector() = default;
-    // A copy has the authored settings, is stopped and has no listeners.
-    PlayableDirector(const PlayableDirector& other);
 
     TimelineAsset* playableAsset = nullptr;                         // the timeline to play
     bool playOnAwake = true;                                        // Play at creation (if an asset is set)

@@ -75,7 +75,6 @@ public:
     using PlaceableList = std::vector<Engine::Ref<ThinkingPlaceable>>;
 
     GameplayManager();
-    GameplayManager(const GameplayManager& other);
     ~GameplayManager() override;
 
     // ---- authored ----------------------------------------------------------------------

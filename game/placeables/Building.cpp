@@ -14,8 +14,6 @@ namespace Corvalis::Scripts::Placeables {
 
 // ---- Building -----------------------------------------------------------------------------
 
-Building::Building(const Building& other) : Behaviour(other) {}
-
 void Building::OnCreate() { _audioSource = GetComponent<Engine::AudioSource>(); }
 
 void Building::Activate(Faction pFaction, const Data::PlaceableDataSO& pDataSo, Managers::GameplayManager& gameplayManager) {
@@ -39,16 +37,6 @@ double Building::GetHitPoints() {
 }
 
 // ---- Gates ----------------------------------------------------------------------------------
-
-// A copy has the authored doors and settings and no running door tweens.
-Gates::Gates(const Gates& other)
-    : Behaviour(other),
-      _leftDoor(other._leftDoor),
-      _rightDoor(other._rightDoor),
-      _inverseRotation(other._inverseRotation),
-      _punchForce(other._punchForce),
-      _punchVibrato(other._punchVibrato),
-      _punchRandomness(other._punchRandomness) {}
 
 float Gates::CalculateRandomMultiplicator() const {
     const float half = _punchRandomness / 2;
@@ -126,19 +114,23 @@ Engine::Routine Obstacle::Die() {
 
 BK_REGISTER_TYPE(Building, "Building") { Engine::TypeRegistry::Inherit<Building, ThinkingPlaceable>(); }
 
-BK_REGISTER_TYPE(Gates, "Gates") {
-    Engine::TypeRegistry::Inherit<Gates, Building>();
+void Gates::RegisterFields(Engine::TypeBuilder<Gates>& t) {
     t.Field("_leftDoor", &Gates::_leftDoor)
         .Field("_rightDoor", &Gates::_rightDoor)
         .Field("_inverseRotation", &Gates::_inverseRotation)
-        .Field("_punchForce", &Gates::_punchForce)
-        .Field("_punchVibrato", &Gates::_punchVibrato)
-        .Field("_punchRandomness", &Gates::_punchRandomness);
+        .Field("_punchForce", &Gates::_punchForce, Engine::Range{0, 180}, "degrees")
+        .Field("_punchVibrato", &Gates::_punchVibrato, Engine::Range{0, 100}, "oscillations")
+        .Field("_punchRandomness", &Gates::_punchRandomness, Engine::Range{0, 2});
+}
+
+BK_REGISTER_TYPE(Gates, "Gates") {
+    Engine::TypeRegistry::Inherit<Gates, Building>();
+    Gates::RegisterFields(t);
 }
 
 BK_REGISTER_TYPE(Obstacle, "Obstacle") {
     Engine::TypeRegistry::Inherit<Obstacle, Placeable>();
-    t.Field("timeToRemoval", &Obstacle::timeToRemoval);
+    t.Field("timeToRemoval", &Obstacle::timeToRemoval, Engine::Range{0, 3600}, "seconds");
 }
 
 }  // namespace Corvalis::Scripts::Placeables

@@ -31,9 +31,6 @@ public:
     Engine::Vector3 offset{0, 1.2f, 0};                 // authored, world units: aim point above the target's origin
     Engine::Vector3 initialPosition{0, 0, 0};           // start of the flight: where it was cloned
 
-    Projectile() = default;
-    Projectile(const Projectile& other);
-
     // Advances the flight by one frame; returns the new progress.
     float Move();
 

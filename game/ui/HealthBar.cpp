@@ -28,9 +28,6 @@ constexpr float kBuildingHeightFactor = 2;
 // ---- HealthBar ------------------------------------------------------------------------
 
 // A copy is a fresh bar: authored parts and colours, bound to nothing.
-HealthBar::HealthBar(const HealthBar& other)
-    : Behaviour(other), bar(other.bar), wholeWidget(other.wholeWidget), red(other.red), blue(other.blue) {}
-
 void HealthBar::Initialise(const ThinkingPlaceable& p) {
     originalHP = p.hitPoints;
     transformToFollow = p.gameObject();
@@ -77,8 +74,6 @@ float HealthBar::Fraction() const {
 // ---- UIManager --------------------------------------------------------------------------
 
 // A copy has the authored template and no bars of its own.
-UIManager::UIManager(const UIManager& other) : Behaviour(other), _healthBarPrefab(other._healthBarPrefab) {}
-
 void UIManager::OnCreate() {
     Engine::GameObject* container = Engine::World::Current().CreateObject("HealthBarContainer");
     // One world-space canvas holds every bar: the UI lays out and sorts root
@@ -133,6 +128,8 @@ BK_REGISTER_TYPE(HealthBar, "HealthBar") {
         .Field("blue", &HealthBar::blue);
 }
 
-BK_REGISTER_TYPE(UIManager, "UIManager") { t.Field("_healthBarPrefab", &UIManager::_healthBarPrefab); }
+void UIManager::RegisterFields(Engine::TypeBuilder<UIManager>& t) { t.Field("_healthBarPrefab", &UIManager::_healthBarPrefab); }
+
+BK_REGISTER_TYPE(UIManager, "UIManager") { UIManager::RegisterFields(t); }
 
 }  // namespace Corvalis::Scripts::UI

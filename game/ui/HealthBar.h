@@ -22,6 +22,8 @@
 namespace Engine {
 class RectTransform;
 class Template;
+template <class T>
+class TypeBuilder;
 }
 namespace Corvalis::Scripts::Placeables {
 class ThinkingPlaceable;
@@ -40,7 +42,6 @@ public:
     Engine::Color blue{0.12156863f, 0.5176471f, 1.0f, 1.0f};         // (31, 132, 255) / 255: the player's side
 
     HealthBar() = default;
-    HealthBar(const HealthBar& other);
 
     // Binds the bar to `p`: colour by side, offset and size by kind, hidden.
     void Initialise(const Placeables::ThinkingPlaceable& p);
@@ -54,12 +55,17 @@ public:
 
 class UIManager final : public Engine::Behaviour<UIManager> {
 public:
-    Engine::Template* _healthBarPrefab = nullptr;            // authored: a template carrying a HealthBar
     std::vector<Engine::Ref<HealthBar>> healthBars;          // every live bar, in order of making
     Engine::Ref<Engine::GameObject> healthBarContainer;      // "HealthBarContainer", made at creation
 
     UIManager() = default;
-    UIManager(const UIManager& other);
+
+    // The template every bar is cloned from (authored; code-built managers set it here).
+    [[nodiscard]] Engine::Template* HealthBarPrefab() const noexcept { return _healthBarPrefab; }
+    void SetHealthBarPrefab(Engine::Template* prefab) noexcept { _healthBarPrefab = prefab; }
+
+    // Content authors the private field through this.
+    static void RegisterFields(Engine::TypeBuilder<UIManager>& t);
 
     // Makes `p`'s bar at its position under the container and stores it in `p.healthBar`.
     void AddHealthUI(Placeables::ThinkingPlaceable& p);
@@ -70,6 +76,9 @@ protected:
     void OnCreate() override;
     void LateUpdate() override;
     void OnDestroy() override;
+
+private:
+    Engine::Template* _healthBarPrefab = nullptr;  // authored: a template carrying a HealthBar
 };
 
 }  // namespace Corvalis::Scripts::UI
