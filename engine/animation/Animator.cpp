@@ -13,7 +13,7 @@ namespace Engine {
 
 BK_REGISTER_TYPE(Animator, "Animator") {
     t.Field("controller", &Animator::controller)
-        .Field("speed", &Animator::speed)
+        .Field("speed", &Animator::speed, Range{0, 100}, "playback rate")
         .Field("keepStateOnDisable", &Animator::keepStateOnDisable);
 }
 

@@ -14,8 +14,8 @@ BK_REGISTER_TYPE(AudioSource, "AudioSource") {
                                    {"SFX", MixerGroup::SFX}});
     t.Field("clip", &AudioSource::clip)
         .Field("output", &AudioSource::output)
-        .Field("volume", &AudioSource::volume)
-        .Field("pitch", &AudioSource::pitch)
+        .Field("volume", &AudioSource::volume, Range{0, 10}, "linear gain")
+        .Field("pitch", &AudioSource::pitch, Range{0, 16}, "playback rate")
         .Field("loop", &AudioSource::loop)
         .Field("playOnAwake", &AudioSource::playOnAwake);
 }

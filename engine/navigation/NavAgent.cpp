@@ -18,13 +18,13 @@ BK_REGISTER_TYPE(NavAgent, "NavAgent") {
                                             {"Low", NavAgent::Avoidance::Low},
                                             {"Medium", NavAgent::Avoidance::Medium},
                                             {"High", NavAgent::Avoidance::High}});
-    t.Field("speed", &NavAgent::speed)
-        .Field("acceleration", &NavAgent::acceleration)
-        .Field("angularSpeed", &NavAgent::angularSpeed)
-        .Field("stoppingDistance", &NavAgent::stoppingDistance)
-        .Field("radius", &NavAgent::radius)
-        .Field("height", &NavAgent::height)
-        .Field("baseOffset", &NavAgent::baseOffset)
+    t.Field("speed", &NavAgent::speed, Range{0, 1000}, "world units per second")
+        .Field("acceleration", &NavAgent::acceleration, Range{0.001, 1e4}, "world units per second²")
+        .Field("angularSpeed", &NavAgent::angularSpeed, Range{0, 1e5}, "degrees per second")
+        .Field("stoppingDistance", &NavAgent::stoppingDistance, Range{0, 1000}, "world units")
+        .Field("radius", &NavAgent::radius, Range{0.01, 100}, "world units")
+        .Field("height", &NavAgent::height, Range{0.01, 100}, "world units")
+        .Field("baseOffset", &NavAgent::baseOffset, Range{-100, 100}, "world units")
         .Field("updatePosition", &NavAgent::updatePosition)
         .Field("updateRotation", &NavAgent::updateRotation)
         .Field("avoidance", &NavAgent::avoidance);

@@ -17,21 +17,21 @@
 namespace Engine {
 
 BK_REGISTER_TYPE(NavSurface, "NavSurface") {
-    t.Field("agentRadius", &NavSurface::agentRadius)
-        .Field("agentHeight", &NavSurface::agentHeight)
-        .Field("agentMaxClimb", &NavSurface::agentMaxClimb)
-        .Field("agentMaxSlope", &NavSurface::agentMaxSlope)
-        .Field("cellSize", &NavSurface::cellSize)
-        .Field("cellHeight", &NavSurface::cellHeight)
+    t.Field("agentRadius", &NavSurface::agentRadius, Range{0.01, 100}, "world units")
+        .Field("agentHeight", &NavSurface::agentHeight, Range{0.01, 100}, "world units")
+        .Field("agentMaxClimb", &NavSurface::agentMaxClimb, Range{0, 100}, "world units")
+        .Field("agentMaxSlope", &NavSurface::agentMaxSlope, Range{0, 89}, "degrees")
+        .Field("cellSize", &NavSurface::cellSize, Range{0.01, 10}, "world units")
+        .Field("cellHeight", &NavSurface::cellHeight, Range{0.01, 10}, "world units")
         .Field("center", &NavSurface::center)
-        .Field("size", &NavSurface::size)
+        .Field("size", &NavSurface::size, Range{0, 1e4}, "world units")
         .Field("ignoreLayers", &NavSurface::ignoreLayers)
         .Field("buildOnStart", &NavSurface::buildOnStart)
-        .Field("maxAgents", &NavSurface::maxAgents);
+        .Field("maxAgents", &NavSurface::maxAgents, Range{1, 4096}, "agents");
 }
 
 BK_REGISTER_TYPE(NavObstacle, "NavObstacle") {
-    t.Field("carve", &NavObstacle::carve).Field("center", &NavObstacle::center).Field("size", &NavObstacle::size);
+    t.Field("carve", &NavObstacle::carve).Field("center", &NavObstacle::center).Field("size", &NavObstacle::size, Range{0, 1e4}, "world units");
 }
 
 namespace {

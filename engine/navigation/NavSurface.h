@@ -53,7 +53,7 @@ public:
     // Colliders on these layers never carve (names of Layers.h).
     std::vector<std::string> ignoreLayers{"PlayingField", "PlacementArea", "ForbiddenArea"};
     bool buildOnStart = true;  // build when the surface starts
-    int maxAgents = 128;       // first crowd capacity, >= 1; doubles whenever it is full
+    int maxAgents = 128;       // first crowd capacity, 1..4096; doubles whenever it is full
 
     // ---- building --------------------------------------------------------------
     // Builds (or rebuilds) the surface now from the scene as it is. False, with

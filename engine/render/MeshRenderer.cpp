@@ -16,13 +16,13 @@ BK_REGISTER_TYPE(MeshRenderer, "MeshRenderer") {
         .Field("color", &MeshRenderer::color)
         .Field("fresnelColor", &MeshRenderer::fresnelColor)
         .Field("fresnelBias", &MeshRenderer::fresnelBias)
-        .Field("fresnelMultiplier", &MeshRenderer::fresnelMultiplier)
+        .Field("fresnelMultiplier", &MeshRenderer::fresnelMultiplier, Range{0, 100})
         .Field("factionTint", &MeshRenderer::factionTint)
         .Field("castShadows", &MeshRenderer::castShadows);
 }
 
 BK_REGISTER_TYPE(Outline, "Outline") {
-    t.Field("frontEnabled", &Outline::frontEnabled).Field("color", &Outline::color).Field("width", &Outline::width);
+    t.Field("frontEnabled", &Outline::frontEnabled).Field("color", &Outline::color).Field("width", &Outline::width, Range{0, 100}, "pixels");
 }
 
 namespace {
