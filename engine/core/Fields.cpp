@@ -167,6 +167,13 @@ const std::vector<const FieldInfo*>& TypeRegistry::AllFields(const TypeInfo& inf
     return out;
 }
 
+bool TypeRegistry::CopyFields(const Object& from, Object& to) {
+    const TypeInfo* info = FindFor(from);
+    if (!info) return false;
+    for (const FieldInfo* f : AllFields(*info)) f->copy(to, from);
+    return true;
+}
+
 std::vector<const TypeInfo*> TypeRegistry::AllTypes() {
     std::vector<const TypeInfo*> out;
     for (const auto& [_, info] : Reg().byName) out.push_back(info.get());
@@ -177,9 +184,8 @@ namespace Detail {
 bool CloneRegistered(const Component& source, Component& copy, const std::type_info& type) {
     const auto found = Reg().byType.find(type);
     if (found == Reg().byType.end()) return false;
-    const TypeInfo* info = found->second;
     copy._enabled = source._enabled;
-    for (const FieldInfo* f : TypeRegistry::AllFields(*info)) f->copy(copy, source);
+    for (const FieldInfo* f : TypeRegistry::AllFields(*found->second)) f->copy(copy, source);
     copy.OnCloned(source);
     return true;
 }

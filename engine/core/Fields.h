@@ -329,6 +329,8 @@ struct FieldInfo {
     std::string name;
     std::optional<Range> range;  // content values outside are refused
     const char* unit = nullptr;  // "seconds", "world units"; for messages and readers
+    // An enumeration field's (or list's) registered names; nullptr for others.
+    const std::map<std::string, int, std::less<>>* enumNames = nullptr;
     std::function<std::string(Object&, const nlohmann::json&, FieldContext&)> read;
     std::function<void(Object& to, const Object& from)> copy;
     std::function<bool(const Object&, const Object&)> same;  // the two objects' values are equal
@@ -355,14 +357,23 @@ inline constexpr bool kRangeApplies<Vector2> = true;
 template <>
 inline constexpr bool kRangeApplies<Vector3> = true;
 
+// The bounds as the field's own number type holds them: 0.01 content gives a
+// float field is on a bound of 0.01, not below it.
+template <class N>
+Range RangeIn(const Range& range) {
+    if constexpr (std::is_same_v<N, float>)
+        return {static_cast<double>(static_cast<float>(range.min)), static_cast<double>(static_cast<float>(range.max))};
+    return range;
+}
+
 template <class M>
 std::string CheckFieldRange(const M& value, const Range& range, const char* unit) {
     if constexpr (std::is_arithmetic_v<M>) {
-        return CheckRange(static_cast<double>(value), range, unit);
+        return CheckRange(static_cast<double>(value), RangeIn<M>(range), unit);
     } else {
         static constexpr const char* kAxes[] = {"x", "y", "z", "w"};
         for (int i = 0; i < M::length(); ++i) {
-            std::string err = CheckRange(static_cast<double>(value[i]), range, unit);
+            std::string err = CheckRange(static_cast<double>(value[i]), RangeIn<typename M::value_type>(range), unit);
             if (!err.empty()) return std::string(kAxes[i]) + ": " + err;
         }
         return {};
@@ -392,6 +403,9 @@ private:
         f.name = name;
         f.range = range;
         f.unit = unit;
+        if constexpr (std::is_enum_v<M>) f.enumNames = &EnumNames<M>::Map();
+        if constexpr (IsVector<M>::value)
+            if constexpr (std::is_enum_v<typename IsVector<M>::Element>) f.enumNames = &EnumNames<typename IsVector<M>::Element>::Map();
         if constexpr (kRangeApplies<M>) {
             if (range)
                 f.read = [member, r = *range, unit](Object& o, const nlohmann::json& j, FieldContext& ctx) {
@@ -438,6 +452,9 @@ public:
     [[nodiscard]] static const TypeInfo* FindFor(const Object& object);
     // Fields of the object's type and of every registered base are visited.
     static void RemapReferences(Object& object, const RemapFn& remap);
+    // Copies every registered field of `from`'s type (and of its registered
+    // bases) into `to`, an object of the same type; false when unregistered.
+    static bool CopyFields(const Object& from, Object& to);
     // Registers that `Derived` inherits the authored fields of `Base`.
     template <class Derived, class Base>
     static void Inherit() {
