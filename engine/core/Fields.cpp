@@ -144,7 +144,18 @@ std::unordered_map<std::type_index, std::vector<const FieldInfo*>>& FieldCache()
 }
 }  // namespace
 
-void FieldRegistryChanged() noexcept { FieldCache().clear(); }
+namespace {
+uint64_t g_generation = 1;  // 0 is never a generation: a type's first clone always looks its fields up
+}  // namespace
+
+void FieldRegistryChanged() noexcept {
+    FieldCache().clear();
+    ++g_generation;
+}
+
+namespace Detail {
+uint64_t FieldRegistryGeneration() noexcept { return g_generation; }
+}  // namespace Detail
 
 const std::vector<const FieldInfo*>& TypeRegistry::AllFields(const TypeInfo& info) {
     auto cached = FieldCache().find(info.type);
@@ -181,13 +192,20 @@ std::vector<const TypeInfo*> TypeRegistry::AllTypes() {
 }
 
 namespace Detail {
-bool CloneRegistered(const Component& source, Component& copy, const std::type_info& type) {
+const FieldList* RegisteredFields(const std::type_info& type) {
     const auto found = Reg().byType.find(type);
-    if (found == Reg().byType.end()) return false;
+    return found == Reg().byType.end() ? nullptr : &TypeRegistry::AllFields(*found->second);
+}
+
+void RemapFields(const FieldList& fields, Component& object, const RemapFn& remap) {
+    for (const FieldInfo* f : fields)
+        if (f->remap) f->remap(object, remap);
+}
+
+void CloneFields(const FieldList& fields, const Component& source, Component& copy) {
     copy._enabled = source._enabled;
-    for (const FieldInfo* f : TypeRegistry::AllFields(*found->second)) f->copy(copy, source);
+    for (const FieldInfo* f : fields) f->copy(copy, source);
     copy.OnCloned(source);
-    return true;
 }
 }  // namespace Detail
 

@@ -18,6 +18,8 @@
 //   OnDestroy  once, when destroyed, if OnCreate ran.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,12 +35,21 @@ namespace Engine {
 class Component;
 class GameObject;
 
+struct FieldInfo;
+
 namespace Detail {
-// Copies the enabled switch and every registered field of `type` (its own and
-// its registered bases') from `source` into `copy`, a default-constructed
-// object of the same type as `source`, then calls copy.OnCloned(source).
-// False, and nothing done, when `type` is not registered.
-bool CloneRegistered(const Component& source, Component& copy, const std::type_info& type);
+using FieldList = std::vector<const FieldInfo*>;
+// Counts changes of the type registry; a field list found under one count
+// is valid while the count stays.
+[[nodiscard]] uint64_t FieldRegistryGeneration() noexcept;
+// Every registered field of `type`, its own and its registered bases';
+// nullptr when `type` is not registered.
+[[nodiscard]] const FieldList* RegisteredFields(const std::type_info& type);
+// Copies the enabled switch and `fields` from `source` into `copy`, a
+// default-constructed object of the same type, then calls copy.OnCloned(source).
+void CloneFields(const FieldList& fields, const Component& source, Component& copy);
+// Points the references among `fields` of `object` through `remap`.
+void RemapFields(const FieldList& fields, Component& object, const std::function<Object*(Object*)>& remap);
 }  // namespace Detail
 class Scene;
 class World;
@@ -227,6 +238,8 @@ public:
     // registered fields and nothing else (see Fields.h), an unregistered one
     // is copy-constructed. Used to clone templates and live objects.
     [[nodiscard]] virtual std::unique_ptr<Component> Clone() const = 0;
+    // The registered fields cloning copies and remaps; nullptr when the type is unregistered.
+    [[nodiscard]] virtual const Detail::FieldList* ClonedFields() const { return Detail::RegisteredFields(typeid(*this)); }
 
 protected:
     // A clone of `source` (of the same type), its registered fields copied,
@@ -246,7 +259,7 @@ protected:
 private:
     friend class GameObject;
     friend class World;
-    friend bool Detail::CloneRegistered(const Component& source, Component& copy, const std::type_info& type);
+    friend void Detail::CloneFields(const Detail::FieldList& fields, const Component& source, Component& copy);
 
     GameObject* _owner = nullptr;
     bool _enabled = true;
@@ -270,12 +283,25 @@ public:
                       "a component is default-constructible (registered) or copyable");
         const auto& self = static_cast<const Derived&>(*this);
         if constexpr (std::is_default_constructible_v<Derived>) {
-            auto copy = std::make_unique<Derived>();
-            if (Detail::CloneRegistered(self, *copy, typeid(Derived)) || Detail::CloneRegistered(self, *copy, typeid(Base)))
+            if (const Detail::FieldList* fields = ClonedFields()) {
+                auto copy = std::make_unique<Derived>();
+                Detail::CloneFields(*fields, self, *copy);
                 return copy;
+            }
         }
         if constexpr (std::is_copy_constructible_v<Derived>) return std::make_unique<Derived>(self);
         return nullptr;
+    }
+    [[nodiscard]] const Detail::FieldList* ClonedFields() const override {
+        // Looked up once per type and registry change: a battle clones thousands.
+        static const Detail::FieldList* fields = nullptr;
+        static uint64_t seen = 0;
+        if (seen != Detail::FieldRegistryGeneration()) {
+            fields = Detail::RegisteredFields(typeid(Derived));
+            if (!fields) fields = Detail::RegisteredFields(typeid(Base));
+            seen = Detail::FieldRegistryGeneration();
+        }
+        return fields;
     }
 };
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "ContentRoot.h"
 #include "Harness.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -163,18 +163,10 @@ TEST(RegisteredTypes, AComponentCloneStartsWithNoneOfItsSourcesLiveState) {
 class FieldContent : public ::testing::Test {
 protected:
     Testing::Harness h;
-    Testing::TempDir dir;
-    fs::path root = dir.path() / "content";
-    ContentDatabase* db = nullptr;
+    Testing::ContentRoot files;
+    ContentDatabase* db = &ContentDatabase::Install(h.world, files.root);
 
-    void SetUp() override {
-        fs::create_directories(root);
-        db = &ContentDatabase::Install(h.world, root);
-    }
-    void Write(const std::string& rel, const std::string& text) {
-        fs::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel) << text;
-    }
+    void Write(const std::string& rel, const std::string& text) { files.Write(rel, text); }
     // The error of loading a one-object template "Arrow" with one component.
     std::string TemplateError(const std::string& component, const std::string& fields) {
         Write("templates/arrow.json",
