@@ -17,9 +17,8 @@ BK_REGISTER_TYPE(AudioSource, "AudioSource") {
         .Field("volume", &AudioSource::volume, Range{0, 10}, "linear gain")
         .Field("pitch", &AudioSource::pitch, Range{0, 16}, "playback rate")
         .Field("loop", &AudioSource::loop)
-        .Field("playOnAwake", &AudioSource::playOnAwake);
+        .Field("autoPlay", &AudioSource::autoPlay);
 }
-
 
 AudioMixer* AudioSource::Mixer() const {
     if (!World::HasCurrent()) return nullptr;
@@ -28,7 +27,7 @@ AudioMixer* AudioSource::Mixer() const {
 }
 
 bool AudioSource::CanPlay(const char* what) const {
-    if (isActiveAndEnabled()) return true;
+    if (isEnabledInScene()) return true;
     Log::Error(std::string("AudioSource on \"") + (gameObject() ? gameObject()->Path() : "?") + "\": " + what +
                " on a disabled or inactive source; enable it first");
     return false;
@@ -36,7 +35,7 @@ bool AudioSource::CanPlay(const char* what) const {
 
 void AudioSource::OnEnable() {
     World::Current().GetSystem<AudioSystem>().Register(this);
-    if (playOnAwake && clip) Play();
+    if (autoPlay && clip) Play();
 }
 
 void AudioSource::OnDisable() {

@@ -16,7 +16,7 @@ BK_REGISTER_TYPE(ParticleSystem, "ParticleSystem") {
                                       {"Point", ParticleShape::Point}});
     t.Field("duration", &ParticleSystem::duration, Range{0.001, 3600}, "seconds")
         .Field("looping", &ParticleSystem::looping)
-        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("autoPlay", &ParticleSystem::autoPlay)
         .Field("startDelay", &ParticleSystem::startDelay, Range{0, 3600}, "seconds")
         .Field("startLifetime", &ParticleSystem::startLifetime, Range{0.001, 3600}, "seconds")
         .Field("lifetimeRandomness", &ParticleSystem::lifetimeRandomness, Range{0, 1})
@@ -42,7 +42,6 @@ namespace {
 constexpr float kTau = 6.28318530718f;
 constexpr float kGravity = 9.81f;
 }  // namespace
-
 
 // ---- control ------------------------------------------------------------------------
 
@@ -240,7 +239,7 @@ void ParticleSystem::Gather(std::vector<ParticleInstance>& out) const {
 
 void ParticleSystem::OnEnable() {
     World::Current().GetSystem<ParticleSimulation>().Register(this);
-    if (playOnAwake) PlaySelf();
+    if (autoPlay) PlaySelf();
 }
 
 void ParticleSystem::OnDisable() {
@@ -254,8 +253,8 @@ void ParticleSystem::OnDisable() {
 
 // ---- the simulation system ----------------------------------------------------------------
 
-void ParticleSimulation::RunPhase(Phase phase) {
-    if (phase != Phase::Tweens) return;
+void ParticleSimulation::Run(FrameStep step) {
+    if (step != FrameStep::Particles) return;
     // Index loop: a system may be disabled by nothing here, but stay safe if
     // the list shrinks.
     for (size_t i = 0; i < _systems.size(); ++i) {
