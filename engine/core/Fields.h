@@ -5,7 +5,7 @@
 // unit:
 //
 //   BK_REGISTER_TYPE(Projectile, "Projectile") {
-//       t.Field("speed", &Projectile::speed, Range{0.001, 1e4}, "world units per second")
+//       t.Field("speed", &Projectile::speed, Range{0.001, 1e4}, "per second")
 //           .Field("offset", &Projectile::offset);
 //   }
 //
@@ -18,12 +18,13 @@
 //   fields from JSON through the field codecs below; a value outside the
 //   field's range, an enumeration value that is not registered, or a number
 //   that does not fit the field is refused with a message ("0 is below 0.001
-//   (world units per second)") and the field keeps what it had;
+//   (per second)") and the field keeps what it had;
 // - cloning: a registered component is cloned by default-constructing it and
 //   copying every registered field (its own and its registered bases'), then
 //   calling its OnCloned hook. Nothing is copied by hand, so a new field
 //   cannot be forgotten; everything unregistered is live state and starts
-//   fresh in the clone;
+//   fresh in the clone. Data assets are shared, never cloned; CopyFields
+//   copies one the same way;
 // - remapping: object references inside a cloned tree are pointed at the
 //   clone's own objects.
 #pragma once
@@ -32,8 +33,8 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
