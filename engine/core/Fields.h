@@ -223,8 +223,9 @@ std::string ReadFloats(float* out, const nlohmann::json& j) {
     if (!j.is_array() || j.size() != N) return "expected an array of " + std::to_string(N) + " numbers, got " + DescribeJson(j);
     for (int i = 0; i < N; ++i) {
         if (!j[i].is_number()) return "expected an array of " + std::to_string(N) + " numbers, got " + DescribeJson(j);
-        out[i] = j[i].get<float>();
+        if (!std::isfinite(static_cast<float>(j[i].get<double>()))) return DescribeJson(j[i]) + " is too large for the field";
     }
+    for (int i = 0; i < N; ++i) out[i] = static_cast<float>(j[i].get<double>());  // all or nothing: a refused value changes nothing
     return {};
 }
 template <>

@@ -192,6 +192,8 @@ TEST_F(FieldContent, AValueOutsideItsFieldsRangeOrEnumerationIsRefusedByName) {
         {"NavSurface", R"({ "maxAgents": 536870912 })", at + R"(NavSurface: field "maxAgents": 536870912 is above 4096 (agents))"},
         {"NavSurface", R"({ "size": [40, -1, 40] })", at + R"(NavSurface: field "size": y: -1 is below 0 (world units))"},
         {"NavAgent", R"({ "speed": 5000000000 })", at + R"(NavAgent: field "speed": 5000000000 is above 1000 (world units per second))"},
+        {"Projectile", R"({ "offset": [0, 1e300, 0] })", at + R"(Projectile: field "offset": 1e+300 is too large for the field)"},
+        {"NavAgent", R"({ "radius": 1e300 })", at + R"(NavAgent: field "radius": 1e+300 is too large for the field)"},
         {"ParticleSystem", R"({ "maxParticles": 5000000000 })",
          at + R"(ParticleSystem: field "maxParticles": 5000000000 does not fit the field (-2147483648 to 2147483647))"},
         {"ParticleSystem", R"({ "maxParticles": 1e300 })",
