@@ -3,9 +3,9 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "Files.h"
 #include "Harness.h"
 
 namespace Testing {
@@ -16,7 +16,7 @@ public:
     // Writes `text` to `rel` under the root ("templates/arrow.json"), making its folders.
     void Write(const std::string& rel, const std::string& text) const {
         std::filesystem::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel) << text;
+        WriteFile(root / rel, text);
     }
 
     TempDir dir;
