@@ -21,7 +21,7 @@
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/settings/StoredSettings.h"
-#include "game/analytics/GameAnalytics.h"
+#include "game/analytics/AnalyticsService.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "player/Report.h"
@@ -178,7 +178,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
             status = status ? status : 1;
     }
     // What was flushed is made power-safe and compact before the process ends.
-    Corvalis::Scripts::Analytics::GameAnalytics::Shutdown();
+    Corvalis::Scripts::Analytics::AnalyticsService::Shutdown();
     Engine::StoredSettings::Close();
     return status;
 }
