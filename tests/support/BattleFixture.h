@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ManagerAuthoring.h"
 #include "ProgressionFixture.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
@@ -50,28 +51,6 @@
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
 #include "game/ui/UIManager.h"
-
-namespace Corvalis::Scripts::Managers {
-
-// What content authors on the match manager, for scenes built in code.
-struct GameplayManagerAuthoring {
-    static void Author(GameplayManager& m, Engine::NavSurface* navMesh, Engine::GameObject* playersCastle,
-                       Engine::GameObject* opponentCastle, Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings,
-                       bool targetOpponentCastle) {
-        m._navMesh = navMesh;
-        m._playersCastle = playersCastle;
-        m._opponentCastle = opponentCastle;
-        m._castlePDataSo = castleData;
-        m._gameplayDataSO = settings;
-        m._targetOpponentCastle = targetOpponentCastle;
-    }
-    static void AuthorEffects(GameplayManager& m, ParticlePool* appearEffectPool, Controllers::ParticleController* waveVFX) {
-        m._appearEffectPool = appearEffectPool;
-        m._waveVFX = waveVFX;
-    }
-};
-
-}  // namespace Corvalis::Scripts::Managers
 
 namespace Testing {
 
