@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "AllocationCounter.h"
+#include "ManagerAuthoring.h"
 #include "engine/animation/Animator.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Layers.h"
@@ -36,25 +37,6 @@
 #include "game/placeables/Building.h"
 #include "game/placeables/InfantryUnit.h"
 #include "game/ui/UIManager.h"
-
-namespace Corvalis::Scripts::Managers {
-struct GameplayManagerAuthoring {
-    static void Author(GameplayManager& m, Engine::NavSurface* nav, Engine::GameObject* playersCastle,
-                       Engine::GameObject* opponentCastle, Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings) {
-        m._navMesh = nav;
-        m._playersCastle = playersCastle;
-        m._opponentCastle = opponentCastle;
-        m._castlePDataSo = castleData;
-        m._gameplayDataSO = settings;
-    }
-};
-struct UnitStatsManagerAuthoring {
-    static void Author(UnitStatsManager& m, Data::UpgradeMultiplicatorsSO* multiplicators, Data::EconomyDataSO* economy) {
-        m._upgradeMultiplicatorsSO = multiplicators;
-        m._economyDataSO = economy;
-    }
-};
-}  // namespace Corvalis::Scripts::Managers
 
 namespace {
 

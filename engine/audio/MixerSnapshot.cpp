@@ -28,9 +28,9 @@ float MixerSnapshot::BlendedVolume(MixerGroup group, const MixerSnapshot* a, flo
 }
 
 BK_REGISTER_TYPE(MixerSnapshot, "MixerSnapshot") {
-    t.Field("masterVolume", &MixerSnapshot::masterVolume)
-        .Field("musicVolume", &MixerSnapshot::musicVolume)
-        .Field("sfxVolume", &MixerSnapshot::sfxVolume);
+    t.Field("masterVolume", &MixerSnapshot::masterVolume, Range{AudioMixer::kSilentDecibels, AudioMixer::kMaxDecibels}, "dB")
+        .Field("musicVolume", &MixerSnapshot::musicVolume, Range{AudioMixer::kSilentDecibels, AudioMixer::kMaxDecibels}, "dB")
+        .Field("sfxVolume", &MixerSnapshot::sfxVolume, Range{AudioMixer::kSilentDecibels, AudioMixer::kMaxDecibels}, "dB");
 }
 
 }  // namespace Engine

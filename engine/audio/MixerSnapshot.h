@@ -2,7 +2,7 @@
 //
 // A data asset with one value in decibels per exposed parameter. Blending
 // snapshots weighs their linear gains (so a half-and-half blend of 0 dB and
-// silence is -6 dB, not -40 dB) and writes the result to the mixer:
+// silence is -6 dB, not -40 dB); callers write the blend to the mixer's parameters:
 //
 //   { "type": "MixerSnapshot", "fields": { "musicVolume": -12, "sfxVolume": -4 } }
 #pragma once

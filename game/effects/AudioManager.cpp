@@ -13,13 +13,6 @@ namespace {
 constexpr Engine::MixerGroup kGroups[3] = {Engine::MixerGroup::Master, Engine::MixerGroup::Music, Engine::MixerGroup::SFX};
 }
 
-AudioManager::AudioManager(const AudioManager& other)
-    : Behaviour(other),
-      gameplaySnapshot(other.gameplaySnapshot),
-      endMatchSnapshot(other.endMatchSnapshot),
-      appearSFX(other.appearSFX),
-      defaultTransitionSeconds(other.defaultTransitionSeconds) {}
-
 void AudioManager::OnCreate() { audioSource = GetComponent<Engine::AudioSource>(); }
 
 Engine::AudioMixer& AudioManager::audioMixer() const { return Engine::World::Current().GetSystem<Engine::AudioSystem>().mixer(); }
@@ -60,7 +53,7 @@ void AudioManager::RegisterFields(Engine::TypeBuilder<AudioManager>& t) {
     t.Field("gameplaySnapshot", &AudioManager::gameplaySnapshot)
         .Field("endMatchSnapshot", &AudioManager::endMatchSnapshot)
         .Field("appearSFX", &AudioManager::appearSFX)
-        .Field("defaultTransitionSeconds", &AudioManager::defaultTransitionSeconds);
+        .Field("defaultTransitionSeconds", &AudioManager::defaultTransitionSeconds, Engine::Range{0, 60}, "seconds");
 }
 
 BK_REGISTER_TYPE(AudioManager, "AudioManager") { AudioManager::RegisterFields(t); }

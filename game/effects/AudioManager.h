@@ -29,9 +29,6 @@ namespace Corvalis::Scripts::Managers {
 
 class AudioManager final : public Engine::Behaviour<AudioManager> {
 public:
-    AudioManager() = default;
-    AudioManager(const AudioManager& other);
-
     // ---- authored ----
     Engine::MixerSnapshot* gameplaySnapshot = nullptr;  // the mix while a battle runs
     Engine::MixerSnapshot* endMatchSnapshot = nullptr;  // the mix over the victory or defeat screen

@@ -5,9 +5,6 @@
 
 namespace Corvalis::Scripts::Controllers {
 
-ParticleController::ParticleController(const ParticleController& other)
-    : Behaviour(other), _vfxEffect(other._vfxEffect), _timeStamp(other._timeStamp) {}
-
 Engine::ParticleSystem* ParticleController::Effect() const noexcept { return _vfxEffect.Get(); }
 void ParticleController::SetEffect(Engine::ParticleSystem* effect) noexcept { _vfxEffect = effect; }
 
@@ -24,7 +21,7 @@ float ParticleController::GetVFXDuration() const {
 }
 
 void ParticleController::RegisterFields(Engine::TypeBuilder<ParticleController>& t) {
-    t.Field("_vfxEffect", &ParticleController::_vfxEffect).Field("TimeStamp", &ParticleController::_timeStamp);
+    t.Field("_vfxEffect", &ParticleController::_vfxEffect).Field("TimeStamp", &ParticleController::_timeStamp, Engine::Range{0, 3600}, "seconds");
 }
 
 BK_REGISTER_TYPE(ParticleController, "ParticleController") { ParticleController::RegisterFields(t); }

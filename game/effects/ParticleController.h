@@ -24,10 +24,6 @@ namespace Corvalis::Scripts::Controllers {
 
 class ParticleController final : public Engine::Behaviour<ParticleController> {
 public:
-    ParticleController() = default;
-    // A copy has the authored effect and time stamp, has never played, and no listeners.
-    ParticleController(const ParticleController& other);
-
     Utils::CustomAction<> OnEffectTriggered;  // for listeners of the strike; nothing here raises it
 
     // Plays the effect (and its child systems) from the start and marks it

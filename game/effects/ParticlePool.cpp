@@ -11,9 +11,6 @@ namespace Corvalis::Scripts {
 
 using Utils::DebugX;
 
-ParticlePool::ParticlePool(const ParticlePool& other)
-    : Behaviour(other), effectPrefab(other.effectPrefab), amount(other.amount) {}
-
 void ParticlePool::OnCreate() {
     pool.clear();
     currentSystem = 0;
@@ -53,7 +50,7 @@ void ParticlePool::UseParticles(const Engine::Vector3& pos) {
 }
 
 void ParticlePool::RegisterFields(Engine::TypeBuilder<ParticlePool>& t) {
-    t.Field("effectPrefab", &ParticlePool::effectPrefab).Field("amount", &ParticlePool::amount);
+    t.Field("effectPrefab", &ParticlePool::effectPrefab).Field("amount", &ParticlePool::amount, Engine::Range{1, 1000}, "copies");
 }
 
 BK_REGISTER_TYPE(ParticlePool, "ParticlePool") { ParticlePool::RegisterFields(t); }

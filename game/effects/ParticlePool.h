@@ -29,10 +29,6 @@ namespace Corvalis::Scripts {
 
 class ParticlePool final : public Engine::Behaviour<ParticlePool> {
 public:
-    ParticlePool() = default;
-    // A copy has the authored template and amount; it builds its own copies at its creation.
-    ParticlePool(const ParticlePool& other);
-
     // ---- authored ----
     Engine::Template* effectPrefab = nullptr;  // an object template carrying a particle system
     int amount = 10;                           // copies, >= 1

@@ -9,8 +9,6 @@
 
 namespace Corvalis::Scripts::Placeables {
 
-Building::Building(const Building& other) : Behaviour(other) {}
-
 void Building::OnCreate() {
     _audioSource = GetComponent<Engine::AudioSource>();
     _animator = GetComponent<Engine::Animator>();

@@ -48,25 +48,6 @@ int PlaceableMask() {
 }
 }  // namespace
 
-// A copy is a fresh unit from the same template: authored values, no battle.
-Unit::Unit(const Unit& other)
-    : Behaviour(other),
-      _colliderRadius(other._colliderRadius),
-      _colliderHeight(other._colliderHeight),
-      _mergeVFX(other._mergeVFX),
-      _levelUpVFX(other._levelUpVFX),
-      _maxMergeDistance(other._maxMergeDistance),
-      _scaleMultiplier(other._scaleMultiplier),
-      _playerFresnelColor(other._playerFresnelColor),
-      _enemyFresnelColor(other._enemyFresnelColor),
-      _disabledFresnelColor(other._disabledFresnelColor),
-      _shadow(other._shadow),
-      _shadowPosYMultiplier(other._shadowPosYMultiplier),
-      _shadowScaleMultiplier(other._shadowScaleMultiplier),
-      _thresholdDragDistance(other._thresholdDragDistance),
-      _dragUpOffset(other._dragUpOffset),
-      ID(other.ID) {}
-
 void Unit::OnCreate() {
     _animator = GetComponent<Engine::Animator>();
     _agent = GetComponent<Engine::NavAgent>();
@@ -293,22 +274,29 @@ bool Unit::TryMerge() {
     return true;
 }
 
-BK_REGISTER_TYPE(Unit, "Unit") {
-    Engine::TypeRegistry::Inherit<Unit, ThinkingPlaceable>();
-    t.Field("_colliderRadius", &Unit::_colliderRadius)
-        .Field("_colliderHeight", &Unit::_colliderHeight)
+Controllers::ParticleController* Unit::MergeVFX() const noexcept { return _mergeVFX.Get(); }
+Controllers::ParticleController* Unit::LevelUpVFX() const noexcept { return _levelUpVFX.Get(); }
+
+void Unit::RegisterFields(Engine::TypeBuilder<Unit>& t) {
+    t.Field("_colliderRadius", &Unit::_colliderRadius, Engine::Range{0.01, 100}, "world units")
+        .Field("_colliderHeight", &Unit::_colliderHeight, Engine::Range{0.01, 100}, "world units")
         .Field("_mergeVFX", &Unit::_mergeVFX)
         .Field("_levelUpVFX", &Unit::_levelUpVFX)
-        .Field("_maxMergeDistance", &Unit::_maxMergeDistance)
-        .Field("_scaleMultiplier", &Unit::_scaleMultiplier)
+        .Field("_maxMergeDistance", &Unit::_maxMergeDistance, Engine::Range{0.01, 100}, "world units")
+        .Field("_scaleMultiplier", &Unit::_scaleMultiplier, Engine::Range{0.01, 100})
         .Field("_playerFresnelColor", &Unit::_playerFresnelColor)
         .Field("_enemyFresnelColor", &Unit::_enemyFresnelColor)
         .Field("_disabledFresnelColor", &Unit::_disabledFresnelColor)
         .Field("_shadow", &Unit::_shadow)
-        .Field("_shadowPosYMultiplier", &Unit::_shadowPosYMultiplier)
-        .Field("_shadowScaleMultiplier", &Unit::_shadowScaleMultiplier)
-        .Field("_thresholdDragDistance", &Unit::_thresholdDragDistance)
-        .Field("_dragUpOffset", &Unit::_dragUpOffset);
+        .Field("_shadowPosYMultiplier", &Unit::_shadowPosYMultiplier, Engine::Range{0, 10}, "world units")
+        .Field("_shadowScaleMultiplier", &Unit::_shadowScaleMultiplier, Engine::Range{0.01, 100})
+        .Field("_thresholdDragDistance", &Unit::_thresholdDragDistance, Engine::Range{0, 1000}, "screen pixels")
+        .Field("_dragUpOffset", &Unit::_dragUpOffset, Engine::Range{0, 10}, "world units");
+}
+
+BK_REGISTER_TYPE(Unit, "Unit") {
+    Engine::TypeRegistry::Inherit<Unit, ThinkingPlaceable>();
+    Unit::RegisterFields(t);
 }
 
 }  // namespace Corvalis::Scripts::Placeables

@@ -39,6 +39,8 @@
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
+template <class T>
+class TypeBuilder;
 class Animator;
 class Camera;
 class AudioSource;
@@ -65,26 +67,8 @@ namespace Corvalis::Scripts::Placeables {
 class Unit : public Engine::Behaviour<Unit, ThinkingPlaceable> {
 public:
     Unit() = default;
-    Unit(const Unit& other);
 
     static constexpr int kAllySearchSlots = 15;  // colliders one ally search sees
-
-    // ---- authored ----------------------------------------------------------------
-    float _colliderRadius = 0.4f;  // world units, > 0: the trigger capsule's radius
-    float _colliderHeight = 2.0f;  // world units, > 0: the capsule's height
-    Engine::Ref<Controllers::ParticleController> _mergeVFX;    // played on the unit that receives a merge; may be absent
-    Engine::Ref<Controllers::ParticleController> _levelUpVFX;  // played by PlayLevelUpVFX; may be absent
-    float _maxMergeDistance = 3;     // world units, > 0: a merge partner stands closer than this
-    float _scaleMultiplier = 1.5f;   // uniform scale of a merged unit, > 0
-    Engine::Color _playerFresnelColor{0, 1, 1, 1};    // rim of a merged player unit
-    Engine::Color _enemyFresnelColor{1, 0, 0, 1};     // rim of a merged unit of any other side
-    Engine::Color _disabledFresnelColor{0, 0, 0, 0};  // rim with the highlight off
-    // Dragging (UnitDrag.cpp).
-    Engine::Ref<Engine::GameObject> _shadow;  // ground marker that follows a dragged unit; may be absent
-    float _shadowPosYMultiplier = 0.01f;      // world units, >= 0: the marker's height above the ground point
-    float _shadowScaleMultiplier = 2;         // > 0: the marker's uniform scale while dragging
-    float _thresholdDragDistance = 1;         // screen pixels, >= 0: pointer travel before a press becomes a drag
-    float _dragUpOffset = 2;                  // world units, >= 0: how high a dragged unit floats over the ground
 
     // ---- state -------------------------------------------------------------------
     Engine::Ref<Managers::GameplayManager> gameplayManager;  // set at activation
@@ -150,7 +134,15 @@ public:
     [[nodiscard]] bool IsDead() const noexcept { return _isDead; }
     void SetIsDead(bool value) noexcept { _isDead = value; }
 
+    [[nodiscard]] float ColliderRadius() const noexcept { return _colliderRadius; }
+    [[nodiscard]] float ColliderHeight() const noexcept { return _colliderHeight; }
+    [[nodiscard]] Controllers::ParticleController* MergeVFX() const noexcept;
+    [[nodiscard]] Controllers::ParticleController* LevelUpVFX() const noexcept;
+
     [[nodiscard]] Engine::NavAgent* Agent() const noexcept { return _agent; }
+
+    // Content authors the private fields through this.
+    static void RegisterFields(Engine::TypeBuilder<Unit>& t);
     [[nodiscard]] Engine::Animator* UnitAnimator() const noexcept { return _animator; }
     [[nodiscard]] Engine::Outline* Outlinable() const noexcept { return _outlinable; }
     [[nodiscard]] const std::vector<Engine::MeshRenderer*>& Renderers() const noexcept { return _skinnedMeshRenderers; }
@@ -172,6 +164,23 @@ private:
     // The agent walks: enabled on an active object. Without one the unit never moves or acts.
     [[nodiscard]] bool AgentEnabled() const noexcept;
     void SetMoving(bool moving);
+
+    // ---- authored ----------------------------------------------------------------
+    float _colliderRadius = 0.4f;  // world units, 0.01..100: the trigger capsule's radius
+    float _colliderHeight = 2.0f;  // world units, 0.01..100: the capsule's height
+    Engine::Ref<Controllers::ParticleController> _mergeVFX;    // played on the unit that receives a merge; may be absent
+    Engine::Ref<Controllers::ParticleController> _levelUpVFX;  // played by PlayLevelUpVFX; may be absent
+    float _maxMergeDistance = 3;     // world units, 0.01..100: a merge partner stands closer than this
+    float _scaleMultiplier = 1.5f;   // 0.01..100: uniform scale of a merged unit
+    Engine::Color _playerFresnelColor{0, 1, 1, 1};    // rim of a merged player unit
+    Engine::Color _enemyFresnelColor{1, 0, 0, 1};     // rim of a merged unit of any other side
+    Engine::Color _disabledFresnelColor{0, 0, 0, 0};  // rim with the highlight off
+    // Dragging (UnitDrag.cpp).
+    Engine::Ref<Engine::GameObject> _shadow;  // ground marker that follows a dragged unit; may be absent
+    float _shadowPosYMultiplier = 0.01f;      // world units, 0..10: the marker's height above the ground point
+    float _shadowScaleMultiplier = 2;         // 0.01..100: the marker's uniform scale while dragging
+    float _thresholdDragDistance = 1;         // screen pixels, 0..1000: pointer travel before a press becomes a drag
+    float _dragUpOffset = 2;                  // world units, 0..10: how high a dragged unit floats over the ground
 
     // Own components, taken at creation (they live as long as the unit).
     Engine::Animator* _animator = nullptr;

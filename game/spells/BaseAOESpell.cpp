@@ -21,15 +21,6 @@ using Tags = ApplicationCore::Constants::Tags;
 using Utils::CorvalisExtensions;
 using Utils::DebugX;
 
-BaseAOESpell::BaseAOESpell(const BaseAOESpell& other)
-    : Component(other),
-      radius(other.radius),
-      iterations(other.iterations),
-      multiplier(other.multiplier),
-      maxTargets(other.maxTargets),
-      _aoeVFX(other._aoeVFX),
-      _targetSelf(other._targetSelf) {}
-
 Controllers::ParticleController* BaseAOESpell::Effect() const noexcept { return _aoeVFX.Get(); }
 void BaseAOESpell::SetEffect(Controllers::ParticleController* effect) noexcept { _aoeVFX = effect; }
 
@@ -100,10 +91,10 @@ void BaseAOESpell::ApplyAreaEffect() {
 void BaseAOESpell::RegisterFields(Engine::TypeBuilder<BaseAOESpell>& t) {
     t.Field("_aoeVFX", &BaseAOESpell::_aoeVFX)
         .Field("_targetSelf", &BaseAOESpell::_targetSelf)
-        .Field("radius", &BaseAOESpell::radius)
-        .Field("iterations", &BaseAOESpell::iterations)
-        .Field("multiplier", &BaseAOESpell::multiplier)
-        .Field("maxTargets", &BaseAOESpell::maxTargets);
+        .Field("radius", &BaseAOESpell::radius, Engine::Range{0.01, 100}, "world units")
+        .Field("iterations", &BaseAOESpell::iterations, Engine::Range{0, 100}, "pulses")
+        .Field("multiplier", &BaseAOESpell::multiplier, Engine::Range{0, 1000})
+        .Field("maxTargets", &BaseAOESpell::maxTargets, Engine::Range{1, 256}, "colliders");
 }
 
 BK_REGISTER_TYPE(BaseAOESpell, "BaseAOESpell") { BaseAOESpell::RegisterFields(t); }

@@ -46,10 +46,6 @@ class BaseAOESpell : public Engine::Component, public Interfaces::ISpell {
 public:
     using Faction = Placeables::Placeable::Faction;
 
-    BaseAOESpell() = default;
-    // A copy has the authored values; it has not been cast.
-    BaseAOESpell(const BaseAOESpell& other);
-
     // ---- authored ----
     float radius = 1.0f;   // world units, > 0: the sphere around the spell's position
     int iterations = 1;    // pulses; 0 or less: none

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ManagerAuthoring.h"
 #include "ProgressionFixture.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
@@ -52,29 +53,6 @@
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
 #include "game/ui/UIManager.h"
-
-namespace Corvalis::Scripts::Managers {
-
-// What content authors on the match manager, for scenes built in code.
-struct GameplayManagerAuthoring {
-    static void Author(GameplayManager& m, Engine::NavSurface* navMesh, Engine::GameObject* playersCastle,
-                       Engine::GameObject* opponentCastle, Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings,
-                       bool targetOpponentCastle) {
-        m._navMesh = navMesh;
-        m._playersCastle = playersCastle;
-        m._opponentCastle = opponentCastle;
-        m._castlePDataSo = castleData;
-        m._gameplayDataSO = settings;
-        m._targetOpponentCastle = targetOpponentCastle;
-    }
-    static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
-    static void AuthorEffects(GameplayManager& m, ParticlePool* appearEffectPool, Controllers::ParticleController* waveVFX) {
-        m._appearEffectPool = appearEffectPool;
-        m._waveVFX = waveVFX;
-    }
-};
-
-}  // namespace Corvalis::Scripts::Managers
 
 namespace Testing {
 
@@ -334,8 +312,8 @@ private:
             left->transform().localPosition = {-1, 0, 0};
             auto right = std::make_unique<Engine::GameObject>("RightDoor");
             right->transform().localPosition = {1, 0, 0};
-            gate->_leftDoor = root->AddChild(std::move(left));
-            gate->_rightDoor = root->AddChild(std::move(right));
+            Engine::GameObject* leftDoor = root->AddChild(std::move(left));
+            gate->SetDoors(leftDoor, root->AddChild(std::move(right)));
             gateTemplate = OwnTemplate("gate", std::move(root));
         }
         gateData = NewData(PlaceableType::Building, gateTemplate);
@@ -402,7 +380,7 @@ private:
         managerObject = h.world.CreateObject("Managers");
         managerObject->SetActive(false);
         ui = managerObject->AddComponent<UIManager>();
-        if (_options.healthBars) ui->_healthBarPrefab = healthBarTemplate;
+        if (_options.healthBars) ui->SetHealthBarPrefab(healthBarTemplate);
         manager = managerObject->AddComponent<GameplayManager>();
         Corvalis::Scripts::Managers::GameplayManagerAuthoring::Author(
             *manager, nav, playersCastle->gameObject(), opponentsCastle ? opponentsCastle->gameObject() : nullptr, castleData,

@@ -201,10 +201,10 @@ TEST_F(Effects, TheShippedEffectSpellAndUnitTemplatesLoadWithTheirEffects) {
             ASSERT_NE(t, nullptr) << error;
             Engine::GameObject* clone = h.world.Instantiate(*t);
             if (auto* unit = clone->GetComponent<Corvalis::Scripts::Placeables::Unit>()) {
-                ASSERT_NE(unit->_mergeVFX.Get(), nullptr);
-                EXPECT_EQ(unit->_mergeVFX->gameObject()->parentObject(), clone) << "the clone's own effect";
+                ASSERT_NE(unit->MergeVFX(), nullptr);
+                EXPECT_EQ(unit->MergeVFX()->gameObject()->parentObject(), clone) << "the clone's own effect";
                 unit->PlayLevelUpVFX();
-                EXPECT_TRUE(unit->_levelUpVFX->IsPlayed());
+                EXPECT_TRUE(unit->LevelUpVFX()->IsPlayed());
             } else if (auto* spell = clone->GetComponent<Corvalis::Scripts::Spells::BaseAOESpell>()) {
                 ASSERT_NE(spell->Effect(), nullptr);
                 EXPECT_GT(spell->Effect()->GetVFXDuration(), spell->Effect()->TimeStamp()) << "it strikes within its effect";
