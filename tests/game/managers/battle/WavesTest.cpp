@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SpawnFixture.h"
+#include "engine/input/InputSystem.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
 
@@ -164,11 +165,19 @@ TEST(Waves, AUnitMergedAwaySendsItsAttackersBackToChooseAgain) {
 
 TEST(Waves, ClearingTheFieldEndsADragThatsReleaseNeverComes) {
     Waves w;
-    w.b.manager->SetIsDragging(true);
+    Unit* mine = w.b.Spawn(w.b.fighterCard, {-4, 0, -10}, Faction::Player);
+    w.b.h.world.Step();
+    auto& in = Engine::InputSystem::Get();
+    in.PressAt(w.s.ScreenPointOf(mine->transform().position() + Engine::Vector3(0, 1, 0)));
+    in.MoveTo(w.s.ScreenPointOf({4, 0, -6}));
+    w.b.h.world.StepFrames(3);
+    ASSERT_TRUE(w.b.manager->IsDragging());
     w.QuotaOut();
     for (const auto& foe : w.Opponents()) Waves::Kill(foe);
     ASSERT_EQ(w.won, 1);
     EXPECT_FALSE(w.b.manager->IsDragging());
+    in.Release();  // lands on nothing: the unit is gone
+    w.b.h.world.StepFrames(2);
     w.b.manager->NextWave();
     const size_t before = w.b.manager->playerUnits.size();
     w.s.TapAt({0, 0, -6});
