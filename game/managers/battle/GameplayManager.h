@@ -39,8 +39,11 @@
 // away, pays the player its gold and gems at the current wave. Once a castle
 // has fallen nothing ends the wave or the match again.
 //
-// Not here yet (they come with the managers they need): the missing-manager
-// check of a full battle scene, the spawn effect, analytics.
+// A won wave and the start of the next are reported to analytics, as is the
+// tutorial's completion.
+//
+// Not here yet (it comes with the battle screens): the missing-manager check
+// of a full battle scene.
 #pragma once
 
 #include <memory>

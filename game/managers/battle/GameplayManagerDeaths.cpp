@@ -2,6 +2,7 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavSurface.h"
 #include "engine/tween/TransformTweens.h"
+#include "game/analytics/BrightkeepEvents.h"
 #include "game/app/RunStats.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/foundations/DebugX.h"
@@ -142,11 +143,13 @@ void GameplayManager::NextWave() {
     _hasWaveCompleted = false;
     StartMatch();
     if (SpawnManager* spawn = _spawnManager.Get()) spawn->StartIdleSpawn();
+    BrightkeepEvents::OnNextWave(_currentWave);
 }
 
 void GameplayManager::WaveComplete() {
     _hasWaveCompleted = true;
     ++RunStats::Get().wavesWon;
+    BrightkeepEvents::OnWaveComplete(_currentWave);  // already the coming wave's number
     OnWaveFinished.Invoke();
     RemoveAllUnits();
 }
@@ -166,6 +169,7 @@ void GameplayManager::RemoveAllUnits() {
 void GameplayManager::TutorialPassed() {
     _isTutorialPassed = true;
     PrefsCenter::SetTutorialPassed(true);
+    BrightkeepEvents::OnTutorialPassed();
 }
 
 void GameplayManager::OnWinnerCheck(Faction faction) {

@@ -6,6 +6,7 @@
 
 #include "SpawnFixture.h"
 #include "engine/input/InputSystem.h"
+#include "game/analytics/AnalyticsService.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
 
@@ -13,6 +14,12 @@ namespace {
 
 using namespace Testing;
 using Corvalis::Scripts::Utils::PrefsCenter;
+using Corvalis::Scripts::Analytics::AnalyticsService;
+using Corvalis::Scripts::Analytics::ProgressionEvent;
+using Corvalis::Scripts::Analytics::ProgressionStatus;
+
+// The last progression event sent, or none.
+ProgressionEvent LastEvent() { return AnalyticsService::Events().empty() ? ProgressionEvent{} : AnalyticsService::Events().back(); }
 
 // A started match whose opponent sends `quota` units, four cards at once every second.
 struct Waves {
@@ -66,6 +73,7 @@ TEST(Waves, AWaveIsWonOnceTheQuotaIsOutAndTheLastOpponentUnitIsGoneThenStartsAfr
     EXPECT_EQ(PrefsCenter::Wave(), 2);
     EXPECT_TRUE(w.b.manager->HasWaveCompleted());
     EXPECT_TRUE(w.b.manager->allThinkingPlaceables.empty()) << "the field is cleared";
+    EXPECT_EQ(LastEvent(), (ProgressionEvent{ProgressionStatus::Complete, "Wave2", ""})) << "the coming wave's number";
     // In the same frame the player's unit leaves through the death handler (a
     // release onto a partner does that): the won wave is not won again.
     w.b.manager->OnPlaceableDead(mine);
@@ -78,6 +86,12 @@ TEST(Waves, AWaveIsWonOnceTheQuotaIsOutAndTheLastOpponentUnitIsGoneThenStartsAfr
     EXPECT_EQ(w.b.manager->allThinkingPlaceables.size(), 2u) << "both castles, set up again";
     EXPECT_GT(w.b.opponentsCastle->hitPoints, 3) << "with fresh hit points";
     EXPECT_TRUE(w.s.cpu->act) << "the opponent spawns its next quota";
+    EXPECT_EQ(LastEvent(), (ProgressionEvent{ProgressionStatus::Start, "Wave2", ""}));
+
+    w.b.manager->TutorialPassed();
+    EXPECT_TRUE(w.b.manager->IsTutorialPassed());
+    EXPECT_TRUE(PrefsCenter::TutorialPassed());
+    EXPECT_EQ(LastEvent(), (ProgressionEvent{ProgressionStatus::Complete, "Tutorial", "Tutorial_5_Passed"}));
 }
 
 TEST(Waves, AtTheWaveLimitTheOpponentCastleHasItsRealHitPointsAndTheLimitRisesAndIsStored) {
