@@ -25,6 +25,12 @@ int PlayingFieldMask() {
 
 bool OutlineOn(const Unit& u) { return u.Outlinable() && u.Outlinable()->frontEnabled; }
 
+// Switches off the outline of every possible partner around `dragged`.
+void DimPartners(Unit& dragged) {
+    for (Unit* u : dragged.GetAllyUnits(kHighlightRadius))
+        if (OutlineOn(*u)) Unit::ChangeOutlineState(*u, false);
+}
+
 }  // namespace
 
 void Unit::Update() {
@@ -93,8 +99,7 @@ void Unit::OnPointerRelease() {
         ResetUnitBehaviourToDefault();
         return;
     }
-    for (Unit* u : GetAllyUnits(kHighlightRadius))
-        if (OutlineOn(*u)) ChangeOutlineState(*u, false);
+    DimPartners(*this);
     _isPressed = false;
     _isDragging = false;
     ++ApplicationCore::RunStats::Get().merges.player;
@@ -103,8 +108,7 @@ void Unit::OnPointerRelease() {
 }
 
 void Unit::ResetUnitBehaviourToDefault() {
-    for (Unit* u : GetAllyUnits(kHighlightRadius))
-        if (OutlineOn(*u)) ChangeOutlineState(*u, false);
+    DimPartners(*this);
     transform().SetPosition(_startedPosition);
     if (Engine::GameObject* shadow = _shadow.Get()) {
         shadow->transform().SetPosition(transform().position());
