@@ -71,6 +71,8 @@ TEST(TestBattleScene, TheCastleShootsAnAttackerInReachUntilItFalls) {
     EXPECT_EQ(castle->state, Corvalis::Scripts::Placeables::ThinkingPlaceable::States::Attacking);
     EXPECT_LT(attacker->hitPoints, attacker->MaxHitPoints());
     EXPECT_GT(RunStats::Get().projectilesFired.player, 0) << "the castle looses arrows";
+    h.world.StepSeconds(3);
+    EXPECT_LT(castle->hitPoints, 1500) << "a melee attacker reaches the castle's gate and strikes";
     ASSERT_TRUE(h.StepUntil([&] { return !attacker || !attacker->IsRegistered(); }, 60 * 20));
     EXPECT_EQ(h.log.Errors(), 0);
     Engine::StoredSettings::Close();
