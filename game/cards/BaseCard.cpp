@@ -47,7 +47,10 @@ void BaseCard::Init(Data::CardDataSO* dataSO) {
         cooldown->fillAmount = 0;
     }
     Unfocus();
-    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get()) stats->GetCardUnlockState(dataSO);
+    // The warrior card has no stored flag and keeps its authored one; asking
+    // for it would report an error in every battle where nothing is wrong.
+    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get(); stats && stats->HasStoredUnlockState(dataSO))
+        stats->GetCardUnlockState(dataSO);
     isUnlocked = dataSO->Unlocked;
     UnlockGUI();
     if (!isUnlocked) LockGUI();

@@ -48,6 +48,7 @@ TEST(Hand, HasEveryDeckCardInOrderLockedOnesShownLockedWithLevelAndPrice) {
     const int64_t price = s.unitStats->CalculateActivePrice(archer.GetCardDataSO()->UpgradePrice, 12);
     EXPECT_EQ(TextOf(archer, "Price/Text"), CorvalisExtensions::ToBigNumberString(price));
     EXPECT_EQ(FocusAlpha(archer), 0.0f);
+    EXPECT_FALSE(s.b.h.log.Contains("is not supported")) << "the warrior card keeps its flag without an error";
 }
 
 TEST(Hand, ThePriceTextUsesTheShortBigNumberForm) {
