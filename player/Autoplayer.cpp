@@ -8,7 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
 #include "game/managers/mana/ManaManager.h"
 #include "game/managers/progression/PlayerStatsManager.h"

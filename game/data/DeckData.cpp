@@ -4,7 +4,7 @@
 
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
-#include "game/managers/UnitType.h"
+#include "game/data/UnitType.h"
 
 namespace Corvalis::Scripts::Data {
 
@@ -22,7 +22,7 @@ void DeckData::SortByID() {
 std::vector<CardDataSO*> DeckData::GetAllCardsFromDeck() const { return _cardsData; }
 
 std::string DeckData::ProblemWith(const CardDataSO& card) {
-    using Managers::UnitType;
+    using Data::UnitType;
     if (card.PlaceablesData.empty()) return "field \"PlaceablesData\": a card makes at least one placeable";
     for (size_t i = 0; i < card.PlaceablesData.size(); ++i)
         if (!card.PlaceablesData[i]) return "field \"PlaceablesData\": element " + std::to_string(i) + " is not set";

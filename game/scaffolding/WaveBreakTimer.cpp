@@ -2,7 +2,7 @@
 
 #include "engine/core/Fields.h"
 #include "game/foundations/DebugX.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 
 namespace Corvalis::Scripts::Scaffolding {
 

@@ -10,7 +10,7 @@
 #include "game/data/CardDataSO.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/DeckManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
 #include "game/managers/spawning/SpawnManager.h"

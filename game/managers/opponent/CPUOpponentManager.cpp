@@ -6,7 +6,7 @@
 #include "game/data/CardDataSO.h"
 #include "game/data/DeckData.h"
 #include "game/foundations/DebugX.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/DeckLoader.h"
 #include "game/managers/cards/DeckManager.h"
 

@@ -86,7 +86,7 @@ private:
 
     // ---- authored ----
     Data::DeckData* _aiDeck = nullptr;                        // the opponent's deck asset (shared)
-    Managers::DeckType _deckType = Managers::DeckType::Idle;  // sent with every spawn
+    Data::DeckType _deckType = Data::DeckType::Idle;  // sent with every spawn
     int _maxUnitAmount = 10;                                  // units, >= 1: the current wave's quota
     int _increaseEachWaveUnitAmount = 10;                     // units, >= 0: added each time the quota is out
 

@@ -7,13 +7,14 @@
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/foundations/PrefsCenter.h"
-#include "game/managers/UnitType.h"
+#include "game/data/UnitType.h"
 #include "game/managers/progression/StatsCalculator.h"
 
 namespace Corvalis::Scripts::Managers {
 
 namespace {
 
+using Data::UnitType;
 using Utils::PrefsCenter;
 
 // The stored keys of one unit type's card.

@@ -9,7 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/Constants.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/mana/ManaManager.h"
 
 namespace Corvalis::Scripts::Managers {

@@ -10,7 +10,7 @@
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/DebugX.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
 #include "game/managers/mana/ManaManager.h"
 #include "game/managers/spawning/InputManager.h"
@@ -93,7 +93,7 @@ void SpawnManager::PlacePlayerUnit(Engine::RaycastHit hit) {
     CardManager* cards = _cardManager.Get();
     UI::ActiveCard* card = cards ? cards->GetRandomActiveCard() : nullptr;
     if (!card) return;  // no unlocked card: nothing appears and nothing is paid
-    OnCardUsed.Invoke(card->GetCardDataSO(), hit.point + _inputCreationOffset, Faction::Player, DeckType::Active);
+    OnCardUsed.Invoke(card->GetCardDataSO(), hit.point + _inputCreationOffset, Faction::Player, Data::DeckType::Active);
     if (ManaManager* mana = _manaManager.Get()) mana->ReduceManaAmount();
 }
 

@@ -32,7 +32,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
-#include "game/managers/UnitType.h"
+#include "game/data/UnitType.h"
 #include "game/placeables/Placeable.h"
 
 namespace Engine {
@@ -52,7 +52,7 @@ class InputManager;
 class ManaManager;
 
 // The outlet of the spawn manager and the CPU opponent: one call per card use.
-using CardUsedList = Utils::ListenerList<const Data::CardDataSO*, Engine::Vector3, Placeables::Placeable::Faction, DeckType>;
+using CardUsedList = Utils::ListenerList<const Data::CardDataSO*, Engine::Vector3, Placeables::Placeable::Faction, Data::DeckType>;
 
 class SpawnManager : public Utils::BaseInstance<SpawnManager> {
 public:
@@ -114,7 +114,7 @@ private:
     Area _placement;
     Engine::Ref<Engine::BoxCollider> _forbiddenArea;
     Area _forbidden;
-    DeckType _autoSpawnDeckType = DeckType::Idle;    // sent with timer spawns
+    Data::DeckType _autoSpawnDeckType = Data::DeckType::Idle;    // sent with timer spawns
     Engine::Vector3 _inputCreationOffset{0, 0, 1};   // world units, added to the tapped point
 };
 

@@ -9,7 +9,7 @@
 #include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/app/RunStats.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
 #include "game/managers/mana/ManaManager.h"
 #include "game/managers/opponent/CPUOpponentManager.h"

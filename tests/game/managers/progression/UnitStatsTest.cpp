@@ -19,7 +19,7 @@ using Corvalis::Scripts::Data::PlaceableDataSO;
 using Corvalis::Scripts::Data::UpgradeMultiplicatorsSO;
 using Corvalis::Scripts::Managers::StatsCalculator;
 using Corvalis::Scripts::Managers::UnitStatsManager;
-using Corvalis::Scripts::Managers::UnitType;
+using Corvalis::Scripts::Data::UnitType;
 using Corvalis::Scripts::Utils::PrefsCenter;
 
 namespace {
