@@ -110,7 +110,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!Engine::Window::DisplayAvailable(why)) {
             std::fprintf(stderr,
                          "brightkeep: %s.\n"
-                         "Run it headless instead: brightkeep --headless --scene TestBattle --seconds 300 --report -\n",
+                         "Run it headless instead: brightkeep --headless --autoplay --seconds 300 --report -\n",
                          why.c_str());
             return 1;
         }
@@ -148,6 +148,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
             window = Engine::Window::Open(Engine::WindowOptions{}, error);
             if (!window) {
                 std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
+                Engine::StoredSettings::Close();
                 return 1;
             }
             world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
@@ -178,6 +179,9 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
             status = status ? status : 1;
     }
+    // Synced and its writer stopped now, not by static destruction at exit,
+    // when the file operations it uses may already be gone.
+    Engine::StoredSettings::Close();
     return status;
 }
 
