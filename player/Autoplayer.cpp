@@ -4,7 +4,6 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Camera.h"
-#include "engine/physics/Collider.h"
 #include "engine/ui/RectTransform.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
@@ -14,31 +13,13 @@
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
 #include "game/managers/spawning/InputManager.h"
+#include "game/managers/spawning/SpawnManager.h"
 
 namespace Player {
 
 namespace {
 
 using namespace Corvalis::Scripts;
-
-constexpr const char* kPlacementAreaTag = "PlacementArea";
-
-// Where an object tagged `tag` lies on the ground (flat box: local Y along world Z), or false.
-bool GroundOfTagged(const char* tag, Engine::Vector3& centre, Engine::Vector2& size) {
-    Engine::BoxCollider* found = nullptr;
-    Engine::World::Current().ForEachRoot([&](Engine::GameObject& root) {
-        std::vector<Engine::BoxCollider*> boxes;
-        root.GetComponentsInChildren<Engine::BoxCollider>(boxes);
-        for (Engine::BoxCollider* b : boxes)
-            if (b->gameObject()->CompareTag(tag)) found = b;
-        return found == nullptr;
-    });
-    if (!found) return false;
-    const Engine::Transform& t = found->transform();
-    centre = t.position();
-    size = {t.localScale.x * found->size.x, t.localScale.y * found->size.y};
-    return true;
-}
 
 // The centre of a control on the screen (overlay canvases: world corners are pixels).
 Engine::Vector2 ScreenCentreOf(const Engine::RectTransform& rect) {
@@ -94,12 +75,14 @@ bool Autoplayer::TryTap() {
     const Managers::ManaManager* mana = Managers::ManaManager::Instance();
     const Engine::Camera* camera = Engine::Camera::main();
     if (!mana || !camera || mana->CurrentManaAmount() < mana->MinManaAmount()) return false;
-    Engine::Vector3 centre;
-    Engine::Vector2 size;
-    if (!GroundOfTagged(kPlacementAreaTag, centre, size)) return false;
-    // Inside the area with a margin, so a press never lands on its very edge.
+    const Managers::SpawnManager* spawn = Managers::SpawnManager::Instance();
+    if (!spawn) return false;
+    // Where the field shows the placement area; inside it with a margin, so a
+    // press never lands on its very edge.
+    const Engine::Vector3 centre = spawn->PlacementAreaCenter();
+    const Engine::Vector3 size = spawn->PlacementAreaSize();
     std::uniform_real_distribution<float> across(-0.45f, 0.45f);
-    const Engine::Vector3 ground{centre.x + across(_random) * size.x, centre.y, centre.z + across(_random) * size.y};
+    const Engine::Vector3 ground{centre.x + across(_random) * size.x, centre.y, centre.z + across(_random) * size.z};
     const Engine::Vector3 screen = camera->ScreenPointOf(ground);
     if (screen.z <= 0) return false;  // behind the camera
     Engine::InputSystem::Get().Tap({screen.x, screen.y});

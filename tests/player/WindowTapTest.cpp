@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Harness.h"
+#include "PlayedReport.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
@@ -21,6 +22,8 @@
 #include "player/Play.h"
 
 namespace {
+
+using Testing::PlayedReport;
 
 // Where the pointer goes, and in which frames after boot it presses.
 constexpr int kFirstPress = 60;   // set-up done, the hand built, one mana in the bar
@@ -54,18 +57,6 @@ void PushMouse(Uint32 type, const Engine::Vector2& screen) {
     e.button.x = static_cast<Sint32>(screen.x);
     e.button.y = static_cast<Sint32>(static_cast<float>(Engine::Screen::height()) - screen.y);
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-nlohmann::json PlayedReport(Player::Options options, const Player::PlayHooks& hooks) {
-    Testing::TempDir dir;
-    options.dataDir = dir.str();
-    options.reportFile = (dir.path() / "report.json").string();
-    EXPECT_EQ(Player::Play(options, hooks), 0);
-    std::ifstream in(options.reportFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    Engine::Screen::Reset();
-    return nlohmann::json::parse(text.str(), nullptr, false);
 }
 
 TEST(WindowTaps, MousePressesOnTheFieldSpawnAndSpendManaAsScriptedTapsDoHeadless) {

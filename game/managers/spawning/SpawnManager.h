@@ -77,6 +77,10 @@ public:
     [[nodiscard]] Engine::Vector3 GetRandomPosInPlacementArea() const;
     [[nodiscard]] Engine::Vector3 GetRandomPosInForbiddenArea() const;
 
+    // The placement area's ground extent: its centre, and its width (x) and depth (z).
+    [[nodiscard]] Engine::Vector3 PlacementAreaCenter() const noexcept { return _placement.center; }
+    [[nodiscard]] Engine::Vector3 PlacementAreaSize() const noexcept { return _placement.size; }
+
     // Whether a timer runs for that card ID (tests, the debug panel).
     [[nodiscard]] bool HasSpawnRoutine(int cardId) const { return _spawnRoutines.count(cardId) > 0; }
     [[nodiscard]] size_t SpawnRoutineCount() const noexcept { return _spawnRoutines.size(); }
