@@ -21,6 +21,7 @@
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/settings/StoredSettings.h"
+#include "game/analytics/GameAnalytics.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "player/Autoplayer.h"
@@ -179,8 +180,9 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
             status = status ? status : 1;
     }
-    // Synced and its writer stopped now, not by static destruction at exit,
-    // when the file operations it uses may already be gone.
+    // What was flushed is made power-safe and compact before the process ends,
+    // not by static destruction at exit, when the file operations it uses may be gone.
+    Corvalis::Scripts::Analytics::GameAnalytics::Shutdown();
     Engine::StoredSettings::Close();
     return status;
 }

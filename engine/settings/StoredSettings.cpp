@@ -279,12 +279,12 @@ std::vector<SettingsStore::Segment> SettingsStore::ListSegments() const {
     return segments;
 }
 
-void SettingsStore::ApplySegment(const std::string& text, const fs::path& path) {
+bool SettingsStore::ApplySegment(const std::string& text, const fs::path& path) {
     // A segment cut inside its header (killed as it was made) holds nothing.
     if (text.size() < kJournalHeader.size() || text.compare(0, kJournalHeader.size(), kJournalHeader) != 0) {
-        if (kJournalHeader.compare(0, text.size(), text) != 0)
-            Log::Info("Stored settings: \"" + path.string() + "\" is not a settings journal; it is ignored");
-        return;
+        if (kJournalHeader.compare(0, text.size(), text) == 0) return true;
+        Log::Info("Stored settings: \"" + path.string() + "\" is not a journal this build reads; it is left as it is");
+        return false;
     }
     Changes changes;
     size_t pos = kJournalHeader.size();
@@ -307,6 +307,7 @@ void SettingsStore::ApplySegment(const std::string& text, const fs::path& path) 
     if (skipped > 0)
         Log::Info("Stored settings: skipped " + std::to_string(skipped) + " incomplete line(s) of \"" + path.string() +
                   "\"");
+    return true;
 }
 
 bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attempts) {
@@ -329,9 +330,11 @@ bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attem
             problem = "is corrupt (" + why + ")";
             return false;
         }
+        _foreignSegments.clear();
         for (const Segment& segment : ListSegments()) {
             std::string journal;
-            if (ReadWhole(segment.path, journal)) ApplySegment(journal, segment.path);
+            if (ReadWhole(segment.path, journal) && !ApplySegment(journal, segment.path))
+                _foreignSegments.push_back(segment.number);
         }
         if (InodeOf(file) == inode || attempts >= 5) return true;
     }
@@ -639,7 +642,8 @@ void SettingsStore::WriterLoop() {
                 continue;
             }
         }
-        if (unsynced) SyncLocked(lock);
+        // A compaction puts the lines in the synced snapshot: no separate sync.
+        if (unsynced && !_compactWanted) SyncLocked(lock);
         if (_compactWanted) CompactLocked(lock);
         _done.notify_all();
     }
@@ -740,29 +744,35 @@ void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
     _journalBytes = 0;
     lock.unlock();
 
-    CloseRetired(retired, false);
     std::string error;
-    bool ok = WriteSnapshot(snapshot, error);
-    if (ok)
+    const bool saved = WriteSnapshot(snapshot, error);
+    bool ok = saved;
+    if (saved)
         for (const Segment& segment : ListSegments())
-            if (segment.number <= lastSegment && !_ops->Remove(segment.path) && ok) {
+            if (segment.number <= lastSegment &&
+                std::find(_foreignSegments.begin(), _foreignSegments.end(), segment.number) == _foreignSegments.end() &&
+                !_ops->Remove(segment.path) && ok) {
                 ok = false;
                 error = "cannot remove \"" + segment.path.string() + "\": " + Errno(errno);
             }
+    // Without a new snapshot the lines stay where they are: make them safe there.
+    bool linesSafe = saved;
+    if (!saved) {
+        linesSafe = true;
+        for (const Retired& r : retired) linesSafe = _ops->Sync(r.fd, r.path) && linesSafe;
+    }
+    CloseRetired(retired, false);
 
     lock.lock();
-    if (ok) {
-        ++_compactions;
-        _linesSynced = std::max(_linesSynced, coveredLines);  // every line before the rotation is in the snapshot
-        _writerError.clear();
-    } else {
-        _writerError = error;
-    }
+    if (linesSafe) _linesSynced = std::max(_linesSynced, coveredLines);
+    if (saved) ++_compactions;
+    if (ok) _writerError.clear();
+    else _writerError = error;
     ++_compactRound;
 }
 
 bool SettingsStore::WaitUntilDurable() {
-    if (!_writer.joinable()) return _open && !_dirty;
+    if (!_writer.joinable()) return _open;  // nothing was flushed, so nothing waits
     std::unique_lock<std::mutex> lock(_mutex);
     const uint64_t target = _linesWritten;
     _syncNow = true;
@@ -846,6 +856,11 @@ bool StoredSettings::HasKey(std::string_view key) { return Store().HasKey(key); 
 void StoredSettings::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
 void StoredSettings::DeleteAll() { Store().DeleteAll(); }
 bool StoredSettings::Flush() { return Store().Flush(); }
+bool StoredSettings::WaitUntilDurable() {
+    // Nothing open, nothing to make safe (and no reason to open the default directory).
+    auto& s = Global();
+    return !s || !s->IsOpen() || s->WaitUntilDurable();
+}
 std::vector<std::string> StoredSettings::Keys() { return Store().Keys(); }
 
 std::vector<std::pair<std::string, int32_t>> StoredSettings::AllEntries() {

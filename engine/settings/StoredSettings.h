@@ -149,7 +149,8 @@ private:
     bool MoveAside(const std::string& reason);
     bool ReadFiles(std::string& problem, bool& unreadable, int& attempts);
     [[nodiscard]] std::vector<Segment> ListSegments() const;
-    void ApplySegment(const std::string& text, const std::filesystem::path& path);
+    // False for a file that is not a journal of this format (kept, never removed).
+    bool ApplySegment(const std::string& text, const std::filesystem::path& path);
     bool TakeDirectoryLock(std::string& error);
     bool Fail(const std::string& what);
     void ReportWriterError();
@@ -197,7 +198,8 @@ private:
     size_t _compactAfterBytes = 64 * 1024;
     std::chrono::milliseconds _syncDelay{200};
     std::chrono::steady_clock::time_point _firstUnsynced;
-    std::vector<Retired> _retired;  // segments no longer appended to, to sync and close
+    std::vector<Retired> _retired;           // segments no longer appended to, to sync and close
+    std::vector<uint64_t> _foreignSegments;  // not journals this build reads (a later one's?): never removed
     bool _syncNow = false;
     bool _compactWanted = false;
     bool _stop = false;

@@ -5,6 +5,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITweens.h"
+#include "game/analytics/BrightkeepEvents.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/progression/PlayerStatsManager.h"
@@ -50,6 +51,7 @@ void ActiveCard::UpgradeCardActiveLevel() {
     stats->SetActiveLevel(CardDataSO->CardID, CardDataSO->CardActiveLevel);
     UpdatePrice(CardDataSO);
     OnUpgrade.Invoke(CardDataSO);
+    Managers::BrightkeepEvents::OnUpgradeActiveCard(CardDataSO->CardActiveLevel);
 }
 
 void ActiveCard::RegisterFields(Engine::TypeBuilder<ActiveCard>& t) {

@@ -16,6 +16,7 @@ namespace {
 
 using Data::UnitType;
 using Utils::PrefsCenter;
+using Data::UnitType;
 
 // The stored keys of one unit type's card.
 struct LevelKeys {

@@ -17,33 +17,19 @@
 #include <thread>
 #include <vector>
 
+#include "Files.h"
 #include "Harness.h"
+#include "KilledChild.h"
 #include "engine/settings/SettingsFileOps.h"
 #include "engine/settings/StoredSettings.h"
 
 using namespace Engine;
 namespace fs = std::filesystem;
+using Testing::FilesStartingWith;
+using Testing::ReadFile;
+using Testing::WriteFile;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& p, std::string_view text) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::vector<fs::path> FilesStartingWith(const fs::path& dir, const std::string& prefix) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
-    return out;
-}
 
 // Records every call as "<op> <file name>" (directories by their own name),
 // and can make syncs fail.
@@ -72,6 +58,10 @@ public:
     }
     bool Rename(const fs::path& from, const fs::path& to) override {
         Note("rename " + from.filename().string() + " " + to.filename().string());
+        if (failRenames) {
+            errno = EXDEV;
+            return false;
+        }
         return SettingsFileOps::Rename(from, to);
     }
     bool Remove(const fs::path& path) override {
@@ -107,6 +97,7 @@ public:
     }
 
     std::atomic<bool> failSyncs{false};
+    std::atomic<bool> failRenames{false};
 
 private:
     void Note(std::string call) {
@@ -241,6 +232,25 @@ TEST_F(Durability, AFailedSyncIsReportedOnceOnTheMainThread) {
     EXPECT_TRUE(store.WaitUntilDurable());
 }
 
+TEST_F(Durability, ACompactionThatCannotInstallItsSnapshotLeavesTheJournalSyncedAndWhole) {
+    SettingsStore store(&ops);
+    store.Open(dir);
+    store.SetSyncDelay(std::chrono::hours(1));  // only the compaction can make the line safe
+    store.SetInt("Wave", 6);
+    ASSERT_TRUE(store.Flush());
+    const std::string segment = store.JournalPath(1).filename().string();
+    ops.failRenames = true;
+    EXPECT_FALSE(store.CompactNow());
+    const int rename = ops.Find("rename " + temp + " " + SettingsStore::kFileName);
+    ASSERT_GE(rename, 0) << ops.Dump();
+    EXPECT_GE(ops.Find("sync " + segment, rename), 0) << "the line was left unsynced:\n" << ops.Dump();
+    EXPECT_EQ(ops.Find("remove " + segment), -1) << "the journal went though no snapshot holds it";
+    EXPECT_EQ(h.log.Errors(), 1);
+    SettingsStore next;
+    next.Open(dir);
+    EXPECT_EQ(next.GetInt("Wave"), 6);
+}
+
 TEST_F(Durability, ASecondRunningCopyCannotWriteTheSameFolder) {
     SettingsStore first, second;
     first.Open(dir);
@@ -325,6 +335,24 @@ INSTANTIATE_TEST_SUITE_P(
         Leftover{"LaterSegmentWins", "1", {kHeader + Line({{"Wave", 2}}), kHeader + Line({{"Wave", 7}})}, "", 7}),
     [](const ::testing::TestParamInfo<Leftover>& info) { return std::string(info.param.name); });
 
+TEST_F(Durability, AJournalOfAFormatThisBuildDoesNotReadIsLeftAloneNotDeleted) {
+    fs::create_directories(dir);
+    const fs::path later = dir / (std::string(SettingsStore::kJournalPrefix) + "1");
+    WriteFile(later, "brightkeep-journal 2\nsomething new\n");
+    {
+        SettingsStore store;
+        EXPECT_TRUE(store.Open(dir));
+        store.SetInt("Wave", 2);
+        ASSERT_TRUE(store.Flush());
+        ASSERT_TRUE(store.CompactNow());
+    }
+    EXPECT_EQ(ReadFile(later), "brightkeep-journal 2\nsomething new\n");
+    SettingsStore again;
+    EXPECT_TRUE(again.Open(dir));
+    EXPECT_EQ(again.GetInt("Wave"), 2);
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
 TEST_F(Durability, ACorruptSnapshotGoesAsideWithItsJournalAndTheStoreStartsFromDefaults) {
     fs::create_directories(dir);
     WriteFile(dir / SettingsStore::kFileName, "brightkeep-settings 1\nWave=3\nend 1 00000000\n");
@@ -373,12 +401,7 @@ TEST(StoredSettingsKilled, NoFlushedWriteIsLostWhateverMomentTheKillLands) {
     std::mt19937 rng(2026);
     int32_t acknowledged = 0;
     for (int round = 0; round < 60; ++round) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
+        Testing::KilledChild<int32_t> child([&dir](const std::function<void(int32_t)>& report) {
             SettingsStore store;
             store.Open(dir);
             store.SetCompactAfterBytes(300);  // compactions all the time
@@ -387,23 +410,15 @@ TEST(StoredSettingsKilled, NoFlushedWriteIsLostWhateverMomentTheKillLands) {
                 store.SetInt("Counter", value);
                 store.SetInt("Shadow", -value);
                 if (!store.Flush()) ::_exit(3);
-                if (::write(fds[1], &value, sizeof value) != sizeof value) ::_exit(4);
+                report(value);
             }
-        }
-        ::close(fds[1]);
-        for (int n = static_cast<int>(rng() % 40); n > 0; --n) {
-            int32_t v = 0;
-            if (::read(fds[0], &v, sizeof v) != sizeof v) break;
-            acknowledged = v;
-        }
+        });
+        ASSERT_TRUE(child.Started());
+        child.last = acknowledged;
+        child.ReadUpTo(static_cast<int>(rng() % 40));
         ::usleep(static_cast<useconds_t>(rng() % 2000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with status " << status;
-        int32_t v = 0;
-        while (::read(fds[0], &v, sizeof v) == sizeof v) acknowledged = v;
-        ::close(fds[0]);
+        ASSERT_TRUE(child.Kill()) << "round " << round << ": the writer stopped by itself";
+        acknowledged = child.last;
 
         SettingsStore check;
         ASSERT_TRUE(check.Open(dir)) << "round " << round;

@@ -12,6 +12,7 @@
 #include "game/app/RunStats.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/progression/PlayerStatsManager.h"
+#include "support/KilledChild.h"
 #include "support/ProgressionFixture.h"
 
 using Corvalis::Scripts::Managers::PlayerStatsManager;
@@ -160,30 +161,20 @@ TEST_F(PlayerStats, GoldWrittenThroughSurvivesARestartOfTheManager) {
 // A game killed right after paying: every payment whose call returned is there.
 TEST(PlayerStatsKilled, AKilledGameKeepsEveryPaymentItMade) {
     Testing::TempDir dir;
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fds[0]);
+    Testing::KilledChild<int64_t> child([&dir](const std::function<void(int64_t)>& report) {
         Testing::Progression p;
         Engine::StoredSettings::Open(dir.path());
         auto* stats = p.Make<PlayerStatsManager>("PlayerStats", [](PlayerStatsManager&) {});
         for (int64_t kill = 1;; ++kill) {
             stats->AddGold(104);
             stats->AddGems(51);
-            if (::write(fds[1], &kill, sizeof kill) != sizeof kill) ::_exit(4);
+            report(kill);
         }
-    }
-    ::close(fds[1]);
-    int64_t kills = 0;
-    for (int n = 0; n < 200; ++n)
-        if (::read(fds[0], &kills, sizeof kills) != sizeof kills) break;
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    int64_t more = 0;
-    while (::read(fds[0], &more, sizeof more) == sizeof more) kills = more;
-    ::close(fds[0]);
+    });
+    ASSERT_TRUE(child.Started());
+    child.ReadUpTo(200);
+    ASSERT_TRUE(child.Kill());
+    const int64_t kills = child.last;
 
     Testing::Progression next;
     Engine::StoredSettings::Open(dir.path());
