@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/World.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/foundations/PrefsCenter.h"
+#include "game/managers/progression/PlayerStatsManager.h"
 
 namespace {
 
@@ -43,5 +45,27 @@ void BM_FrameWithTwentyKills(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_FrameWithTwentyKills)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same frame as the game pays it: through the player-stats manager, each
+// payment stored and announced.
+void BM_FrameWithTwentyKillsThroughPlayerStats(benchmark::State& state) {
+    const auto dir = BenchDirectory();
+    std::filesystem::remove_all(dir);
+    Engine::StoredSettings::Open(dir);
+    {
+        Engine::World world;
+        world.CreateScene("Bench");
+        auto* stats = world.CreateObject("PlayerStats")->AddComponent<Corvalis::Scripts::Managers::PlayerStatsManager>();
+        for (auto _ : state) {
+            for (int kill = 0; kill < 20; ++kill) {
+                stats->AddGold(104);
+                stats->AddGems(51);
+            }
+        }
+    }
+    Engine::StoredSettings::Close();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_FrameWithTwentyKillsThroughPlayerStats)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
