@@ -49,6 +49,7 @@ void CardManager::CreateCards() {
         return;
     }
     Engine::Transform* parent = CardsPanel ? &CardsPanel->transform() : nullptr;
+    if (!parent) DebugX::Error(gameObject()->Path() + ": CardManager: field \"CardsPanel\" is not set; the hand's cards stand outside any canvas");
     _cards.reserve(_idleCards.size());
     _activeCards.reserve(_idleCards.size());
     _unlockedScratch.reserve(_idleCards.size());
