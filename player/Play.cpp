@@ -21,7 +21,7 @@
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/settings/StoredSettings.h"
-#include "game/analytics/GameAnalytics.h"
+#include "game/analytics/AnalyticsService.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "player/Autoplayer.h"
@@ -182,7 +182,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
     }
     // What was flushed is made power-safe and compact before the process ends,
     // not by static destruction at exit, when the file operations it uses may be gone.
-    Corvalis::Scripts::Analytics::GameAnalytics::Shutdown();
+    Corvalis::Scripts::Analytics::AnalyticsService::Shutdown();
     Engine::StoredSettings::Close();
     return status;
 }

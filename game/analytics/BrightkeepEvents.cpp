@@ -2,48 +2,48 @@
 
 #include <string>
 
-#include "game/analytics/GameAnalytics.h"
+#include "game/analytics/AnalyticsService.h"
 
 namespace Corvalis::Scripts::Managers {
 
 namespace {
-using Analytics::GameAnalytics;
+using Analytics::AnalyticsService;
 using Status = Analytics::ProgressionStatus;
 
 std::string Numbered(const char* prefix, int value) { return prefix + std::to_string(value); }
 }  // namespace
 
 void BrightkeepEvents::OnNextWave(int waveCount) {
-    GameAnalytics::AddProgressionEvent(Status::Start, Numbered("Wave", waveCount));
+    AnalyticsService::SendProgressionEvent(Status::Start, Numbered("Wave", waveCount));
 }
 void BrightkeepEvents::OnWaveComplete(int waveCount) {
-    GameAnalytics::AddProgressionEvent(Status::Complete, Numbered("Wave", waveCount));
+    AnalyticsService::SendProgressionEvent(Status::Complete, Numbered("Wave", waveCount));
 }
 void BrightkeepEvents::OnPlayerDeath(int waveCount) {
-    GameAnalytics::AddProgressionEvent(Status::Fail, "PlayerDeath", Numbered("Wave", waveCount));
+    AnalyticsService::SendProgressionEvent(Status::Fail, "PlayerDeath", Numbered("Wave", waveCount));
 }
 void BrightkeepEvents::OnUpgradeIdleCard(int currentLevel) {
-    GameAnalytics::AddProgressionEvent(Status::Start, "UpgradeIdleCard",
+    AnalyticsService::SendProgressionEvent(Status::Start, "UpgradeIdleCard",
                                        Numbered("CurrentIdleCardLevel", currentLevel));
 }
 void BrightkeepEvents::OnUpgradeActiveCard(int currentLevel) {
-    GameAnalytics::AddProgressionEvent(Status::Start, "UpgradeActiveCard",
+    AnalyticsService::SendProgressionEvent(Status::Start, "UpgradeActiveCard",
                                        Numbered("CurrentActiveCardLevel", currentLevel));
 }
 void BrightkeepEvents::OnTapTutorial() {
-    GameAnalytics::AddProgressionEvent(Status::Complete, "Tutorial", "Tutorial_1_Tap");
+    AnalyticsService::SendProgressionEvent(Status::Complete, "Tutorial", "Tutorial_1_Tap");
 }
 void BrightkeepEvents::OnMergeTutorial() {
-    GameAnalytics::AddProgressionEvent(Status::Complete, "Tutorial", "Tutorial_2_Merge");
+    AnalyticsService::SendProgressionEvent(Status::Complete, "Tutorial", "Tutorial_2_Merge");
 }
 void BrightkeepEvents::OnActiveCardTutorial() {
-    GameAnalytics::AddProgressionEvent(Status::Complete, "Tutorial", "Tutorial_3_ActiveCard");
+    AnalyticsService::SendProgressionEvent(Status::Complete, "Tutorial", "Tutorial_3_ActiveCard");
 }
 void BrightkeepEvents::OnUpgradePanelTutorial() {
-    GameAnalytics::AddProgressionEvent(Status::Complete, "Tutorial", "Tutorial_4_UpgradePanel");
+    AnalyticsService::SendProgressionEvent(Status::Complete, "Tutorial", "Tutorial_4_UpgradePanel");
 }
 void BrightkeepEvents::OnTutorialPassed() {
-    GameAnalytics::AddProgressionEvent(Status::Complete, "Tutorial", "Tutorial_5_Passed");
+    AnalyticsService::SendProgressionEvent(Status::Complete, "Tutorial", "Tutorial_5_Passed");
 }
 
 }  // namespace Corvalis::Scripts::Managers

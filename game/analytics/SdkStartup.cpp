@@ -17,36 +17,36 @@ constexpr int kIPhonePlayer = 8;
 
 void AnalyticsInit::OnStart() {
     if (static_cast<int>(Engine::Platform::RuntimePlatform()) == kIPhonePlayer) {
-        Analytics::GameAnalytics::RequestTrackingAuthorization(
-            Engine::Delegate<void(Analytics::TrackingAuthorization)>::Bind<&AnalyticsInit::OnTrackingAuthorization>(
+        Analytics::AnalyticsService::AskTrackingConsent(
+            Engine::Delegate<void(Analytics::TrackingConsent)>::Bind<&AnalyticsInit::OnTrackingConsent>(
                 this));
         return;
     }
-    Analytics::GameAnalytics::Initialize();
+    Analytics::AnalyticsService::Initialize();
 }
 
-void AnalyticsInit::OnTrackingAuthorization(Analytics::TrackingAuthorization answer) {
-    using Analytics::TrackingAuthorization;
+void AnalyticsInit::OnTrackingConsent(Analytics::TrackingConsent answer) {
+    using Analytics::TrackingConsent;
     switch (answer) {
-        case TrackingAuthorization::NotDetermined:
+        case TrackingConsent::NotDetermined:
             GameAnalyticsATTListenerNotDetermined();
             break;
-        case TrackingAuthorization::Restricted:
+        case TrackingConsent::Restricted:
             GameAnalyticsATTListenerRestricted();
             break;
-        case TrackingAuthorization::Denied:
+        case TrackingConsent::Denied:
             GameAnalyticsATTListenerDenied();
             break;
-        case TrackingAuthorization::Authorized:
+        case TrackingConsent::Authorized:
             GameAnalyticsATTListenerAuthorized();
             break;
     }
 }
 
-void AnalyticsInit::GameAnalyticsATTListenerNotDetermined() { Analytics::GameAnalytics::Initialize(); }
-void AnalyticsInit::GameAnalyticsATTListenerRestricted() { Analytics::GameAnalytics::Initialize(); }
-void AnalyticsInit::GameAnalyticsATTListenerDenied() { Analytics::GameAnalytics::Initialize(); }
-void AnalyticsInit::GameAnalyticsATTListenerAuthorized() { Analytics::GameAnalytics::Initialize(); }
+void AnalyticsInit::GameAnalyticsATTListenerNotDetermined() { Analytics::AnalyticsService::Initialize(); }
+void AnalyticsInit::GameAnalyticsATTListenerRestricted() { Analytics::AnalyticsService::Initialize(); }
+void AnalyticsInit::GameAnalyticsATTListenerDenied() { Analytics::AnalyticsService::Initialize(); }
+void AnalyticsInit::GameAnalyticsATTListenerAuthorized() { Analytics::AnalyticsService::Initialize(); }
 
 // ---- social ------------------------------------------------------------------------------
 

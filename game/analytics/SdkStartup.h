@@ -12,7 +12,7 @@
 // The boot scene holds all three; the attribution manager lives for the run.
 #pragma once
 
-#include "game/analytics/GameAnalytics.h"
+#include "game/analytics/AnalyticsService.h"
 #include "game/foundations/BaseInstance.h"
 
 namespace Corvalis::Scripts::Managers {
@@ -24,7 +24,7 @@ public:
     void GameAnalyticsATTListenerRestricted();
     void GameAnalyticsATTListenerDenied();
     void GameAnalyticsATTListenerAuthorized();
-    void OnTrackingAuthorization(Analytics::TrackingAuthorization answer);
+    void OnTrackingConsent(Analytics::TrackingConsent answer);
 
 protected:
     void OnStart() override;

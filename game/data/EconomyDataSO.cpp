@@ -3,7 +3,7 @@
 namespace Corvalis::Scripts::Data {
 
 BK_REGISTER_TYPE(EconomyDataSO, "EconomyDataSO") {
-    t.Field("baseGoldDrop", &EconomyDataSO::baseGoldDrop).Field("baseGemDrop", &EconomyDataSO::baseGemDrop);
+    t.Field("baseGoldDrop", &EconomyDataSO::baseGoldDrop, Engine::Range{0, 1e9}, "gold").Field("baseGemDrop", &EconomyDataSO::baseGemDrop, Engine::Range{0, 1e9}, "gems");
 }
 
 }  // namespace Corvalis::Scripts::Data

@@ -26,7 +26,7 @@ public:
     float spawnCooldown = 0.99f;  // > 0: a card's spawn cooldown shown on the upgrade screen, per level
     float goldDrop = 1.05f;       // > 0: gold dropped by a killed opponent unit, per wave
     float gemDrop = 1.025f;       // > 0: gems dropped by a killed opponent unit, per wave
-    int maxLevel = 300;           // >= 1: the highest level any formula is taken at
+    int maxLevel = 300;           // 1..399: the highest level any formula is taken at
 };
 
 }  // namespace Corvalis::Scripts::Data

@@ -88,7 +88,6 @@ public:
     using PlaceableList = PlaceableRegistry::PlaceableList;
 
     GameplayManager();
-    GameplayManager(const GameplayManager& other);
     ~GameplayManager() override;
 
     // ---- authored ----------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include "engine/settings/StoredSettings.h"
 #include "game/analytics/AttributionSdk.h"
 #include "game/analytics/BrightkeepEvents.h"
-#include "game/analytics/GameAnalytics.h"
+#include "game/analytics/AnalyticsService.h"
 #include "game/analytics/SdkStartup.h"
 #include "game/analytics/SocialSdk.h"
 #include "game/foundations/PrefsCenter.h"
@@ -55,7 +55,7 @@ protected:
         Engine::ApplicationEvents::SetPaused(false);
     }
     static void ShutdownAll() {
-        GameAnalytics::Shutdown();
+        AnalyticsService::Shutdown();
         SocialSdk::Shutdown();
         AttributionSdk::Shutdown();
     }
@@ -94,10 +94,10 @@ TEST_F(Services, EachProgressionEventIsSentWithItsIdentifiersAndWrittenAsOneJson
     };
     // The first one goes before the layer starts: it is queued, not lost.
     cases[0].send();
-    GameAnalytics::Initialize();
+    AnalyticsService::Initialize();
     for (size_t i = 1; i < std::size(cases); ++i) cases[i].send();
 
-    const auto& events = GameAnalytics::Events();
+    const auto& events = AnalyticsService::Events();
     ASSERT_EQ(events.size(), std::size(cases));
     const auto lines = Lines(ReadFile(h.dataDir.path() / "analytics.jsonl"));
     ASSERT_EQ(lines.size(), std::size(cases));
@@ -122,9 +122,9 @@ TEST_F(Services, StartUpActivatesSocialStartsAnalyticsAndConnectsAttributionOnEv
     ::setenv(AttributionKey::kEnvironmentVariable, kKey, 1);
     StartServices();
     EXPECT_EQ(SocialSdk::Activations(), 1) << "at creation";
-    EXPECT_FALSE(GameAnalytics::IsInitialized()) << "analytics starts when first activated";
+    EXPECT_FALSE(AnalyticsService::IsInitialized()) << "analytics starts when first activated";
     h.world.Step();
-    EXPECT_TRUE(GameAnalytics::IsInitialized());
+    EXPECT_TRUE(AnalyticsService::IsInitialized());
     const auto key = AttributionKey::FromConfiguration();
     ASSERT_TRUE(key);
     AttributionSdk& attribution = AttributionSdk::GetInstance(*key);
@@ -137,16 +137,16 @@ TEST_F(Services, StartUpActivatesSocialStartsAnalyticsAndConnectsAttributionOnEv
         h.world.Step();
     }
     EXPECT_EQ(attribution.Connections(), 4);
-    EXPECT_TRUE(GameAnalytics::Events().empty()) << "start-up sends no progression event";
+    EXPECT_TRUE(AnalyticsService::Events().empty()) << "start-up sends no progression event";
 }
 
 TEST_F(Services, EveryTrackingAnswerStartsAnalytics) {
-    for (auto answer : {TrackingAuthorization::NotDetermined, TrackingAuthorization::Restricted,
-                        TrackingAuthorization::Denied, TrackingAuthorization::Authorized}) {
-        GameAnalytics::Shutdown();
+    for (auto answer : {TrackingConsent::NotDetermined, TrackingConsent::Restricted,
+                        TrackingConsent::Denied, TrackingConsent::Authorized}) {
+        AnalyticsService::Shutdown();
         auto* init = h.world.CreateObject("Analytics")->AddComponent<AnalyticsInit>();
-        init->OnTrackingAuthorization(answer);
-        EXPECT_TRUE(GameAnalytics::IsInitialized()) << static_cast<int>(answer);
+        init->OnTrackingConsent(answer);
+        EXPECT_TRUE(AnalyticsService::IsInitialized()) << static_cast<int>(answer);
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Services, TheAttributionKeyIsInNoLogLineAndNoFile) {
     BrightkeepEvents::OnPlayerDeath(1);
     Corvalis::Scripts::Utils::PrefsCenter::SetGold(6000);
     Engine::StoredSettings::Close();
-    GameAnalytics::Shutdown();
+    AnalyticsService::Shutdown();
 
     ASSERT_GE(AttributionSdk::GetInstance(*AttributionKey::FromConfiguration()).Connections(), 2) << "the key was used";
     for (const auto& line : h.log.Lines()) EXPECT_EQ(line.text.find(kKey), std::string::npos) << line.text;

@@ -1,4 +1,4 @@
-// GameAnalytics: our game analytics layer — where progression events go.
+// AnalyticsService: our game analytics layer — where progression events go.
 //
 // Each event is kept in memory (Events(), for tests and tools) and appended
 // as one JSON line to `analytics.jsonl` in the data directory (the stored
@@ -33,9 +33,9 @@ struct ProgressionEvent {
 };
 
 // The answer to a tracking-authorization request (phones that ask for one).
-enum class TrackingAuthorization { NotDetermined, Restricted, Denied, Authorized };
+enum class TrackingConsent { NotDetermined, Restricted, Denied, Authorized };
 
-class GameAnalytics {
+class AnalyticsService {
 public:
     static constexpr const char* kFileName = "analytics.jsonl";
 
@@ -44,9 +44,9 @@ public:
     [[nodiscard]] static bool IsInitialized() noexcept;
     // Asks the player whether the game may track; `listener` hears the answer
     // (at once where the platform asks no such question: NotDetermined).
-    static void RequestTrackingAuthorization(const Engine::Delegate<void(TrackingAuthorization)>& listener);
+    static void AskTrackingConsent(const Engine::Delegate<void(TrackingConsent)>& listener);
 
-    static void AddProgressionEvent(ProgressionStatus status, std::string_view progression01,
+    static void SendProgressionEvent(ProgressionStatus status, std::string_view progression01,
                                     std::string_view progression02 = {});
 
     // Every event sent this run, in order.

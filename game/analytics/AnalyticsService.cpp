@@ -1,4 +1,4 @@
-#include "game/analytics/GameAnalytics.h"
+#include "game/analytics/AnalyticsService.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +46,7 @@ void WritePending() {
     while (s.written < s.events.size()) {
         const uint64_t seq = s.written + 1;
         if (s.fd >= 0) {
-            const std::string line = GameAnalytics::JsonLine(seq, s.events[s.written]) + "\n";
+            const std::string line = AnalyticsService::JsonLine(seq, s.events[s.written]) + "\n";
             if (::write(s.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                 ReportFailure("cannot append to \"" + s.file.string() + "\"");
         }
@@ -68,7 +68,7 @@ const char* ToString(ProgressionStatus status) noexcept {
     return "?";
 }
 
-std::string GameAnalytics::JsonLine(uint64_t seq, const ProgressionEvent& event) {
+std::string AnalyticsService::JsonLine(uint64_t seq, const ProgressionEvent& event) {
     nlohmann::ordered_json j;
     j["seq"] = seq;
     j["status"] = ToString(event.status);
@@ -77,7 +77,7 @@ std::string GameAnalytics::JsonLine(uint64_t seq, const ProgressionEvent& event)
     return j.dump();
 }
 
-void GameAnalytics::Initialize() {
+void AnalyticsService::Initialize() {
     AnalyticsState& s = State();
     if (s.initialized) return;
     s.initialized = true;
@@ -95,24 +95,24 @@ void GameAnalytics::Initialize() {
     WritePending();
 }
 
-void GameAnalytics::RequestTrackingAuthorization(const Engine::Delegate<void(TrackingAuthorization)>& listener) {
-    listener(TrackingAuthorization::NotDetermined);
+void AnalyticsService::AskTrackingConsent(const Engine::Delegate<void(TrackingConsent)>& listener) {
+    listener(TrackingConsent::NotDetermined);
 }
 
-bool GameAnalytics::IsInitialized() noexcept { return State().initialized; }
+bool AnalyticsService::IsInitialized() noexcept { return State().initialized; }
 
-void GameAnalytics::AddProgressionEvent(ProgressionStatus status, std::string_view progression01,
+void AnalyticsService::SendProgressionEvent(ProgressionStatus status, std::string_view progression01,
                                         std::string_view progression02) {
     AnalyticsState& s = State();
     s.events.push_back({status, std::string(progression01), std::string(progression02)});
     if (s.initialized) WritePending();
 }
 
-const std::vector<ProgressionEvent>& GameAnalytics::Events() noexcept { return State().events; }
+const std::vector<ProgressionEvent>& AnalyticsService::Events() noexcept { return State().events; }
 
-fs::path GameAnalytics::FilePath() { return Engine::StoredSettings::Directory() / kFileName; }
+fs::path AnalyticsService::FilePath() { return Engine::StoredSettings::Directory() / kFileName; }
 
-void GameAnalytics::Shutdown() {
+void AnalyticsService::Shutdown() {
     AnalyticsState& s = State();
     if (s.fd >= 0) ::close(s.fd);
     s = AnalyticsState{};
