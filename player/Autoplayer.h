@@ -28,9 +28,6 @@ namespace Player {
 
 class Autoplayer final : public Engine::Behaviour<Autoplayer> {
 public:
-    Autoplayer() = default;
-    Autoplayer(const Autoplayer& other) : Behaviour(other), _random(other._random) {}
-
     float thinkSeconds = 0.4f;  // game seconds between decisions, > 0; each pause varies by up to a half
 
     // Adds the autoplayer to `world` on an object kept across scenes.

@@ -13,8 +13,6 @@
 
 namespace Corvalis::Scripts::UI {
 
-ActiveCard::ActiveCard(const ActiveCard& other) : Behaviour(other), _upgradePriceText(other._upgradePriceText) {}
-
 void ActiveCard::Init(Data::CardDataSO* dataSO) {
     BaseCard::Init(dataSO);
     if (!dataSO) return;

@@ -18,16 +18,6 @@ void SetAlpha(const Engine::Ref<Engine::CanvasGroup>& group, float alpha) {
 }
 }  // namespace
 
-// A copy is an unbound widget with the same parts; its events start empty.
-BaseCard::BaseCard(const BaseCard& other)
-    : Engine::Component(other),
-      mainImage(other.mainImage),
-      mainImageCooldown(other.mainImageCooldown),
-      mainImageHolderGroup(other.mainImageHolderGroup),
-      lockedImageHolderGroup(other.lockedImageHolderGroup),
-      focusHolderGroup(other.focusHolderGroup),
-      _levelText(other._levelText) {}
-
 void BaseCard::OnPointerClick(const Engine::PointerEventData&) {
     if (CardDataSO) OnCardClickInt.Invoke(CardDataSO->CardID);
     OnCardClick.Invoke();

@@ -38,9 +38,6 @@ namespace Corvalis::Scripts::Base {
 
 class BaseCard : public Engine::Component, public Interfaces::ICard<Data::CardDataSO> {
 public:
-    BaseCard() = default;
-    BaseCard(const BaseCard& other);
-
     // ---- taken in Init ----
     Engine::Ref<Managers::PlayerStatsManager> playerStatsManager;
     Engine::Ref<Managers::UnitStatsManager> unitStatsManager;

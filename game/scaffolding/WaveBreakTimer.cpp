@@ -22,7 +22,7 @@ Engine::Routine WaveBreakTimer::Break() {
     }
 }
 
-void WaveBreakTimer::RegisterFields(Engine::TypeBuilder<WaveBreakTimer>& t) { t.Field("breakSeconds", &WaveBreakTimer::breakSeconds); }
+void WaveBreakTimer::RegisterFields(Engine::TypeBuilder<WaveBreakTimer>& t) { t.Field("breakSeconds", &WaveBreakTimer::breakSeconds, Engine::Range{0, 3600}, "seconds"); }
 
 BK_REGISTER_TYPE(WaveBreakTimer, "WaveBreakTimer") { WaveBreakTimer::RegisterFields(t); }
 

@@ -33,6 +33,8 @@ struct TapCase {
     bool flashes;
 };
 
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.what; }
+
 class Presses : public ::testing::TestWithParam<TapCase> {};
 
 TEST_P(Presses, RaiseATapOnlyOnThePlacementAreaWithEnoughMana) {
