@@ -3,9 +3,9 @@
 //   Testing::SpawnBattle s;                 // Battle + camera, areas, mana, input, spawn, hand, CPU
 //   s.TapAt({0, 0, -6});                    // a scripted press on that ground point
 //
-// The field, castles and match manager are the Battle's (built in code); the
-// player's and the opponent's decks, the hand card and the unit-stats
-// multipliers are the shipped content, loaded before the match manager's
+// The field, castles, match manager and unit-stats manager are the Battle's
+// (built in code); the player's and the opponent's decks and the hand card
+// are the shipped content, loaded before the match manager's
 // set-up runs, so set-up initialises the managers exactly as a battle scene
 // does. The camera looks down on the field from behind the player's castle.
 // The placement area covers z from -14 to 2, the forbidden area z from 4 to
@@ -153,7 +153,7 @@ private:
         forbiddenRenderer = forbiddenArea->AddComponent<Engine::MeshRenderer>();
         forbiddenRenderer->material()->SetColor(Engine::MaterialProperty::kColor, {1, 0, 0, 0});
 
-        if (options.spawning) MakePersistentManagers(world);
+        if (options.spawning) MakePersistentManagers(battle, world);
 
         Engine::GameObject* canvas = world.CreateObject("Canvas");
         canvas->AddComponent<Engine::RectTransform>();
@@ -180,15 +180,9 @@ private:
         managers->SetActive(true);
     }
 
-    void MakePersistentManagers(Engine::World& world) {
+    void MakePersistentManagers(Battle& battle, Engine::World& world) {
         using namespace Corvalis::Scripts;
-        Engine::GameObject* stats = world.CreateObject("UnitStats");
-        stats->SetActive(false);
-        unitStats = stats->AddComponent<UnitStatsManager>();
-        Managers::UnitStatsManagerAuthoring::Author(
-            *unitStats, content->LoadAsset<Data::UpgradeMultiplicatorsSO>("data/progression/upgrade_multiplicators.json"),
-            content->LoadAsset<Data::EconomyDataSO>("data/progression/economy.json"));
-        stats->SetActive(true);
+        unitStats = battle.unitStats;  // the battle's, with its flat multipliers
 
         Engine::GameObject* walletObject = world.CreateObject("PlayerStats");
         walletObject->SetActive(false);

@@ -80,7 +80,7 @@ void CardManager::OnUpgradeActiveCard(const Data::CardDataSO* cardDataSo) {
     if (!match || !cardDataSo) return;
     for (const auto& ref : match->playerUnits) {
         auto* unit = dynamic_cast<Placeables::Unit*>(ref.Get());
-        if (unit && unit->ID == cardDataSo->CardID) (void)unit;  // TEMP until units have their level-up effect
+        if (unit && unit->ID == cardDataSo->CardID) unit->PlayLevelUpVFX();  // their stats stay as they are
     }
 }
 
