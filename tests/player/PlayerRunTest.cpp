@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 
 #include "Harness.h"
+#include "engine/settings/StoredSettings.h"
+#include "game/foundations/PrefsCenter.h"
 
 namespace {
 
@@ -79,6 +81,23 @@ TEST(PlayerRun, ABareAutoplayRunOpensThePlayableBattleAndTapsThroughThePointer) 
     EXPECT_DOUBLE_EQ(j["mana"]["spent"].get<double>(), taps);
     EXPECT_GT(j["spawned"]["player"]["idle"].get<int>(), 0);
     EXPECT_GE(j["spawned"]["opponent"].get<int>(), 5);
+    EXPECT_EQ(j["errorsLogged"], 0) << r.out;
+}
+
+TEST(PlayerRun, TheAutoplayerBuysTheActiveLevelsItsGoldAffords) {
+    // Past the tutorial the wallet is topped up at start, so there is gold to spend.
+    Testing::TempDir dir;
+    Engine::StoredSettings::Open(dir.path());
+    Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(true);
+    Engine::StoredSettings::Close();
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunPlayer("--headless --autoplay --seconds 20 --seed 9 --data-dir " + dir.str() + " --report " + report.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json j = ReadJson(report);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_GT(j["gold"]["spent"].get<int64_t>(), 0);
+    EXPECT_GT(j["storedSettings"].value("InfantryActiveLevel", 1), 2) << "the warrior card, the one unlocked";
+    EXPECT_GT(j["spawned"]["player"]["tap"].get<int>(), 5) << "and it still taps the field";
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;
 }
 
