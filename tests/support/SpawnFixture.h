@@ -14,6 +14,7 @@
 // manager's.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 
 #include "BattleFixture.h"
@@ -81,6 +82,7 @@ using Corvalis::Scripts::UI::ActiveCard;
 
 struct SpawnBattleOptions : BattleOptions {
     bool spawning = true;     // the spawn manager, the hand and the CPU opponent (with the decks); else mana and input only
+    bool areas = true;        // the two ground areas (a scene without them is a content mistake)
     float manaFillSpeed = 1;  // mana per second
     int cpuQuota = 10;        // the opponent's first quota (the tutorial's 5 applies before it is passed)
     int cpuGrowth = 10;       // added to the quota at each wave
@@ -148,8 +150,8 @@ private:
         cam->transform().LookAt({0, 0, 0});
         camera = cam->AddComponent<Engine::Camera>();
 
-        placementArea = MakeArea(world, "PlacementArea", {0, 0, -6}, 20, 16);
-        forbiddenArea = MakeArea(world, "ForbiddenArea", {0, 0, 9}, 20, 10);
+        placementArea = MakeArea(world, options.areas ? "PlacementArea" : "Untagged", {0, 0, -6}, 20, 16);
+        forbiddenArea = MakeArea(world, options.areas ? "ForbiddenArea" : "Untagged", {0, 0, 9}, 20, 10);
         forbiddenRenderer = forbiddenArea->AddComponent<Engine::MeshRenderer>();
         forbiddenRenderer->material()->SetColor(Engine::MaterialProperty::kColor, {1, 0, 0, 0});
 
@@ -205,7 +207,7 @@ private:
         Engine::GameObject* o = world.CreateObject(name);
         o->SetActive(false);
         o->tag = name;
-        o->layer = Engine::Layers::NameToLayer(name);
+        o->layer = std::max(0, Engine::Layers::NameToLayer(name));
         o->transform().localPosition = centre;
         o->transform().SetLocalEulerAngles({90, 0, 0});  // flat: local Y runs along world Z
         auto* box = o->AddComponent<Engine::BoxCollider>();

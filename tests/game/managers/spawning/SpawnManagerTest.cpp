@@ -124,6 +124,16 @@ TEST(SpawnAreas, RandomPointsLieInsideTheirAreaAtItsHeight) {
     EXPECT_TRUE(s.placementArea->GetComponent<Engine::BoxCollider>()->isTrigger) << "the areas are volumes nothing bumps into";
 }
 
+TEST(SpawnAreas, WithoutTheirVolumesEveryPointIsTheOriginAndTheSceneIsReported) {
+    SpawnBattle::Options o;
+    o.areas = false;
+    SpawnBattle s(o);
+    EXPECT_EQ(s.spawn->GetRandomPosInPlacementArea(), Engine::Vector3(0, 0, 0));
+    EXPECT_EQ(s.spawn->GetRandomPosInForbiddenArea(), Engine::Vector3(0, 0, 0));
+    EXPECT_TRUE(s.b.h.log.Contains("no area volume tagged \"PlacementArea\""));
+    EXPECT_TRUE(s.b.h.log.Contains("no area volume tagged \"ForbiddenArea\""));
+}
+
 TEST(IdleTimers, OnlyUnlockedCardsWithAnIdleLevelGetATimerAndTheOthersAreNamed) {
     SpawnBattle::Options o;
     o.author = [](SpawnBattle&) {
