@@ -48,7 +48,8 @@ struct TapBattle {
         Engine::InstallSystems(world);
         std::string error;
         if (!world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single, &error)) std::abort();
-        for (int i = 0; i < 600 && !(CardManager::Instance() && !CardManager::Instance()->Cards().empty()); ++i) world.Step();
+        for (int i = 0; i < 600 && !(CardManager::Instance() && !CardManager::Instance()->Cards().empty()); ++i)
+            world.Step();
         world.StepSeconds(5);  // a full bar
     }
     ~TapBattle() {

@@ -16,7 +16,8 @@ namespace Corvalis::Scripts::UI {
 void ActiveCard::Init(Data::CardDataSO* dataSO) {
     BaseCard::Init(dataSO);
     if (!dataSO) return;
-    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get()) dataSO->CardActiveLevel = stats->GetActiveLevel(dataSO->CardID);
+    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get())
+        dataSO->CardActiveLevel = stats->GetActiveLevel(dataSO->CardID);
     SetLevelText(std::to_string(dataSO->CardActiveLevel));
     UpdatePrice(dataSO);
     StartCooldownTimer(dataSO->SpawnCooldown);
@@ -26,7 +27,8 @@ void ActiveCard::UpdatePrice(const Data::CardDataSO* dataSo) {
     const Managers::UnitStatsManager* stats = unitStatsManager.Get();
     Engine::Text* label = _upgradePriceText.Get();
     if (!stats || !dataSo || !label) return;
-    label->text = Utils::CorvalisExtensions::ToBigNumberString(stats->CalculateActivePrice(dataSo->UpgradePrice, dataSo->CardActiveLevel));
+    label->text = Utils::CorvalisExtensions::ToBigNumberString(
+        stats->CalculateActivePrice(dataSo->UpgradePrice, dataSo->CardActiveLevel));
 }
 
 void ActiveCard::StartCooldownTimer(float cooldown) {

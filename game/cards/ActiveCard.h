@@ -33,7 +33,7 @@ public:
 
 private:
     Engine::Ref<Engine::Text> _upgradePriceText;  // authored
-    Engine::Tween _cooldownTween;                  // the running fill, or an ended handle
+    Engine::Tween _cooldownTween;                 // the running fill, or an ended handle
 };
 
 }  // namespace Corvalis::Scripts::UI

@@ -32,7 +32,7 @@ class CardDataSO;
 namespace Corvalis::Scripts::Managers {
 class PlayerStatsManager;
 class UnitStatsManager;
-}
+}  // namespace Corvalis::Scripts::Managers
 
 namespace Corvalis::Scripts::Base {
 
@@ -47,8 +47,8 @@ public:
     Utils::CustomAction<int> OnCardClickInt;  // a click on a bound card, with its CardID
 
     // ---- authored parts ----
-    Engine::Ref<Engine::Image> mainImage;                // the card picture
-    Engine::Ref<Engine::Image> mainImageCooldown;        // optional: the picture again, filled to show the cooldown
+    Engine::Ref<Engine::Image> mainImage;          // the card picture
+    Engine::Ref<Engine::Image> mainImageCooldown;  // optional: the picture again, filled to show the cooldown
     Engine::Ref<Engine::CanvasGroup> mainImageHolderGroup;
     Engine::Ref<Engine::CanvasGroup> lockedImageHolderGroup;  // the lock overlay
     Engine::Ref<Engine::CanvasGroup> focusHolderGroup;        // the highlight

@@ -27,8 +27,8 @@ protected:
     void OnCreate() override { _cachedTransform = &transform(); }
 
 private:
-    Engine::Color _color{1, 0, 0, 1};  // the editor marker's colour, RGBA 0..1
-    float _radius = 0.5f;              // the editor marker's radius, world units, >= 0
+    Engine::Color _color{1, 0, 0, 1};               // the editor marker's colour, RGBA 0..1
+    float _radius = 0.5f;                           // the editor marker's radius, world units, >= 0
     Engine::Transform* _cachedTransform = nullptr;  // this object's own transform, set at creation
 };
 

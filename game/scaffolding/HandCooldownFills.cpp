@@ -14,14 +14,16 @@ void HandCooldownFills::OnStart() {
     _cards = Managers::CardManager::Instance();
     if (Managers::SpawnManager* spawn = Managers::SpawnManager::Instance())
         spawn->OnCardIdleSpawnInitialized.AddListener<&HandCooldownFills::OnWaitBegins>(this);
-    else Utils::DebugX::Error(gameObject()->Path() + ": HandCooldownFills found no SpawnManager; the fills stand still");
+    else
+        Utils::DebugX::Error(gameObject()->Path() + ": HandCooldownFills found no SpawnManager; the fills stand still");
 }
 
 void HandCooldownFills::OnWaitBegins(const Data::CardDataSO* card) {
     const Managers::CardManager* cards = _cards.Get();
     if (!cards || !card) return;
     for (const auto& ref : cards->Cards())
-        if (UI::ActiveCard* hand = ref.Get(); hand && hand->GetCardDataSO() && hand->GetCardDataSO()->CardID == card->CardID)
+        if (UI::ActiveCard* hand = ref.Get();
+            hand && hand->GetCardDataSO() && hand->GetCardDataSO()->CardID == card->CardID)
             hand->StartCooldownTimer(card->SpawnCooldown);
 }
 

@@ -1,9 +1,8 @@
 // Mouse presses in a window reach the battlefield the way scripted taps do
 // headless: a press on the placement area places a warrior and pays a mana,
 // a press on the forbidden area places nothing.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>

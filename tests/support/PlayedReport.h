@@ -22,7 +22,8 @@ inline nlohmann::json PlayedReport(Player::Options options, const Player::PlayHo
     text << in.rdbuf();
     nlohmann::json report = nlohmann::json::parse(text.str(), nullptr, false);
     if (report.is_object())
-        for (const char* timing : {"wallSeconds", "simulatedSecondsPerWallSecond", "frameUpdateMs"}) report.erase(timing);
+        for (const char* timing : {"wallSeconds", "simulatedSecondsPerWallSecond", "frameUpdateMs"})
+            report.erase(timing);
     Engine::Screen::Reset();
     return report;
 }

@@ -81,8 +81,9 @@ using Corvalis::Scripts::Managers::UnitStatsManager;
 using Corvalis::Scripts::UI::ActiveCard;
 
 struct SpawnBattleOptions : BattleOptions {
-    bool spawning = true;     // the spawn manager, the hand and the CPU opponent (with the decks); else mana and input only
-    bool areas = true;        // the two ground areas (a scene without them is a content mistake)
+    bool spawning =
+        true;           // the spawn manager, the hand and the CPU opponent (with the decks); else mana and input only
+    bool areas = true;  // the two ground areas (a scene without them is a content mistake)
     float manaFillSpeed = 1;  // mana per second
     int cpuQuota = 10;        // the opponent's first quota (the tutorial's 5 applies before it is passed)
     int cpuGrowth = 10;       // added to the quota at each wave
@@ -126,7 +127,9 @@ public:
         Engine::InputSystem::Get().Tap(ScreenPointOf(ground));
         b.h.world.StepFrames(2);
     }
-    [[nodiscard]] float ForbiddenAlpha() const { return forbiddenRenderer->material()->GetColor(Engine::MaterialProperty::kColor).a; }
+    [[nodiscard]] float ForbiddenAlpha() const {
+        return forbiddenRenderer->material()->GetColor(Engine::MaterialProperty::kColor).a;
+    }
     // The hand card of a card ID, or nullptr.
     [[nodiscard]] ActiveCard* HandCard(int cardId) const {
         for (const auto& ref : cards->Cards())
@@ -175,8 +178,8 @@ private:
             cards->CardsPanel = cardsPanel;
             cpu = managers->AddComponent<CPUOpponentManager>();
             Corvalis::Scripts::CPUOpponentManagerAuthoring::Author(
-                *cpu, content->LoadAsset<Corvalis::Scripts::Data::DeckData>("data/decks/opponent_deck.json"), options.cpuQuota,
-                options.cpuGrowth);
+                *cpu, content->LoadAsset<Corvalis::Scripts::Data::DeckData>("data/decks/opponent_deck.json"),
+                options.cpuQuota, options.cpuGrowth);
         }
         if (options.author) options.author(*this);
         managers->SetActive(true);
@@ -195,15 +198,16 @@ private:
         Engine::GameObject* deckObject = world.CreateObject("Decks");
         deckObject->SetActive(false);
         decks = deckObject->AddComponent<DeckManager>();
-        Managers::DeckManagerAuthoring::Author(*decks, content->LoadAsset<Data::DeckData>("data/decks/player_deck.json"));
+        Managers::DeckManagerAuthoring::Author(*decks,
+                                               content->LoadAsset<Data::DeckData>("data/decks/player_deck.json"));
         deckObject->SetActive(true);
         // The boot scene waits for the player's deck before any battle opens.
         for (int i = 0; i < 600 && !decks->IsDeckLoaded(); ++i) world.Step();
         EXPECT_TRUE(decks->IsDeckLoaded());
     }
 
-    static Engine::GameObject* MakeArea(Engine::World& world, const char* name, const Engine::Vector3& centre, float width,
-                                        float depth) {
+    static Engine::GameObject* MakeArea(Engine::World& world, const char* name, const Engine::Vector3& centre,
+                                        float width, float depth) {
         Engine::GameObject* o = world.CreateObject(name);
         o->SetActive(false);
         o->tag = name;

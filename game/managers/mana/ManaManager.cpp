@@ -34,11 +34,13 @@ void ManaManager::CheckAuthoredValues() {
         _maxManaAmount = 5.0f;
     }
     if (!(std::isfinite(_manaFillSpeed) && _manaFillSpeed >= 0)) {
-        DebugX::Error(where + "\"_manaFillSpeed\": must be 0 or more, got " + std::to_string(_manaFillSpeed) + "; 1 is used");
+        DebugX::Error(where + "\"_manaFillSpeed\": must be 0 or more, got " + std::to_string(_manaFillSpeed) +
+                      "; 1 is used");
         _manaFillSpeed = 1.0f;
     }
     if (!(std::isfinite(_minManaAmount) && _minManaAmount >= 0)) {
-        DebugX::Error(where + "\"_minManaAmount\": must be 0 or more, got " + std::to_string(_minManaAmount) + "; 1 is used");
+        DebugX::Error(where + "\"_minManaAmount\": must be 0 or more, got " + std::to_string(_minManaAmount) +
+                      "; 1 is used");
         _minManaAmount = 1.0f;
     }
 }

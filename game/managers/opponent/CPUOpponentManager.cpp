@@ -33,7 +33,8 @@ void CPUOpponentManager::Init() {
 
 void CPUOpponentManager::LoadDeck() {
     if (!_aiDeck) {
-        DebugX::Error(gameObject()->Path() + ": CPUOpponentManager: field \"_aiDeck\" is not set; no opponent deck is loaded");
+        DebugX::Error(gameObject()->Path() +
+                      ": CPUOpponentManager: field \"_aiDeck\" is not set; no opponent deck is loaded");
         return;
     }
     auto* loader = gameObject()->AddComponent<DeckLoader>();
@@ -107,7 +108,8 @@ void CPUOpponentManager::RegisterFields(Engine::TypeBuilder<CPUOpponentManager>&
     t.Field("_aiDeck", &CPUOpponentManager::_aiDeck)
         .Field("_deckType", &CPUOpponentManager::_deckType)
         .Field("_maxUnitAmount", &CPUOpponentManager::_maxUnitAmount, Engine::Range{1, 1e6}, "units")
-        .Field("_increaseEachWaveUnitAmount", &CPUOpponentManager::_increaseEachWaveUnitAmount, Engine::Range{0, 1e6}, "units");
+        .Field("_increaseEachWaveUnitAmount", &CPUOpponentManager::_increaseEachWaveUnitAmount, Engine::Range{0, 1e6},
+               "units");
 }
 
 BK_REGISTER_TYPE(CPUOpponentManager, "CPUOpponentManager") { CPUOpponentManager::RegisterFields(t); }

@@ -10,8 +10,8 @@
 #include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/app/RunStats.h"
-#include "game/managers/battle/GameplayManager.h"
 #include "game/cards/ActiveCard.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
 #include "game/managers/mana/ManaManager.h"
 #include "game/managers/opponent/CPUOpponentManager.h"
@@ -37,7 +37,8 @@ TEST(TapBattleScene, PressesPlaceWarriorsForManaAndTheOpponentSendsItsWaves) {
     Engine::ContentDatabase::Install(h.world);
     std::string error;
     ASSERT_TRUE(h.world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single, &error)) << error;
-    ASSERT_TRUE(h.StepUntil([] { return CardManager::Instance() && CardManager::Instance()->Cards().size() == 4; }, 120))
+    ASSERT_TRUE(
+        h.StepUntil([] { return CardManager::Instance() && CardManager::Instance()->Cards().size() == 4; }, 120))
         << "the hand is built once the deck has arrived";
     const double setUpAt = Engine::Time::time();
 

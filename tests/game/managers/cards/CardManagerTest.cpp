@@ -66,7 +66,11 @@ TEST(Hand, ThePriceTextUsesTheShortBigNumberForm) {
 
 // The level-up effect of a placed unit's object.
 const Corvalis::Scripts::Controllers::ParticleController& LevelUpOf(const ThinkingPlaceable& unit) {
-    return *unit.gameObject()->transform().Find("LevelUpVFX")->gameObject()->GetComponent<Corvalis::Scripts::Controllers::ParticleController>();
+    return *unit.gameObject()
+                ->transform()
+                .Find("LevelUpVFX")
+                ->gameObject()
+                ->GetComponent<Corvalis::Scripts::Controllers::ParticleController>();
 }
 
 TEST(Hand, TheActiveUpgradeSpendsGoldRaisesTheLevelAndFlashesTheCard) {
