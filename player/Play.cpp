@@ -24,6 +24,7 @@
 #include "game/analytics/AnalyticsService.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
+#include "player/Autoplayer.h"
 #include "player/Report.h"
 
 namespace Player {
@@ -33,6 +34,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBootScene = "Boot";
+// Opened after the boot scene when no --scene is asked for, until the boot
+// sequence opens the first battle itself: a battle that can be played at once.
+constexpr const char* kDefaultScene = "TapBattle";
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
 
@@ -46,8 +50,9 @@ bool Boot(const Options& options, Engine::World& world) {
         std::fprintf(stderr, "brightkeep: the boot scene could not be loaded: %s\n", error.c_str());
         return false;
     }
-    if (!options.scene.empty() && !world.LoadSceneNow(options.scene, Engine::LoadSceneMode::Single, &error)) {
-        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", options.scene.c_str(), error.c_str());
+    const std::string scene = options.scene.empty() ? kDefaultScene : options.scene;
+    if (!world.LoadSceneNow(scene, Engine::LoadSceneMode::Single, &error)) {
+        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", scene.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -106,7 +111,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!Engine::Window::DisplayAvailable(why)) {
             std::fprintf(stderr,
                          "brightkeep: %s.\n"
-                         "Run it headless instead: brightkeep --headless --scene TestBattle --seconds 300 --report -\n",
+                         "Run it headless instead: brightkeep --headless --autoplay --seconds 300 --report -\n",
                          why.c_str());
             return 1;
         }
@@ -125,10 +130,6 @@ int Play(const Options& given, const PlayHooks& hooks) {
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
     Engine::StoredSettings::Open(dataDir);
-    if (options.autoplay)
-        std::fprintf(stderr,
-                     "brightkeep: --autoplay: this build has no tap, merge or upgrade screens for the "
-                     "autoplayer to use yet; the battle fights on its own\n");
 
     int status = 0;
     const auto started = Clock::now();
@@ -148,6 +149,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
             window = Engine::Window::Open(Engine::WindowOptions{}, error);
             if (!window) {
                 std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
+                Engine::StoredSettings::Close();
                 return 1;
             }
             world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
@@ -156,6 +158,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!Boot(options, world)) {
             status = 1;
         } else {
+            if (options.autoplay) Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u);
             if (hooks.afterBoot) hooks.afterBoot(world);
             if (options.headless) PlayHeadless(options, world, window != nullptr, frameTimes, status);
             else PlayInWindow(options, world, *window, hooks, frameTimes, status);
@@ -177,7 +180,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
             status = status ? status : 1;
     }
-    // What was flushed is made power-safe and compact before the process ends.
+    // What was flushed is made power-safe and compact before the process ends,
+    // not by static destruction at exit, when the file operations it uses may be gone.
     Corvalis::Scripts::Analytics::AnalyticsService::Shutdown();
     Engine::StoredSettings::Close();
     return status;

@@ -5,6 +5,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITweens.h"
+#include "game/analytics/BrightkeepEvents.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/progression/PlayerStatsManager.h"
@@ -12,12 +13,11 @@
 
 namespace Corvalis::Scripts::UI {
 
-ActiveCard::ActiveCard(const ActiveCard& other) : Behaviour(other), _upgradePriceText(other._upgradePriceText) {}
-
 void ActiveCard::Init(Data::CardDataSO* dataSO) {
     BaseCard::Init(dataSO);
     if (!dataSO) return;
-    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get()) dataSO->CardActiveLevel = stats->GetActiveLevel(dataSO->CardID);
+    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get())
+        dataSO->CardActiveLevel = stats->GetActiveLevel(dataSO->CardID);
     SetLevelText(std::to_string(dataSO->CardActiveLevel));
     UpdatePrice(dataSO);
     StartCooldownTimer(dataSO->SpawnCooldown);
@@ -27,7 +27,8 @@ void ActiveCard::UpdatePrice(const Data::CardDataSO* dataSo) {
     const Managers::UnitStatsManager* stats = unitStatsManager.Get();
     Engine::Text* label = _upgradePriceText.Get();
     if (!stats || !dataSo || !label) return;
-    label->text = Utils::CorvalisExtensions::ToBigNumberString(stats->CalculateActivePrice(dataSo->UpgradePrice, dataSo->CardActiveLevel));
+    label->text = Utils::CorvalisExtensions::ToBigNumberString(
+        stats->CalculateActivePrice(dataSo->UpgradePrice, dataSo->CardActiveLevel));
 }
 
 void ActiveCard::StartCooldownTimer(float cooldown) {
@@ -50,6 +51,7 @@ void ActiveCard::UpgradeCardActiveLevel() {
     stats->SetActiveLevel(CardDataSO->CardID, CardDataSO->CardActiveLevel);
     UpdatePrice(CardDataSO);
     OnUpgrade.Invoke(CardDataSO);
+    Managers::BrightkeepEvents::OnUpgradeActiveCard(CardDataSO->CardActiveLevel);
 }
 
 void ActiveCard::RegisterFields(Engine::TypeBuilder<ActiveCard>& t) {

@@ -16,9 +16,6 @@ namespace Corvalis::Scripts::UI {
 
 class ActiveCard final : public Engine::Behaviour<ActiveCard, Base::BaseCard> {
 public:
-    ActiveCard() = default;
-    ActiveCard(const ActiveCard& other);
-
     Utils::CustomAction<const Data::CardDataSO*> OnUpgrade;  // an active level was bought
 
     // Binds the record, reads its saved active level, shows level and price, starts the fill.
@@ -36,7 +33,7 @@ public:
 
 private:
     Engine::Ref<Engine::Text> _upgradePriceText;  // authored
-    Engine::Tween _cooldownTween;                  // the running fill, or an ended handle
+    Engine::Tween _cooldownTween;                 // the running fill, or an ended handle
 };
 
 }  // namespace Corvalis::Scripts::UI

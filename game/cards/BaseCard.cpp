@@ -18,16 +18,6 @@ void SetAlpha(const Engine::Ref<Engine::CanvasGroup>& group, float alpha) {
 }
 }  // namespace
 
-// A copy is an unbound widget with the same parts; its events start empty.
-BaseCard::BaseCard(const BaseCard& other)
-    : Engine::Component(other),
-      mainImage(other.mainImage),
-      mainImageCooldown(other.mainImageCooldown),
-      mainImageHolderGroup(other.mainImageHolderGroup),
-      lockedImageHolderGroup(other.lockedImageHolderGroup),
-      focusHolderGroup(other.focusHolderGroup),
-      _levelText(other._levelText) {}
-
 void BaseCard::OnPointerClick(const Engine::PointerEventData&) {
     if (CardDataSO) OnCardClickInt.Invoke(CardDataSO->CardID);
     OnCardClick.Invoke();
@@ -47,7 +37,10 @@ void BaseCard::Init(Data::CardDataSO* dataSO) {
         cooldown->fillAmount = 0;
     }
     Unfocus();
-    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get()) stats->GetCardUnlockState(dataSO);
+    // The warrior card has no stored flag and keeps its authored one; asking
+    // for it would report an error in every battle where nothing is wrong.
+    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get(); stats && stats->HasStoredUnlockState(dataSO))
+        stats->GetCardUnlockState(dataSO);
     isUnlocked = dataSO->Unlocked;
     UnlockGUI();
     if (!isUnlocked) LockGUI();

@@ -32,15 +32,12 @@ class CardDataSO;
 namespace Corvalis::Scripts::Managers {
 class PlayerStatsManager;
 class UnitStatsManager;
-}
+}  // namespace Corvalis::Scripts::Managers
 
 namespace Corvalis::Scripts::Base {
 
 class BaseCard : public Engine::Component, public Interfaces::ICard<Data::CardDataSO> {
 public:
-    BaseCard() = default;
-    BaseCard(const BaseCard& other);
-
     // ---- taken in Init ----
     Engine::Ref<Managers::PlayerStatsManager> playerStatsManager;
     Engine::Ref<Managers::UnitStatsManager> unitStatsManager;
@@ -50,8 +47,8 @@ public:
     Utils::CustomAction<int> OnCardClickInt;  // a click on a bound card, with its CardID
 
     // ---- authored parts ----
-    Engine::Ref<Engine::Image> mainImage;                // the card picture
-    Engine::Ref<Engine::Image> mainImageCooldown;        // optional: the picture again, filled to show the cooldown
+    Engine::Ref<Engine::Image> mainImage;          // the card picture
+    Engine::Ref<Engine::Image> mainImageCooldown;  // optional: the picture again, filled to show the cooldown
     Engine::Ref<Engine::CanvasGroup> mainImageHolderGroup;
     Engine::Ref<Engine::CanvasGroup> lockedImageHolderGroup;  // the lock overlay
     Engine::Ref<Engine::CanvasGroup> focusHolderGroup;        // the highlight

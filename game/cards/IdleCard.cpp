@@ -11,7 +11,8 @@ namespace Corvalis::Scripts::Card {
 void IdleCard::Init(Data::CardDataSO* dataSO) {
     BaseCard::Init(dataSO);
     if (!dataSO) return;
-    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get()) dataSO->CardIdleLevel = stats->GetIdleLevel(dataSO->CardID);
+    if (const Managers::UnitStatsManager* stats = unitStatsManager.Get())
+        dataSO->CardIdleLevel = stats->GetIdleLevel(dataSO->CardID);
     SetLevelText(std::to_string(dataSO->CardIdleLevel));
 }
 
@@ -19,7 +20,8 @@ void IdleCard::UpgradeCardIdleLevel() {
     if (!CardDataSO) return;
     CardDataSO->CardIdleLevel += 1;
     SetLevelText(std::to_string(CardDataSO->CardIdleLevel));
-    if (Managers::UnitStatsManager* stats = unitStatsManager.Get()) stats->SetIdleLevel(CardDataSO->CardID, CardDataSO->CardIdleLevel);
+    if (Managers::UnitStatsManager* stats = unitStatsManager.Get())
+        stats->SetIdleLevel(CardDataSO->CardID, CardDataSO->CardIdleLevel);
 }
 
 void PlayerUnitCard::TempInit(const std::string& sprite) {

@@ -8,8 +8,10 @@ namespace Corvalis::Scripts::Scaffolding {
 
 void WaveBreakTimer::OnStart() {
     _match = Managers::GameplayManager::Instance();
-    if (Managers::GameplayManager* match = _match.Get()) match->OnWaveFinished.AddListener<&WaveBreakTimer::OnWaveFinished>(this);
-    else Utils::DebugX::Error(gameObject()->Path() + ": WaveBreakTimer found no GameplayManager; no next wave starts");
+    if (Managers::GameplayManager* match = _match.Get())
+        match->OnWaveFinished.AddListener<&WaveBreakTimer::OnWaveFinished>(this);
+    else
+        Utils::DebugX::Error(gameObject()->Path() + ": WaveBreakTimer found no GameplayManager; no next wave starts");
 }
 
 void WaveBreakTimer::OnWaveFinished() { StartRoutine(Break()); }
@@ -22,7 +24,9 @@ Engine::Routine WaveBreakTimer::Break() {
     }
 }
 
-void WaveBreakTimer::RegisterFields(Engine::TypeBuilder<WaveBreakTimer>& t) { t.Field("breakSeconds", &WaveBreakTimer::breakSeconds); }
+void WaveBreakTimer::RegisterFields(Engine::TypeBuilder<WaveBreakTimer>& t) {
+    t.Field("breakSeconds", &WaveBreakTimer::breakSeconds, Engine::Range{0, 3600}, "seconds");
+}
 
 BK_REGISTER_TYPE(WaveBreakTimer, "WaveBreakTimer") { WaveBreakTimer::RegisterFields(t); }
 

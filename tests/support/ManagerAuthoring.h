@@ -25,11 +25,11 @@ struct GameplayManagerAuthoring {
         m._gameplayDataSO = settings;
         m._targetOpponentCastle = targetOpponentCastle;
     }
-    static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
     static void AuthorEffects(GameplayManager& m, ParticlePool* appearEffectPool, Controllers::ParticleController* waveVFX) {
         m._appearEffectPool = appearEffectPool;
         m._waveVFX = waveVFX;
     }
+    static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
 };
 
 struct UnitStatsManagerAuthoring {

@@ -3,9 +3,9 @@
 //   Testing::SpawnBattle s;                 // Battle + camera, areas, mana, input, spawn, hand, CPU
 //   s.TapAt({0, 0, -6});                    // a scripted press on that ground point
 //
-// The field, castles and match manager are the Battle's (built in code); the
-// player's and the opponent's decks, the hand card and the unit-stats
-// multipliers are the shipped content, loaded before the match manager's
+// The field, castles, match manager and unit-stats manager are the Battle's
+// (built in code); the player's and the opponent's decks and the hand card
+// are the shipped content, loaded before the match manager's
 // set-up runs, so set-up initialises the managers exactly as a battle scene
 // does. The camera looks down on the field from behind the player's castle.
 // The placement area covers z from -14 to 2, the forbidden area z from 4 to
@@ -14,6 +14,7 @@
 // manager's.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 
 #include "BattleFixture.h"
@@ -80,7 +81,9 @@ using Corvalis::Scripts::Managers::UnitStatsManager;
 using Corvalis::Scripts::UI::ActiveCard;
 
 struct SpawnBattleOptions : BattleOptions {
-    bool spawning = true;     // the spawn manager, the hand and the CPU opponent (with the decks); else mana and input only
+    bool spawning =
+        true;           // the spawn manager, the hand and the CPU opponent (with the decks); else mana and input only
+    bool areas = true;  // the two ground areas (a scene without them is a content mistake)
     float manaFillSpeed = 1;  // mana per second
     int cpuQuota = 10;        // the opponent's first quota (the tutorial's 5 applies before it is passed)
     int cpuGrowth = 10;       // added to the quota at each wave
@@ -124,7 +127,9 @@ public:
         Engine::InputSystem::Get().Tap(ScreenPointOf(ground));
         b.h.world.StepFrames(2);
     }
-    [[nodiscard]] float ForbiddenAlpha() const { return forbiddenRenderer->material()->GetColor(Engine::MaterialProperty::kColor).a; }
+    [[nodiscard]] float ForbiddenAlpha() const {
+        return forbiddenRenderer->material()->GetColor(Engine::MaterialProperty::kColor).a;
+    }
     // The hand card of a card ID, or nullptr.
     [[nodiscard]] ActiveCard* HandCard(int cardId) const {
         for (const auto& ref : cards->Cards())
@@ -148,12 +153,12 @@ private:
         cam->transform().LookAt({0, 0, 0});
         camera = cam->AddComponent<Engine::Camera>();
 
-        placementArea = MakeArea(world, "PlacementArea", {0, 0, -6}, 20, 16);
-        forbiddenArea = MakeArea(world, "ForbiddenArea", {0, 0, 9}, 20, 10);
+        placementArea = MakeArea(world, options.areas ? "PlacementArea" : "Untagged", {0, 0, -6}, 20, 16);
+        forbiddenArea = MakeArea(world, options.areas ? "ForbiddenArea" : "Untagged", {0, 0, 9}, 20, 10);
         forbiddenRenderer = forbiddenArea->AddComponent<Engine::MeshRenderer>();
         forbiddenRenderer->material()->SetColor(Engine::MaterialProperty::kColor, {1, 0, 0, 0});
 
-        if (options.spawning) MakePersistentManagers(world, battle);
+        if (options.spawning) MakePersistentManagers(battle, world);
 
         Engine::GameObject* canvas = world.CreateObject("Canvas");
         canvas->AddComponent<Engine::RectTransform>();
@@ -173,20 +178,16 @@ private:
             cards->CardsPanel = cardsPanel;
             cpu = managers->AddComponent<CPUOpponentManager>();
             Corvalis::Scripts::CPUOpponentManagerAuthoring::Author(
-                *cpu, content->LoadAsset<Corvalis::Scripts::Data::DeckData>("data/decks/opponent_deck.json"), options.cpuQuota,
-                options.cpuGrowth);
+                *cpu, content->LoadAsset<Corvalis::Scripts::Data::DeckData>("data/decks/opponent_deck.json"),
+                options.cpuQuota, options.cpuGrowth);
         }
         if (options.author) options.author(*this);
         managers->SetActive(true);
     }
 
-    void MakePersistentManagers(Engine::World& world, Battle& battle) {
+    void MakePersistentManagers(Battle& battle, Engine::World& world) {
         using namespace Corvalis::Scripts;
-        // The battle's unit-stats manager, with the shipped multipliers and economy instead of flat ones.
-        unitStats = battle.unitStats;
-        Managers::UnitStatsManagerAuthoring::Author(
-            *unitStats, content->LoadAsset<Data::UpgradeMultiplicatorsSO>("data/progression/upgrade_multiplicators.json"),
-            content->LoadAsset<Data::EconomyDataSO>("data/progression/economy.json"));
+        unitStats = battle.unitStats;  // the battle's, with its flat multipliers
 
         Engine::GameObject* walletObject = world.CreateObject("PlayerStats");
         walletObject->SetActive(false);
@@ -197,19 +198,20 @@ private:
         Engine::GameObject* deckObject = world.CreateObject("Decks");
         deckObject->SetActive(false);
         decks = deckObject->AddComponent<DeckManager>();
-        Managers::DeckManagerAuthoring::Author(*decks, content->LoadAsset<Data::DeckData>("data/decks/player_deck.json"));
+        Managers::DeckManagerAuthoring::Author(*decks,
+                                               content->LoadAsset<Data::DeckData>("data/decks/player_deck.json"));
         deckObject->SetActive(true);
         // The boot scene waits for the player's deck before any battle opens.
         for (int i = 0; i < 600 && !decks->IsDeckLoaded(); ++i) world.Step();
         EXPECT_TRUE(decks->IsDeckLoaded());
     }
 
-    static Engine::GameObject* MakeArea(Engine::World& world, const char* name, const Engine::Vector3& centre, float width,
-                                        float depth) {
+    static Engine::GameObject* MakeArea(Engine::World& world, const char* name, const Engine::Vector3& centre,
+                                        float width, float depth) {
         Engine::GameObject* o = world.CreateObject(name);
         o->SetActive(false);
         o->tag = name;
-        o->layer = Engine::Layers::NameToLayer(name);
+        o->layer = std::max(0, Engine::Layers::NameToLayer(name));
         o->transform().localPosition = centre;
         o->transform().SetLocalEulerAngles({90, 0, 0});  // flat: local Y runs along world Z
         auto* box = o->AddComponent<Engine::BoxCollider>();

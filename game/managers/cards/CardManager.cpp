@@ -25,7 +25,8 @@ void CardManager::Init() {
     _deckManager = DeckManager::Instance();
     _spawnManager = SpawnManager::Instance();
     _idleCards = _deckManager ? _deckManager->GetAllCards() : std::vector<Data::CardDataSO*>{};
-    if (_idleCards.empty()) DebugX::Error(gameObject()->Path() + ": CardManager found no cards in the player's deck; the hand is empty");
+    if (_idleCards.empty())
+        DebugX::Error(gameObject()->Path() + ": CardManager found no cards in the player's deck; the hand is empty");
     LoadIdleLevels();
     LoadDeck();
 }
@@ -49,6 +50,9 @@ void CardManager::CreateCards() {
         return;
     }
     Engine::Transform* parent = CardsPanel ? &CardsPanel->transform() : nullptr;
+    if (!parent)
+        DebugX::Error(gameObject()->Path() +
+                      ": CardManager: field \"CardsPanel\" is not set; the hand's cards stand outside any canvas");
     _cards.reserve(_idleCards.size());
     _activeCards.reserve(_idleCards.size());
     _unlockedScratch.reserve(_idleCards.size());
@@ -56,8 +60,8 @@ void CardManager::CreateCards() {
         Engine::GameObject* clone = Engine::World::Current().Instantiate(*activeCardPrefab, parent);
         auto* card = clone->GetComponent<UI::ActiveCard>();
         if (!card) {
-            DebugX::Error(activeCardPrefab->path() + ": the hand card template has no ActiveCard; card \"" + record->CardName +
-                          "\" is left out of the hand");
+            DebugX::Error(activeCardPrefab->path() + ": the hand card template has no ActiveCard; card \"" +
+                          record->CardName + "\" is left out of the hand");
             Engine::World::Current().Destroy(clone);
             continue;
         }
@@ -79,7 +83,7 @@ void CardManager::OnUpgradeActiveCard(const Data::CardDataSO* cardDataSo) {
     if (!match || !cardDataSo) return;
     for (const auto& ref : match->playerUnits) {
         auto* unit = dynamic_cast<Placeables::Unit*>(ref.Get());
-        if (unit && unit->ID == cardDataSo->CardID) (void)unit;  // TEMP until units have their level-up effect
+        if (unit && unit->ID == cardDataSo->CardID) unit->PlayLevelUpVFX();  // their stats stay as they are
     }
 }
 

@@ -30,7 +30,7 @@ class RectTransform;
 class Template;
 template <class T>
 class TypeBuilder;
-}
+}  // namespace Engine
 namespace Corvalis::Scripts::Base {
 class BaseCard;
 }
@@ -52,7 +52,7 @@ public:
     using CardList = std::vector<Engine::Ref<UI::ActiveCard>>;
 
     // ---- authored ----
-    Engine::Template* activeCardPrefab = nullptr;  // the hand card; carries an ActiveCard
+    Engine::Template* activeCardPrefab = nullptr;   // the hand card; carries an ActiveCard
     Engine::Ref<Engine::RectTransform> CardsPanel;  // parent of the hand's cards
 
     Utils::CustomAction<> OnCardsReadyToShow;  // the hand is built
@@ -87,9 +87,9 @@ private:
     Engine::Ref<SpawnManager> _spawnManager;
 
     // ---- live ----
-    CardList _cards;                        // the hand, in deck order
-    std::vector<Data::CardDataSO*> _idleCards;  // the player's deck (shared records)
-    CardList _activeCards;                  // the same cards as _cards
+    CardList _cards;                                // the hand, in deck order
+    std::vector<Data::CardDataSO*> _idleCards;      // the player's deck (shared records)
+    CardList _activeCards;                          // the same cards as _cards
     std::vector<UI::ActiveCard*> _unlockedScratch;  // reused by each pick, so a tap allocates nothing
 };
 

@@ -24,8 +24,8 @@ void ManaManager::OnInstanceCreated() {
     SetCurrent(kStartAmount);
 }
 
-// A content mistake in the tuning would break the invariant (a cap of 0
-// divides the bar by zero); each bad value is reported and its default used.
+// Content is held to the fields' ranges when it loads; values set any other
+// way are checked here, since a cap of 0 would divide the bar by zero.
 void ManaManager::CheckAuthoredValues() {
     const std::string where = gameObject()->Path() + ": ManaManager: field ";
     if (!(std::isfinite(_maxManaAmount) && _maxManaAmount > 0)) {
@@ -34,11 +34,13 @@ void ManaManager::CheckAuthoredValues() {
         _maxManaAmount = 5.0f;
     }
     if (!(std::isfinite(_manaFillSpeed) && _manaFillSpeed >= 0)) {
-        DebugX::Error(where + "\"_manaFillSpeed\": must be 0 or more, got " + std::to_string(_manaFillSpeed) + "; 1 is used");
+        DebugX::Error(where + "\"_manaFillSpeed\": must be 0 or more, got " + std::to_string(_manaFillSpeed) +
+                      "; 1 is used");
         _manaFillSpeed = 1.0f;
     }
     if (!(std::isfinite(_minManaAmount) && _minManaAmount >= 0)) {
-        DebugX::Error(where + "\"_minManaAmount\": must be 0 or more, got " + std::to_string(_minManaAmount) + "; 1 is used");
+        DebugX::Error(where + "\"_minManaAmount\": must be 0 or more, got " + std::to_string(_minManaAmount) +
+                      "; 1 is used");
         _minManaAmount = 1.0f;
     }
 }
@@ -63,9 +65,9 @@ void ManaManager::SetCurrent(float amount) {
 
 void ManaManager::RegisterFields(Engine::TypeBuilder<ManaManager>& t) {
     t.Field("_manaSlider", &ManaManager::_manaSlider)
-        .Field("_manaFillSpeed", &ManaManager::_manaFillSpeed)
-        .Field("_maxManaAmount", &ManaManager::_maxManaAmount)
-        .Field("_minManaAmount", &ManaManager::_minManaAmount);
+        .Field("_manaFillSpeed", &ManaManager::_manaFillSpeed, Engine::Range{0, 1000}, "mana per second")
+        .Field("_maxManaAmount", &ManaManager::_maxManaAmount, Engine::Range{0.001, 1e6}, "mana")
+        .Field("_minManaAmount", &ManaManager::_minManaAmount, Engine::Range{0, 1e6}, "mana");
 }
 
 BK_REGISTER_TYPE(ManaManager, "ManaManager") { ManaManager::RegisterFields(t); }

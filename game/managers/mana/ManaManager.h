@@ -22,7 +22,7 @@ namespace Engine {
 class Slider;
 template <class T>
 class TypeBuilder;
-}
+}  // namespace Engine
 
 namespace Corvalis::Scripts::Managers {
 
@@ -53,9 +53,9 @@ private:
 
     // ---- authored ----
     Engine::Ref<Engine::Slider> _manaSlider;  // the mana bar, value 0..1; may be absent
-    float _manaFillSpeed = 1.0f;   // mana per second of game time, >= 0
-    float _maxManaAmount = 5.0f;   // the cap, > 0
-    float _minManaAmount = 1.0f;   // least mana with which a tap is accepted, >= 0
+    float _manaFillSpeed = 1.0f;              // mana per second of game time, >= 0
+    float _maxManaAmount = 5.0f;              // the cap, > 0
+    float _minManaAmount = 1.0f;              // least mana with which a tap is accepted, >= 0
 
     // ---- live ----
     float _currentManaAmount = 1.0f;  // every battle starts with one

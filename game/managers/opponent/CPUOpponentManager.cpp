@@ -19,22 +19,11 @@ using Faction = Placeables::Placeable::Faction;
 namespace {
 // Before the tutorial is passed every wave has this quota.
 constexpr int kTutorialQuota = 5;
-constexpr int kDefaultQuota = 10;
 }  // namespace
 
 void CPUOpponentManager::Init() {
     _gameplayManager = GameplayManager::Instance();
     _spawnManager = Managers::SpawnManager::Instance();
-    if (_maxUnitAmount < 1) {
-        DebugX::Error(gameObject()->Path() + ": CPUOpponentManager: field \"_maxUnitAmount\": must be 1 or more, got " +
-                      std::to_string(_maxUnitAmount) + "; 10 is used");
-        _maxUnitAmount = kDefaultQuota;
-    }
-    if (_increaseEachWaveUnitAmount < 0) {
-        DebugX::Error(gameObject()->Path() + ": CPUOpponentManager: field \"_increaseEachWaveUnitAmount\": must be 0 or more, got " +
-                      std::to_string(_increaseEachWaveUnitAmount) + "; 0 is used");
-        _increaseEachWaveUnitAmount = 0;
-    }
     if (const GameplayManager* match = _gameplayManager.Get(); match && !match->IsTutorialPassed()) {
         _maxUnitAmount = kTutorialQuota;
         _increaseEachWaveUnitAmount = 0;
@@ -48,7 +37,8 @@ void CPUOpponentManager::Init() {
 
 void CPUOpponentManager::LoadDeck() {
     if (!_aiDeck) {
-        DebugX::Error(gameObject()->Path() + ": CPUOpponentManager: field \"_aiDeck\" is not set; no opponent deck is loaded");
+        DebugX::Error(gameObject()->Path() +
+                      ": CPUOpponentManager: field \"_aiDeck\" is not set; no opponent deck is loaded");
         return;
     }
     auto* loader = gameObject()->AddComponent<DeckLoader>();
@@ -121,8 +111,9 @@ void CPUOpponentManager::CheckSpawnedUnitAmount() {
 void CPUOpponentManager::RegisterFields(Engine::TypeBuilder<CPUOpponentManager>& t) {
     t.Field("_aiDeck", &CPUOpponentManager::_aiDeck)
         .Field("_deckType", &CPUOpponentManager::_deckType)
-        .Field("_maxUnitAmount", &CPUOpponentManager::_maxUnitAmount)
-        .Field("_increaseEachWaveUnitAmount", &CPUOpponentManager::_increaseEachWaveUnitAmount);
+        .Field("_maxUnitAmount", &CPUOpponentManager::_maxUnitAmount, Engine::Range{1, 1e6}, "units")
+        .Field("_increaseEachWaveUnitAmount", &CPUOpponentManager::_increaseEachWaveUnitAmount, Engine::Range{0, 1e6},
+               "units");
 }
 
 BK_REGISTER_TYPE(CPUOpponentManager, "CPUOpponentManager") { CPUOpponentManager::RegisterFields(t); }

@@ -39,7 +39,7 @@ class TypeBuilder;
 namespace Corvalis::Scripts::Data {
 class CardDataSO;
 class DeckData;
-}
+}  // namespace Corvalis::Scripts::Data
 namespace Corvalis::Scripts::Managers {
 class GameplayManager;
 }
@@ -97,10 +97,10 @@ private:
     Engine::Ref<Managers::SpawnManager> _spawnManager;
 
     // ---- authored ----
-    Data::DeckData* _aiDeck = nullptr;                        // the opponent's deck asset (shared)
+    Data::DeckData* _aiDeck = nullptr;                // the opponent's deck asset (shared)
     Data::DeckType _deckType = Data::DeckType::Idle;  // sent with every spawn
-    int _maxUnitAmount = 10;                                  // units, >= 1: the current wave's quota
-    int _increaseEachWaveUnitAmount = 10;                     // units, >= 0: added each time the quota is out
+    int _maxUnitAmount = 10;                          // units, >= 1: the current wave's quota
+    int _increaseEachWaveUnitAmount = 10;             // units, >= 0: added each time the quota is out
 
     // ---- live ----
     bool _hasMaxUnitsReached = false;

@@ -177,6 +177,11 @@ void UnitStatsManager::GetCardUnlockState(Data::CardDataSO* cardDataSo) const {
     if (const UnlockKey* key = UnlockKeyOfCard(cardDataSo)) cardDataSo->Unlocked = key->get();
 }
 
+bool UnitStatsManager::HasStoredUnlockState(const Data::CardDataSO* cardDataSo) const {
+    return cardDataSo && !cardDataSo->PlaceablesData.empty() && cardDataSo->PlaceablesData[0] &&
+           UnlockKeyOf(cardDataSo->PlaceablesData[0]->unitType) != nullptr;
+}
+
 void UnitStatsManager::SaveCardUnlockState(const Data::CardDataSO* cardDataSo) const {
     if (const UnlockKey* key = UnlockKeyOfCard(cardDataSo)) key->set(cardDataSo->Unlocked);
 }

@@ -33,7 +33,8 @@ void InputManager::Init() {
     _gameplayManager = GameplayManager::Instance();
     _manaManager = ManaManager::Instance();
     _mainCamera = Engine::Camera::main();
-    if (!_mainCamera) Utils::DebugX::Error(gameObject()->Path() + ": InputManager found no main camera; taps are ignored");
+    if (!_mainCamera)
+        Utils::DebugX::Error(gameObject()->Path() + ": InputManager found no main camera; taps are ignored");
 }
 
 void InputManager::OnInstanceDestroyed() { _forbiddenAreaFlash.Kill(); }
@@ -51,10 +52,12 @@ void InputManager::OnTapScreen() {
     const Engine::Ray ray = _mainCamera->RayThroughScreenPoint(Engine::Input::mousePosition());
     Engine::RaycastHit hit;
     // The area volumes are triggers, so the casts must see triggers.
-    if (Engine::Physics::Raycast(ray, hit, Engine::Physics::kInfinity, _forbiddenAreaMask, Engine::TriggerHits::Include))
+    if (Engine::Physics::Raycast(ray, hit, Engine::Physics::kInfinity, _forbiddenAreaMask,
+                                 Engine::TriggerHits::Include))
         OnForbiddenArea();
     if (_manaManager->CurrentManaAmount() < _manaManager->MinManaAmount()) return RefuseTap();
-    if (!Engine::Physics::Raycast(ray, hit, Engine::Physics::kInfinity, _placementAreaMask, Engine::TriggerHits::Include))
+    if (!Engine::Physics::Raycast(ray, hit, Engine::Physics::kInfinity, _placementAreaMask,
+                                  Engine::TriggerHits::Include))
         return RefuseTap();
     ++RunStats::Get().tapsAccepted;
     OnPlacementAreaTap.Invoke(hit);
@@ -67,13 +70,15 @@ void InputManager::OnForbiddenArea() {
     Engine::MeshRenderer* renderer = _gameplayManager ? _gameplayManager->ForbiddenAreaRenderer() : nullptr;
     Engine::Material* material = renderer ? renderer->material() : nullptr;
     if (!material) return;
-    _forbiddenAreaFlash = Engine::Sequence::Create()
-                              .Append(Engine::Tweens::Fade(*material, kFlashAlpha, kFlashInSeconds).SetEase(Engine::Ease::OutExpo))
-                              .Append(Engine::Tweens::Fade(*material, 0, kFlashOutSeconds).SetEase(Engine::Ease::OutSine));
+    _forbiddenAreaFlash =
+        Engine::Sequence::Create()
+            .Append(Engine::Tweens::Fade(*material, kFlashAlpha, kFlashInSeconds).SetEase(Engine::Ease::OutExpo))
+            .Append(Engine::Tweens::Fade(*material, 0, kFlashOutSeconds).SetEase(Engine::Ease::OutSine));
 }
 
 void InputManager::RegisterFields(Engine::TypeBuilder<InputManager>& t) {
-    t.Field("_forbiddenAreaMask", &InputManager::_forbiddenAreaMask).Field("_placementAreaMask", &InputManager::_placementAreaMask);
+    t.Field("_forbiddenAreaMask", &InputManager::_forbiddenAreaMask)
+        .Field("_placementAreaMask", &InputManager::_placementAreaMask);
 }
 
 BK_REGISTER_TYPE(InputManager, "InputManager") { InputManager::RegisterFields(t); }

@@ -26,7 +26,7 @@ namespace Engine {
 class Camera;
 template <class T>
 class TypeBuilder;
-}
+}  // namespace Engine
 
 namespace Corvalis::Scripts::Managers {
 

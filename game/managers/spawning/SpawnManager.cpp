@@ -63,14 +63,16 @@ void SpawnManager::SetupArea(Engine::Ref<Engine::BoxCollider>& volume, const cha
     if (!volume) {
         if (Engine::GameObject* tagged = FirstTagged(tag)) {
             volume = tagged->GetComponent<Engine::BoxCollider>();
-            if (!volume) DebugX::Error(tagged->Path() + ": the object tagged \"" + std::string(tag) + "\" has no BoxCollider");
+            if (!volume)
+                DebugX::Error(tagged->Path() + ": the object tagged \"" + std::string(tag) + "\" has no BoxCollider");
         }
         // Taps are raycast against it, but nothing may bump into it.
         if (Engine::BoxCollider* box = volume.Get()) box->isTrigger = true;
     }
     const Engine::BoxCollider* box = volume.Get();
     if (!box) {
-        DebugX::Error(std::string("SpawnManager: no area volume tagged \"") + tag + "\"; its random points are all (0, 0, 0)");
+        DebugX::Error(std::string("SpawnManager: no area volume tagged \"") + tag +
+                      "\"; its random points are all (0, 0, 0)");
         return;
     }
     const Engine::Transform& t = box->transform();
@@ -81,8 +83,10 @@ void SpawnManager::SetupArea(Engine::Ref<Engine::BoxCollider>& volume, const cha
 
 void SpawnManager::Init() {
     StartIdleSpawn();
-    if (InputManager* input = _inputManager.Get()) input->OnPlacementAreaTap.AddListener<&SpawnManager::PlacePlayerUnit>(this);
-    else DebugX::Error(gameObject()->Path() + ": SpawnManager has no InputManager; taps place nothing");
+    if (InputManager* input = _inputManager.Get())
+        input->OnPlacementAreaTap.AddListener<&SpawnManager::PlacePlayerUnit>(this);
+    else
+        DebugX::Error(gameObject()->Path() + ": SpawnManager has no InputManager; taps place nothing");
 }
 
 // ---- taps ----------------------------------------------------------------------------------------------
@@ -128,7 +132,8 @@ void SpawnManager::AddSpawnRoutine(const Data::CardDataSO* cardDataSo) {
 void SpawnManager::StopSpawnRoutines() {
     for (const auto& [id, routine] : _spawnRoutines) StopRoutine(routine);
     _spawnRoutines.clear();
-    if (GameplayManager* match = _gameplayManager.Get()) match->OnWaveFinished.RemoveListener<&SpawnManager::StopSpawnRoutines>(this);
+    if (GameplayManager* match = _gameplayManager.Get())
+        match->OnWaveFinished.RemoveListener<&SpawnManager::StopSpawnRoutines>(this);
 }
 
 Engine::Routine SpawnManager::UnitSpawnRoutine(const Data::CardDataSO* card) {

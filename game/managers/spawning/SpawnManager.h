@@ -30,6 +30,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/data/UnitType.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
 #include "game/data/UnitType.h"
@@ -39,7 +40,7 @@ namespace Engine {
 class BoxCollider;
 template <class T>
 class TypeBuilder;
-}
+}  // namespace Engine
 namespace Corvalis::Scripts::Data {
 class CardDataSO;
 }
@@ -52,11 +53,12 @@ class InputManager;
 class ManaManager;
 
 // The outlet of the spawn manager and the CPU opponent: one call per card use.
-using CardUsedList = Utils::ListenerList<const Data::CardDataSO*, Engine::Vector3, Placeables::Placeable::Faction, Data::DeckType>;
+using CardUsedList =
+    Utils::ListenerList<const Data::CardDataSO*, Engine::Vector3, Placeables::Placeable::Faction, Data::DeckType>;
 
 class SpawnManager : public Utils::BaseInstance<SpawnManager> {
 public:
-    CardUsedList OnCardUsed;                                            // one call per card use
+    CardUsedList OnCardUsed;                                                  // one call per card use
     Utils::CustomAction<const Data::CardDataSO*> OnCardIdleSpawnInitialized;  // a card's timer began a new wait
 
     // Starts the idle timers and takes taps (the match manager's delayed
@@ -76,6 +78,10 @@ public:
     // A uniform ground point of the area ((0, 0, 0) when it has none).
     [[nodiscard]] Engine::Vector3 GetRandomPosInPlacementArea() const;
     [[nodiscard]] Engine::Vector3 GetRandomPosInForbiddenArea() const;
+
+    // The placement area's ground extent: its centre, and its width (x) and depth (z).
+    [[nodiscard]] Engine::Vector3 PlacementAreaCenter() const noexcept { return _placement.center; }
+    [[nodiscard]] Engine::Vector3 PlacementAreaSize() const noexcept { return _placement.size; }
 
     // Whether a timer runs for that card ID (tests, the debug panel).
     [[nodiscard]] bool HasSpawnRoutine(int cardId) const { return _spawnRoutines.count(cardId) > 0; }
@@ -114,8 +120,8 @@ private:
     Area _placement;
     Engine::Ref<Engine::BoxCollider> _forbiddenArea;
     Area _forbidden;
-    Data::DeckType _autoSpawnDeckType = Data::DeckType::Idle;    // sent with timer spawns
-    Engine::Vector3 _inputCreationOffset{0, 0, 1};   // world units, added to the tapped point
+    Data::DeckType _autoSpawnDeckType = Data::DeckType::Idle;  // sent with timer spawns
+    Engine::Vector3 _inputCreationOffset{0, 0, 1};             // world units, added to the tapped point
 };
 
 }  // namespace Corvalis::Scripts::Managers

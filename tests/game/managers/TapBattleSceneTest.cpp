@@ -5,10 +5,12 @@
 #include "Harness.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/app/RunStats.h"
+#include "game/cards/ActiveCard.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
 #include "game/managers/mana/ManaManager.h"
@@ -35,8 +37,10 @@ TEST(TapBattleScene, PressesPlaceWarriorsForManaAndTheOpponentSendsItsWaves) {
     Engine::ContentDatabase::Install(h.world);
     std::string error;
     ASSERT_TRUE(h.world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single, &error)) << error;
-    ASSERT_TRUE(h.StepUntil([] { return CardManager::Instance() && CardManager::Instance()->Cards().size() == 4; }, 120))
+    ASSERT_TRUE(
+        h.StepUntil([] { return CardManager::Instance() && CardManager::Instance()->Cards().size() == 4; }, 120))
         << "the hand is built once the deck has arrived";
+    const double setUpAt = Engine::Time::time();
 
     auto& input = Engine::InputSystem::Get();
     input.Tap(ScreenPointOf({0, 0, -8}));   // the placement area: one warrior, one mana
@@ -49,6 +53,12 @@ TEST(TapBattleScene, PressesPlaceWarriorsForManaAndTheOpponentSendsItsWaves) {
     EXPECT_EQ(stats.tapsRefused, 2);
     EXPECT_DOUBLE_EQ(stats.manaSpent, 1.0);
     EXPECT_LT(ManaManager::Instance()->CurrentManaAmount(), 0.2f);
+
+    // The warrior's idle timer started at set-up; its hand card's fill runs
+    // down with each of its waits (7 s), filling again as the next begins.
+    const auto* warrior = CardManager::Instance()->Cards()[0].Get();
+    h.world.StepSeconds(10.5 - Engine::Time::time() + setUpAt);
+    EXPECT_NEAR(warrior->mainImageCooldown->fillAmount, 0.5f, 0.05f);
 
     h.world.StepSeconds(90);
     EXPECT_GT(stats.spawnedPlayerIdle, 0) << "the warrior's idle timer";

@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/CardDataSO.h"
+#include "game/effects/ParticleController.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/PrefsCenter.h"
 
@@ -48,6 +49,7 @@ TEST(Hand, HasEveryDeckCardInOrderLockedOnesShownLockedWithLevelAndPrice) {
     const int64_t price = s.unitStats->CalculateActivePrice(archer.GetCardDataSO()->UpgradePrice, 12);
     EXPECT_EQ(TextOf(archer, "Price/Text"), CorvalisExtensions::ToBigNumberString(price));
     EXPECT_EQ(FocusAlpha(archer), 0.0f);
+    EXPECT_FALSE(s.b.h.log.Contains("is not supported")) << "the warrior card keeps its flag without an error";
 }
 
 TEST(Hand, ThePriceTextUsesTheShortBigNumberForm) {
@@ -62,9 +64,22 @@ TEST(Hand, ThePriceTextUsesTheShortBigNumberForm) {
     EXPECT_NE(text.find_first_of("KMB"), std::string::npos) << text;
 }
 
+// The level-up effect of a placed unit's object.
+const Corvalis::Scripts::Controllers::ParticleController& LevelUpOf(const ThinkingPlaceable& unit) {
+    return *unit.gameObject()
+                ->transform()
+                .Find("LevelUpVFX")
+                ->gameObject()
+                ->GetComponent<Corvalis::Scripts::Controllers::ParticleController>();
+}
+
 TEST(Hand, TheActiveUpgradeSpendsGoldRaisesTheLevelAndFlashesTheCard) {
     SpawnBattle s;
     ActiveCard& warrior = *s.HandCard(1);
+    s.TapAt({0, 0, -8});  // a warrior of this card already on the field
+    ASSERT_EQ(s.b.manager->playerUnits.size(), 1u);
+    const ThinkingPlaceable& placed = *s.b.manager->playerUnits[0];
+    const double hitPoints = placed.hitPoints;
     CardDataSO& record = *warrior.GetCardDataSO();
     const int64_t price = s.unitStats->CalculateActivePrice(record.UpgradePrice, 1);
     std::vector<const CardDataSO*> upgrades;
@@ -76,6 +91,7 @@ TEST(Hand, TheActiveUpgradeSpendsGoldRaisesTheLevelAndFlashesTheCard) {
     EXPECT_EQ(s.wallet->Gold(), price - 1);
     EXPECT_EQ(FocusAlpha(warrior), 0.0f) << "and no flash";
     EXPECT_TRUE(upgrades.empty());
+    EXPECT_FALSE(LevelUpOf(placed).IsPlayed());
 
     s.wallet->AddGold(1);
     warrior.OnPointerClick({});
@@ -86,6 +102,8 @@ TEST(Hand, TheActiveUpgradeSpendsGoldRaisesTheLevelAndFlashesTheCard) {
     EXPECT_EQ(TextOf(warrior, "Price/Text"),
               CorvalisExtensions::ToBigNumberString(s.unitStats->CalculateActivePrice(record.UpgradePrice, 2)));
     ASSERT_EQ(upgrades.size(), 1u);
+    EXPECT_TRUE(LevelUpOf(placed).IsPlayed()) << "the warriors on the field show the level-up";
+    EXPECT_EQ(placed.hitPoints, hitPoints) << "and keep their stats";
     EXPECT_EQ(FocusAlpha(warrior), 1.0f);
     s.b.h.world.StepSeconds(0.12);
     EXPECT_EQ(FocusAlpha(warrior), 0.0f) << "a flash of a tenth of a second";

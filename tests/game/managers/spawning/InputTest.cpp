@@ -33,6 +33,8 @@ struct TapCase {
     bool flashes;
 };
 
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.what; }
+
 class Presses : public ::testing::TestWithParam<TapCase> {};
 
 TEST_P(Presses, RaiseATapOnlyOnThePlacementAreaWithEnoughMana) {
@@ -124,7 +126,8 @@ TEST(Input, ASecondFlashStartsFromTheAlphaTheFirstReached) {
     Engine::InputSystem::Get().Tap(t.s.ScreenPointOf({0, 0, 9}));
     t.s.b.h.world.StepFrames(1);  // the press: the old flash is killed where it stands, the new one takes a step
     const float firstStep = Engine::EaseValue(Engine::Ease::OutExpo, (1.0f / 60) / 0.2f);
-    EXPECT_NEAR(t.s.ForbiddenAlpha(), reached + (0.6f - reached) * firstStep, 0.01f) << "it starts from the alpha reached, not from 0";
+    EXPECT_NEAR(t.s.ForbiddenAlpha(), reached + (0.6f - reached) * firstStep, 0.01f)
+        << "it starts from the alpha reached, not from 0";
     t.s.b.h.world.StepSeconds(0.2);
     EXPECT_NEAR(t.s.ForbiddenAlpha(), 0.6f, 0.02f);
     t.s.b.h.world.StepSeconds(1);

@@ -121,7 +121,18 @@ TEST(SpawnAreas, RandomPointsLieInsideTheirAreaAtItsHeight) {
     EXPECT_LE(maxZ, 2.0f);
     EXPECT_LT(minX, -9.0f) << "the whole width is used";
     EXPECT_GT(maxZ, 1.0f) << "the whole depth is used";
-    EXPECT_TRUE(s.placementArea->GetComponent<Engine::BoxCollider>()->isTrigger) << "the areas are volumes nothing bumps into";
+    EXPECT_TRUE(s.placementArea->GetComponent<Engine::BoxCollider>()->isTrigger)
+        << "the areas are volumes nothing bumps into";
+}
+
+TEST(SpawnAreas, WithoutTheirVolumesEveryPointIsTheOriginAndTheSceneIsReported) {
+    SpawnBattle::Options o;
+    o.areas = false;
+    SpawnBattle s(o);
+    EXPECT_EQ(s.spawn->GetRandomPosInPlacementArea(), Engine::Vector3(0, 0, 0));
+    EXPECT_EQ(s.spawn->GetRandomPosInForbiddenArea(), Engine::Vector3(0, 0, 0));
+    EXPECT_TRUE(s.b.h.log.Contains("no area volume tagged \"PlacementArea\""));
+    EXPECT_TRUE(s.b.h.log.Contains("no area volume tagged \"ForbiddenArea\""));
 }
 
 TEST(IdleTimers, OnlyUnlockedCardsWithAnIdleLevelGetATimerAndTheOthersAreNamed) {
@@ -157,7 +168,8 @@ TEST(IdleTimers, ACardSpawnsIdleUnitsEveryCooldownOfGameTimeNeverAtOnce) {
         const double start = Engine::Time::time();
         const float cooldown = s.decks->GetAllCards()[0]->SpawnCooldown;  // the warrior's, 7 s
         ASSERT_TRUE(s.b.StepUntil([&] { return !uses.empty(); }, 2 * cooldown));
-        EXPECT_NEAR(Engine::Time::time() - start, cooldown, 0.05) << "one cooldown of game time after the timer started";
+        EXPECT_NEAR(Engine::Time::time() - start, cooldown, 0.05)
+            << "one cooldown of game time after the timer started";
         EXPECT_EQ(uses[0].deck, DeckType::Idle);
         EXPECT_EQ(uses[0].side, Faction::Player);
         EXPECT_GE(uses[0].at.z, -14.0f);
