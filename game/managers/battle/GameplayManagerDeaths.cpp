@@ -53,6 +53,8 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
     if (!fighter) return;
 
     if (kind == PlaceableType::Unit) {
+        // Reported again after it left the field (a merge or a clean-up in the same frame): no second reward or sinking.
+        if (!fighter->IsRegistered()) return;
         // A unit that leaves without dying (merged away) raised no OnDie: its attackers hear of it here.
         const bool leftAlive = fighter->state != States::Dead;
         if (auto* unit = dynamic_cast<Unit*>(fighter)) {

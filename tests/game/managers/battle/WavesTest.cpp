@@ -74,9 +74,10 @@ TEST(Waves, AWaveIsWonOnceTheQuotaIsOutAndTheLastOpponentUnitIsGoneThenStartsAfr
     EXPECT_TRUE(w.b.manager->HasWaveCompleted());
     EXPECT_TRUE(w.b.manager->allThinkingPlaceables.empty()) << "the field is cleared";
     EXPECT_EQ(LastEvent(), (ProgressionEvent{ProgressionStatus::Complete, "Wave2", ""})) << "the coming wave's number";
-    // In the same frame the player's unit leaves through the death handler (a
-    // release onto a partner does that): the won wave is not won again.
+    // The cleared unit's departure reported again, and a unit placed and killed
+    // during the break: the won wave is not won again.
     w.b.manager->OnPlaceableDead(mine);
+    w.b.Spawn(w.b.fighterCard, {0, 0, -8}, Faction::Player)->SufferDamage(1e12);
     EXPECT_EQ(w.won, 1);
     EXPECT_EQ(w.b.manager->GetCurrentWave(), 2);
 
@@ -150,6 +151,8 @@ TEST(Waves, OpponentUnitsPayGoldAndGemsAtTheCurrentWaveAndPlayerUnitsNothing) {
     EXPECT_EQ(w.s.wallet->Gems(), gems + gemDrop);
     EXPECT_EQ(PrefsCenter::Gold(), gold + goldDrop) << "stored at once";
     EXPECT_EQ(PrefsCenter::Gems(), gems + gemDrop);
+    w.b.manager->OnPlaceableDead(foe);  // its departure reported a second time
+    EXPECT_EQ(w.s.wallet->Gold(), gold + goldDrop) << "paid once";
 }
 
 TEST(Waves, WithoutTheStatsManagersAKillSaysWhatIsNotPaid) {
