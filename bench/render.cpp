@@ -6,6 +6,7 @@
 //   BM_RenderFrame/N   one whole frame with N warriors (0: the field alone):
 //                      world step (crowd, animators), gather, draw, and the
 //                      rasteriser finishing its work (glFinish)
+//   BM_RenderFrameStillLayer/N  the same with the still parts in a cached layer
 //   BM_GatherOnly      walking the renderers into instance batches
 //   BM_SimulationStep  the same world stepped with the null renderer
 // Counters: draw calls, instances and triangles per frame, and the frame's
@@ -106,7 +107,7 @@ Offscreen& Context() {
     return o;
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+void RenderFrames(benchmark::State& state, bool cacheStillLayer) {
     Offscreen& gl = Context();
     if (!gl.context) {
         state.SkipWithError(("no GL context: " + gl.error).c_str());
@@ -121,6 +122,7 @@ void BM_RenderFrame(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)));
     World& world = *battle.world;
     auto& rs = world.GetSystem<RenderSystem>();
+    rs.settings.cacheStillLayer = cacheStillLayer;
     rs.SetRenderer(std::move(renderer));
     world.StepFrames(3);  // uploads and first-use work out of the way
     double gather = 0, draw = 0, finish = 0, frame = 0;
@@ -155,7 +157,10 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["samples"] = samples;
     rs.SetRenderer(nullptr);
 }
+void BM_RenderFrame(benchmark::State& state) { RenderFrames(state, false); }
+void BM_RenderFrameStillLayer(benchmark::State& state) { RenderFrames(state, true); }
 // 0 warriors: the field, castles and gates alone.
+BENCHMARK(BM_RenderFrameStillLayer)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_GatherOnly(benchmark::State& state) {
