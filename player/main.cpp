@@ -88,6 +88,13 @@ bool Boot(const Player::Options& options, Engine::World& world) {
     return true;
 }
 
+// "Multisampling" in the stored settings: 0 auto (off on a software
+// rasteriser), 1 off, 2 on; anything else is auto.
+Engine::Multisampling MultisamplingSetting() {
+    const int32_t v = Engine::StoredSettings::GetInt("Multisampling", 0);
+    return v == 1 ? Engine::Multisampling::Off : v == 2 ? Engine::Multisampling::On : Engine::Multisampling::Auto;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,7 +152,9 @@ int main(int argc, char** argv) {
             // Headless screenshots draw into an offscreen surface; no display needed.
             if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
             std::string error;
-            window = Engine::Window::Open(Engine::WindowOptions{}, error);
+            Engine::WindowOptions windowOptions;
+            windowOptions.multisampling = MultisamplingSetting();
+            window = Engine::Window::Open(windowOptions, error);
             if (!window) {
                 std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
                 return 1;

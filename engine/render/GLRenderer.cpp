@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/GL.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Sprites.h"
 #include "engine/ui/UITextures.h"
 
 namespace Engine {
@@ -235,6 +237,12 @@ GLuint Link(const std::string& header, const char* vs, const char* fs, std::stri
 
 void* Offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
 
+bool IsSoftwareRasteriser(std::string_view device) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (device.find(name) != std::string_view::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 // The still parts of the scene (field, castles, gates) drawn once into an
@@ -382,6 +390,10 @@ struct GLRenderer::Impl {
         gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, color)));
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
         gl::BindVertexArray(0);
+
+        // The sprite atlas, painted and uploaded now rather than on the first frame showing one.
+        Sprites::Paint();
+        (void)TextureFor(Sprites::AtlasTexture());
 
         gl::GenTextures(1, &whiteTexture);
         gl::BindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -807,6 +819,10 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error) {
     }
     r->_gles = std::strstr(version, "OpenGL ES") != nullptr;
     r->_description = std::string(version) + " / " + (device ? device : "unknown device");
+    r->_software = IsSoftwareRasteriser(device ? device : "");
+    GLint sampleBuffers = 0;
+    gl::GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    r->_multisampled = sampleBuffers > 0;
     r->_impl = std::make_unique<Impl>();
     r->_impl->stats = &r->_stats;
     r->_impl->context = SDL_GL_GetCurrentContext();
