@@ -64,7 +64,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     };
     if (!open()) return nullptr;
     // Which rasteriser draws is only known once a context exists.
-    if (wanted && options.multisampling == Multisampling::Auto && w->_renderer->isSoftware()) {
+    if (wanted && !KeepsMultisampling(options.multisampling, w->_renderer->isSoftware())) {
         Log::Info("window: multisampling off on the software rasteriser \"" + w->_renderer->description() + "\"");
         c.msaaSamples = 0;
         if (!open()) return nullptr;

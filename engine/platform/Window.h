@@ -40,6 +40,10 @@ struct WindowOptions {
 
 class Window {
 public:
+    // Whether a multisampled context stays so once the rasteriser is known.
+    [[nodiscard]] static bool KeepsMultisampling(Multisampling setting, bool softwareRasteriser) noexcept {
+        return setting == Multisampling::On || (setting == Multisampling::Auto && !softwareRasteriser);
+    }
     // Whether a window can be shown; false with `why` saying what is missing.
     static bool DisplayAvailable(std::string& why);
     // Opens the window, its context and the renderer; nullptr with `error` set.

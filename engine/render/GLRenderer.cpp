@@ -77,26 +77,6 @@ void main() {
 }
 )";
 
-// Depth alone, for the still layer's geometry under a copied colour image.
-const char* kDepthVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-uniform mat4 uViewProj;
-void main() {
-    gl_Position = uViewProj * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
-}
-)";
-
-const char* kDepthFragment = R"(
-out vec4 fragColor;
-void main() {
-    fragColor = vec4(0.0);
-}
-)";
-
 // Soft ground shadows: a dark disc fading out from its centre, nothing lit.
 const char* kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -270,11 +250,11 @@ struct StillLayer {
 };
 
 struct GLRenderer::Impl {
-    GLuint meshProgram = 0, outlineProgram = 0, shadowProgram = 0, depthProgram = 0, particleProgram = 0, uiProgram = 0;
+    GLuint meshProgram = 0, outlineProgram = 0, shadowProgram = 0, particleProgram = 0, uiProgram = 0;
     struct {
         GLint viewProj, toLight, lightColor, ambientSky, ambientGround, cameraPosition;
     } mesh{};
-    GLint outlineViewProj = -1, shadowViewProj = -1, depthViewProj = -1;
+    GLint outlineViewProj = -1, shadowViewProj = -1;
     StillLayer still;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
     GLint uiMatrix = -1, uiTexture = -1;
@@ -315,7 +295,7 @@ struct GLRenderer::Impl {
         GLuint vaos[] = {particleVao, uiVao};
         gl::DeleteVertexArrays(2, vaos);
         gl::DeleteTextures(1, &whiteTexture);
-        for (GLuint p : {meshProgram, outlineProgram, shadowProgram, depthProgram, particleProgram, uiProgram}) gl::DeleteProgram(p);
+        for (GLuint p : {meshProgram, outlineProgram, shadowProgram, particleProgram, uiProgram}) gl::DeleteProgram(p);
     }
 
     bool Init(bool gles, std::string& error) {
@@ -326,8 +306,6 @@ struct GLRenderer::Impl {
         if (!outlineProgram) return false;
         shadowProgram = Link(header, kShadowVertex, kShadowFragment, error);
         if (!shadowProgram) return false;
-        depthProgram = Link(header, kDepthVertex, kDepthFragment, error);
-        if (!depthProgram) return false;
         particleProgram = Link(header, kParticleVertex, kParticleFragment, error);
         if (!particleProgram) return false;
         uiProgram = Link(header, kUiVertex, kUiFragment, error);
@@ -341,7 +319,6 @@ struct GLRenderer::Impl {
         mesh.cameraPosition = gl::GetUniformLocation(meshProgram, "uCameraPosition");
         outlineViewProj = gl::GetUniformLocation(outlineProgram, "uViewProj");
         shadowViewProj = gl::GetUniformLocation(shadowProgram, "uViewProj");
-        depthViewProj = gl::GetUniformLocation(depthProgram, "uViewProj");
         particleViewProj = gl::GetUniformLocation(particleProgram, "uViewProj");
         particleRight = gl::GetUniformLocation(particleProgram, "uRight");
         particleUp = gl::GetUniformLocation(particleProgram, "uUp");
@@ -509,18 +486,17 @@ void GLRenderer::Impl::UseMeshProgram(const RenderFrame& f, const Matrix4& viewP
 }
 
 void GLRenderer::Impl::DrawStill(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst, bool depthOnly) {
-    if (depthOnly) {
-        gl::UseProgram(depthProgram);
-        gl::UniformMatrix4fv(depthViewProj, 1, GL_FALSE, &viewProj[0][0]);
-    } else {
-        UseMeshProgram(f, viewProj);
-    }
+    // The depth pass runs the very program that drew the layer: another
+    // would land on slightly other depths where a flag meets its tower.
+    UseMeshProgram(f, viewProj);
+    if (depthOnly) gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     // Under a copied image only what can hide a unit needs its depth.
     size_t at = stillFirst;
     for (const auto& b : f.still) {
         if (!depthOnly || !ModelLibrary::Mesh(b.mesh).flat()) DrawInstances(b.mesh, at, b.instances.size());
         at += b.instances.size();
     }
+    if (depthOnly) gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 bool GLRenderer::Impl::StillLayerCurrent(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst,
@@ -622,9 +598,7 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
         if (copied) {
             stats->drawCalls++;  // the copy
             clear(GL_DEPTH_BUFFER_BIT);
-            gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             DrawStill(f, viewProj, stillFirst, true);
-            gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         } else {
             // The target refuses the copy: draw the still parts every frame.
             still.usable = false;

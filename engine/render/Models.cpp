@@ -292,9 +292,10 @@ void BuildRiderBody(MeshBuilder& b) {
 // ---- low detail ------------------------------------------------------------------
 // The same silhouettes and colours in a box or two a part, pivots unchanged.
 
+// Legs are open square prisms: their ends never show.
 void LowLeg(MeshBuilder& b) {
     b.SetColor(kCloth);
-    b.Box({0, -0.36f, 0.01f}, {0.2f, 0.72f, 0.24f});
+    b.Cylinder({0, -0.72f, 0.01f}, 0.15f, 0.14f, 0.72f, 4, false);
 }
 
 void LowArm(MeshBuilder& b) {
@@ -368,20 +369,17 @@ void LowHorse(MeshBuilder& b) {
     b.SetColor(kHorse);
     b.Box({0, 1.05f, 0.05f}, {0.5f, 0.5f, 1.4f});
     Beam(b, {0, 1.2f, 0.6f}, {0, 1.85f, 1.1f}, 0.28f, 0.32f);  // neck and head
-    b.SetColor(kWhite, 1);
-    b.Box({0, 1.2f, -0.05f}, {0.56f, 0.36f, 0.66f});
 }
 
 void LowHorseLeg(MeshBuilder& b) {
     b.SetColor(kHorse);
-    b.Box({0, -0.4f, 0}, {0.15f, 0.8f, 0.17f});
+    b.Cylinder({0, -0.8f, 0}, 0.11f, 0.11f, 0.8f, 4, false);
 }
 
 void LowRider(MeshBuilder& b) {
+    // Tunic and legs astride in one faction-coloured block, over the saddle.
     b.SetColor(kWhite, 1);
-    b.Box({0, 0.28f, 0}, {0.5f, 0.56f, 0.3f});
-    b.SetColor(kCloth);
-    b.Box({0, -0.2f, 0.12f}, {0.74f, 0.5f, 0.2f});  // both legs astride
+    b.Box({0, 0.16f, 0}, {0.56f, 0.8f, 0.5f});
 }
 
 // ---- buildings ------------------------------------------------------------------
