@@ -45,10 +45,13 @@
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/placeables/Building.h"
+#include "game/placeables/Gates.h"
+#include "game/placeables/Obstacle.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
+#include "game/ui/UIManager.h"
 #include "AllocationCounter.h"
 
 
@@ -113,8 +116,8 @@ public:
             const float x = static_cast<float>(i % 40) * 3.0f - 60.0f;
             const float z = static_cast<float>(i / 40) * 3.0f - 30.0f;
             if (full) {
-                manager->UseCard(&_card, {x, 0, z}, Faction::Player, Managers::DeckType::Active);
-                manager->UseCard(&_card, {x, 0, z + 1}, Faction::Opponent, Managers::DeckType::Active);
+                manager->UseCard(&_card, {x, 0, z}, Faction::Player, Data::DeckType::Active);
+                manager->UseCard(&_card, {x, 0, z + 1}, Faction::Opponent, Data::DeckType::Active);
             } else {
                 AddBare({x, 0, z}, Faction::Player);
                 AddBare({x, 0, z + 1}, Faction::Opponent);
@@ -124,7 +127,7 @@ public:
     }
 
     // A card use that places nothing: only its re-target of every fighter.
-    void Retarget() { manager->UseCard(&_emptyCard, {0, 0, 0}, Faction::Player, Managers::DeckType::Active); }
+    void Retarget() { manager->UseCard(&_emptyCard, {0, 0, 0}, Faction::Player, Data::DeckType::Active); }
 
     Engine::World world;
     Managers::GameplayManager* manager = nullptr;

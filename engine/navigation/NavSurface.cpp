@@ -150,7 +150,7 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
     for (Collider* c : colliders) {
         GameObject* o = c->gameObject();
         if (!c->enabled() || !o || !o->activeInHierarchy() || o == gameObject()) continue;
-        if (const NavObstacle* rule = o->GetComponentInParent<NavObstacle>()) {
+        if (const NavObstacle* rule = o->GetComponentInParent<NavObstacle>(); rule && rule->enabled()) {
             // An explicit rule: off, or its own box instead, or every collider.
             if (!rule->carve || rule->HasBox()) continue;
         } else {

@@ -13,6 +13,11 @@ Projectile::Projectile(const Projectile& other) : Behaviour(other), speed(other.
 
 void Projectile::OnCreate() { initialPosition = transform().position(); }
 
+void Projectile::SetTarget(Placeables::ThinkingPlaceable* t) {
+    target = t;
+    if (t) _lastTargetPos = t->transform().position() + offset;
+}
+
 float Projectile::Move() {
     const Placeables::ThinkingPlaceable* t = target.Get();
     _targetPos = t ? t->transform().position() + offset : _lastTargetPos;

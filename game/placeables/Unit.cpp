@@ -7,7 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 
 namespace Corvalis::Scripts::Placeables {
 
@@ -45,7 +45,7 @@ void Unit::SetupCollider() {
 // whatever its card's level or the wave (the deck type only chooses the
 // level, so it waits for the level scaling too).
 void Unit::Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const Data::PlaceableDataSO& pDataSo,
-                    Managers::DeckType /*deckType*/, Managers::GameplayManager& manager) {
+                    Data::DeckType /*deckType*/, Managers::GameplayManager& manager) {
     gameplayManager = &manager;
     gameObject()->tag = FactionTag(pFaction);
     faction = pFaction;

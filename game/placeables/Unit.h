@@ -14,7 +14,7 @@
 // "Attack" and "IsDead".
 #pragma once
 
-#include "game/managers/UnitType.h"
+#include "game/data/UnitType.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
@@ -45,7 +45,7 @@ public:
 
     // Set up for a side from its card and data (the match manager's set-up).
     void Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const Data::PlaceableDataSO& pDataSo,
-                  Managers::DeckType deckType, Managers::GameplayManager& manager);
+                  Data::DeckType deckType, Managers::GameplayManager& manager);
     // The capsule becomes a trigger of the authored size, its centre at height 1.
     void SetupCollider();
 

@@ -1,12 +1,14 @@
-#include "game/managers/CardUseTimer.h"
+#include "game/scaffolding/CardUseTimer.h"
 
 #include "engine/core/Fields.h"
 #include "engine/core/Random.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/DebugX.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 
-namespace Corvalis::Scripts::Managers {
+namespace Corvalis::Scripts::Scaffolding {
+
+using Managers::GameplayManager;
 
 void CardUseTimer::OnStart() {
     if (!card) {
@@ -42,4 +44,4 @@ BK_REGISTER_TYPE(CardUseTimer, "CardUseTimer") {
         .Field("spread", &CardUseTimer::spread);
 }
 
-}  // namespace Corvalis::Scripts::Managers
+}  // namespace Corvalis::Scripts::Scaffolding
