@@ -222,6 +222,8 @@ void BM_FirstBlows(benchmark::State& state) {
             frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
     }
+    const auto slowest = std::max_element(frames.begin() + 1, frames.end());
+    state.counters["slowestFrame"] = static_cast<double>(slowest - frames.begin());
     std::vector<double> rest(frames.begin() + 1, frames.end());
     std::sort(rest.begin(), rest.end());
     const double median = rest[rest.size() / 2];

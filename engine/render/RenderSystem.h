@@ -35,7 +35,7 @@ struct RenderSettings {
     float shadowAlpha = 0.32f;  // darkness of a soft shadow, 0..1
     bool drawShadows = true;
     // Units shorter than this on screen are drawn with their low-detail meshes.
-    float lowDetailBelowPixels = 90;
+    float lowDetailBelowPixels = 130;
     // Keep the still parts (field, castles, gates) in a cached layer that is
     // copied into each frame and redrawn only when they, the camera or the
     // light change. Off by default: on the software rasteriser the copy and

@@ -211,31 +211,21 @@ using namespace Engine;
 
 // Time stands still in these tests, so that waving flags and walking units
 // draw the same frame again.
-class StillLayer : public Testing::GLTest {
+class StillLayer : public RenderedScene {
 protected:
-    Testing::Harness h;
     void SetUp() override {
-        GLTest::SetUp();
+        RenderedScene::SetUp();
         Time::timeScale = 0;
     }
     void TearDown() override {
         Time::timeScale = 1;
-        h.world.GetSystem<RenderSystem>().SetRenderer(nullptr);
-        GLTest::TearDown();
-    }
-    Testing::Pixels Frame(RenderSystem& rs) {
-        h.world.Step();
-        Testing::Pixels p;
-        std::string error;
-        EXPECT_TRUE(rs.renderer()->ReadPixels(p.rgba, p.width, p.height, error)) << error;
-        return p;
+        RenderedScene::TearDown();
     }
 };
 
 TEST_F(StillLayer, ShowsWhatDrawingEveryFrameShowsAndIsRedrawnOnlyWhenTheViewChanges) {
     Testing::BuildBattleScene(h.world, 0);
-    auto& rs = h.world.GetSystem<RenderSystem>();
-    rs.SetRenderer(std::move(renderer));
+    auto& rs = Install();
     h.world.StepFrames(rs.settings.stillAfterFrames + 1);
     const Testing::Pixels direct = Frame(rs);
 
@@ -267,8 +257,7 @@ TEST_F(StillLayer, UnitsBehindACastleStayHiddenBehindIt) {
     // camera: the layer's copied image must keep the castle's depth.
     Testing::BuildBattleScene(h.world, 0);
     Testing::AddModel(h.world, "Hidden", "warrior", {0, 0, 19}, 180, "Player");
-    auto& rs = h.world.GetSystem<RenderSystem>();
-    rs.SetRenderer(std::move(renderer));
+    auto& rs = Install();
     auto blue = [](const Testing::Pixels& p) {
         long n = 0;
         for (int y = 0; y < p.height; ++y)
