@@ -98,7 +98,7 @@ public:
         Engine::GameObject* opponentsCastle = MakeCastle("OpponentCastle", 40);
         Engine::GameObject* managers = world.CreateObject("Managers");
         managers->SetActive(false);
-        managers->AddComponent<UI::UIManager>()->_healthBarPrefab = fullFighters && healthBars ? _healthBar.get() : nullptr;
+        managers->AddComponent<UI::UIManager>()->SetHealthBarPrefab(fullFighters && healthBars ? _healthBar.get() : nullptr);
         manager = managers->AddComponent<Managers::GameplayManager>();
         Managers::GameplayManagerAuthoring::Author(*manager, playersCastle, opponentsCastle, &_castleData, &_settings);
         managers->SetActive(true);

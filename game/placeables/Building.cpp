@@ -8,8 +8,6 @@
 
 namespace Corvalis::Scripts::Placeables {
 
-Building::Building(const Building& other) : Behaviour(other) {}
-
 void Building::OnCreate() { _audioSource = GetComponent<Engine::AudioSource>(); }
 
 void Building::Activate(Faction pFaction, const Data::PlaceableDataSO& pDataSo, Managers::GameplayManager& gameplayManager) {

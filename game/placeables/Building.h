@@ -36,7 +36,6 @@ public:
     static constexpr double kFortifiedHitPoints = 1'000'000;
 
     Building() = default;
-    Building(const Building& other);
 
     // Side, hit points, kind and target type from the data (the match manager's set-up).
     void Activate(Faction pFaction, const Data::PlaceableDataSO& pDataSo, Managers::GameplayManager& gameplayManager);

@@ -8,16 +8,6 @@
 
 namespace Corvalis::Scripts::Placeables {
 
-// A copy has the authored doors and settings and no running door tweens.
-Gates::Gates(const Gates& other)
-    : Behaviour(other),
-      _leftDoor(other._leftDoor),
-      _rightDoor(other._rightDoor),
-      _inverseRotation(other._inverseRotation),
-      _punchForce(other._punchForce),
-      _punchVibrato(other._punchVibrato),
-      _punchRandomness(other._punchRandomness) {}
-
 float Gates::CalculateRandomMultiplicator() const {
     const float half = _punchRandomness / 2;
     return 1 + Engine::Random::Range(-half, half);
@@ -70,14 +60,18 @@ void Gates::OnDestroy() {
     _tweenRight.Kill();
 }
 
-BK_REGISTER_TYPE(Gates, "Gates") {
-    Engine::TypeRegistry::Inherit<Gates, Building>();
+void Gates::RegisterFields(Engine::TypeBuilder<Gates>& t) {
     t.Field("_leftDoor", &Gates::_leftDoor)
         .Field("_rightDoor", &Gates::_rightDoor)
         .Field("_inverseRotation", &Gates::_inverseRotation)
-        .Field("_punchForce", &Gates::_punchForce)
-        .Field("_punchVibrato", &Gates::_punchVibrato)
-        .Field("_punchRandomness", &Gates::_punchRandomness);
+        .Field("_punchForce", &Gates::_punchForce, Engine::Range{0, 180}, "degrees")
+        .Field("_punchVibrato", &Gates::_punchVibrato, Engine::Range{0, 100}, "oscillations")
+        .Field("_punchRandomness", &Gates::_punchRandomness, Engine::Range{0, 2});
+}
+
+BK_REGISTER_TYPE(Gates, "Gates") {
+    Engine::TypeRegistry::Inherit<Gates, Building>();
+    Gates::RegisterFields(t);
 }
 
 }  // namespace Corvalis::Scripts::Placeables

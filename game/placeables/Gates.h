@@ -9,6 +9,11 @@
 #include "engine/tween/Tween.h"
 #include "game/placeables/Building.h"
 
+namespace Engine {
+template <class T>
+class TypeBuilder;
+}
+
 namespace Corvalis::Scripts::Placeables {
 
 class Gates final : public Engine::Behaviour<Gates, Building> {
@@ -19,15 +24,15 @@ public:
     static constexpr float kOpenSeconds = 0.3f;
 
     Gates() = default;
-    Gates(const Gates& other);
 
-    // ---- authored ----------------------------------------------------------------
-    Engine::Ref<Engine::GameObject> _leftDoor;   // the left door leaf
-    Engine::Ref<Engine::GameObject> _rightDoor;  // the right door leaf
-    bool _inverseRotation = false;  // mirrors every door motion
-    float _punchForce = 10;         // degrees: strength of the hit shake
-    float _punchVibrato = 10;       // oscillations of the shake, before randomisation and rounding
-    float _punchRandomness = 0.5f;  // width of the random spread around 1 of force, vibrato and elasticity
+    // The door leaves (authored; code-built gates set them here).
+    [[nodiscard]] const Engine::Ref<Engine::GameObject>& LeftDoor() const noexcept { return _leftDoor; }
+    [[nodiscard]] const Engine::Ref<Engine::GameObject>& RightDoor() const noexcept { return _rightDoor; }
+    void SetDoors(Engine::GameObject* left, Engine::GameObject* right) {
+        _leftDoor = left;
+        _rightDoor = right;
+    }
+    void SetInverseRotation(bool inverse) noexcept { _inverseRotation = inverse; }
 
     // -1 with _inverseRotation, else +1.
     [[nodiscard]] float Inverse() const noexcept { return _inverseRotation ? -1.0f : 1.0f; }
@@ -45,10 +50,21 @@ public:
     [[nodiscard]] const Engine::Tween& LeftDoorTween() const noexcept { return _tweenLeft; }
     [[nodiscard]] const Engine::Tween& RightDoorTween() const noexcept { return _tweenRight; }
 
+    // Content authors the private fields through this.
+    static void RegisterFields(Engine::TypeBuilder<Gates>& t);
+
 protected:
     void OnDestroy() override;
 
 private:
+    // ---- authored ----------------------------------------------------------------
+    Engine::Ref<Engine::GameObject> _leftDoor;   // the left door leaf
+    Engine::Ref<Engine::GameObject> _rightDoor;  // the right door leaf
+    bool _inverseRotation = false;  // mirrors every door motion
+    float _punchForce = 10;         // degrees, 0..180: strength of the hit shake
+    float _punchVibrato = 10;       // 0..100 oscillations of the shake, before randomisation and rounding
+    float _punchRandomness = 0.5f;  // 0..2: width of the random spread around 1 of force, vibrato and elasticity
+
     Engine::Tween _tweenLeft, _tweenRight;  // the latest door tweens
 };
 

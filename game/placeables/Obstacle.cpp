@@ -27,7 +27,7 @@ Engine::Routine Obstacle::Die() {
 
 BK_REGISTER_TYPE(Obstacle, "Obstacle") {
     Engine::TypeRegistry::Inherit<Obstacle, Placeable>();
-    t.Field("timeToRemoval", &Obstacle::timeToRemoval);
+    t.Field("timeToRemoval", &Obstacle::timeToRemoval, Engine::Range{0, 3600}, "seconds");
 }
 
 }  // namespace Corvalis::Scripts::Placeables

@@ -23,7 +23,6 @@ public:
     Engine::AudioSource* audioSource = nullptr;   // own component; not played
 
     Obstacle() = default;
-    Obstacle(const Obstacle& other) : Behaviour(other), timeToRemoval(other.timeToRemoval) {}
 
     // Starts the lifetime.
     void Activate(const Data::PlaceableDataSO& pDataSo);

@@ -35,7 +35,6 @@ public:
     Engine::Vector3 initialPosition{0, 0, 0};           // start of the flight: where it was cloned
 
     Projectile() = default;
-    Projectile(const Projectile& other);
 
     // Aims at `t` (none clears the target) and records its aim point as the last one seen.
     void SetTarget(Placeables::ThinkingPlaceable* t);

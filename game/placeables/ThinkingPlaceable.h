@@ -56,7 +56,6 @@ public:
     using PlaceableEvent = Utils::ListenerList<ThinkingPlaceable*>;
 
     ThinkingPlaceable() = default;
-    ThinkingPlaceable(const ThinkingPlaceable& other);
 
     // ---- fields ------------------------------------------------------------------
     States state = States::Dragged;
@@ -64,8 +63,8 @@ public:
     Engine::Ref<ThinkingPlaceable> target;       // what it attacks; destroyed reads as none
     Engine::Ref<UI::HealthBar> healthBar;        // set by the health-bar registry
     double hitPoints = 0;                        // current; may go below 0 and stay there
-    float attackRange = 1;                       // world units, >= 0: straight 3D reach
-    float attackRatio = 1;                       // seconds, >= 0: between the starts of two blows
+    float attackRange = 1;                       // world units, 0..1000: straight 3D reach
+    float attackRatio = 1;                       // seconds, 0..3600: between the starts of two blows
     float lastBlowTime = -1000;                  // game seconds; far past, so the first blow comes at once
     double damage = 0;                           // of one blow or one projectile
     Engine::AudioClipPtr attackAudioClip;        // kept, not played

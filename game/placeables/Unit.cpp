@@ -20,10 +20,6 @@ constexpr const char* kIsDead = "IsDead";
 constexpr float kMinFacingDistance = 0.00001f;
 }  // namespace
 
-// A copy is a fresh unit from the same template: authored values, no battle.
-Unit::Unit(const Unit& other)
-    : Behaviour(other), _colliderRadius(other._colliderRadius), _colliderHeight(other._colliderHeight), ID(other.ID) {}
-
 void Unit::OnCreate() {
     _animator = GetComponent<Engine::Animator>();
     _agent = GetComponent<Engine::NavAgent>();
@@ -121,9 +117,14 @@ void Unit::Die() {
 
 void Unit::DisableUnit() { gameObject()->SetActive(false); }
 
+void Unit::RegisterFields(Engine::TypeBuilder<Unit>& t) {
+    t.Field("_colliderRadius", &Unit::_colliderRadius, Engine::Range{0.01, 100}, "world units")
+        .Field("_colliderHeight", &Unit::_colliderHeight, Engine::Range{0.01, 100}, "world units");
+}
+
 BK_REGISTER_TYPE(Unit, "Unit") {
     Engine::TypeRegistry::Inherit<Unit, ThinkingPlaceable>();
-    t.Field("_colliderRadius", &Unit::_colliderRadius).Field("_colliderHeight", &Unit::_colliderHeight);
+    Unit::RegisterFields(t);
 }
 
 }  // namespace Corvalis::Scripts::Placeables

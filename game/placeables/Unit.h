@@ -18,6 +18,8 @@
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
+template <class T>
+class TypeBuilder;
 class Animator;
 class AudioSource;
 class CapsuleCollider;
@@ -33,11 +35,6 @@ namespace Corvalis::Scripts::Placeables {
 class Unit : public Engine::Behaviour<Unit, ThinkingPlaceable> {
 public:
     Unit() = default;
-    Unit(const Unit& other);
-
-    // ---- authored ----------------------------------------------------------------
-    float _colliderRadius = 0.4f;  // world units, > 0: the trigger capsule's radius
-    float _colliderHeight = 2.0f;  // world units, > 0: the capsule's height
 
     // ---- state -------------------------------------------------------------------
     Engine::Ref<Managers::GameplayManager> gameplayManager;  // set at activation
@@ -63,7 +60,13 @@ public:
     [[nodiscard]] bool IsDead() const noexcept { return _isDead; }
     void SetIsDead(bool value) noexcept { _isDead = value; }
 
+    [[nodiscard]] float ColliderRadius() const noexcept { return _colliderRadius; }
+    [[nodiscard]] float ColliderHeight() const noexcept { return _colliderHeight; }
+
     [[nodiscard]] Engine::NavAgent* Agent() const noexcept { return _agent; }
+
+    // Content authors the private fields through this.
+    static void RegisterFields(Engine::TypeBuilder<Unit>& t);
     [[nodiscard]] Engine::Animator* UnitAnimator() const noexcept { return _animator; }
 
 protected:
@@ -73,6 +76,10 @@ private:
     // The agent walks: enabled on an active object. Without one the unit never moves or acts.
     [[nodiscard]] bool AgentEnabled() const noexcept;
     void SetMoving(bool moving);
+
+    // ---- authored ----------------------------------------------------------------
+    float _colliderRadius = 0.4f;  // world units, 0.01..100: the trigger capsule's radius
+    float _colliderHeight = 2.0f;  // world units, 0.01..100: the capsule's height
 
     // Own components, taken at creation (they live as long as the unit).
     Engine::Animator* _animator = nullptr;

@@ -22,10 +22,6 @@ constexpr float kBuildingWidthFactor = 4;
 constexpr float kBuildingHeightFactor = 2;
 }  // namespace
 
-// A copy is a fresh bar: authored parts and colours, bound to nothing.
-HealthBar::HealthBar(const HealthBar& other)
-    : Behaviour(other), bar(other.bar), wholeWidget(other.wholeWidget), red(other.red), blue(other.blue) {}
-
 void HealthBar::Initialise(const ThinkingPlaceable& p) {
     originalHP = p.hitPoints;
     transformToFollow = p.gameObject();

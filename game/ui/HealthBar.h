@@ -34,7 +34,6 @@ public:
     Engine::Color blue{0.12156863f, 0.5176471f, 1.0f, 1.0f};         // (31, 132, 255) / 255: the player's side
 
     HealthBar() = default;
-    HealthBar(const HealthBar& other);
 
     // Binds the bar to `p`: colour by side, offset and size by kind, hidden.
     void Initialise(const Placeables::ThinkingPlaceable& p);

@@ -14,9 +14,6 @@ namespace Corvalis::Scripts::UI {
 using Placeables::ThinkingPlaceable;
 using Utils::DebugX;
 
-// A copy has the authored template and no bars of its own.
-UIManager::UIManager(const UIManager& other) : Behaviour(other), _healthBarPrefab(other._healthBarPrefab) {}
-
 void UIManager::OnCreate() {
     Engine::GameObject* container = Engine::World::Current().CreateObject("HealthBarContainer");
     // One world-space canvas holds every bar: the UI lays out and sorts root
@@ -64,6 +61,8 @@ void UIManager::LateUpdate() {
     for (const Engine::Ref<HealthBar>& b : healthBars) b->Move();
 }
 
-BK_REGISTER_TYPE(UIManager, "UIManager") { t.Field("_healthBarPrefab", &UIManager::_healthBarPrefab); }
+void UIManager::RegisterFields(Engine::TypeBuilder<UIManager>& t) { t.Field("_healthBarPrefab", &UIManager::_healthBarPrefab); }
+
+BK_REGISTER_TYPE(UIManager, "UIManager") { UIManager::RegisterFields(t); }
 
 }  // namespace Corvalis::Scripts::UI

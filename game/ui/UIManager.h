@@ -16,18 +16,25 @@
 
 namespace Engine {
 class Template;
+template <class T>
+class TypeBuilder;
 }
 
 namespace Corvalis::Scripts::UI {
 
 class UIManager final : public Engine::Behaviour<UIManager> {
 public:
-    Engine::Template* _healthBarPrefab = nullptr;            // authored: a template carrying a HealthBar
     std::vector<Engine::Ref<HealthBar>> healthBars;          // every live bar, in order of making
     Engine::Ref<Engine::GameObject> healthBarContainer;      // "HealthBarContainer", made at creation
 
     UIManager() = default;
-    UIManager(const UIManager& other);
+
+    // The template every bar is cloned from (authored; code-built managers set it here).
+    [[nodiscard]] Engine::Template* HealthBarPrefab() const noexcept { return _healthBarPrefab; }
+    void SetHealthBarPrefab(Engine::Template* prefab) noexcept { _healthBarPrefab = prefab; }
+
+    // Content authors the private field through this.
+    static void RegisterFields(Engine::TypeBuilder<UIManager>& t);
 
     // Makes `p`'s bar at its position under the container and stores it in `p.healthBar`.
     void AddHealthUI(Placeables::ThinkingPlaceable& p);
@@ -38,6 +45,9 @@ protected:
     void OnCreate() override;
     void LateUpdate() override;
     void OnDestroy() override;
+
+private:
+    Engine::Template* _healthBarPrefab = nullptr;  // authored: a template carrying a HealthBar
 };
 
 }  // namespace Corvalis::Scripts::UI

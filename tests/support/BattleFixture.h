@@ -308,8 +308,8 @@ private:
             left->transform().localPosition = {-1, 0, 0};
             auto right = std::make_unique<Engine::GameObject>("RightDoor");
             right->transform().localPosition = {1, 0, 0};
-            gate->_leftDoor = root->AddChild(std::move(left));
-            gate->_rightDoor = root->AddChild(std::move(right));
+            Engine::GameObject* leftDoor = root->AddChild(std::move(left));
+            gate->SetDoors(leftDoor, root->AddChild(std::move(right)));
             gateTemplate = OwnTemplate("gate", std::move(root));
         }
         gateData = NewData(PlaceableType::Building, gateTemplate);
@@ -364,7 +364,7 @@ private:
         managerObject = h.world.CreateObject("Managers");
         managerObject->SetActive(false);
         ui = managerObject->AddComponent<UIManager>();
-        if (_options.healthBars) ui->_healthBarPrefab = healthBarTemplate;
+        if (_options.healthBars) ui->SetHealthBarPrefab(healthBarTemplate);
         manager = managerObject->AddComponent<GameplayManager>();
         Corvalis::Scripts::Managers::GameplayManagerAuthoring::Author(
             *manager, nav, playersCastle->gameObject(), opponentsCastle ? opponentsCastle->gameObject() : nullptr, castleData,

@@ -45,19 +45,6 @@ constexpr float kMinShotDirection = 0.00001f;
 
 GameplayManager::GameplayManager() : _fallbackSettings(std::make_unique<Data::GameplayDataSO>()) {}
 
-// A copy has the authored set-up and an empty registry.
-GameplayManager::GameplayManager(const GameplayManager& other)
-    : BaseInstance(other),
-      autoStart(other.autoStart),
-      _navMesh(other._navMesh),
-      _playersCastle(other._playersCastle),
-      _opponentCastle(other._opponentCastle),
-      _castlePDataSo(other._castlePDataSo),
-      _forbiddenAreaRenderer(other._forbiddenAreaRenderer),
-      _gameplayDataSO(other._gameplayDataSO),
-      _targetOpponentCastle(other._targetOpponentCastle),
-      _fallbackSettings(std::make_unique<Data::GameplayDataSO>()) {}
-
 GameplayManager::~GameplayManager() = default;
 
 void GameplayManager::OnInstanceCreated() {

@@ -80,7 +80,6 @@ public:
     using PlaceableList = PlaceableRegistry::PlaceableList;
 
     GameplayManager();
-    GameplayManager(const GameplayManager& other);
     ~GameplayManager() override;
 
     // ---- authored ----------------------------------------------------------------------

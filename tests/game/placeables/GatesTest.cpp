@@ -19,8 +19,8 @@ protected:
         b.manager->UseCard(b.gateCard, {0, 0, 8}, Faction::Opponent, DeckType::None);
         gate = dynamic_cast<Gates*>(b.manager->allThinkingPlaceables.back().Get());
     }
-    Engine::Quaternion Left() const { return gate->_leftDoor->transform().localRotation; }
-    Engine::Quaternion Right() const { return gate->_rightDoor->transform().localRotation; }
+    Engine::Quaternion Left() const { return gate->LeftDoor()->transform().localRotation; }
+    Engine::Quaternion Right() const { return gate->RightDoor()->transform().localRotation; }
     Battle b;
     Gates* gate = nullptr;
 };
@@ -28,8 +28,8 @@ protected:
 TEST_F(GateFixture, EveryHitShakesBothDoorsAndTheShakesBlendBackToRest) {
     ASSERT_TRUE(gate);
     for (int i = 0; i < 3; ++i) gate->SufferDamage(1);
-    EXPECT_EQ(Engine::Tween::CountOf(gate->_leftDoor.Get()), 3) << "three hits, three shakes";
-    EXPECT_EQ(Engine::Tween::CountOf(gate->_rightDoor.Get()), 3);
+    EXPECT_EQ(Engine::Tween::CountOf(gate->LeftDoor().Get()), 3) << "three hits, three shakes";
+    EXPECT_EQ(Engine::Tween::CountOf(gate->RightDoor().Get()), 3);
     b.h.world.StepFrames(6);
     EXPECT_FALSE(SameRotation(Left(), Engine::Quaternion(1, 0, 0, 0))) << "the door twists while shaking";
     b.h.world.StepSeconds(0.5);
@@ -43,19 +43,19 @@ TEST_F(GateFixture, TheFallingHitShakesAndOpensBothDoorsByEightyDegrees) {
         if (inverse) {
             b.manager->UseCard(b.gateCard, {6, 0, 8}, Faction::Opponent, DeckType::None);
             gate = dynamic_cast<Gates*>(b.manager->allThinkingPlaceables.back().Get());
-            gate->_inverseRotation = true;
+            gate->SetInverseRotation(true);
         }
         const double left = gate->SufferDamage(40);
         EXPECT_DOUBLE_EQ(left, -10);
         EXPECT_EQ(gate->state, States::Dead);
         EXPECT_FALSE(gate->IsRegistered());
-        EXPECT_GE(Engine::Tween::CountOf(gate->_leftDoor.Get()), 2) << "a shake and the opening";
+        EXPECT_GE(Engine::Tween::CountOf(gate->LeftDoor().Get()), 2) << "a shake and the opening";
         b.h.world.StepSeconds(0.5);
         const float sign = inverse ? -1.0f : 1.0f;
         EXPECT_TRUE(SameRotation(Left(), Engine::EulerDegrees({0, -80 * sign, 0}))) << "inverse " << inverse;
         EXPECT_TRUE(SameRotation(Right(), Engine::EulerDegrees({0, 80 * sign, 0}))) << "inverse " << inverse;
         gate->SufferDamage(5);  // a hit on a fallen gate still shakes it
-        EXPECT_EQ(Engine::Tween::CountOf(gate->_leftDoor.Get()), 1);
+        EXPECT_EQ(Engine::Tween::CountOf(gate->LeftDoor().Get()), 1);
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(GateFixture, AFallenGateStopsBlockingTheWayAtOnceAndAfterItIsCleared) {
 
 TEST_F(GateFixture, AGateKillsItsDoorTweensWhenDestroyed) {
     ASSERT_TRUE(gate);
-    Engine::GameObject* left = gate->_leftDoor.Get();
+    Engine::GameObject* left = gate->LeftDoor().Get();
     for (int i = 0; i < 3; ++i) gate->SufferDamage(1);  // three shakes blending
     b.h.world.StepFrames(3);
     b.h.world.Destroy(gate);  // the component alone: the doors stay
