@@ -24,23 +24,28 @@ namespace {
 // ---- shaders ------------------------------------------------------------------------
 // Written once for GLSL 3.30 core and GLSL ES 3.00; the version line is added.
 
-// Flat-shaded low-poly faces: lighting per vertex looks the same as per pixel
-// (a face's vertices share its normal) at a fraction of a software
-// rasteriser's cost, and leaves one varying to interpolate.
-const char* kMeshVertex = R"(
+// What every instanced mesh shader reads: the vertex, the instance's placement,
+// colour and parameters (MeshInstance).
+const char* kInstanceInputs = R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec3 aSmoothNormal;
 layout(location = 4) in vec4 iModel0;
 layout(location = 5) in vec4 iModel1;
 layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iAccent;
-layout(location = 10) in vec4 iFresnel;
 layout(location = 11) in vec4 iParams;
 uniform mat4 uViewProj;
+)";
+
+// Flat-shaded low-poly faces: lighting per vertex looks the same as per pixel
+// (a face's vertices share its normal) at a fraction of a software
+// rasteriser's cost, and leaves one varying to interpolate.
+const char* kMeshVertex = R"(
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec3 aSmoothNormal;
+layout(location = 9) in vec4 iAccent;
+layout(location = 10) in vec4 iFresnel;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
@@ -79,14 +84,6 @@ void main() {
 
 // Soft ground shadows: a dark disc fading out from its centre, nothing lit.
 const char* kShadowVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
-layout(location = 11) in vec4 iParams;
-uniform mat4 uViewProj;
 out vec3 vDisc;  // xy: the vertex on the unit disc, z: darkness
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -189,7 +186,7 @@ GLuint Compile(GLenum type, const std::string& source, std::string& error) {
     return s;
 }
 
-GLuint Link(const std::string& header, const char* vs, const char* fs, std::string& error) {
+GLuint Link(const std::string& header, const std::string& vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, header + vs, error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, error);
@@ -300,11 +297,12 @@ struct GLRenderer::Impl {
 
     bool Init(bool gles, std::string& error) {
         const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-        meshProgram = Link(header, kMeshVertex, kMeshFragment, error);
+        const std::string instanced = std::string(kInstanceInputs);
+        meshProgram = Link(header, instanced + kMeshVertex, kMeshFragment, error);
         if (!meshProgram) return false;
-        outlineProgram = Link(header + "#define OUTLINE 1\n", kMeshVertex, kMeshFragment, error);
+        outlineProgram = Link(header + "#define OUTLINE 1\n", instanced + kMeshVertex, kMeshFragment, error);
         if (!outlineProgram) return false;
-        shadowProgram = Link(header, kShadowVertex, kShadowFragment, error);
+        shadowProgram = Link(header, instanced + kShadowVertex, kShadowFragment, error);
         if (!shadowProgram) return false;
         particleProgram = Link(header, kParticleVertex, kParticleFragment, error);
         if (!particleProgram) return false;
