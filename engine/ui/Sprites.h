@@ -14,6 +14,7 @@
 // renderer calls when it starts, so neither headless runs nor play pay for it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ struct SpriteInfo {
     int width = 0, height = 0;   // pixels
     // Nine-slice border in sprite pixels: left, bottom, right, top (0 = not sliced).
     Vector4 border{0};
+    int texture = -1;            // UITextures id it samples; -1 = the procedural atlas
+    Vector2 pivot{0.5f};         // 0..1 of the rectangle, from its bottom-left
+    float pixelsPerUnit = 100;   // texture pixels per world unit
     [[nodiscard]] float aspect() const noexcept { return height > 0 ? float(width) / float(height) : 1.0f; }
     [[nodiscard]] bool hasBorder() const noexcept { return border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0; }
 };
@@ -42,6 +46,12 @@ public:
     [[nodiscard]] static int AtlasTexture();
     // Paints the atlas's pixels, once; until then they are transparent.
     static void Paint();
+    // The texture a sprite samples: its own, or the atlas.
+    [[nodiscard]] static int TextureOf(const SpriteInfo& sprite);
+    // A sprite over `texture`'s pixels from `(x, y)` (top-left origin), `width`
+    // by `height`, named after the texture; nullptr for an unknown texture id.
+    [[nodiscard]] static std::shared_ptr<const SpriteInfo> FromTexture(int texture, int x, int y, int width, int height,
+                                                                       Vector2 pivot, float pixelsPerUnit);
 };
 
 }  // namespace Engine
