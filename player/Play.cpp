@@ -44,6 +44,13 @@ double MillisecondsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// "Multisampling" in the stored settings: 0 auto (off on a software
+// rasteriser), 1 off, 2 on; anything else is auto.
+Engine::Multisampling MultisamplingSetting() {
+    const int32_t v = Engine::StoredSettings::GetInt("Multisampling", 0);
+    return v == 1 ? Engine::Multisampling::Off : v == 2 ? Engine::Multisampling::On : Engine::Multisampling::Auto;
+}
+
 bool Boot(const Options& options, Engine::World& world) {
     std::string error;
     if (!world.LoadSceneNow(kBootScene, Engine::LoadSceneMode::Single, &error)) {
@@ -146,7 +153,9 @@ int Play(const Options& given, const PlayHooks& hooks) {
             // Headless screenshots draw into an offscreen surface; no display needed.
             if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
             std::string error;
-            window = Engine::Window::Open(Engine::WindowOptions{}, error);
+            Engine::WindowOptions windowOptions;
+            windowOptions.multisampling = MultisamplingSetting();
+            window = Engine::Window::Open(windowOptions, error);
             if (!window) {
                 std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
                 Engine::StoredSettings::Close();

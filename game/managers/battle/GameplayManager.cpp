@@ -134,6 +134,7 @@ bool GameplayManager::IsMergeAvailable() {
 
 void GameplayManager::ThinkAll() {
     // Deaths raised meanwhile remove entries in place; the walk keeps its place.
+    _targets.NewFrame();
     _registry.Walk([this](ThinkingPlaceable& p) { Think(p); });
 }
 
@@ -143,9 +144,11 @@ void GameplayManager::Think(ThinkingPlaceable& p) {
     switch (p.state) {
         case States::Idle: {
             if (p.targetType == PlaceableTarget::None) return;
-            ThinkingPlaceable* found = nullptr;
             const PlaceableList* candidates = GetAttackList(p.faction, p.targetType);
-            if (!FindClosestInList(p.transform().position(), candidates, found)) {
+            ThinkingPlaceable* found =
+                candidates ? _targets.FindClosest(p.transform().position(), *candidates, _registry.Stamp(candidates))
+                           : nullptr;
+            if (!found) {
                 // Once per seeker and change of its list: it asks again every frame.
                 if (_registry.IsNewMiss(p, candidates)) Engine::Log::Error("No more targets!");
                 p.SetTarget(nullptr);

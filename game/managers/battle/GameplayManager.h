@@ -55,6 +55,7 @@
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
 #include "game/managers/battle/PlaceableRegistry.h"
+#include "game/managers/battle/TargetFinder.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
@@ -89,6 +90,7 @@ class SpawnManager;
 class GameplayManager final : public Utils::BaseInstance<GameplayManager> {
     // First of the fields, so that the list views below refer to a registry already built.
     PlaceableRegistry _registry{*this};
+    TargetFinder _targets;  // the loop's closest-target search over the registry's lists
 
 public:
     using Placeable = Placeables::Placeable;
@@ -166,7 +168,8 @@ public:
     // The live candidate list for a seeker of side `f` with target type `t`; nullptr for target None.
     [[nodiscard]] const PlaceableList* GetAttackList(Faction f, Placeable::PlaceableTarget t) const;
     // The closest entry of `list` to `p` by squared 3D distance (the earliest on
-    // ties) in `t`; false and none for an empty or missing list.
+    // ties) in `t`; false and none for an empty or missing list. Looks at every
+    // entry; the loop makes the same choice through its TargetFinder.
     static bool FindClosestInList(const Engine::Vector3& p, const PlaceableList* list, ThinkingPlaceable*& t);
     // After the tutorial: whether this wave is the limit wave, the one that has
     // reached the wave limit. Decided at the first call in a wave and kept for

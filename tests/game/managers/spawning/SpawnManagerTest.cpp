@@ -217,10 +217,19 @@ TEST(IdleTimers, StoredIdleLevelsAreReadAtTheFirstBattleAfterLaunch) {
     for (const Case c : {Case{3, true}, Case{0, false}}) {
         SCOPED_TRACE(c.stored);
         SpawnBattle::Options o;
-        o.author = [&](SpawnBattle&) { PrefsCenter::SetInfantryIdleLevel(c.stored); };
+        o.author = [&](SpawnBattle& s) {
+            PrefsCenter::SetInfantryIdleLevel(c.stored);
+            s.b.multiplicators->hitpoints = 2;  // levels tell apart by hit points
+        };
         SpawnBattle s(o);
-        EXPECT_EQ(s.decks->GetAllCards()[0]->CardIdleLevel, c.stored);
+        CardDataSO& warrior = *s.decks->GetAllCards()[0];
+        EXPECT_EQ(warrior.CardIdleLevel, c.stored);
         EXPECT_EQ(s.spawn->HasSpawnRoutine(1), c.timer);
+        if (!c.timer) continue;
+        ASSERT_TRUE(s.b.StepUntil([&] { return !s.b.manager->playerUnits.empty(); }, warrior.SpawnCooldown + 1));
+        EXPECT_EQ(s.b.manager->playerUnits[0]->MaxHitPoints(),
+                  s.unitStats->CalculateHitpoints(warrior.PlaceablesData[0]->hitPoints, 3))
+            << "the first idle warrior fights at the stored level";
     }
 }
 
