@@ -108,6 +108,10 @@ void Unit::OnPointerRelease() {
 }
 
 void Unit::ResetUnitBehaviourToDefault() {
+    // A drag cancelled before its release (the pointer left the field) hears no
+    // release: the match manager must not go on refusing taps.
+    if (_isDragging)
+        if (Managers::GameplayManager* manager = gameplayManager.Get()) manager->SetIsDragging(false);
     DimPartners(*this);
     transform().SetPosition(_startedPosition);
     if (Engine::GameObject* shadow = _shadow.Get()) {

@@ -102,6 +102,22 @@ TEST(UnitDrag, RefusedDropsPutTheUnitBackWhereItWasPressed) {
     }
 }
 
+TEST(UnitDrag, APointerThatLeavesTheFieldCancelsTheDragAndTapsAreTakenAgain) {
+    Drags d;
+    Unit* dragged = d.b.Spawn(d.b.fighterCard, {-4, 0, -8}, Faction::Player);
+    d.b.h.world.Step();
+    const Engine::Vector3 start = dragged->transform().position();
+    d.Hold(dragged, {4, 0, -4});
+    ASSERT_TRUE(d.b.manager->IsDragging());
+    Engine::InputSystem::Get().MoveTo(d.Screen({0, 0, 200}));  // far beyond the ground: the ray meets no field
+    d.b.h.world.StepFrames(2);
+    EXPECT_FALSE(dragged->IsPressed());
+    EXPECT_LT(glm::distance(dragged->transform().position(), start), 0.3f) << "back where it was pressed";
+    EXPECT_FALSE(d.b.manager->IsDragging()) << "no release will come to say so";
+    Engine::InputSystem::Get().Release();
+    d.b.h.world.StepFrames(2);
+}
+
 TEST(UnitDrag, OpponentUnitsIgnorePresses) {
     Drags d;
     Unit* foe = d.b.Spawn(d.b.fighterCard, {0, 0, 0}, Faction::Opponent);
