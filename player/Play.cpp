@@ -22,8 +22,11 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/analytics/AnalyticsService.h"
+#include "game/app/Boot.h"
+#include "game/app/GlobalManager.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
+#include "game/managers/cards/DeckManager.h"
 #include "player/Autoplayer.h"
 #include "player/Report.h"
 
@@ -34,9 +37,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBootScene = "Boot";
-// Opened after the boot scene when no --scene is asked for, until the boot
-// sequence opens the first battle itself: a battle that can be played at once.
-constexpr const char* kDefaultScene = "TapBattle";
+// Frames a --scene run may spend bringing up the global managers and loading its scene.
+constexpr int kMostBootFrames = 3600;
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
 
@@ -51,15 +53,49 @@ Engine::Multisampling MultisamplingSetting() {
     return v == 1 ? Engine::Multisampling::Off : v == 2 ? Engine::Multisampling::On : Engine::Multisampling::Auto;
 }
 
+// Steps the world without drawing until `done` holds; false after kMostBootFrames.
+template <class Pred>
+bool StepUntil(Engine::World& world, Pred done) {
+    for (int i = 0; i < kMostBootFrames && !done(); ++i) world.Step(-1.0f, false);
+    return done();
+}
+
+// The boot scene, then the global managers, as on a phone. Without --scene
+// the boot loader opens the first battle in the frames that follow; with it,
+// the boot loader stands aside and the asked-for scene is loaded through the
+// global manager once the run's managers are up.
 bool Boot(const Options& options, Engine::World& world) {
+    using Corvalis::Scripts::Managers::DeckManager;
+    using Corvalis::Scripts::Managers::GlobalManager;
     std::string error;
     if (!world.LoadSceneNow(kBootScene, Engine::LoadSceneMode::Single, &error)) {
         std::fprintf(stderr, "brightkeep: the boot scene could not be loaded: %s\n", error.c_str());
         return false;
     }
-    const std::string scene = options.scene.empty() ? kDefaultScene : options.scene;
-    if (!world.LoadSceneNow(scene, Engine::LoadSceneMode::Single, &error)) {
-        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", scene.c_str(), error.c_str());
+    if (!options.scene.empty())
+        if (auto* boot = world.FindObjectOfType<Corvalis::Scripts::ApplicationCore::BootstrapSceneLoader>())
+            world.DestroyImmediate(boot->gameObject());
+    Corvalis::Scripts::ApplicationCore::GlobalManagersLoader::OnApplicationLoad();
+    if (options.scene.empty()) return true;
+
+    const bool managersUp = StepUntil(world, [&] {
+        const auto* deck = world.FindObjectOfType<DeckManager>();
+        return world.FindObjectOfType<GlobalManager>() && deck && deck->IsDeckLoaded();
+    });
+    GlobalManager* manager = world.FindObjectOfType<GlobalManager>();
+    if (!managersUp || !manager) {
+        std::fprintf(stderr, "brightkeep: the global managers did not come up (see the log)\n");
+        return false;
+    }
+    bool failed = false;
+    manager->LoadSceneByName(options.scene, [&](const std::string& why) {
+        failed = true;
+        error = why;
+    });
+    StepUntil(world, [&] { return failed || !manager->IsLoading(); });
+    if (failed || manager->IsLoading()) {
+        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", options.scene.c_str(),
+                     failed ? error.c_str() : "it did not finish loading");
         return false;
     }
     return true;
@@ -95,7 +131,8 @@ void PlayInWindow(const Options& options, Engine::World& world, Engine::Window& 
     loop.maxGameSeconds = options.seconds ? *options.seconds : -1;
     loop.screenshotFile = options.screenshotFile;
     loop.screenshotAt = options.screenshotAt.value_or(0);
-    loop.performanceMonitor = options.dev;
+    // The global manager shows the monitor in development runs (its content says when).
+    loop.performanceMonitor = false;
     loop.frameSeconds = hooks.frameSeconds;
     // The same figure as headless: what one simulation frame costs.
     loop.afterStep = [&frameTimes](Engine::World&, double stepMs) {

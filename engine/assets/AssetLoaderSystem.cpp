@@ -18,6 +18,8 @@ std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
+const char* const AssetLoaderSystem::kCancelledText = "cancelled: released before it completed";
+
 // ---- handles -------------------------------------------------------------------------------------
 
 bool AsyncHandle::IsValid() const noexcept { return _op && !_op->released; }
@@ -187,6 +189,21 @@ void AssetLoaderSystem::AddListener(const std::shared_ptr<AssetOperation>& op,
 void AssetLoaderSystem::Release(const std::shared_ptr<AssetOperation>& op) {
     op->released = true;
     op->assets.clear();
+    if (op->isDone) return;
+    // Released before it ended: cancelled. Its copy stops, its scene is never
+    // submitted, and its listeners hear that it was cancelled.
+    if (_running.erase(op->id)) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            // A job still queued is dropped; one being copied stops at its next chunk.
+            if (std::erase_if(_jobs, [&](const CopyJob& j) { return j.op == op->id; }) == 0)
+                _cancelled.insert(op->id);
+        }
+        _wake.notify_one();
+    }
+    std::erase(_sceneQueue, op);
+    std::erase(_assetQueue, op);
+    Finish(op, false, "Assets: " + op->name + ": " + kCancelledText);
 }
 
 bool AssetLoaderSystem::CheckKey(const std::shared_ptr<AssetOperation>& op, const std::string& key,
@@ -353,6 +370,10 @@ void AssetLoaderSystem::Drain() {
 }
 
 void AssetLoaderSystem::ApplyMessage(const Message& m) {
+    if (m.done) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _cancelled.erase(m.op);
+    }
     auto it = _running.find(m.op);
     if (it == _running.end()) return;
     std::shared_ptr<AssetOperation> op = it->second;
@@ -555,7 +576,7 @@ bool AssetLoaderSystem::CopyOne(const CopyJob& job, const BundleTask& task, int6
     while (copied < task.size) {
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            if (_stop) {
+            if (_stop || _cancelled.count(job.op)) {
                 out.close();
                 fs::remove(part, ec);
                 error = where + "stopped";

@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,7 +79,11 @@ public:
     AsyncHandle LoadScene(const std::string& key, LoadSceneMode mode, bool activateOnLoad, int priority);
     AsyncHandle Activate(const std::shared_ptr<AssetOperation>& sceneOp);
     void AddListener(const std::shared_ptr<AssetOperation>& op, std::function<void(const AsyncHandle&)> listener);
+    // Drops the result. An operation not yet done is cancelled: its copy is
+    // stopped, a scene it would load is never submitted, and it fails with
+    // kCancelledText (its listeners still run, at the next drain).
     void Release(const std::shared_ptr<AssetOperation>& op);
+    static const char* const kCancelledText;
 
     // ---- state -------------------------------------------------------------------------------------
     // Whether the bundle's cached file has the catalogue's size and hash.
@@ -153,6 +158,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<CopyJob> _jobs;
+    std::set<uint64_t> _cancelled;  // ops whose copy is to stop; cleared by their last message
     std::vector<Message> _messages;
     bool _stop = false;
     uint64_t _jobOrder = 0;

@@ -105,7 +105,9 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         if (auto r = window.TakeRenderer()) rs.SetRenderer(std::move(r));
     }
     PerformanceMonitor* monitor = options.performanceMonitor ? PerformanceMonitor::Show(world) : nullptr;
-    const Ref<PerformanceMonitor> monitorRef(monitor);
+    // The game may show its own monitor later (from its content): looked for now and then, not every frame.
+    Ref<PerformanceMonitor> monitorRef(monitor);
+    constexpr int64_t kMonitorLookupFrames = 30;
 
     const auto start = Clock::now();
     auto last = start;
@@ -170,6 +172,8 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         drawCalls += rs.stats().drawCalls;
         window.context().SwapBuffers();
         ++result.drawnFrames;
+        if (!monitorRef && result.drawnFrames % kMonitorLookupFrames == 1)
+            monitorRef = world.FindObjectOfType<PerformanceMonitor>();
         if (PerformanceMonitor* m = monitorRef.Get()) m->CountDrawnFrame(Seconds(Clock::now() - frameStart));
         if (!options.frameSeconds) PaceFrame(frameStart);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/Fields.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
@@ -71,5 +72,7 @@ void PerformanceMonitor::Update() {
     _elapsed = 0;
     _frames = 0;
 }
+
+BK_REGISTER_TYPE(PerformanceMonitor, "PerformanceMonitor") { t.Field("refreshSeconds", &PerformanceMonitor::refreshSeconds); }
 
 }  // namespace Engine

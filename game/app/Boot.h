@@ -1,0 +1,56 @@
+// The way from launch into the first battle.
+//
+//   1. The platform loads the boot scene; right after its objects exist and
+//      before their first frame it calls GlobalManagersLoader::OnApplicationLoad,
+//      which asks for "GlobalManagers" additively.
+//   2. When that scene has loaded, its persistent singletons (the global
+//      manager, the deck, player and unit stats, the loading screen, the
+//      start-up services) have already moved to the kept set; the loader
+//      unloads the rest of it once and detaches itself.
+//   3. BootstrapSceneLoader, in the boot scene, waits frame by frame for the
+//      deck manager to report the player's deck loaded, then asks the global
+//      manager for "Tutorial" when the tutorial is not passed, else "G_Ice_Castle".
+//
+// While no "Tutorial" scene is shipped, a tutorial load that fails (logged as
+// any failed load is) falls back to "G_Ice_Castle", so a first run still plays.
+#pragma once
+
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+
+namespace Corvalis::Scripts::Managers {
+class GlobalManager;
+}
+
+namespace Corvalis::Scripts::ApplicationCore {
+
+class GlobalManagersLoader {
+public:
+    // Once per run, after the first scene's objects were created.
+    static void OnApplicationLoad();
+    // The scene manager's scene-loaded notice.
+    static void OnGlobalManagersSceneLoaded(Engine::Scene& scene, Engine::LoadSceneMode mode);
+    // Whether it is still listening for the global-managers scene.
+    [[nodiscard]] static bool IsWaiting() noexcept;
+};
+
+class BootstrapSceneLoader final : public Engine::Behaviour<BootstrapSceneLoader> {
+public:
+    // The first gameplay scene for a run with this tutorial flag.
+    [[nodiscard]] static const char* FirstScene(bool isTutorialPassed) noexcept;
+
+protected:
+    void OnStart() override;
+
+private:
+    Engine::Routine WaitForDeckLoad();
+    void LoadScene();
+
+    bool _isTutorialPassed = false;                   // the stored flag, read once
+    Managers::GlobalManager* _globalManager = nullptr;  // persistent: outlives this loader
+};
+
+}  // namespace Corvalis::Scripts::ApplicationCore

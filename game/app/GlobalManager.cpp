@@ -1,0 +1,71 @@
+#include "game/app/GlobalManager.h"
+
+#include "engine/core/Fields.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "game/app/SceneLoader.h"
+#include "game/foundations/DebugX.h"
+
+namespace Corvalis::Scripts::Managers {
+
+using Utils::DebugX;
+
+GlobalManager::GlobalManager() = default;
+GlobalManager::~GlobalManager() = default;
+
+bool GlobalManager::WantsPerfMonitor() const noexcept {
+    if (!_perfMonitorTemplate) return false;
+    if (Engine::Platform::IsEditor()) return _forceShowPerfMonitorInEditor;
+    return Engine::Platform::IsDevelopmentBuild() || _forceShowPerfMonitor;
+}
+
+bool GlobalManager::IsLoading() const noexcept { return _sceneLoader && _sceneLoader->IsLoading(); }
+
+void GlobalManager::OnStart() {
+    if (!WantsPerfMonitor()) return;
+    Engine::World& world = Engine::World::Current();
+    Engine::GameObject* monitor = world.Instantiate(*_perfMonitorTemplate);
+    world.KeepAcrossScenes(monitor);
+}
+
+void GlobalManager::LoadSceneByName(const std::string& sceneName, std::function<void(const std::string&)> onFailed) {
+    _currentGameplayScene = Utils::SceneLoadingParams{sceneName, Engine::LoadSceneMode::Single};
+    StartLoad(std::move(onFailed));
+}
+
+void GlobalManager::LoadCurrentScene() {
+    if (_currentGameplayScene.SceneName.empty()) {
+        // Started directly in a gameplay scene, without the boot loader.
+        const Engine::Scene* active = Engine::World::Current().GetActiveScene();
+        _currentGameplayScene.LoadSceneMode = Engine::LoadSceneMode::Single;
+        _currentGameplayScene.SceneName = active ? active->name() : std::string();
+    }
+    StartLoad({});
+}
+
+void GlobalManager::StartLoad(std::function<void(const std::string&)> onFailed) {
+    Engine::Time::targetFrameRate = kTargetFrameRate;
+    // The previous loader goes with its load: a scene the player left is never put back.
+    _sceneLoader = std::make_unique<Utils::SceneLoader>(std::make_shared<Utils::LoadingProgressBar>());
+    const std::string name = _currentGameplayScene.SceneName;
+    _sceneLoader->Load(
+        _currentGameplayScene,
+        [name] {
+            if (DebugX::Speaks()) DebugX::SceneLoaded(name + " has loaded");
+        },
+        [name, onFailed = std::move(onFailed)](const std::string& error) {
+            DebugX::Error("Could not load: " + name + ", " + error);
+            if (onFailed) onFailed(error);
+        });
+}
+
+void GlobalManager::RegisterFields(Engine::TypeBuilder<GlobalManager>& t) {
+    t.Field("_forceShowPerfMonitor", &GlobalManager::_forceShowPerfMonitor);
+    t.Field("_forceShowPerfMonitorInEditor", &GlobalManager::_forceShowPerfMonitorInEditor);
+    t.Field("_perfMonitorTemplate", &GlobalManager::_perfMonitorTemplate);
+}
+
+BK_REGISTER_TYPE(GlobalManager, "GlobalManager") { GlobalManager::RegisterFields(t); }
+
+}  // namespace Corvalis::Scripts::Managers

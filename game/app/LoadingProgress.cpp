@@ -1,0 +1,84 @@
+#include "game/app/LoadingProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Image.h"
+#include "game/app/LoadingScreenController.h"
+
+namespace Corvalis::Scripts::Utils {
+
+namespace {
+
+bool Finished(const Engine::AsyncHandle& h) {
+    return h.GetDownloadStatus().isDone && h.Status() != Engine::AsyncOperationStatus::Failed;
+}
+bool Finished(const Engine::SceneOperation& op) { return op.isDone && !op.failed; }
+float Progress(const Engine::AsyncHandle& h) { return h.PercentComplete(); }
+float Progress(const Engine::SceneOperation& op) { return op.progress; }
+
+std::string Number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", double(v));
+    return text;
+}
+
+// One frame's step of the fill bar; false once the operation is through.
+template <class Op>
+bool FillStep(const Op& op) {
+    if (Finished(op)) {
+        Engine::Log::Info("Download completed");
+        return false;
+    }
+    const float shown = std::min(Progress(op), LoadingProgressBar::kMostShown);
+    if (LoadingProgressController* bar = LoadingProgressController::Instance.Get()) bar->SetProgress(shown);
+    Engine::Log::Info(Number(shown));
+    return true;
+}
+
+template <class Op>
+bool TextStep(const Op& op) {
+    if (Finished(op)) {
+        Engine::Log::Info("Download completed");
+        return false;
+    }
+    LoadingScreenController::SetText(LoadedText(Progress(op)));
+    return true;
+}
+
+}  // namespace
+
+std::string LoadedText(float progress) {
+    return "Loaded: " + std::to_string(static_cast<long long>(std::nearbyint(double(progress) * 100.0))) + "%";
+}
+
+Engine::Routine LoadingProgressBar::ShowProgress(Engine::AsyncHandle handle) {
+    while (FillStep(handle)) co_await Engine::NextFrame{};
+}
+
+Engine::Routine LoadingProgressBar::ShowProgress(std::shared_ptr<Engine::SceneOperation> operation) {
+    while (operation && FillStep(*operation)) co_await Engine::NextFrame{};
+}
+
+Engine::Routine LoadingScreenProgress::ShowProgress(Engine::AsyncHandle handle) {
+    while (TextStep(handle)) co_await Engine::NextFrame{};
+}
+
+Engine::Routine LoadingScreenProgress::ShowProgress(std::shared_ptr<Engine::SceneOperation> operation) {
+    while (operation && TextStep(*operation)) co_await Engine::NextFrame{};
+}
+
+void LoadingProgressController::SetProgress(float progress) {
+    if (Engine::Image* fill = _image.Get()) fill->SetFillAmount(progress);
+}
+
+void LoadingProgressController::RegisterFields(Engine::TypeBuilder<LoadingProgressController>& t) {
+    t.Field("_image", &LoadingProgressController::_image);
+}
+
+BK_REGISTER_TYPE(LoadingProgressController, "LoadingProgressController") { LoadingProgressController::RegisterFields(t); }
+
+}  // namespace Corvalis::Scripts::Utils
