@@ -52,7 +52,7 @@ bool TextStep(const Op& op) {
 }  // namespace
 
 std::string LoadedText(float progress) {
-    return "Loaded: " + std::to_string(static_cast<long long>(std::nearbyint(double(progress) * 100.0))) + "%";
+    return "Loaded: " + std::to_string(std::lround(double(progress) * 100.0)) + "%";
 }
 
 Engine::Routine LoadingProgressBar::ShowProgress(Engine::AsyncHandle handle) {

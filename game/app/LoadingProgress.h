@@ -67,7 +67,7 @@ private:
     Engine::Ref<Engine::Image> _image;  // authored: a filled image, fill 0..1
 };
 
-// "Loaded: 45%" of a 0..1 progress, rounded to a whole percent.
+// "Loaded: 45%" of a 0..1 progress, rounded to a whole percent (halves away from zero).
 [[nodiscard]] std::string LoadedText(float progress);
 
 }  // namespace Corvalis::Scripts::Utils

@@ -66,8 +66,11 @@ void SceneLoader::Load(const SceneLoadingParams& loadingParams, std::function<vo
     op->dependencies = Engine::Assets::DownloadDependenciesAsync(op->params.SceneName, false);
     if (op->reporter) ShowProgressOf(*op->reporter, op->dependencies);
 
-    op->dependencies.OnCompleted([op](const Engine::AsyncHandle& deps) {
-        if (op->ended) return;
+    // The listeners hold the load weakly: the handles' listener lists would otherwise keep it alive for ever.
+    const std::weak_ptr<Operation> weak = op;
+    op->dependencies.OnCompleted([weak](const Engine::AsyncHandle& deps) {
+        const std::shared_ptr<Operation> op = weak.lock();
+        if (!op || op->ended) return;
         if (!deps.IsValid()) {
             op->End();
             DebugX::Error("Not valid dependencies when loading: " + op->params.SceneName);
@@ -81,14 +84,16 @@ void SceneLoader::Load(const SceneLoadingParams& loadingParams, std::function<vo
         }
         if (DebugX::Speaks()) DebugX::Success("Downloaded dependencies");
         op->scene = Engine::Assets::LoadSceneAsync(op->params.SceneName, op->params.LoadSceneMode, true, kScenePriority);
-        op->scene.OnCompleted([op](const Engine::SceneHandle& scene) {
-            if (op->ended) return;
+        op->scene.OnCompleted([weak](const Engine::SceneHandle& scene) {
+            const std::shared_ptr<Operation> op = weak.lock();
+            if (!op || op->ended) return;
             if (!scene.IsValid() || scene.Status() != Engine::AsyncOperationStatus::Succeeded) {
                 op->Fail(scene.Error());
                 return;
             }
-            scene.Result().ActivateAsync().OnCompleted([op](const Engine::AsyncHandle& activation) {
-                if (op->ended) return;
+            scene.Result().ActivateAsync().OnCompleted([weak](const Engine::AsyncHandle& activation) {
+                const std::shared_ptr<Operation> op = weak.lock();
+                if (!op || op->ended) return;
                 if (activation.Status() != Engine::AsyncOperationStatus::Succeeded) {
                     op->Fail(activation.Error());
                     return;

@@ -9,6 +9,7 @@
 // While a LoadingProgressController is there, each stage's progress runs as a
 // routine of the reporter on the MainThreadRunner.
 //
+// The loader owns its load: a loader destroyed mid-load cancels it.
 // A load can be cancelled (Cancel, or a later Load on the same loader):
 // its handles are released, so a copy still running stops and its scene is
 // never submitted; neither listener is called and "Scene load cancelled: "
@@ -44,7 +45,7 @@ public:
 private:
     struct Operation;  // one load's state, shared with its listeners
     std::shared_ptr<IAsyncOperationLoadingProgressController> _progressController;
-    std::shared_ptr<Operation> _current;
+    std::shared_ptr<Operation> _current;  // owned here; its listeners hold it weakly
 };
 
 }  // namespace Corvalis::Scripts::Utils

@@ -350,6 +350,43 @@ TEST_F(AssetLoader, AWorldEndingMidDownloadStopsTheWorkerCleanly) {
     // The harness's world ends with the test; the worker must stop and join, leaving no .part behind.
 }
 
+TEST_F(AssetLoader, AReleasedLoadIsCancelledItsCopyStoppedAndItsSceneNeverSubmitted) {
+    auto& loader = AssetLoaderSystem::Get();
+    loader.SetChunkSize(100);
+    loader.SetChunkDelay(std::chrono::milliseconds(1));
+    SceneHandle far = Assets::LoadSceneAsync("Far");
+    AsyncHandle queued = Assets::DownloadDependenciesAsync("Far");  // waits behind the first copy
+    std::vector<std::string> heard;
+    far.OnCompleted([&](const SceneHandle& x) { heard.push_back(x.Error()); });
+    queued.OnCompleted([&](const AsyncHandle& x) { heard.push_back(x.Error()); });
+    ASSERT_TRUE(Until([&] { return far.GetDownloadStatus().downloadedBytes > 0; }));
+    ASSERT_FALSE(far.IsDone());
+
+    far.Release();
+    queued.Release();
+    EXPECT_TRUE(far.IsDone());
+    EXPECT_EQ(far.Status(), AsyncOperationStatus::Failed);
+    EXPECT_EQ(loader.PendingCount(), 0u);
+    h.world.Step();
+    ASSERT_EQ(heard.size(), 2u);
+    for (const std::string& e : heard) EXPECT_NE(e.find(AssetLoaderSystem::kCancelledText), std::string::npos) << e;
+
+    // Give the worker time to notice; the copy stops, leaves nothing behind, and no scene lands.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    h.world.StepFrames(3);
+    EXPECT_EQ(h.world.GetActiveScene()->name(), "Start");
+    EXPECT_FALSE(fs::exists(CacheFile("far")));
+    EXPECT_FALSE(fs::exists(CacheFile("far").string() + ".part"));
+    EXPECT_EQ(heard.size(), 2u) << "a cancelled operation is reported once";
+
+    // The worker goes on with later work.
+    loader.SetChunkDelay(std::chrono::microseconds(0));
+    SceneHandle again = Assets::LoadSceneAsync("Far");
+    ASSERT_TRUE(Until([&] { return again.IsDone(); }));
+    EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.Error();
+    EXPECT_EQ(h.world.GetActiveScene()->name(), "Far");
+}
+
 TEST(Sha256, KnownVectors) {
     EXPECT_EQ(Sha256::OfBytes("", 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256::OfBytes("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
