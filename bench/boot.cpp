@@ -5,6 +5,12 @@
 //
 //   BM_BootToFirstFrame   wall time of `brightkeep --headless --scene
 //                         TestBattle --frames 1`, process start to exit
+//   BM_BootToFirstBattleFrame
+//                         in process, the phone's way with the tutorial passed:
+//                         boot scene → GlobalManagers and the deck → the ice
+//                         castle's bundles downloaded (cold cache) or checked
+//                         (warm) → the battle built and its first frame
+//                         stepped; counters give each phase's wall ms
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -15,7 +21,18 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "engine/assets/AssetLoaderSystem.h"
+#include "engine/content/ContentDatabase.h"
+#include "engine/core/World.h"
+#include "engine/platform/Systems.h"
+#include "engine/settings/StoredSettings.h"
+#include "game/app/Boot.h"
+#include "game/app/GlobalManager.h"
+#include "game/foundations/PrefsCenter.h"
+#include "game/managers/cards/DeckManager.h"
 
 extern char** environ;
 
@@ -51,5 +68,60 @@ void BM_BootToFirstFrame(benchmark::State& state) {
     std::filesystem::remove_all(dataDir, ec);
 }
 BENCHMARK(BM_BootToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+// Arg 0: a cold cache (every bundle copied and hashed); 1: a warm one (hashed once, as at a new start).
+void BM_BootToFirstBattleFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("brightkeep-bootbench-" + std::to_string(::getpid()));
+    Engine::StoredSettings::Open(dir / "data");
+    Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(true);
+    const bool warm = state.range(0) == 1;
+    double bootScene = 0, managers = 0, battle = 0, firstFrame = 0;
+    for (auto _ : state) {
+        std::error_code ec;
+        if (!warm) fs::remove_all(dir / "cache", ec);
+        const auto t0 = Clock::now();
+        Engine::World world;
+        Engine::ContentDatabase::Install(world);
+        Engine::InstallSystems(world);
+        auto& loader = Engine::AssetLoaderSystem::Get();
+        loader.SetCacheDir(dir / "cache");
+        world.LoadSceneNow("Boot", Engine::LoadSceneMode::Single);
+        Corvalis::Scripts::ApplicationCore::GlobalManagersLoader::OnApplicationLoad();
+        const auto t1 = Clock::now();
+        auto managersUp = [&] {
+            auto* deck = world.FindObjectOfType<Corvalis::Scripts::Managers::DeckManager>();
+            return deck && deck->IsDeckLoaded();
+        };
+        while (!managersUp()) world.Step(-1.0f, false);
+        const auto t2 = Clock::now();
+        // The boot loader asks for the battle in the frame the deck is seen; its bundles copy meanwhile.
+        while (world.GetActiveScene() && world.GetActiveScene()->name() != "G_Ice_Castle") {
+            const size_t before = world.sceneHistory().size();
+            world.Step(-1.0f, false);
+            if (world.sceneHistory().size() == before && loader.PendingCount() > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        const auto t3 = Clock::now();
+        world.Step(-1.0f, false);  // the battle's first frame
+        const auto t4 = Clock::now();
+        bootScene += Ms(t0, t1);
+        managers += Ms(t1, t2);
+        battle += Ms(t2, t3);
+        firstFrame += Ms(t3, t4);
+    }
+    const double n = double(state.iterations());
+    state.counters["bootSceneMs"] = bootScene / n;          // content, systems, the boot scene
+    state.counters["managersAndDeckMs"] = managers / n;     // GlobalManagers, the deck's label load
+    state.counters["downloadAndBattleMs"] = battle / n;     // bundles copied/checked, the battle built (navigation included)
+    state.counters["firstBattleFrameMs"] = firstFrame / n;  // the battle's first stepped frame
+    Engine::StoredSettings::Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_BootToFirstBattleFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace

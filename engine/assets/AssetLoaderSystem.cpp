@@ -261,6 +261,13 @@ AsyncHandle AssetLoaderSystem::DownloadDependencies(const std::string& key, bool
     return AsyncHandle(op);
 }
 
+bool AssetLoaderSystem::IsSceneShipped(const std::string& key) {
+    const Catalogue* cat = GetCatalogue();
+    const SceneEntry* entry = cat ? cat->FindScene(key) : nullptr;
+    std::error_code ec;
+    return entry && fs::is_regular_file(contentRoot() / entry->path, ec);
+}
+
 int64_t AssetLoaderSystem::DownloadSize(const std::string& key, std::string* error) {
     std::string err;
     const Catalogue* cat = GetCatalogue(&err);

@@ -74,6 +74,8 @@ public:
     // ---- operations (see Assets.h) ---------------------------------------------------------
     AsyncHandle LoadAssets(const std::string& typeName, const std::string& label, std::function<void(DataAsset*)> each);
     AsyncHandle DownloadDependencies(const std::string& key, bool autoRelease);
+    // Whether the catalogue has the scene key and its scene file is in the content root.
+    [[nodiscard]] bool IsSceneShipped(const std::string& key);
     // Bytes still to download for the key; -1 with `error` set when it is unknown.
     int64_t DownloadSize(const std::string& key, std::string* error = nullptr);
     AsyncHandle LoadScene(const std::string& key, LoadSceneMode mode, bool activateOnLoad, int priority);

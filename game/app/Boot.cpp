@@ -1,5 +1,6 @@
 #include "game/app/Boot.h"
 
+#include "engine/assets/AssetLoaderSystem.h"
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
 #include "game/app/GlobalManager.h"
@@ -65,15 +66,13 @@ Engine::Routine BootstrapSceneLoader::WaitForDeckLoad() {
 void BootstrapSceneLoader::LoadScene() {
     if (!_globalManager) _globalManager = Managers::GlobalManager::Instance();
     if (!_globalManager) return;  // the singleton's warning said so
-    const std::string first = FirstScene(_isTutorialPassed);
-    if (first != Constants::Scenes::Tutorial) {
-        _globalManager->LoadSceneByName(first);
-        return;
-    }
-    _globalManager->LoadSceneByName(first, [manager = Engine::Ref<Managers::GlobalManager>(_globalManager)](const std::string&) {
+    std::string first = FirstScene(_isTutorialPassed);
+    // Until a tutorial scene ships, a first run plays the standard battle.
+    if (first == Constants::Scenes::Tutorial && !Engine::AssetLoaderSystem::Get().IsSceneShipped(first)) {
         if (DebugX::Speaks()) DebugX::Warning(std::string("No tutorial scene to open; opening ") + Constants::Scenes::IceCastle);
-        if (Managers::GlobalManager* m = manager.Get()) m->LoadSceneByName(Constants::Scenes::IceCastle);
-    });
+        first = Constants::Scenes::IceCastle;
+    }
+    _globalManager->LoadSceneByName(first);
 }
 
 BK_REGISTER_TYPE(BootstrapSceneLoader, "BootstrapSceneLoader") {}

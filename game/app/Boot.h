@@ -11,8 +11,8 @@
 //      deck manager to report the player's deck loaded, then asks the global
 //      manager for "Tutorial" when the tutorial is not passed, else "G_Ice_Castle".
 //
-// While no "Tutorial" scene is shipped, a tutorial load that fails (logged as
-// any failed load is) falls back to "G_Ice_Castle", so a first run still plays.
+// While no "Tutorial" scene is shipped (none in the content root), a first
+// run opens "G_Ice_Castle" instead, with a warning, so it still plays.
 #pragma once
 
 #include <string>

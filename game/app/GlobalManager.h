@@ -40,7 +40,7 @@ public:
     ~GlobalManager() override;
 
     // Loads `sceneName` replacing all scenes and makes it current. `onFailed`
-    // (optional) hears the error text after it is logged.
+    // (optional, for callers with a plan B) hears the error text after it is logged.
     void LoadSceneByName(const std::string& sceneName, std::function<void(const std::string&)> onFailed = {});
     // Loads the current gameplay scene again.
     void LoadCurrentScene();

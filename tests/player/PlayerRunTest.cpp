@@ -74,7 +74,7 @@ TEST(PlayerRun, ABareAutoplayRunOpensThePlayableBattleTapsAndMergesThroughThePoi
     ASSERT_EQ(r.status, 0) << r.out;
     nlohmann::json j = ReadJson(report);
     ASSERT_TRUE(j.is_object()) << r.out;
-    EXPECT_EQ(j["scenes"], nlohmann::json::array({"Boot", "TapBattle"}));
+    EXPECT_EQ(j["scenes"], nlohmann::json::array({"Boot", "GlobalManagers", "G_Ice_Castle"}));
     const int taps = j["spawned"]["player"]["tap"].get<int>();
     EXPECT_GT(taps, 20) << "about one a second, as the mana refills";
     EXPECT_EQ(j["taps"]["accepted"], taps) << "every accepted tap placed one warrior";
@@ -86,7 +86,7 @@ TEST(PlayerRun, ABareAutoplayRunOpensThePlayableBattleTapsAndMergesThroughThePoi
 }
 
 TEST(PlayerRun, TheAutoplayerBuysTheActiveLevelsItsGoldAffords) {
-    // Past the tutorial the wallet is topped up at start, so there is gold to spend.
+    // Past the tutorial the opponent's castle holds out, so the kills pay gold to spend.
     Testing::TempDir dir;
     Engine::StoredSettings::Open(dir.path());
     Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(true);
@@ -132,7 +132,7 @@ TEST(PlayerRun, TheTestBattleFightsHeadlessAndReportsBlowsShotsAndDeaths) {
     ASSERT_EQ(r.status, 0) << r.out;
     nlohmann::json j = ReadJson(report);
     ASSERT_TRUE(j.is_object());
-    EXPECT_EQ(j["scenes"], nlohmann::json::array({"Boot", "TestBattle"}));
+    EXPECT_EQ(j["scenes"], nlohmann::json::array({"Boot", "GlobalManagers", "TestBattle"}));
     EXPECT_GT(j["blowsDealt"]["player"].get<int>() + j["blowsDealt"]["opponent"].get<int>(), 0);
     EXPECT_GT(j["projectilesFired"]["player"].get<int>() + j["projectilesFired"]["opponent"].get<int>(), 0);
     EXPECT_GT(j["died"]["player"].get<int>() + j["died"]["opponent"].get<int>(), 0);

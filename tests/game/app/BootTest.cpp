@@ -112,12 +112,33 @@ TEST_F(Boot, WithTheTutorialPassedTheRunGoesThroughTheGlobalManagersIntoTheIceCa
     EXPECT_EQ(h.log.Errors(), 0);
 }
 
-TEST_F(Boot, AFirstRunAsksForTheTutorialAndWithoutOnePlaysTheIceCastle) {
+TEST_F(Boot, AFirstRunOpensTheTutorialOrWhileNoneShipsTheIceCastle) {
+    EXPECT_STREQ(Corvalis::Scripts::ApplicationCore::BootstrapSceneLoader::FirstScene(false), "Tutorial");
     Launch();
     ASSERT_TRUE(InBattle("G_Ice_Castle"));
-    EXPECT_TRUE(h.log.Contains("Could not load: Tutorial, ")) << "the tutorial was asked for first";
     EXPECT_TRUE(h.log.Contains("No tutorial scene to open; opening G_Ice_Castle"));
-    EXPECT_EQ(Loaded("Tutorial"), 0);
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
+TEST_F(Boot, AFirstRunOpensTheTutorialSceneOnceOneShips) {
+    // The shipped content with a tutorial scene of its own.
+    Testing::TempDir dir;
+    const fs::path shipped = BRIGHTKEEP_CONTENT_DIR, root = dir.path() / "content";
+    fs::create_directories(root / "scenes");
+    for (const auto& entry : fs::directory_iterator(shipped))
+        if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(shipped / "scenes"))
+        fs::copy_file(entry.path(), root / "scenes" / entry.path().filename());
+    std::ofstream(root / "scenes/Tutorial.json") << R"({ "scene": "Tutorial", "objects": [ { "name": "Lesson" } ] })";
+
+    Testing::Harness run;
+    Engine::ContentDatabase::Install(run.world, root);
+    Engine::AssetLoaderSystem::Get().SetCacheDir(cache.path());
+    ASSERT_TRUE(run.world.LoadSceneNow("Boot", Engine::LoadSceneMode::Single));
+    GlobalManagersLoader::OnApplicationLoad();
+    ASSERT_TRUE(run.StepUntil([&] { return run.world.GetActiveScene()->name() == "Tutorial"; }, 60));
+    EXPECT_EQ(run.world.sceneHistory(), (std::vector<std::string>{"Boot", "GlobalManagers", "Tutorial"}));
+    EXPECT_EQ(GlobalManager::Instance()->CurrentGameplayScene().SceneName, "Tutorial");
 }
 
 TEST_F(Boot, AMissingOrUnknownSceneIsLoggedAndTheBattleStays) {
