@@ -15,7 +15,8 @@ using Utils::DebugX;
 
 namespace {
 using SceneLoadedListener = Engine::Event<Engine::Scene&, Engine::LoadSceneMode>::Listener;
-const SceneLoadedListener kSceneLoaded = SceneLoadedListener::Free<&GlobalManagersLoader::OnGlobalManagersSceneLoaded>();
+const SceneLoadedListener kSceneLoaded =
+    SceneLoadedListener::Free<&GlobalManagersLoader::OnGlobalManagersSceneLoaded>();
 bool g_waiting = false;
 }  // namespace
 
@@ -69,7 +70,8 @@ void BootstrapSceneLoader::LoadScene() {
     std::string first = FirstScene(_isTutorialPassed);
     // Until a tutorial scene ships, a first run plays the standard battle.
     if (first == Constants::Scenes::Tutorial && !Engine::AssetLoaderSystem::Get().IsSceneShipped(first)) {
-        if (DebugX::Speaks()) DebugX::Warning(std::string("No tutorial scene to open; opening ") + Constants::Scenes::IceCastle);
+        if (DebugX::Speaks())
+            DebugX::Warning(std::string("No tutorial scene to open; opening ") + Constants::Scenes::IceCastle);
         first = Constants::Scenes::IceCastle;
     }
     _globalManager->LoadSceneByName(first);

@@ -49,7 +49,7 @@ private:
     Engine::Routine WaitForDeckLoad();
     void LoadScene();
 
-    bool _isTutorialPassed = false;                   // the stored flag, read once
+    bool _isTutorialPassed = false;                     // the stored flag, read once
     Managers::GlobalManager* _globalManager = nullptr;  // persistent: outlives this loader
 };
 

@@ -25,7 +25,7 @@ namespace Engine {
 class Template;
 template <class T>
 class TypeBuilder;
-}
+}  // namespace Engine
 namespace Corvalis::Scripts::Utils {
 class SceneLoader;
 }
@@ -47,7 +47,9 @@ public:
 
     // Whether a load it started is still running.
     [[nodiscard]] bool IsLoading() const noexcept;
-    [[nodiscard]] const Utils::SceneLoadingParams& CurrentGameplayScene() const noexcept { return _currentGameplayScene; }
+    [[nodiscard]] const Utils::SceneLoadingParams& CurrentGameplayScene() const noexcept {
+        return _currentGameplayScene;
+    }
     // Whether the performance monitor is to be shown in this build.
     [[nodiscard]] bool WantsPerfMonitor() const noexcept;
 
@@ -59,11 +61,11 @@ protected:
 private:
     void StartLoad(std::function<void(const std::string&)> onFailed);
 
-    bool _forceShowPerfMonitor = false;          // authored: show in release player builds too
-    bool _forceShowPerfMonitorInEditor = false;  // authored: show in the editor (our development build)
+    bool _forceShowPerfMonitor = false;                // authored: show in release player builds too
+    bool _forceShowPerfMonitorInEditor = false;        // authored: show in the editor (our development build)
     Engine::Template* _perfMonitorTemplate = nullptr;  // authored: the monitor to clone; none = no monitor
 
-    Utils::SceneLoadingParams _currentGameplayScene;  // the last gameplay load; "" until the first
+    Utils::SceneLoadingParams _currentGameplayScene;   // the last gameplay load; "" until the first
     std::unique_ptr<Utils::SceneLoader> _sceneLoader;  // owns the running load; replaced (cancelling it) by the next
 };
 

@@ -26,28 +26,24 @@ std::string Number(float v) {
     return text;
 }
 
-// One frame's step of the fill bar; false once the operation is through.
-template <class Op>
-bool FillStep(const Op& op) {
+// One frame of a reporter: false once the operation is through, else `show` its progress.
+template <class Op, class Show>
+bool Report(const Op& op, Show show) {
     if (Finished(op)) {
         Engine::Log::Info("Download completed");
         return false;
     }
-    const float shown = std::min(Progress(op), LoadingProgressBar::kMostShown);
-    if (LoadingProgressController* bar = LoadingProgressController::Instance.Get()) bar->SetProgress(shown);
-    Engine::Log::Info(Number(shown));
+    show(Progress(op));
     return true;
 }
 
-template <class Op>
-bool TextStep(const Op& op) {
-    if (Finished(op)) {
-        Engine::Log::Info("Download completed");
-        return false;
-    }
-    LoadingScreenController::SetText(LoadedText(Progress(op)));
-    return true;
+void ShowFill(float progress) {
+    const float shown = std::min(progress, LoadingProgressBar::kMostShown);
+    if (LoadingProgressController* bar = LoadingProgressController::Instance.Get()) bar->SetProgress(shown);
+    Engine::Log::Info(Number(shown));
 }
+
+void ShowText(float progress) { LoadingScreenController::SetText(LoadedText(progress)); }
 
 }  // namespace
 
@@ -56,19 +52,19 @@ std::string LoadedText(float progress) {
 }
 
 Engine::Routine LoadingProgressBar::ShowProgress(Engine::AsyncHandle handle) {
-    while (FillStep(handle)) co_await Engine::NextFrame{};
+    while (Report(handle, ShowFill)) co_await Engine::NextFrame{};
 }
 
 Engine::Routine LoadingProgressBar::ShowProgress(std::shared_ptr<Engine::SceneOperation> operation) {
-    while (operation && FillStep(*operation)) co_await Engine::NextFrame{};
+    while (operation && Report(*operation, ShowFill)) co_await Engine::NextFrame{};
 }
 
 Engine::Routine LoadingScreenProgress::ShowProgress(Engine::AsyncHandle handle) {
-    while (TextStep(handle)) co_await Engine::NextFrame{};
+    while (Report(handle, ShowText)) co_await Engine::NextFrame{};
 }
 
 Engine::Routine LoadingScreenProgress::ShowProgress(std::shared_ptr<Engine::SceneOperation> operation) {
-    while (operation && TextStep(*operation)) co_await Engine::NextFrame{};
+    while (operation && Report(*operation, ShowText)) co_await Engine::NextFrame{};
 }
 
 void LoadingProgressController::SetProgress(float progress) {
@@ -79,6 +75,8 @@ void LoadingProgressController::RegisterFields(Engine::TypeBuilder<LoadingProgre
     t.Field("_image", &LoadingProgressController::_image);
 }
 
-BK_REGISTER_TYPE(LoadingProgressController, "LoadingProgressController") { LoadingProgressController::RegisterFields(t); }
+BK_REGISTER_TYPE(LoadingProgressController, "LoadingProgressController") {
+    LoadingProgressController::RegisterFields(t);
+}
 
 }  // namespace Corvalis::Scripts::Utils

@@ -24,7 +24,7 @@ namespace Engine {
 class Image;
 template <class T>
 class TypeBuilder;
-}
+}  // namespace Engine
 
 namespace Corvalis::Scripts::Utils {
 

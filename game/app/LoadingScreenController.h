@@ -25,7 +25,7 @@ class Image;
 class Text;
 template <class T>
 class TypeBuilder;
-}
+}  // namespace Engine
 
 namespace Corvalis::Scripts::Utils {
 
@@ -73,9 +73,9 @@ private:
     void HideGroup();
     Engine::Routine ProgressBarAnimationRoutine();
 
-    Engine::Ref<Engine::Text> _statusText;            // authored: the status line
-    Engine::Ref<Engine::CanvasGroup> _canvasGroup;    // authored: the whole screen
-    Engine::Ref<BaseProgressBar> _baseProgressBar;    // authored, optional: none = no animation
+    Engine::Ref<Engine::Text> _statusText;          // authored: the status line
+    Engine::Ref<Engine::CanvasGroup> _canvasGroup;  // authored: the whole screen
+    Engine::Ref<BaseProgressBar> _baseProgressBar;  // authored, optional: none = no animation
 };
 
 }  // namespace Corvalis::Scripts::Utils

@@ -83,7 +83,8 @@ void SceneLoader::Load(const SceneLoadingParams& loadingParams, std::function<vo
             return;
         }
         if (DebugX::Speaks()) DebugX::Success("Downloaded dependencies");
-        op->scene = Engine::Assets::LoadSceneAsync(op->params.SceneName, op->params.LoadSceneMode, true, kScenePriority);
+        op->scene =
+            Engine::Assets::LoadSceneAsync(op->params.SceneName, op->params.LoadSceneMode, true, kScenePriority);
         op->scene.OnCompleted([weak](const Engine::SceneHandle& scene) {
             const std::shared_ptr<Operation> op = weak.lock();
             if (!op || op->ended) return;

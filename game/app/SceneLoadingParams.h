@@ -11,7 +11,7 @@
 namespace Corvalis::Scripts::Utils {
 
 struct SceneLoadingParams {
-    std::string SceneName;                                             // "" until set
+    std::string SceneName;  // "" until set
     Engine::LoadSceneMode LoadSceneMode = Engine::LoadSceneMode::Additive;
 };
 

@@ -8,8 +8,10 @@
 //   h.world.StepFrames(3);
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -48,6 +50,19 @@ public:
         for (int i = 0; i < maxFrames; ++i) {
             if (pred()) return true;
             world.Step();
+        }
+        return pred();
+    }
+
+    // Steps frames in real time until `pred` holds, for work on the asset
+    // loader's thread (which runs on its own clock); false after `maxMs`.
+    template <class Pred>
+    bool StepUntilInRealTime(Pred pred, int maxMs = 15000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (pred()) return true;
+            world.Step();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return pred();
     }

@@ -84,16 +84,9 @@ protected:
         AssetLoaderSystem::Get().ReloadCatalogue();
     }
 
-    // Steps frames in real time until `pred` holds (the worker runs on its own clock).
     template <class P>
     bool Until(P pred, int maxMs = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (pred()) return true;
-            h.world.Step();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return pred();
+        return h.StepUntilInRealTime(pred, maxMs);
     }
 
     fs::path CacheFile(const char* bundle) {

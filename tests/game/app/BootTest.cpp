@@ -53,19 +53,13 @@ protected:
         const Engine::Scene* s = h.world.GetActiveScene();
         return s ? s->name() : "";
     }
-    // Steps in real time (downloads run on the loader's thread) until `pred` holds.
     template <class P>
-    bool Until(P pred, int maxMs = 15000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (pred()) return true;
-            h.world.Step();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        return pred();
+    bool Until(P pred) {
+        return h.StepUntilInRealTime(pred);
     }
     bool InBattle(const char* scene) {
-        return Until([&] { return Active() == scene && GlobalManager::Instance() && !GlobalManager::Instance()->IsLoading(); });
+        return Until(
+            [&] { return Active() == scene && GlobalManager::Instance() && !GlobalManager::Instance()->IsLoading(); });
     }
     [[nodiscard]] int Loaded(const std::string& scene) const {
         int n = 0;
@@ -92,8 +86,8 @@ TEST_F(Boot, WithTheTutorialPassedTheRunGoesThroughTheGlobalManagersIntoTheIceCa
 
     // Only the run's singletons stayed, with the start-up services on a kept object.
     Engine::Scene& kept = h.world.persistentScene();
-    for (const char* name : {"GlobalManager", "DeckManager", "PlayerStatsManager", "UnitStatsManager", "Services",
-                             "LoadingScreen"})
+    for (const char* name :
+         {"GlobalManager", "DeckManager", "PlayerStatsManager", "UnitStatsManager", "Services", "LoadingScreen"})
         EXPECT_NE(kept.FindRoot(name), nullptr) << name;
     const Engine::GameObject* services = kept.FindRoot("Services");
     ASSERT_NE(services, nullptr);
@@ -149,7 +143,7 @@ TEST_F(Boot, AMissingOrUnknownSceneIsLoggedAndTheBattleStays) {
         const char* key;
         const char* why;
     };
-    for (const Case& c : {Case{"NoSuchScene", "unknown key \"NoSuchScene\""},      // not in the catalogue
+    for (const Case& c : {Case{"NoSuchScene", "unknown key \"NoSuchScene\""},   // not in the catalogue
                           Case{"MainMenu", "content/scenes/MainMenu.json"}}) {  // catalogued, not shipped
         h.log.Clear();
         GlobalManager::Instance()->LoadSceneByName(c.key);

@@ -8,10 +8,10 @@
 #include "engine/assets/AssetLoaderSystem.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Platform.h"
+#include "engine/settings/StoredSettings.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "engine/settings/StoredSettings.h"
 #include "game/app/LoadingProgress.h"
 #include "game/app/LoadingScreenController.h"
 #include "game/app/MainThreadRunner.h"
@@ -76,7 +76,8 @@ TEST_F(Loading, TheTextReporterWritesWholePercentsIntoTheLoadingScreen) {
     LoadingScreenProgress reporter;
     MainThreadRunner::Instance().StartRoutine(reporter.ShowProgress(op));
     EXPECT_EQ(status.text, "Loaded: 0%");
-    for (const auto& [progress, shown] : {std::pair{0.456f, "Loaded: 46%"}, {0.125f, "Loaded: 13%"}, {0.994f, "Loaded: 99%"}}) {
+    for (const auto& [progress, shown] :
+         {std::pair{0.456f, "Loaded: 46%"}, {0.125f, "Loaded: 13%"}, {0.994f, "Loaded: 99%"}}) {
         op->progress = progress;
         h.world.Step();
         EXPECT_EQ(status.text, shown) << progress;
@@ -105,8 +106,8 @@ TEST(SteppedBar, ShowsTwentyFourStepsOverTwoSecondsThenHoldsFull) {
     struct Case {
         float t, shown;
     };
-    for (const Case& c : {Case{0.0f, 0.0f}, {0.041f, 0.0f}, {0.042f, 1.0f / 24}, {1.0f, 0.5f}, {1.96f, 1.0f},
-                          {3.9f, 47.0f / 24}})
+    for (const Case& c :
+         {Case{0.0f, 0.0f}, {0.041f, 0.0f}, {0.042f, 1.0f / 24}, {1.0f, 0.5f}, {1.96f, 1.0f}, {3.9f, 47.0f / 24}})
         EXPECT_FLOAT_EQ(LoadingScreenController::SteppedValue(c.t), c.shown) << c.t;
 }
 
