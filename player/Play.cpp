@@ -185,6 +185,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
         else Engine::ContentDatabase::Install(world, options.contentDir);
         Engine::InstallSystems(world);
         Engine::AssetLoaderSystem::Get().SetCacheDir(dataDir / "cache");
+        // Headless frames outrun any copy; waiting for it keeps a run's frames the same everywhere.
+        Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless);
         std::unique_ptr<Engine::Window> window;
         if (!options.headless || !options.screenshotFile.empty()) {
             // Headless screenshots draw into an offscreen surface; no display needed.

@@ -196,8 +196,9 @@ void AssetLoaderSystem::Release(const std::shared_ptr<AssetOperation>& op) {
         {
             std::lock_guard<std::mutex> lock(_mutex);
             // A job still queued is dropped; one being copied stops at its next chunk.
-            if (std::erase_if(_jobs, [&](const CopyJob& j) { return j.op == op->id; }) == 0)
-                _cancelled.insert(op->id);
+            const size_t dropped = std::erase_if(_jobs, [&](const CopyJob& j) { return j.op == op->id; });
+            if (dropped == 0) _cancelled.insert(op->id);
+            _jobsEnded += dropped;
         }
         _wake.notify_one();
     }
@@ -356,6 +357,7 @@ bool AssetLoaderSystem::StartDownload(const std::shared_ptr<AssetOperation>& op,
         std::lock_guard<std::mutex> lock(_mutex);
         job.order = _jobOrder++;
         _jobs.push_back(std::move(job));
+        ++_jobsStarted;
         if (!_thread.joinable()) _thread = std::thread([this] { Worker(); });
     }
     _wake.notify_one();
@@ -364,10 +366,13 @@ bool AssetLoaderSystem::StartDownload(const std::shared_ptr<AssetOperation>& op,
 
 // ---- the drain (main thread, once a frame) ----------------------------------------------------------
 
+void AssetLoaderSystem::SetWaitForDownloads(bool wait) noexcept { _waitForDownloads = wait; }
+
 void AssetLoaderSystem::Drain() {
     std::vector<Message> messages;
     {
-        std::lock_guard<std::mutex> lock(_mutex);
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (_waitForDownloads) _idle.wait(lock, [this] { return _jobsEnded == _jobsStarted || _stop; });
         messages.swap(_messages);
     }
     for (const Message& m : messages) ApplyMessage(m);
@@ -514,6 +519,11 @@ void AssetLoaderSystem::Worker() {
             _jobs.erase(best);
         }
         Copy(job);
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            ++_jobsEnded;
+        }
+        _idle.notify_all();
     }
 }
 

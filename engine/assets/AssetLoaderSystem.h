@@ -67,6 +67,11 @@ public:
     // each chunk (default none) that stands in for a slow network.
     void SetChunkSize(size_t bytes);
     void SetChunkDelay(std::chrono::microseconds delay);
+    // With `wait`, each drain first waits for the copies under way, so a
+    // download lands at the frame after it started however fast the frames
+    // run: headless fixed-step runs then play the same on every machine.
+    // Off by default (a window shows the copy's progress frame by frame).
+    void SetWaitForDownloads(bool wait) noexcept;
     // The catalogue, loaded on first use; nullptr with `error` set if it is bad.
     const Catalogue* GetCatalogue(std::string* error = nullptr);
     void ReloadCatalogue();
@@ -160,6 +165,9 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<CopyJob> _jobs;
+    std::condition_variable _idle;  // a job ended
+    uint64_t _jobsStarted = 0, _jobsEnded = 0;
+    bool _waitForDownloads = false;  // main thread only
     std::set<uint64_t> _cancelled;  // ops whose copy is to stop; cleared by their last message
     std::vector<Message> _messages;
     bool _stop = false;

@@ -380,6 +380,18 @@ TEST_F(AssetLoader, AReleasedLoadIsCancelledItsCopyStoppedAndItsSceneNeverSubmit
     EXPECT_EQ(h.world.GetActiveScene()->name(), "Far");
 }
 
+TEST_F(AssetLoader, WaitingForDownloadsLandsACopyInTheNextFrameHoweverSlowItIs) {
+    auto& loader = AssetLoaderSystem::Get();
+    loader.SetChunkSize(1000);
+    loader.SetChunkDelay(std::chrono::milliseconds(1));  // ~30 ms of copying
+    loader.SetWaitForDownloads(true);
+    SceneHandle far = Assets::LoadSceneAsync("Far");
+    h.world.Step();
+    EXPECT_EQ(far.GetDownloadStatus().downloadedBytes, 29000);
+    EXPECT_EQ(h.world.GetActiveScene()->name(), "Far") << "downloaded, built and live in one frame";
+    EXPECT_TRUE(far.IsDone());
+}
+
 TEST(Sha256, KnownVectors) {
     EXPECT_EQ(Sha256::OfBytes("", 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256::OfBytes("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
