@@ -204,6 +204,9 @@ void AssetLoaderSystem::Release(const std::shared_ptr<AssetOperation>& op) {
     }
     std::erase(_sceneQueue, op);
     std::erase(_assetQueue, op);
+    // Submitted this frame and not yet built: the world drops it too.
+    if (op->worldOp && _world) _world->CancelSceneOperation(op->worldOp);
+    op->worldOp.reset();
     Finish(op, false, "Assets: " + op->name + ": " + kCancelledText);
 }
 
@@ -473,10 +476,12 @@ void AssetLoaderSystem::SubmitScene(const std::shared_ptr<AssetOperation>& scene
     if (!scene->isDone) scene->percent = 0.9f;
     if (activation) activation->stage = AssetOperation::Stage::WaitingForWorld;
     auto world = _world->LoadScene(scene->sceneName, scene->mode);
+    scene->worldOp = world;
     std::weak_ptr<AssetOperation> weakScene = scene, weakActivation = activation;
     world->completed.push_back([this, weakScene, weakActivation](SceneOperation& done) {
         auto s = weakScene.lock();
         auto a = weakActivation.lock();
+        if (s) s->worldOp.reset();
         if (s && !done.failed) s->sceneActivated = true;
         const std::string error = done.failed ? "the scene failed to load: " + done.error : std::string();
         if (s && !s->isDone) Finish(s, !done.failed, "Assets: " + s->name + ": " + error);

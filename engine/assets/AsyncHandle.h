@@ -20,6 +20,10 @@
 #include "engine/core/Scene.h"
 
 namespace Engine {
+struct SceneOperation;
+}
+
+namespace Engine {
 
 enum class AsyncOperationStatus { None, Succeeded, Failed };
 
@@ -141,6 +145,7 @@ struct AssetOperation {
     int priority = 0;
     bool sceneActivated = false;
     std::weak_ptr<AssetOperation> sceneOp;  // Activate: the scene load it activates
+    std::shared_ptr<SceneOperation> worldOp;  // the world's load once submitted, until it ran
 
     // result
     std::vector<DataAsset*> assets;

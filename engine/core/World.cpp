@@ -463,6 +463,15 @@ std::shared_ptr<SceneOperation> World::LoadScene(const std::string& name, LoadSc
     return op;
 }
 
+bool World::CancelSceneOperation(const std::shared_ptr<SceneOperation>& op) {
+    if (!op || op->isDone) return false;
+    if (std::erase_if(_sceneOps, [&](const PendingSceneOp& p) { return p.op == op; }) == 0) return false;
+    op->isDone = true;
+    op->failed = true;
+    op->error = "cancelled before it ran";
+    return true;
+}
+
 std::shared_ptr<SceneOperation> World::UnloadScene(const std::string& name) {
     auto op = std::make_shared<SceneOperation>();
     _sceneOps.push_back({name, LoadSceneMode::Additive, true, op});

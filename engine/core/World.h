@@ -153,6 +153,9 @@ public:
     // Loads in this frame's LoadScenes step; the operation completes then.
     std::shared_ptr<SceneOperation> LoadScene(const std::string& name, LoadSceneMode mode);
     std::shared_ptr<SceneOperation> UnloadScene(const std::string& name);
+    // Drops a load or unload not carried out yet (its listeners are not
+    // called); false when it already ran or is unknown.
+    bool CancelSceneOperation(const std::shared_ptr<SceneOperation>& op);
     // Loads right now (boot and tests).
     bool LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error = nullptr);
     // Creates an empty live scene right now and makes it active if none is.

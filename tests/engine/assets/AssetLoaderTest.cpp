@@ -372,6 +372,13 @@ TEST_F(AssetLoader, AReleasedLoadIsCancelledItsCopyStoppedAndItsSceneNeverSubmit
     EXPECT_FALSE(fs::exists(CacheFile("far").string() + ".part"));
     EXPECT_EQ(heard.size(), 2u) << "a cancelled operation is reported once";
 
+    // Released after it went to the world but before the world built it: it never lands either.
+    SceneHandle local = Assets::LoadSceneAsync("Local");
+    loader.Drain();  // as the frame's delivery: handed to the world's scene step
+    local.Release();
+    h.world.StepFrames(2);
+    EXPECT_EQ(h.world.GetActiveScene()->name(), "Start");
+
     // The worker goes on with later work.
     loader.SetChunkDelay(std::chrono::microseconds(0));
     SceneHandle again = Assets::LoadSceneAsync("Far");
