@@ -68,6 +68,11 @@ namespace Engine {
 
 class ContentDatabase final : public System {
 public:
+    // Limits that keep any content file from exhausting the stack or memory.
+    static constexpr int kMaxObjectDepth = 256;                // objects inside objects, across template files
+    static constexpr size_t kMaxObjectsPerScene = 100'000;     // every object a scene file makes, instances included
+    static constexpr size_t kMaxObjectsPerTemplate = 10'000;   // every object one template makes, nested instances included
+
     explicit ContentDatabase(std::filesystem::path root = DefaultRoot());
     ~ContentDatabase() override;
     ContentDatabase(const ContentDatabase&) = delete;
@@ -152,6 +157,7 @@ private:
     std::set<std::string, std::less<>> _templatesBuilding;  // loads in progress, for cycle errors
     // Per top-level load: what it added to the caches.
     int _depth = 0;
+    int _placeDepth = 0;  // objects being placed, in every file loading now
     std::vector<std::string> _newTemplates, _newAssets;
     // Dropped by a failed load; freed at the next top-level load, when nothing
     // can point at them any more (the failed scene is gone by then).

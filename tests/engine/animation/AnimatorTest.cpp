@@ -414,9 +414,9 @@ TEST(AnimatorControllerFile, LoadsFromTheContentFolderOnceAndReportsBadFilesByNa
     EXPECT_EQ(sys.LoadController("animation/broken.json"), nullptr);
     EXPECT_TRUE(h.log.Contains("content/animation/broken.json: states[0].transitions[0]: unknown state \"B\""));
     EXPECT_EQ(sys.LoadController("animation/garbled.json"), nullptr);
-    EXPECT_TRUE(h.log.Contains("content/animation/garbled.json: not valid JSON"));
+    EXPECT_TRUE(h.log.Contains("content/animation/garbled.json: malformed JSON at line 1, column"));
     EXPECT_EQ(sys.LoadController("animation/missing.json"), nullptr);
-    EXPECT_TRUE(h.log.Contains("content/animation/missing.json: cannot read the file"));
+    EXPECT_TRUE(h.log.Contains("content/animation/missing.json: no such file"));
     EXPECT_EQ(sys.LoadController("../outside.json"), nullptr);
     (void)sys.LoadController("animation/broken.json");
     EXPECT_EQ(h.log.Errors(), 4);  // each said once
