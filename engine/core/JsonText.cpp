@@ -63,6 +63,12 @@ bool ParseJsonText(std::string_view text, nlohmann::json& out, std::string& erro
         // The byte the parser stopped at.
         error = "malformed JSON at " + LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + detail;
         return false;
+    } catch (const nlohmann::json::exception& e) {
+        // A number too large for a double ("1e999") is reported as out of range, without a place.
+        std::string detail = e.what();
+        if (size_t p = detail.find("] "); p != std::string::npos) detail = detail.substr(p + 2);
+        error = "malformed JSON: " + detail;
+        return false;
     }
     return true;
 }
