@@ -517,10 +517,15 @@ void ContentDatabase::SetRoot(fs::path root) {
     _templates.clear();
     _assets.clear();
     _root = std::move(root);
-    fs::path normal = _root.lexically_normal();
-    _rootName = normal.filename().string();
-    if (_rootName.empty()) _rootName = normal.parent_path().filename().string();
-    if (_rootName.empty()) _rootName = normal.string();
+    _rootName = RootName(_root);
+}
+
+std::string ContentDatabase::RootName(const fs::path& root) {
+    const fs::path normal = root.lexically_normal();
+    std::string name = normal.filename().string();
+    if (name.empty()) name = normal.parent_path().filename().string();
+    if (name.empty()) name = normal.string();
+    return name;
 }
 
 std::string ContentDatabase::NormalizePath(std::string_view path, std::string& error) {

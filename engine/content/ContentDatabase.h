@@ -126,6 +126,8 @@ public:
     [[nodiscard]] std::filesystem::path FullPath(const std::string& contentPath) const { return _root / contentPath; }
     // How messages name a file: "content/scenes/X.json" (the root folder's name, then the path).
     [[nodiscard]] std::string DisplayName(const std::string& contentPath) const;
+    // The root folder's name as messages show it ("content" for /game/content/).
+    [[nodiscard]] static std::string RootName(const std::filesystem::path& root);
 
 private:
     struct Build;

@@ -392,13 +392,14 @@ TEST(AnimatorControllerFile, LoadsFromTheContentFolderOnceAndReportsBadFilesByNa
     Testing::Harness h;
     h.world.CreateScene("Files");
     AnimationSystem& sys = AnimationSystem::Current();
-    sys.contentRoot = h.dataDir.path();
-    std::filesystem::create_directories(h.dataDir.path() / "animation");
+    const std::filesystem::path root = h.dataDir.path() / "content";
+    sys.contentRoot = root;
+    std::filesystem::create_directories(root / "animation");
     {
-        std::ofstream(h.dataDir.path() / "animation/warrior.json") << kWarrior;
-        std::ofstream(h.dataDir.path() / "animation/broken.json") << "{ \"states\": [ { \"name\": \"A\", "
+        std::ofstream(root / "animation/warrior.json") << kWarrior;
+        std::ofstream(root / "animation/broken.json") << "{ \"states\": [ { \"name\": \"A\", "
                                                                       "\"transitions\": [ { \"to\": \"B\", \"exitTime\": 1 } ] } ] }";
-        std::ofstream(h.dataDir.path() / "animation/garbled.json") << "{ nope";
+        std::ofstream(root / "animation/garbled.json") << "{ nope";
     }
     GameObject* o = h.world.CreateObject("Unit");
     auto* a = o->AddComponent<Animator>();  // enabled with no controller: idle, no error
@@ -459,7 +460,7 @@ TEST(AnimatorContent, EveryShippedControllerLoadsWithTheParametersUnitsSet) {
     Testing::Harness h;
     h.world.CreateScene("Content");
     AnimationSystem& sys = AnimationSystem::Current();
-    const std::filesystem::path dir = sys.contentRoot / "animation";
+    const std::filesystem::path dir = sys.ContentRoot() / "animation";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
