@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 namespace Engine {
@@ -201,28 +202,16 @@ bool SettingsStore::Open(const fs::path& dir) {
     _failureReported = false;
     RemoveStaleTempFiles();
 
-    const fs::path file = filePath();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return true;  // fresh install
-        return MoveAside("cannot be read: " + Errno(errno));
+    // Only a regular file of sane size is read: a FIFO or a device in its
+    // place would block the start or fill memory.
+    std::string text, problem;
+    switch (Files::ReadRegularFile(filePath(), Files::kMaxSettingsFileBytes, text, problem)) {
+        case Files::ReadStatus::NotFound: return true;  // fresh install
+        case Files::ReadStatus::Refused: return MoveAside("cannot be read: it " + problem);
+        case Files::ReadStatus::Ok: break;
     }
-    std::string text;
-    char buf[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            return MoveAside("cannot be read: " + Errno(e));
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
     Entries parsed;
-    std::string problem = Parse(text, parsed);
+    problem = Parse(text, parsed);
     if (!problem.empty()) return MoveAside("is corrupt (" + problem + ")");
     _entries = std::move(parsed);
     return true;
