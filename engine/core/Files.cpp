@@ -111,7 +111,7 @@ fs::path ResolveUnderRoot(const fs::path& root, const fs::path& relative, std::s
     for (; r != realRoot.end(); ++r, ++p) {
         if (r->empty() && std::next(r) == realRoot.end()) break;  // a trailing separator
         if (p == real.end() || *r != *p) {
-            error = "leads outside its folder through a symbolic link (to " + real.string() + ")";
+            error = "leads outside the folder through a symbolic link (to " + real.string() + ")";
             return {};
         }
     }
