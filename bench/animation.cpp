@@ -1,4 +1,4 @@
-// Animator update for 500 agents, as the Animation phase runs it each frame.
+// Animator update for 500 agents, as the Animate step runs it each frame.
 // Two loads: everyone walking (a looping clip with a footstep event), and a
 // battle where each agent starts an attack every 1.5 s (trigger, attack clip
 // with its damage event, exit back to idle) while others walk.
@@ -19,7 +19,6 @@ namespace {
 
 // A world on the fixed-step clock (the test harness is not linked into benchmarks).
 struct BenchWorld {
-    BenchWorld() { Time::mode = ClockMode::FixedStep; }
     World world;
 };
 
@@ -76,7 +75,7 @@ struct Crowd {
 
 void Frame() {
     Time::BeginFrame(1.0f / 60.0f);
-    AnimationSystem::Current().RunPhase(Phase::Animation);
+    AnimationSystem::Current().Run(FrameStep::Animate);
 }
 
 void BM_Animators_AllWalking(benchmark::State& state) {

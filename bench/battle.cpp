@@ -71,7 +71,6 @@ class BareFighter final : public Engine::Behaviour<BareFighter, ThinkingPlaceabl
 class BenchBattle {
 public:
     explicit BenchBattle(bool fullFighters, bool healthBars = true) : _dataDir(std::filesystem::temp_directory_path() / ("brightkeep-bench-" + std::to_string(::getpid()))) {
-        Engine::Time::mode = Engine::ClockMode::FixedStep;
         Engine::Time::fixedStep = 1.0f / 60.0f;
         Engine::Platform::SetDevelopmentBuild(false);  // the log channels stay silent, as on a device
         Engine::StoredSettings::Open(_dataDir);

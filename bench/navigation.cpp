@@ -38,7 +38,6 @@ struct Battlefield {
     std::vector<float> goalZ;
 
     Battlefield(int agentCount, NavAgent::Avoidance avoidance) {
-        Time::mode = ClockMode::FixedStep;
         Time::fixedStep = 1.0f / 60.0f;
         Log::SetQuiet(true);
         world = std::make_unique<World>();

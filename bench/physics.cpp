@@ -18,7 +18,6 @@ namespace {
 
 // A world on the fixed-step clock (the test harness is not linked into benchmarks).
 struct BenchWorld {
-    BenchWorld() { Time::mode = ClockMode::FixedStep; }
     World world;
 };
 
@@ -28,8 +27,8 @@ struct Field {
     std::vector<Vector3> centers;
     std::vector<Ray> cameraRays;
     std::vector<Ray> flatRays;
-    int placeable = Layers::GetMask({"Placeable"});
-    int tapMask = Layers::GetMask({"PlacementArea"});
+    int placeable = Layers::MaskOfNames({"Placeable"});
+    int tapMask = Layers::MaskOfNames({"PlacementArea"});
 
     Field() {
         h.world.CreateScene("Bench");
@@ -70,7 +69,7 @@ struct Field {
         Camera* cam = camObj->AddComponent<Camera>();
         for (int i = 0; i < 1024; ++i) {
             centers.push_back(units[static_cast<size_t>(i) % units.size()]->transform().position() + Vector3(0, 1, 0));
-            cameraRays.push_back(cam->ScreenPointToRay(Vector2(u(rng) * 720, u(rng) * 1280)));
+            cameraRays.push_back(cam->RayThroughScreenPoint(Vector2(u(rng) * 720, u(rng) * 1280)));
             flatRays.push_back(Ray({x(rng), 1, -30}, {u(rng) - 0.5f, 0, 1}));
         }
     }
@@ -88,7 +87,7 @@ void BM_OverlapSphere15(benchmark::State& state) {
     size_t i = 0;
     int found = 0;
     for (auto _ : state) {
-        found += Physics::OverlapSphereNonAlloc(f.centers[i++ & 1023], 3.0f, buffer, 15, f.placeable);
+        found += Physics::OverlapSphere(f.centers[i++ & 1023], 3.0f, buffer, 15, f.placeable);
         benchmark::DoNotOptimize(buffer);
     }
     state.counters["found/query"] = double(found) / double(state.iterations());
@@ -183,7 +182,7 @@ void BM_FrameUnitsWalkThenQueries(benchmark::State& state) {
         benchmark::DoNotOptimize(Physics::Raycast(f.cameraRays[i & 1023], hit, Physics::kInfinity, f.tapMask));
         benchmark::DoNotOptimize(Physics::Raycast(f.cameraRays[(i + 1) & 1023], hit, Physics::kInfinity, f.tapMask));
         for (int k = 0; k < 3; ++k)
-            benchmark::DoNotOptimize(Physics::OverlapSphereNonAlloc(f.centers[(i + k) & 1023], 3.0f, buffer, 15, f.placeable));
+            benchmark::DoNotOptimize(Physics::OverlapSphere(f.centers[(i + k) & 1023], 3.0f, buffer, 15, f.placeable));
         i += 5;
     }
 }

@@ -37,8 +37,8 @@ struct Screenful {
         auto* rt = o->AddComponent<RectTransform>();
         rt->anchorMin = amin;
         rt->anchorMax = amax;
-        rt->sizeDelta = size;
-        rt->anchoredPosition = pos;
+        rt->sizeOffset = size;
+        rt->anchorOffset = pos;
         return *rt;
     }
     Image& Img(GameObject& parent, const char* name, Vector2 amin, Vector2 amax, Vector2 size, Vector2 pos,
@@ -53,14 +53,13 @@ struct Screenful {
         t.text = text;
         t.fontSize = fontSize;
         t.alignment = TextAnchor::MiddleCenter;
-        t.raycastTarget = false;
+        t.catchesPointer = false;
         labels.push_back(&t);
         ++graphics;
         return t;
     }
 
     Screenful() {
-        Time::mode = ClockMode::FixedStep;
         Screen::SetResolution(720, 1280);
         world.CreateScene("Battle");
         GameObject* canvasObject = world.CreateObject("BattleCanvas");
@@ -116,10 +115,10 @@ struct Screenful {
         }
         // Upgrade list: a masked scroll view over a grid of 12 cells.
         Image& view = Img(root, "UpgradeList", {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 520}, {0, 180}, "RoundedRect");
-        view.gameObject()->AddComponent<RectMask2D>();
+        view.gameObject()->AddComponent<ClipRect>();
         RectTransform& content = Rect(*view.gameObject(), "Content", {0, 1}, {1, 1}, {0, 900}, {0, 0});
         content.pivot = {0.5f, 1};
-        auto& grid = *content.gameObject()->AddComponent<GridLayoutGroup>();
+        auto& grid = *content.gameObject()->AddComponent<GridLayout>();
         grid.cellSize = {200, 200};
         grid.spacing = {20, 20};
         grid.constraint = GridConstraint::FixedColumnCount;
@@ -131,7 +130,7 @@ struct Screenful {
             cell.type = ImageType::Sliced;
             cell.gameObject()->AddComponent<Button>();
         }
-        auto& scroll = *view.gameObject()->AddComponent<ScrollRect>();
+        auto& scroll = *view.gameObject()->AddComponent<ScrollView>();
         scroll.content = &content;
         scroll.horizontal = false;
         // Tutorial overlay: hidden, lets touches through.
@@ -167,15 +166,15 @@ Screenful& Screen60() {
     return s;
 }
 
-// Layout pass and pointer routing: the Input and Pointer phases of a frame.
+// Layout pass and pointer routing: the PollInput and RoutePointer steps of a frame.
 void BM_UI_LayoutAndRoute60(benchmark::State& state) {
     Screenful& s = Screen60();
     UISystem& ui = UISystem::Get();
     InputSystem& input = InputSystem::Get();
     for (auto _ : state) {
         s.Change();
-        input.RunPhase(Phase::Input);
-        ui.RunPhase(Phase::Pointer);
+        input.Run(FrameStep::PollInput);
+        ui.Run(FrameStep::RoutePointer);
     }
     state.counters["graphics"] = double(s.graphics);
 }
@@ -197,7 +196,7 @@ void BM_UI_Layout60(benchmark::State& state) {
 }
 BENCHMARK(BM_UI_Layout60)->Unit(benchmark::kMicrosecond);
 
-// The Render phase's share: a layout pass and the draw list.
+// The LayOutUI step's share: a layout pass and the draw list.
 void BM_UI_DrawList60(benchmark::State& state) {
     Screenful& s = Screen60();
     UISystem& ui = UISystem::Get();

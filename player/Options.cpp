@@ -54,6 +54,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             out = args[++i];
             return true;
         };
+        // A path given empty would quietly mean the default (the real data directory, the built-in content).
+        auto path = [&](std::string& out) -> bool {
+            if (!value(out)) return false;
+            if (out.empty()) {
+                r.error = a + " needs a non-empty path";
+                return false;
+            }
+            return true;
+        };
         std::string v;
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
@@ -77,22 +86,22 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.frames = n;
         } else if (a == "--seed") {
             if (!value(v)) return r;
-            uint64_t n;
+            uint32_t n;
             if (!ParseInt(v, n)) {
-                r.error = "--seed expects a whole number >= 0, got \"" + v + "\"";
+                r.error = "--seed expects a whole number from 0 to 4294967295, got \"" + v + "\"";
                 return r;
             }
             o.seed = n;
         } else if (a == "--report") {
-            if (!value(o.reportFile)) return r;
+            if (!path(o.reportFile)) return r;
         } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) return r;
+            if (!path(o.dataDir)) return r;
         } else if (a == "--scene") {
             if (!value(o.scene)) return r;
         } else if (a == "--screenshot") {
-            if (!value(o.screenshotFile)) return r;
+            if (!path(o.screenshotFile)) return r;
         } else if (a == "--content") {
-            if (!value(o.contentDir)) return r;
+            if (!path(o.contentDir)) return r;
         } else {
             r.error = "unknown option \"" + a + "\"";
             return r;

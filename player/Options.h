@@ -19,7 +19,7 @@ struct Options {
     std::string scene;               // start scene after the global managers
     std::string screenshotFile;
     std::optional<double> screenshotAt;
-    std::optional<uint64_t> seed;
+    std::optional<uint32_t> seed;    // the generators are 32-bit: a larger seed is refused, not cut
     std::string contentDir;          // empty = the built-in content directory
     bool help = false;
 };

@@ -15,14 +15,38 @@ namespace {
 double Round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 }  // namespace
 
+namespace {
+size_t BucketOf(double ms) {
+    if (!(ms > FrameTimes::kLowestMs)) return 0;
+    const double i = std::floor(std::log(ms / FrameTimes::kLowestMs) / std::log(FrameTimes::kBucketRatio));
+    return std::min(FrameTimes::kBuckets - 1, static_cast<size_t>(i));
+}
+}  // namespace
+
+void FrameTimes::Add(double ms) noexcept {
+    if (!std::isfinite(ms) || ms < 0) ms = 0;
+    ++_buckets[BucketOf(ms)];
+    ++_count;
+    _sum += ms;
+    _max = std::max(_max, ms);
+}
+
 nlohmann::json FrameTimes::Summary() const {
-    if (_samples.empty()) return {{"mean", 0.0}, {"p99", 0.0}, {"max", 0.0}};
-    std::vector<double> sorted = _samples;
-    std::sort(sorted.begin(), sorted.end());
-    double sum = 0;
-    for (double s : sorted) sum += s;
-    const size_t p99 = std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(sorted.size()))) - 1);
-    return {{"mean", Round3(sum / static_cast<double>(sorted.size()))}, {"p99", Round3(sorted[p99])}, {"max", Round3(sorted.back())}};
+    if (_count == 0) return {{"mean", 0.0}, {"p99", 0.0}, {"max", 0.0}};
+    // The sample at rank ceil(0.99 n), as a sort would find it: the middle of its bucket, never above the maximum.
+    const int64_t rank = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(0.99 * static_cast<double>(_count))));
+    int64_t seen = 0;
+    size_t bucket = 0;
+    for (; bucket < kBuckets; ++bucket) {
+        seen += _buckets[bucket];
+        if (seen >= rank) break;
+    }
+    const double mid = kLowestMs * std::pow(kBucketRatio, static_cast<double>(bucket) + 0.5);
+    // The first and last buckets are open-ended: below them is nothing, above the last only the maximum tells.
+    double p99 = std::min(_max, mid);
+    if (bucket == 0) p99 = std::min(_max, kLowestMs);
+    else if (bucket >= kBuckets - 1) p99 = _max;
+    return {{"mean", Round3(_sum / static_cast<double>(_count))}, {"p99", Round3(p99)}, {"max", Round3(_max)}};
 }
 
 nlohmann::json BuildReport(const RunFacts& facts) {

@@ -1,21 +1,33 @@
 // The JSON summary the player writes at exit (--report).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace Player {
 
-// Per-frame update times, in milliseconds, for mean/p99/max.
+// Per-frame update times, in milliseconds, for mean/p99/max, in the same few
+// kilobytes however long the run: the mean and the maximum are exact, the
+// 99th percentile is read from a histogram whose buckets are 1% wide (times
+// from 1 µs to 100 s; shorter ones count in the first bucket, longer in the last).
 class FrameTimes {
 public:
-    void Add(double ms) { _samples.push_back(ms); }
+    void Add(double ms) noexcept;
     [[nodiscard]] nlohmann::json Summary() const;
-    [[nodiscard]] size_t Count() const noexcept { return _samples.size(); }
+    [[nodiscard]] int64_t Count() const noexcept { return _count; }
+
+    static constexpr double kLowestMs = 0.001;
+    static constexpr double kBucketRatio = 1.01;
+    static constexpr size_t kBuckets = 1852;  // kLowestMs × kBucketRatio^kBuckets > 100 s
 
 private:
-    std::vector<double> _samples;
+    std::array<int64_t, kBuckets> _buckets{};
+    int64_t _count = 0;
+    double _sum = 0;
+    double _max = 0;
 };
 
 struct RunFacts {

@@ -12,7 +12,7 @@
 // (it is called through the base, so virtual overrides run). A component that
 // wants to answer events it has not registered (effects, tools) implements
 // AnimationEventReceiver instead. Components receive events whether enabled
-// or not, like the usual engines' animation events.
+// or not.
 //
 // Main thread only; registration normally happens during static start-up.
 #pragma once

@@ -89,8 +89,8 @@ void AnimationSystem::Unregister(Animator* a) {
     a->_slot = -1;
 }
 
-void AnimationSystem::RunPhase(Phase phase) {
-    if (phase != Phase::Animation) return;
+void AnimationSystem::Run(FrameStep step) {
+    if (step != FrameStep::Animate) return;
     const float dt = Time::deltaTime();
     // Animators enabled during the pass start next frame; ones that leave are skipped.
     const size_t n = _animators.size();

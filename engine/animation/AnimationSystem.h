@@ -1,5 +1,5 @@
 // AnimationSystem: advances every active, enabled Animator once per frame in
-// the Animation phase (Frame.h), in the order they were enabled, by the
+// the Animate step (Frame.h), in the order they were enabled, by the
 // frame's game time. It also loads controllers (once per path, for the
 // world's life) and keeps the set of content mistakes already reported, so
 // that each is said once.
@@ -41,8 +41,8 @@ public:
 
     [[nodiscard]] int AnimatorCount() const noexcept { return static_cast<int>(_animators.size()) - _holes; }
 
-    void RunPhase(Phase phase) override;
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Animation}; }
+    void Run(FrameStep step) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Animate}; }
 
 private:
     friend class Animator;

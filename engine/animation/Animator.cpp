@@ -238,7 +238,7 @@ inline bool Animator::RunTo(double to) {
                         ev.function + "\" names a method that no component of the object has (register it with "
                         "BK_ANIMATION_EVENT or AnimationEvents::Register)");
             // The handler may have stopped, destroyed or moved this animator.
-            if (!life->alive || !isActiveAndEnabled() || _entries != entries) return false;
+            if (!life->alive || !isEnabledInScene() || _entries != entries) return false;
         }
     }
     _time = to;

@@ -1,7 +1,7 @@
 // Animator: plays an animator controller on its object.
 //
 // The Animator holds the controller's parameters (floats, bools, triggers)
-// and the current state, and advances once per frame in the Animation phase
+// and the current state, and advances once per frame in the Animate step
 // (AnimationSystem). One step of dt game seconds, times `speed`, times the
 // state's speed:
 //   1. a transition whose conditions hold (any-state transitions first, then

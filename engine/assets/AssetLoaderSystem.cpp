@@ -75,8 +75,8 @@ AssetLoaderSystem::~AssetLoaderSystem() {
 
 AssetLoaderSystem& AssetLoaderSystem::Get() { return World::Current().GetSystem<AssetLoaderSystem>(); }
 
-void AssetLoaderSystem::RunPhase(Phase phase) {
-    if (phase == Phase::Update) Drain();
+void AssetLoaderSystem::Run(FrameStep step) {
+    if (step == FrameStep::DeliverAssets) Drain();
 }
 
 namespace {

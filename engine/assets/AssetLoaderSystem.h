@@ -8,8 +8,8 @@
 // its size and SHA-256 match the catalogue — so a half-copied bundle is never
 // taken for a good one, and one left by a crash is simply copied again. The
 // worker touches no game object and no operation: it posts progress and
-// results to a queue that this system drains once a frame, in the Update
-// phase (after the components' Update), on the main thread. All handle
+// results to a queue that this system drains once a frame, in the DeliverAssets
+// step (after the components' Update), on the main thread. All handle
 // state changes, and all completion listeners run, there. Label loads and
 // scene builds are main-thread work (the content database and the world are
 // not thread-safe) done in that drain, a frame after they are asked for.
@@ -58,8 +58,8 @@ public:
     // The loader of the current world (made on first use).
     [[nodiscard]] static AssetLoaderSystem& Get();
 
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Update}; }
-    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::DeliverAssets}; }
+    void Run(FrameStep step) override;
 
     // ---- configuration ------------------------------------------------------------------
     // Content root holding catalogue.json and remote/; default: the content
@@ -100,7 +100,7 @@ public:
     [[nodiscard]] std::filesystem::path CachePathOf(const BundleEntry& bundle) const;
     // Operations started and not yet done.
     [[nodiscard]] size_t PendingCount() const noexcept { return _running.size() + _sceneQueue.size() + _assetQueue.size(); }
-    // Applies the worker's messages, runs due listeners and queued loads (the Update phase calls it).
+    // Applies the worker's messages, runs due listeners and queued loads (the DeliverAssets step calls it).
     void Drain();
 
 private:

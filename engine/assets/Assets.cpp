@@ -8,8 +8,8 @@ AssetsHandle<DataAsset> Assets::LoadAssetsAsync(std::string_view typeName, std::
         AssetLoaderSystem::Get().LoadAssets(std::string(typeName), std::string(label), std::move(each)));
 }
 
-AsyncHandle Assets::DownloadDependenciesAsync(std::string_view key, bool autoReleaseHandle) {
-    return AssetLoaderSystem::Get().DownloadDependencies(std::string(key), autoReleaseHandle);
+AsyncHandle Assets::DownloadDependenciesAsync(std::string_view key, bool releaseWhenDone) {
+    return AssetLoaderSystem::Get().DownloadDependencies(std::string(key), releaseWhenDone);
 }
 
 int64_t Assets::GetDownloadSize(std::string_view key) { return AssetLoaderSystem::Get().DownloadSize(std::string(key)); }

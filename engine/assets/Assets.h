@@ -39,8 +39,8 @@ public:
     // Downloads the bundles a key needs (a remote scene's, transitively) into
     // the cache; done at once when all are cached. A key with no bundles (a
     // local scene, an asset key, a label) succeeds at once. With
-    // autoReleaseHandle the handle is released after its listeners ran.
-    static AsyncHandle DownloadDependenciesAsync(std::string_view key, bool autoReleaseHandle = false);
+    // releaseWhenDone the handle is released after its listeners ran.
+    static AsyncHandle DownloadDependenciesAsync(std::string_view key, bool releaseWhenDone = false);
     // Bytes still to download for the key (0 when cached); -1 for an unknown key.
     static int64_t GetDownloadSize(std::string_view key);
 

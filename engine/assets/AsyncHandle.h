@@ -45,7 +45,7 @@ public:
     [[nodiscard]] const std::string& sceneName() const noexcept { return _sceneName; }
     [[nodiscard]] LoadSceneMode mode() const noexcept { return _mode; }
     [[nodiscard]] bool activated() const;
-    // Makes the scene live (in this frame's Destruction phase); the returned
+    // Makes the scene live (in this frame's LoadScenes step); the returned
     // handle completes when it is. Already active: a handle that is done.
     AsyncHandle ActivateAsync() const;
 

@@ -17,11 +17,11 @@ BK_REGISTER_TYPE(AudioSource, "AudioSource") {
         .Field("volume", &AudioSource::volume)
         .Field("pitch", &AudioSource::pitch)
         .Field("loop", &AudioSource::loop)
-        .Field("playOnAwake", &AudioSource::playOnAwake);
+        .Field("autoPlay", &AudioSource::autoPlay);
 }
 
 AudioSource::AudioSource(const AudioSource& o)
-    : Behaviour(o), clip(o.clip), output(o.output), volume(o.volume), pitch(o.pitch), loop(o.loop), playOnAwake(o.playOnAwake) {}
+    : Behaviour(o), clip(o.clip), output(o.output), volume(o.volume), pitch(o.pitch), loop(o.loop), autoPlay(o.autoPlay) {}
 
 AudioMixer* AudioSource::Mixer() const {
     if (!World::HasCurrent()) return nullptr;
@@ -30,7 +30,7 @@ AudioMixer* AudioSource::Mixer() const {
 }
 
 bool AudioSource::CanPlay(const char* what) const {
-    if (isActiveAndEnabled()) return true;
+    if (isEnabledInScene()) return true;
     Log::Error(std::string("AudioSource on \"") + (gameObject() ? gameObject()->Path() : "?") + "\": " + what +
                " on a disabled or inactive source; enable it first");
     return false;
@@ -38,7 +38,7 @@ bool AudioSource::CanPlay(const char* what) const {
 
 void AudioSource::OnEnable() {
     World::Current().GetSystem<AudioSystem>().Register(this);
-    if (playOnAwake && clip) Play();
+    if (autoPlay && clip) Play();
 }
 
 void AudioSource::OnDisable() {

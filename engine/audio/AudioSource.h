@@ -9,7 +9,7 @@
 //
 // Content:
 //   { "type": "AudioSource", "fields": { "clip": "Music", "output": "Master/Music",
-//     "loop": true, "volume": 0.8, "playOnAwake": true } }
+//     "loop": true, "volume": 0.8, "autoPlay": true } }
 #pragma once
 
 #include "engine/audio/AudioClip.h"
@@ -31,7 +31,7 @@ public:
     float volume = 1.0f;                  // linear, 0..1 (more amplifies)
     float pitch = 1.0f;                   // playback rate, 0..16; 1 = as recorded
     bool loop = false;                    // the main sound repeats until stopped
-    bool playOnAwake = true;              // Play when enabled (if a clip is set)
+    bool autoPlay = true;              // Play when enabled (if a clip is set)
 
     // Plays `clip` from its start (restarts it if playing, resumes nothing).
     void Play();

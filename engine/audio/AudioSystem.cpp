@@ -79,7 +79,7 @@ void AudioSystem::Unregister(AudioSource* source) {
     if (it != _sources.end()) _sources.erase(it);
 }
 
-void AudioSystem::RunPhase(Phase) {
+void AudioSystem::Run(FrameStep) {
     for (AudioSource* s : _sources) s->SyncVoice(*_mixer);
     if (_device) return;
     // No device: let the frame's real time pass for every voice.

@@ -43,9 +43,8 @@ public:
     void Unregister(AudioSource* source);
 
     // ---- System -------------------------------------------------------------
-    void RunPhase(Phase phase) override;
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Tweens}; }
-    [[nodiscard]] int Order() const override { return 1000; }  // after the tweens moved volumes
+    void Run(FrameStep step) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::MixAudio}; }
 
 private:
     std::unique_ptr<AudioMixer> _mixer;

@@ -338,11 +338,9 @@ GameObject* Scene::Find(std::string_view path) const {
     return t ? t->gameObject() : nullptr;
 }
 
-const char* PhaseName(Phase p) noexcept {
-    static const char* names[] = {"Input",      "Pointer", "Start",       "Update", "Routines",  "Animation",
-                                  "LateUpdate", "Tweens",  "Destruction", "Render", "EndOfFrame"};
-    int i = static_cast<int>(p);
-    return i >= 0 && i < static_cast<int>(Phase::Count) ? names[i] : "?";
+const char* StepName(FrameStep s) noexcept {
+    const int i = static_cast<int>(s);
+    return i >= 0 && i < kFrameStepCount ? kFrameSteps[i].name : "?";
 }
 
 }  // namespace Engine

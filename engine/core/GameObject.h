@@ -196,7 +196,7 @@ public:
     [[nodiscard]] Transform& transform() const noexcept { return _owner->transform(); }
     [[nodiscard]] bool enabled() const noexcept { return _enabled; }
     void SetEnabled(bool enabled);
-    [[nodiscard]] bool isActiveAndEnabled() const noexcept { return _inEnabledState; }
+    [[nodiscard]] bool isEnabledInScene() const noexcept { return _inEnabledState; }
 
     template <class T>
     [[nodiscard]] T* GetComponent() const { return _owner->GetComponent<T>(); }

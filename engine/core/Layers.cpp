@@ -39,7 +39,7 @@ std::string Layers::LayerToName(int layer) {
     return Table()[static_cast<size_t>(layer)];
 }
 
-int Layers::GetMask(std::initializer_list<std::string_view> names) {
+int Layers::MaskOfNames(std::initializer_list<std::string_view> names) {
     int mask = 0;
     for (std::string_view n : names) mask |= MaskOf(NameToLayer(n));
     return mask;

@@ -30,7 +30,7 @@ public:
     // Name of a layer, or "" for an unnamed or out-of-range number.
     [[nodiscard]] static std::string LayerToName(int layer);
     // Mask with the bit of every named layer set; unknown names add nothing.
-    [[nodiscard]] static int GetMask(std::initializer_list<std::string_view> names);
+    [[nodiscard]] static int MaskOfNames(std::initializer_list<std::string_view> names);
     [[nodiscard]] static constexpr int MaskOf(int layer) noexcept {
         return layer >= 0 && layer < kCount ? static_cast<int>(1u << static_cast<unsigned>(layer)) : 0;
     }

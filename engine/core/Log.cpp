@@ -23,6 +23,7 @@ static void Emit(LogLevel level, std::string_view line) {
 void Log::Info(std::string_view line) { Emit(LogLevel::Info, line); }
 void Log::Error(std::string_view line) { Emit(LogLevel::Error, line); }
 void Log::SetSink(LogSink* sink) { g_sink = sink; }
+void Log::CountError() noexcept { ++g_errors; }
 int Log::ErrorCount() noexcept { return g_errors; }
 void Log::ResetErrorCount() noexcept { g_errors = 0; }
 void Log::SetQuiet(bool quiet) noexcept { g_quiet = quiet; }

@@ -1,7 +1,8 @@
 // The engine log: information and error lines to a replaceable sink.
 //
 // The default sink writes to stderr. Tests install a capture; the player can
-// add a file. Logging never throws. Error lines are counted for the report.
+// add a file. Logging never throws. Every error is counted for the report,
+// whether or not a line was printed for it.
 #pragma once
 
 #include <string>
@@ -25,6 +26,9 @@ public:
 
     // Replaces the sink; nullptr restores stderr. The sink is not owned.
     static void SetSink(LogSink* sink);
+    // Counts an error that was not written at error level: a log channel that
+    // is silent, or that marks its errors only by a header, still counts them.
+    static void CountError() noexcept;
     [[nodiscard]] static int ErrorCount() noexcept;
     static void ResetErrorCount() noexcept;
     // Silences the stderr sink (headless runs that only want the report).

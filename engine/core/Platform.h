@@ -1,8 +1,8 @@
 // Build and platform flags the game reads.
 //
 // "Development build in the desktop editor" is our --dev flag (or a Debug
-// build): only then do the game's log channels speak. RuntimePlatform numbers
-// follow the usual engine numbering the game's code tests against.
+// build): only then do the game's log channels speak. RuntimePlatformId numbers
+// are the fixed values the game's code compares against.
 #pragma once
 
 namespace Engine {

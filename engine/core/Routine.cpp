@@ -52,7 +52,7 @@ void WaitAwaiterBase::Park(Routine::Handle h, WaitKind kind, double wakeAt, std:
     st->kind = kind;
     st->wakeAt = wakeAt;
     st->frameParked = Time::frameCount();
-    st->phaseParked = World::HasCurrent() ? World::Current().CurrentPhase() : Phase::Update;
+    st->stepParked = World::HasCurrent() ? World::Current().CurrentStep() : FrameStep::Update;
     st->until = std::move(until);
 }
 

@@ -20,7 +20,7 @@ struct RoutineState {
     WaitKind kind = WaitKind::None;
     double wakeAt = 0;
     int64_t frameParked = 0;
-    Phase phaseParked = Phase::Input;
+    FrameStep stepParked = FrameStep::PollInput;
     std::function<bool()> until;
     bool finished = false;
     bool stopped = false;

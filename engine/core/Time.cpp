@@ -7,7 +7,6 @@ namespace Engine {
 float Time::timeScale = 1.0f;
 int Time::targetFrameRate = -1;
 float Time::maximumDeltaTime = 1.0f / 3.0f;
-ClockMode Time::mode = ClockMode::FixedStep;
 float Time::fixedStep = 1.0f / 60.0f;
 double Time::s_time = 0;
 double Time::s_unscaledTime = 0;

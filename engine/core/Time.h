@@ -1,15 +1,16 @@
 // The clock: game time (scaled), unscaled time, frame time, target frame rate.
 //
-// Two modes. Real time (a window): each frame's delta is measured from the
-// wall clock and clamped to `maximumDeltaTime`. Fixed step (headless, tests):
-// each frame advances exactly `fixedStep` seconds, so runs are deterministic.
+// One clock in every mode: a frame of the simulation advances `fixedStep`
+// seconds, headless, in tests and in a window alike (the window's main loop
+// steps as many frames as the wall clock asks for, engine/platform/MainLoop.h),
+// so a seed and the same inputs play the same game everywhere. A frame of
+// another length can still be stepped on purpose (World::Step(dt)); it is
+// clamped to `maximumDeltaTime`.
 #pragma once
 
 #include <cstdint>
 
 namespace Engine {
-
-enum class ClockMode { RealTime, FixedStep };
 
 class Time {
 public:
@@ -25,13 +26,12 @@ public:
 
     // Multiplier of game time, >= 0 (0 pauses game time; unscaled time runs on).
     static float timeScale;
-    // Frames per second the real-time loop aims for; <= 0 means as fast as vsync allows.
+    // Frames per second the window draws at most; <= 0 means as fast as vsync allows.
     static int targetFrameRate;
     // Longest game delta one frame may take, seconds (guards against long stalls).
     static float maximumDeltaTime;
 
-    static ClockMode mode;
-    // Seconds per frame in fixed-step mode, > 0; default 1/60.
+    // Seconds per simulation frame, > 0; default 1/60.
     static float fixedStep;
 
     // Starts a new frame with the given unscaled delta (the world calls this).

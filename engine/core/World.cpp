@@ -38,7 +38,7 @@ World::~World() {
     for (auto it = _systems.rbegin(); it != _systems.rend(); ++it) {
         const System* dying = it->get();
         std::erase_if(_systemsByType, [dying](const auto& entry) { return entry.second == dying; });
-        for (auto& phase : _phaseSystems) std::erase(phase, dying);
+        for (auto& step : _stepSystems) std::erase(step, dying);
         it->reset();
     }
     _systems.clear();
@@ -56,11 +56,18 @@ int64_t World::FrameCount() const noexcept { return Time::frameCount(); }
 
 // ---- frame loop -------------------------------------------------------------
 
-void World::Step(float unscaledDelta) {
+void World::Step(float unscaledDelta, bool draw) {
     g_current = this;
     if (unscaledDelta < 0) unscaledDelta = Time::fixedStep;
     Time::BeginFrame(unscaledDelta);
-    for (int p = 0; p < static_cast<int>(Phase::Count); ++p) RunPhase(static_cast<Phase>(p));
+    for (const FrameStepInfo& s : kFrameSteps)
+        if (draw || !s.drawing) RunStep(s.step);
+}
+
+void World::Redraw() {
+    g_current = this;
+    for (const FrameStepInfo& s : kFrameSteps)
+        if (s.drawing) RunStep(s.step);
 }
 
 void World::StepFrames(int frames) {
@@ -73,23 +80,26 @@ void World::StepSeconds(double gameSeconds) {
     while (Time::time() < end && guard++ < 10'000'000) Step();
 }
 
-void World::RunPhase(Phase phase) {
-    _phase = phase;
-    switch (phase) {
-        case Phase::Start: RunStarts(); break;
-        case Phase::Update: RunUpdates(false); break;
-        case Phase::Routines: ResumeRoutines(false); break;
-        case Phase::LateUpdate: RunUpdates(true); break;
-        case Phase::Destruction:
-            RunDestruction();
+void World::RunStep(FrameStep step) {
+    _step = step;
+    switch (step) {
+        case FrameStep::Start: RunStarts(); break;
+        case FrameStep::Update: RunUpdates(false); break;
+        case FrameStep::Routines: ResumeRoutines(false); break;
+        case FrameStep::LateUpdate: RunUpdates(true); break;
+        case FrameStep::Destroy: RunDestruction(); break;
+        case FrameStep::LoadScenes:
             RunSceneOps();
-            RunDestruction();
+            RunDestruction();  // what the loads replaced, and what new objects destroyed at creation
             break;
-        case Phase::EndOfFrame: ResumeRoutines(true); break;
+        case FrameStep::EndOfFrame:
+            RunDestruction();  // what the drawing steps destroyed: end-of-frame routines see every Destroy done
+            ResumeRoutines(true);
+            break;
         default: break;
     }
-    for (System* s : _phaseSystems[static_cast<int>(phase)]) s->RunPhase(phase);
-    if (phase == Phase::LateUpdate) CompactBehaviours();
+    for (System* s : _stepSystems[static_cast<int>(step)]) s->Run(step);
+    if (step == FrameStep::LateUpdate) CompactBehaviours();
 }
 
 void World::RunStarts() {
@@ -146,13 +156,22 @@ void World::AddSystem(std::unique_ptr<System> system, std::type_index as) {
     System* raw = system.get();
     _systemsByType[as] = raw;
     if (as != std::type_index(typeid(*raw))) _systemsByType[typeid(*raw)] = raw;
-    for (Phase p : raw->Phases()) {
-        auto& list = _phaseSystems[static_cast<int>(p)];
-        auto at = std::upper_bound(list.begin(), list.end(), raw,
-                                   [](System* a, System* b) { return a->Order() < b->Order(); });
-        list.insert(at, raw);
+    // The step decides when a system runs; install order only breaks ties.
+    for (FrameStep s : raw->Steps()) {
+        assert(s >= FrameStep::PollInput && s < FrameStep::Count && "a system claims a step of Frame.h");
+        _stepSystems[static_cast<int>(s)].push_back(raw);
     }
     _systems.push_back(std::move(system));
+}
+
+std::vector<World::StepRunners> World::FrameOrder() const {
+    std::vector<StepRunners> order;
+    order.reserve(kFrameStepCount);
+    for (const FrameStepInfo& s : kFrameSteps) {
+        const auto& list = _stepSystems[static_cast<int>(s.step)];
+        order.push_back({s.step, std::vector<const System*>(list.begin(), list.end())});
+    }
+    return order;
 }
 
 // ---- objects ---------------------------------------------------------------------
@@ -514,12 +533,7 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::strin
     return true;
 }
 
-void World::RaiseSceneLoaded(Scene& s, LoadSceneMode mode) {
-    auto snapshot = sceneLoaded;
-    for (auto& d : snapshot)
-        if (!d.IsDead()) d(s, mode);
-    std::erase_if(sceneLoaded, [](auto& d) { return d.IsDead(); });
-}
+void World::RaiseSceneLoaded(Scene& s, LoadSceneMode mode) { sceneLoaded.Invoke(s, mode); }
 
 void World::UnloadSceneNow(Scene* scene) {
     const std::string name = scene->_name;
@@ -533,10 +547,7 @@ void World::UnloadSceneNow(Scene* scene) {
     }
     if (_activeScene == scene) _activeScene = _scenes.empty() ? nullptr : _scenes.front().get();
     for (auto& sys : _systems) sys->OnSceneUnloaded(name);
-    auto snapshot = sceneUnloaded;
-    for (auto& d : snapshot)
-        if (!d.IsDead()) d(name);
-    std::erase_if(sceneUnloaded, [](auto& d) { return d.IsDead(); });
+    sceneUnloaded.Invoke(name);
 }
 
 // ---- routines ---------------------------------------------------------------------------
@@ -601,7 +612,7 @@ void World::ResumeRoutines(bool endOfFrame) {
         }
         bool due = false;
         if (endOfFrame) {
-            due = st->kind == WaitKind::EndOfFrame && (st->frameParked < frame || st->phaseParked != Phase::EndOfFrame);
+            due = st->kind == WaitKind::EndOfFrame && (st->frameParked < frame || st->stepParked != FrameStep::EndOfFrame);
         } else if (st->frameParked < frame) {
             switch (st->kind) {
                 case WaitKind::NextFrame: due = true; break;

@@ -4,9 +4,10 @@
 // One world is current at a time (`World::Current()`); the game's static
 // helpers (Instantiate, Destroy, FindObjectOfType) act on it. Systems
 // (physics, navigation, tweens, UI, rendering…) are owned by the world and
-// called in their phase (Frame.h). Scene loads requested during a frame are
-// carried out in the Destruction phase; replacing all scenes destroys the old
-// objects completely before the new scene's objects are created.
+// called in the steps they claim (Frame.h), whenever they were installed.
+// Scene loads requested during a frame are carried out in the LoadScenes
+// step; replacing all scenes destroys the old objects completely before the
+// new scene's objects are created.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/Delegate.h"
+#include "engine/core/Event.h"
 #include "engine/core/Frame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
@@ -26,14 +28,13 @@ namespace Engine {
 
 class Template;
 
-// An engine service owned by the world. Override the phases you need and
-// list them in Phases(); Order() sorts systems within a phase (lower first).
+// An engine service owned by the world. List the frame steps it runs in
+// (Frame.h) in Steps(); Run is called with each of them, every frame.
 class System {
 public:
     virtual ~System() = default;
-    virtual void RunPhase(Phase) {}
-    [[nodiscard]] virtual std::vector<Phase> Phases() const { return {}; }
-    [[nodiscard]] virtual int Order() const { return 0; }
+    virtual void Run(FrameStep) {}
+    [[nodiscard]] virtual std::vector<FrameStep> Steps() const { return {}; }
     // Called just before an object (and each descendant) is destroyed.
     virtual void OnObjectDestroyed(GameObject&) {}
     // Called when a scene has been unloaded (its objects are gone).
@@ -65,8 +66,11 @@ public:
     [[nodiscard]] static bool HasCurrent() noexcept;
 
     // ---- frame loop -----------------------------------------------------
-    // Runs one frame; in fixed-step mode dt defaults to Time::fixedStep.
-    void Step(float unscaledDelta = -1.0f);
+    // Runs one frame of `unscaledDelta` seconds (< 0: Time::fixedStep). A
+    // frame that does not draw skips the drawing steps and nothing else.
+    void Step(float unscaledDelta = -1.0f, bool draw = true);
+    // Runs the drawing steps alone: the latest state drawn again, no time passes.
+    void Redraw();
     void StepFrames(int frames);
     void StepSeconds(double gameSeconds);
     // Largest Update+LateUpdate time of the last frame is measured by the player.
@@ -88,6 +92,13 @@ public:
     }
     // Installs a system under its own type or an interface type.
     void AddSystem(std::unique_ptr<System> system, std::type_index as);
+    // Who runs in one step of the frame, in order (Frame.h).
+    struct StepRunners {
+        FrameStep step;
+        std::vector<const System*> systems;  // after the world's own work in the step, if any
+    };
+    // The whole frame as it will run: every step, with the systems it calls.
+    [[nodiscard]] std::vector<StepRunners> FrameOrder() const;
 
     // ---- objects ---------------------------------------------------------
     // A new live, active root in the active scene (or under parent).
@@ -104,7 +115,7 @@ public:
     // copied, references into the source tree pointed at the copy's own
     // objects. Instantiate places such a copy; the content loader builds with it.
     [[nodiscard]] static std::unique_ptr<GameObject> CloneDetached(const GameObject& source, std::string rootName);
-    // Deferred to the Destruction phase (or after `delay` game seconds).
+    // Deferred to the Destroy step (or after `delay` game seconds).
     void Destroy(GameObject* object, float delay = 0);
     void Destroy(Component* component, float delay = 0);
     // Destroys now, with OnDisable/OnDestroy; for scene unloads and tests.
@@ -139,7 +150,7 @@ public:
     // Registers a scene built in code (tests, generated scenes); consulted before the source.
     void RegisterScene(const std::string& name, std::function<void(Scene&)> build);
     [[nodiscard]] bool HasSceneSourceFor(const std::string& name) const;
-    // Loads in this frame's Destruction phase; the operation completes then.
+    // Loads in this frame's LoadScenes step; the operation completes then.
     std::shared_ptr<SceneOperation> LoadScene(const std::string& name, LoadSceneMode mode);
     std::shared_ptr<SceneOperation> UnloadScene(const std::string& name);
     // Loads right now (boot and tests).
@@ -155,8 +166,9 @@ public:
     [[nodiscard]] const std::vector<std::string>& sceneHistory() const noexcept { return _sceneHistory; }
 
     // Raised after a scene's objects are created: (scene, mode). Listeners may be added or removed while raised.
-    std::vector<Delegate<void(Scene&, LoadSceneMode)>> sceneLoaded;
-    std::vector<Delegate<void(const std::string&)>> sceneUnloaded;
+    Event<Scene&, LoadSceneMode> sceneLoaded;
+    // Raised after a scene is unloaded: (its name).
+    Event<const std::string&> sceneUnloaded;
 
     // ---- routines (used by Component) -------------------------------------
     RoutineHandle StartRoutine(Component* owner, Routine routine);
@@ -169,7 +181,7 @@ public:
     void UnregisterBehaviour(Component* c);
     // Prototype objects made from templates are built here.
     [[nodiscard]] int64_t FrameCount() const noexcept;
-    [[nodiscard]] Phase CurrentPhase() const noexcept { return _phase; }
+    [[nodiscard]] FrameStep CurrentStep() const noexcept { return _step; }
 
 private:
     struct DelayedDestroy {
@@ -184,7 +196,7 @@ private:
         std::shared_ptr<SceneOperation> op;
     };
 
-    void RunPhase(Phase phase);
+    void RunStep(FrameStep step);
     void RunStarts();
     void RunUpdates(bool late);
     void RunDestruction();
@@ -222,9 +234,9 @@ private:
 
     std::vector<std::unique_ptr<System>> _systems;
     std::map<std::type_index, System*> _systemsByType;
-    std::vector<System*> _phaseSystems[static_cast<int>(Phase::Count)];
+    std::vector<System*> _stepSystems[kFrameStepCount];
     World* _previous = nullptr;
-    Phase _phase = Phase::Input;
+    FrameStep _step = FrameStep::PollInput;
 };
 
 // Static helpers on the current world, named as the game calls them.

@@ -4,9 +4,9 @@
 
 namespace Engine {
 
-bool Input::GetMouseButtonDown(int button) { return InputSystem::Get().ButtonDown(button); }
-bool Input::GetMouseButton(int button) { return InputSystem::Get().ButtonHeld(button); }
-bool Input::GetMouseButtonUp(int button) { return InputSystem::Get().ButtonUp(button); }
+bool Input::ButtonWentDown(int button) { return InputSystem::Get().ButtonDown(button); }
+bool Input::ButtonIsDown(int button) { return InputSystem::Get().ButtonHeld(button); }
+bool Input::ButtonWentUp(int button) { return InputSystem::Get().ButtonUp(button); }
 
 Vector3 Input::mousePosition() {
     const Vector2 p = InputSystem::Get().PointerPosition();

@@ -2,7 +2,7 @@
 // finger), the other mouse buttons and every touch, as they stand in the
 // current frame.
 //
-// State changes once a frame, in the Input phase (engine/core/Frame.h), from
+// State changes once a frame, in the PollInput step (engine/core/Frame.h), from
 // what the InputSystem was fed since the last frame: SDL events (the live
 // source) or a script (tests, autoplay). Reading it is free and never
 // changes it, so every component sees the same values all frame long.
@@ -22,12 +22,13 @@
 
 namespace Engine {
 
-enum class TouchPhase {
-    Began,       // the finger touched the screen this frame
-    Moved,       // it moved this frame
-    Stationary,  // it is down and did not move this frame
-    Ended,       // it was lifted this frame (last frame it is listed)
-    Canceled,    // the system took it away (focus lost); last frame it is listed
+// What a finger did this frame.
+enum class TouchState {
+    Pressed,  // the finger touched the screen this frame
+    Moved,    // it moved this frame
+    Held,     // it is down and did not move this frame
+    Lifted,   // it was lifted this frame (last frame it is listed)
+    Lost,     // the system took it away (focus lost); last frame it is listed
 };
 
 struct Touch {
@@ -37,16 +38,16 @@ struct Touch {
     Vector2 rawPosition{0, 0};    // where it began
     float deltaTime = 0;      // unscaled seconds since its last change
     int tapCount = 1;
-    TouchPhase phase = TouchPhase::Began;
+    TouchState state = TouchState::Pressed;
 };
 
 class Input {
 public:
     // Button 0 is the primary pointer (left mouse button or the primary finger);
     // 1 is the right and 2 the middle mouse button. Other numbers read false.
-    [[nodiscard]] static bool GetMouseButtonDown(int button);  // went down this frame
-    [[nodiscard]] static bool GetMouseButton(int button);      // is down
-    [[nodiscard]] static bool GetMouseButtonUp(int button);    // went up this frame
+    [[nodiscard]] static bool ButtonWentDown(int button);  // went down this frame
+    [[nodiscard]] static bool ButtonIsDown(int button);    // is down
+    [[nodiscard]] static bool ButtonWentUp(int button);    // went up this frame
     // The primary pointer's position (z = 0); the mouse's hover position when no button is down.
     [[nodiscard]] static Vector3 mousePosition();
     // The pointer moved this frame by this many pixels.

@@ -198,8 +198,8 @@ void InputSystem::Reset() {
 
 // ---- the frame -------------------------------------------------------------------------------------
 
-void InputSystem::RunPhase(Phase phase) {
-    if (phase != Phase::Input) return;
+void InputSystem::Run(FrameStep step) {
+    if (step != FrameStep::PollInput) return;
     BeginFrame();
     ApplyQueued();
     _pointerDelta = _pointer - _pointerAtFrameStart;
@@ -207,13 +207,13 @@ void InputSystem::RunPhase(Phase phase) {
 
 void InputSystem::BeginFrame() {
     for (size_t i = _touches.size(); i-- > 0;) {
-        if (_touches[i].phase == TouchPhase::Ended || _touches[i].phase == TouchPhase::Canceled) {
+        if (_touches[i].state == TouchState::Lifted || _touches[i].state == TouchState::Lost) {
             _touches.erase(_touches.begin() + long(i));
             _fingers.erase(_fingers.begin() + long(i));
         }
     }
     for (Touch& t : _touches) {
-        t.phase = TouchPhase::Stationary;
+        t.state = TouchState::Held;
         t.deltaPosition = Vector2(0, 0);
     }
     for (int b = 0; b < kButtons; ++b) _down[b] = _up[b] = false;
@@ -287,7 +287,7 @@ void InputSystem::ApplyDown(const PointerEvent& e) {
     Touch t;
     t.fingerId = f.fingerId;
     t.position = t.rawPosition = e.position;
-    t.phase = TouchPhase::Began;
+    t.state = TouchState::Pressed;
     t.deltaTime = Time::unscaledDeltaTime();
     _fingers.push_back(f);
     _touches.push_back(t);
@@ -305,9 +305,9 @@ void InputSystem::ApplyMove(const PointerEvent& e) {
         Finger& f = _fingers[i];
         if (f.source != key || f.mouse != e.mouse) continue;
         Touch& t = _touches[i];
-        if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) return;
+        if (t.state == TouchState::Lifted || t.state == TouchState::Lost) return;
         t.deltaPosition += e.position - t.position;
-        if (t.position != e.position && t.phase != TouchPhase::Began) t.phase = TouchPhase::Moved;
+        if (t.position != e.position && t.state != TouchState::Pressed) t.state = TouchState::Moved;
         t.position = e.position;
         t.deltaTime = Time::unscaledDeltaTime();
         f.last = e.position;
@@ -335,10 +335,10 @@ void InputSystem::ApplyUp(const PointerEvent& e, bool cancel) {
         Finger& f = _fingers[i];
         if (f.source != key || f.mouse != e.mouse) continue;
         Touch& t = _touches[i];
-        if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) return;
+        if (t.state == TouchState::Lifted || t.state == TouchState::Lost) return;
         t.deltaPosition += e.position - t.position;
         t.position = e.position;
-        t.phase = cancel ? TouchPhase::Canceled : TouchPhase::Ended;
+        t.state = cancel ? TouchState::Lost : TouchState::Lifted;
         t.deltaTime = Time::unscaledDeltaTime();
         f.last = e.position;
         if (f.primary) {

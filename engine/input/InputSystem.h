@@ -1,6 +1,6 @@
 // The input service of the world: collects pointer events from the live SDL
 // source and from the scripted source and turns them into the frame state
-// that Input (Input.h) reads, once a frame in the Input phase.
+// that Input (Input.h) reads, once a frame in the PollInput step.
 //
 // Live source: the platform loop calls HandleSdlEvent for every SDL event
 // before it steps the world; mouse events SDL made from touches are ignored
@@ -8,7 +8,7 @@
 // origin bottom-left.
 //
 // Scripted source: each call queues one frame of input, played one per frame
-// in order from the next Input phase on (a Swipe queues several). Tests and
+// in order from the next PollInput step on (a Swipe queues several). Tests and
 // the autoplay drive the game through it, through the same paths as a person:
 //
 //   auto& in = InputSystem::Get();
@@ -52,8 +52,8 @@ public:
     // The system of the current world (made on first use).
     [[nodiscard]] static InputSystem& Get();
 
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Input}; }
-    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::PollInput}; }
+    void Run(FrameStep step) override;
 
     // ---- live source -------------------------------------------------------------
     // Feeds one SDL event (mouse buttons and motion, finger down/up/motion,
@@ -113,7 +113,7 @@ private:
 
     // queued events, in arrival order
     std::deque<PointerEvent> _queue;
-    // scripted frames, one popped per Input phase
+    // scripted frames, one popped per PollInput step
     std::deque<std::vector<PointerEvent>> _script;
     // last scripted position per script finger (for Release and Swipe)
     std::map<int, Vector2> _scriptPositions;

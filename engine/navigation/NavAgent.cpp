@@ -35,7 +35,7 @@ namespace {
 constexpr float kPlaceReach = 8.0f;        // world units: how far an agent may be put to reach the surface
 constexpr float kArriveEpsilon = 0.05f;    // world units: "at the end" with no stopping distance
 constexpr float kStaySlack = 0.1f;         // world units: an arrived agent nudged less than this stays
-constexpr float kSeparationWeight = 2.0f;  // DetourCrowd's usual push apart
+constexpr float kSeparationWeight = 2.0f;  // how hard neighbouring agents push apart
 constexpr float kSeparationFade = 2.0f;    // world units before the end over which it fades out
 constexpr float kHandMoveSq = 1e-6f;       // squared world units: a transform moved by someone else
 constexpr float kTurnMinSpeedSq = 1e-4f;   // squared world units / s: slower than this, no turning
@@ -176,7 +176,7 @@ bool NavAgent::RequestPath() {
 // ---- orders -----------------------------------------------------------------------
 
 bool NavAgent::SetDestination(const Vector3& target) {
-    if (!isActiveAndEnabled()) return false;
+    if (!isEnabledInScene()) return false;
     _live->requested = target;
     _live->hasDestination = true;
     _live->arrived = false;
@@ -201,7 +201,7 @@ void NavAgent::SetStopped(bool stopped) {
 }
 
 bool NavAgent::Warp(const Vector3& position) {
-    if (!isActiveAndEnabled()) return false;
+    if (!isEnabledInScene()) return false;
     NavigationSystem& sys = NavigationSystem::Get();
     NavSurface* s = sys.SurfaceFor(position);
     if (!s) return false;

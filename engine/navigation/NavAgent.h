@@ -3,7 +3,7 @@
 // While active and enabled the agent is in the crowd of the surface it stands
 // on (the first built surface whose ground holds its position, else the first
 // built one) and the NavigationSystem moves its object's transform every
-// frame in the Animation phase: position on the surface (+ `baseOffset`), and,
+// frame in the MoveAgents step: position on the surface (+ `baseOffset`), and,
 // with `updateRotation`, a turn towards its velocity at `angularSpeed`.
 // Disabled (or its object inactive) it is out of the crowd and moves nothing;
 // enabled again it is put back where its object stands, on the nearest

@@ -16,8 +16,8 @@ NavigationSystem* NavigationSystem::Find() {
 
 NavigationSystem& NavigationSystem::Get() { return World::Current().GetSystem<NavigationSystem>(); }
 
-void NavigationSystem::RunPhase(Phase phase) {
-    if (phase == Phase::Animation) Update(Time::deltaTime());
+void NavigationSystem::Run(FrameStep step) {
+    if (step == FrameStep::MoveAgents) Update(Time::deltaTime());
 }
 
 void NavigationSystem::Update(float dt) {

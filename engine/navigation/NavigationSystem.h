@@ -1,5 +1,5 @@
 // The navigation service of a world: knows every enabled NavSurface and
-// NavAgent and steps the crowds once per frame in the Animation phase.
+// NavAgent and steps the crowds once per frame in the MoveAgents step.
 //
 // One frame: for each built surface, agents pick up hand moves and parameter
 // changes, the crowd advances by the frame's game time (in steps of at most
@@ -25,10 +25,10 @@ class NavigationSystem final : public System {
 public:
     static constexpr float kMaxStep = 1.0f / 15.0f;  // seconds per crowd update, at most
 
-    void RunPhase(Phase phase) override;
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Animation}; }
+    void Run(FrameStep step) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::MoveAgents}; }
 
-    // Steps every crowd by `dt` game seconds (the Animation phase calls this with the frame's time).
+    // Steps every crowd by `dt` game seconds (the MoveAgents step calls this with the frame's time).
     void Update(float dt);
 
     void Register(NavSurface* surface);

@@ -38,7 +38,7 @@ namespace {
 float TanHalfFov(float fovDegrees) { return std::tan(glm::radians(std::clamp(fovDegrees, 1.0f, 179.0f)) * 0.5f); }
 }  // namespace
 
-Ray Camera::ViewportPointToRay(const Vector3& v) const {
+Ray Camera::RayThroughViewportPoint(const Vector3& v) const {
     const float th = TanHalfFov(fieldOfView);
     const Vector3 local((v.x * 2 - 1) * th * aspect(), (v.y * 2 - 1) * th, 1.0f);
     const Quaternion r = transform().rotation();
@@ -46,19 +46,19 @@ Ray Camera::ViewportPointToRay(const Vector3& v) const {
     return Ray(transform().position() + dir * nearClipPlane, dir);
 }
 
-Ray Camera::ScreenPointToRay(const Vector3& s) const {
-    return ViewportPointToRay(Vector3(s.x / float(pixelWidth()), s.y / float(pixelHeight()), 0));
+Ray Camera::RayThroughScreenPoint(const Vector3& s) const {
+    return RayThroughViewportPoint(Vector3(s.x / float(pixelWidth()), s.y / float(pixelHeight()), 0));
 }
 
-Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+Vector3 Camera::ViewportPointOf(const Vector3& world) const {
     const Vector3 local = glm::inverse(transform().rotation()) * (world - transform().position());
     const float th = TanHalfFov(fieldOfView);
     if (local.z == 0) return {0.5f, 0.5f, 0};
     return {(local.x / (local.z * th * aspect()) + 1) * 0.5f, (local.y / (local.z * th) + 1) * 0.5f, local.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
-    const Vector3 v = WorldToViewportPoint(world);
+Vector3 Camera::ScreenPointOf(const Vector3& world) const {
+    const Vector3 v = ViewportPointOf(world);
     return {v.x * float(pixelWidth()), v.y * float(pixelHeight()), v.z};
 }
 

@@ -33,16 +33,16 @@ public:
     [[nodiscard]] int pixelHeight() const noexcept;
 
     // Ray from the near plane through a screen pixel (x, y; z ignored).
-    [[nodiscard]] Ray ScreenPointToRay(const Vector3& screenPoint) const;
-    [[nodiscard]] Ray ScreenPointToRay(const Vector2& screenPoint) const { return ScreenPointToRay(Vector3(screenPoint, 0)); }
+    [[nodiscard]] Ray RayThroughScreenPoint(const Vector3& screenPoint) const;
+    [[nodiscard]] Ray RayThroughScreenPoint(const Vector2& screenPoint) const { return RayThroughScreenPoint(Vector3(screenPoint, 0)); }
     // Screen pixel of a world point; z is its depth in world units in front of
     // the camera (negative behind it, where x and y are not meaningful).
-    [[nodiscard]] Vector3 WorldToScreenPoint(const Vector3& world) const;
+    [[nodiscard]] Vector3 ScreenPointOf(const Vector3& world) const;
     // The world point at pixel (x, y) and depth z in front of the camera.
     [[nodiscard]] Vector3 ScreenToWorldPoint(const Vector3& screenPoint) const;
     // Viewport coordinates: 0..1 across the screen, z as above.
-    [[nodiscard]] Vector3 WorldToViewportPoint(const Vector3& world) const;
-    [[nodiscard]] Ray ViewportPointToRay(const Vector3& viewportPoint) const;
+    [[nodiscard]] Vector3 ViewportPointOf(const Vector3& world) const;
+    [[nodiscard]] Ray RayThroughViewportPoint(const Vector3& viewportPoint) const;
 
     [[nodiscard]] Matrix4 WorldToCameraMatrix() const;  // view matrix (camera looks along +Z)
     [[nodiscard]] Matrix4 ProjectionMatrix() const;     // perspective into OpenGL clip space

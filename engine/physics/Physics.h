@@ -1,10 +1,10 @@
 // Physics: the static helpers the game calls, on the current world's PhysicsWorld.
 //
 //   RaycastHit hit;
-//   if (Physics::Raycast(camera->ScreenPointToRay(pointer), hit, Physics::kInfinity,
-//                        Layers::GetMask({"PlacementArea"}))) ...
+//   if (Physics::Raycast(camera->RayThroughScreenPoint(pointer), hit, Physics::kInfinity,
+//                        Layers::MaskOfNames({"PlacementArea"}))) ...
 //   Collider* found[15];
-//   int n = Physics::OverlapSphereNonAlloc(position, 3.0f, found, 15, Layers::GetMask({"Placeable"}));
+//   int n = Physics::OverlapSphere(position, 3.0f, found, 15, Layers::MaskOfNames({"Placeable"}));
 //
 // Every rule (layers, triggers, rays from inside, hit order, buffers that
 // never grow) is stated once in PhysicsWorld.h.
@@ -24,57 +24,44 @@ public:
     static constexpr int kDefaultRaycastLayers = PhysicsLayers::kDefaultRaycast;
 
     static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
-                        int layerMask = kDefaultRaycastLayers,
-                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+                        int layerMask = kDefaultRaycastLayers, TriggerHits triggers = TriggerHits::Default) {
         return PhysicsWorld::Current().Raycast(ray, hit, maxDistance, layerMask, triggers);
     }
     static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = kInfinity,
-                        int layerMask = kDefaultRaycastLayers,
-                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+                        int layerMask = kDefaultRaycastLayers, TriggerHits triggers = TriggerHits::Default) {
         return Raycast(Ray(origin, direction), hit, maxDistance, layerMask, triggers);
     }
     // Every hit, nearest first, into `out` (cleared first).
     static void RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance = kInfinity,
-                           int layerMask = kDefaultRaycastLayers,
-                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+                           int layerMask = kDefaultRaycastLayers, TriggerHits triggers = TriggerHits::Default) {
         PhysicsWorld::Current().RaycastAll(ray, out, maxDistance, layerMask, triggers);
     }
     [[nodiscard]] static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
                                                             int layerMask = kDefaultRaycastLayers,
-                                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+                                                            TriggerHits triggers = TriggerHits::Default) {
         std::vector<RaycastHit> out;
         RaycastAll(ray, out, maxDistance, layerMask, triggers);
         return out;
     }
     // The nearest `size` hits into the caller's buffer; returns the count. Never allocates.
-    static int RaycastNonAlloc(const Ray& ray, RaycastHit* results, int size, float maxDistance = kInfinity,
-                               int layerMask = kDefaultRaycastLayers,
-                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
-        return PhysicsWorld::Current().RaycastNonAlloc(ray, results, size, maxDistance, layerMask, triggers);
+    static int Raycast(const Ray& ray, RaycastHit* results, int size, float maxDistance = kInfinity,
+                       int layerMask = kDefaultRaycastLayers, TriggerHits triggers = TriggerHits::Default) {
+        return PhysicsWorld::Current().Raycast(ray, results, size, maxDistance, layerMask, triggers);
     }
     // Colliders touching the sphere into the caller's buffer, in creation order,
     // at most `size`; returns the count. Never allocates.
-    static int OverlapSphereNonAlloc(const Vector3& center, float radius, Collider** results, int size,
-                                     int layerMask = kAllLayers,
-                                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
-        return PhysicsWorld::Current().OverlapSphereNonAlloc(center, radius, results, size, layerMask, triggers);
+    static int OverlapSphere(const Vector3& center, float radius, Collider** results, int size,
+                             int layerMask = kAllLayers, TriggerHits triggers = TriggerHits::Default) {
+        return PhysicsWorld::Current().OverlapSphere(center, radius, results, size, layerMask, triggers);
     }
     template <size_t N>
-    static int OverlapSphereNonAlloc(const Vector3& center, float radius, std::array<Collider*, N>& results,
-                                     int layerMask = kAllLayers,
-                                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
-        return OverlapSphereNonAlloc(center, radius, results.data(), static_cast<int>(N), layerMask, triggers);
-    }
-    // The same as OverlapSphereNonAlloc (the buffer form of the usual OverlapSphere).
-    static int OverlapSphere(const Vector3& center, float radius, Collider** results, int size,
-                             int layerMask = kAllLayers,
-                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
-        return OverlapSphereNonAlloc(center, radius, results, size, layerMask, triggers);
+    static int OverlapSphere(const Vector3& center, float radius, std::array<Collider*, N>& results,
+                             int layerMask = kAllLayers, TriggerHits triggers = TriggerHits::Default) {
+        return OverlapSphere(center, radius, results.data(), static_cast<int>(N), layerMask, triggers);
     }
     // Every collider touching the sphere, in creation order, into `out` (cleared first).
     static void OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out,
-                              int layerMask = kAllLayers,
-                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+                              int layerMask = kAllLayers, TriggerHits triggers = TriggerHits::Default) {
         PhysicsWorld::Current().OverlapSphere(center, radius, out, layerMask, triggers);
     }
     // Refreshes colliders moved since the last query (only needed with autoSyncTransforms off).

@@ -221,8 +221,8 @@ void PhysicsWorld::MaybeSync() {
     if (autoSyncTransforms) SyncTransforms();
 }
 
-void PhysicsWorld::RunPhase(Phase phase) {
-    if (phase == Phase::Input && !autoSyncTransforms) SyncTransforms();
+void PhysicsWorld::Run(FrameStep step) {
+    if (step == FrameStep::SyncColliders && !autoSyncTransforms) SyncTransforms();
 }
 
 // ---- grid -----------------------------------------------------------------------------
@@ -408,8 +408,7 @@ namespace {
 bool HitBefore(float da, uint64_t ia, float db, uint64_t ib) noexcept { return da < db || (da == db && ia < ib); }
 }  // namespace
 
-bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
-                           QueryTriggerInteraction triggers) {
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask, TriggerHits triggers) {
     if (!RayUsable(ray, maxDistance)) return false;
     MaybeSync();
     const bool hitTriggers = HitTriggers(triggers);
@@ -449,7 +448,7 @@ void PhysicsWorld::CollectRayHits(const Ray& ray, float maxDistance, int layerMa
 static bool EntryBefore(const auto& a, const auto& b) noexcept { return HitBefore(a.distance, a.id, b.distance, b.id); }
 
 void PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, int layerMask,
-                              QueryTriggerInteraction triggers) {
+                              TriggerHits triggers) {
     out.clear();
     if (!RayUsable(ray, maxDistance)) return;
     MaybeSync();
@@ -458,8 +457,8 @@ void PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, floa
     for (const auto& e : _rayHits) out.push_back(e.hit);
 }
 
-int PhysicsWorld::RaycastNonAlloc(const Ray& ray, RaycastHit* results, int size, float maxDistance, int layerMask,
-                                  QueryTriggerInteraction triggers) {
+int PhysicsWorld::Raycast(const Ray& ray, RaycastHit* results, int size, float maxDistance, int layerMask,
+                          TriggerHits triggers) {
     if (!results || size <= 0 || !RayUsable(ray, maxDistance)) return 0;
     MaybeSync();
     CollectRayHits(ray, maxDistance, layerMask, HitTriggers(triggers));
@@ -479,8 +478,8 @@ void PhysicsWorld::CollectOverlaps(const Vector3& center, float radius, int laye
     });
 }
 
-int PhysicsWorld::OverlapSphereNonAlloc(const Vector3& center, float radius, Collider** results, int size,
-                                        int layerMask, QueryTriggerInteraction triggers) {
+int PhysicsWorld::OverlapSphere(const Vector3& center, float radius, Collider** results, int size, int layerMask,
+                                TriggerHits triggers) {
     if (!results || size <= 0 || !Finite(center) || !(radius >= 0)) return 0;
     MaybeSync();
     CollectOverlaps(center, radius, layerMask, HitTriggers(triggers));
@@ -492,7 +491,7 @@ int PhysicsWorld::OverlapSphereNonAlloc(const Vector3& center, float radius, Col
 }
 
 void PhysicsWorld::OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out, int layerMask,
-                                 QueryTriggerInteraction triggers) {
+                                 TriggerHits triggers) {
     out.clear();
     if (!Finite(center) || !(radius >= 0)) return;
     MaybeSync();
@@ -502,7 +501,7 @@ void PhysicsWorld::OverlapSphere(const Vector3& center, float radius, std::vecto
 }
 
 void PhysicsWorld::RaycastAllBruteForce(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, int layerMask,
-                                        QueryTriggerInteraction triggers) {
+                                        TriggerHits triggers) {
     out.clear();
     if (!RayUsable(ray, maxDistance)) return;
     MaybeSync();
@@ -520,7 +519,7 @@ void PhysicsWorld::RaycastAllBruteForce(const Ray& ray, std::vector<RaycastHit>&
 }
 
 void PhysicsWorld::OverlapSphereBruteForce(const Vector3& center, float radius, std::vector<Collider*>& out,
-                                           int layerMask, QueryTriggerInteraction triggers) {
+                                           int layerMask, TriggerHits triggers) {
     out.clear();
     if (!Finite(center) || !(radius >= 0)) return;
     MaybeSync();

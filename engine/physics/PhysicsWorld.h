@@ -16,7 +16,7 @@
 // positions of this instant. The check costs about 5 ns per collider (under
 // 3 µs for 500), a moved collider about 100 ns; the search itself is well
 // under a microsecond. With `autoSyncTransforms` off, records are refreshed
-// once per frame (start of the Input phase) and by SyncTransforms() only —
+// once per frame (the SyncColliders step) and by SyncTransforms() only —
 // for bursts of queries over a scene known to be still.
 //
 // The broad phase is a uniform grid over the ground plane (x, z): each cell
@@ -28,8 +28,8 @@
 //
 // Rules of every query:
 //   - only colliders on a layer of `layerMask` (bit n = layer n) count;
-//   - triggers count unless `QueryTriggerInteraction::Ignore` (or
-//     `queriesHitTriggers` is false and the query says UseGlobal);
+//   - triggers count unless the query says `TriggerHits::Exclude` (or says
+//     `TriggerHits::Default` and `includeTriggersByDefault` is false);
 //   - a ray that starts inside (or on) a shape hits it at distance 0, its
 //     point the ray's origin and its normal against the ray;
 //   - hits come sorted by distance, ties by the collider's creation order
@@ -63,10 +63,11 @@ struct RaycastHit {
     [[nodiscard]] Transform* transform() const noexcept { return collider ? &collider->transform() : nullptr; }
 };
 
-enum class QueryTriggerInteraction : uint8_t {
-    UseGlobal = 0,  // as PhysicsWorld::queriesHitTriggers says
-    Ignore = 1,     // triggers are not found
-    Collide = 2,    // triggers are found
+// Whether a query meets trigger colliders.
+enum class TriggerHits : uint8_t {
+    Default = 0,  // as PhysicsWorld::includeTriggersByDefault says
+    Exclude = 1,  // triggers are not found
+    Include = 2,  // triggers are found
 };
 
 namespace PhysicsLayers {
@@ -87,7 +88,7 @@ public:
 
     // ---- settings ----------------------------------------------------------
     bool autoSyncTransforms = true;  // check every collider against its snapshot before each query
-    bool queriesHitTriggers = true;  // what QueryTriggerInteraction::UseGlobal means
+    bool includeTriggersByDefault = true;  // what TriggerHits::Default means
     // Grid cell edge in world units, > 0 (default 2); changing it rebuilds the grid.
     void SetCellSize(float worldUnits);
     [[nodiscard]] float CellSize() const noexcept { return _cellSize; }
@@ -95,31 +96,26 @@ public:
     // ---- queries -------------------------------------------------------------
     // The nearest hit within maxDistance.
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = PhysicsLayers::kInfinity,
-                 int layerMask = PhysicsLayers::kDefaultRaycast,
-                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                 int layerMask = PhysicsLayers::kDefaultRaycast, TriggerHits triggers = TriggerHits::Default);
     // Every hit, nearest first, into `out` (cleared first).
     void RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance = PhysicsLayers::kInfinity,
-                    int layerMask = PhysicsLayers::kDefaultRaycast,
-                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                    int layerMask = PhysicsLayers::kDefaultRaycast, TriggerHits triggers = TriggerHits::Default);
     // The nearest `size` hits, nearest first; returns how many were written. Never allocates.
-    int RaycastNonAlloc(const Ray& ray, RaycastHit* results, int size, float maxDistance = PhysicsLayers::kInfinity,
-                        int layerMask = PhysicsLayers::kDefaultRaycast,
-                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    int Raycast(const Ray& ray, RaycastHit* results, int size, float maxDistance = PhysicsLayers::kInfinity,
+                int layerMask = PhysicsLayers::kDefaultRaycast, TriggerHits triggers = TriggerHits::Default);
     // Colliders touching the sphere, in creation order, at most `size` of them
     // (the first `size` in that order); returns how many were written. Never allocates.
-    int OverlapSphereNonAlloc(const Vector3& center, float radius, Collider** results, int size,
-                              int layerMask = PhysicsLayers::kAll,
-                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    int OverlapSphere(const Vector3& center, float radius, Collider** results, int size,
+                      int layerMask = PhysicsLayers::kAll, TriggerHits triggers = TriggerHits::Default);
     // Every collider touching the sphere, in creation order, into `out` (cleared first).
     void OverlapSphere(const Vector3& center, float radius, std::vector<Collider*>& out,
-                       int layerMask = PhysicsLayers::kAll,
-                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                       int layerMask = PhysicsLayers::kAll, TriggerHits triggers = TriggerHits::Default);
 
     // The same answers by testing every collider (tests and benchmarks compare against these).
     void RaycastAllBruteForce(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, int layerMask,
-                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                              TriggerHits triggers = TriggerHits::Default);
     void OverlapSphereBruteForce(const Vector3& center, float radius, std::vector<Collider*>& out, int layerMask,
-                                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                                 TriggerHits triggers = TriggerHits::Default);
 
     // ---- colliders ------------------------------------------------------------
     // Refreshes every record whose transform, parameters or layer changed.
@@ -138,8 +134,8 @@ public:
     [[nodiscard]] const std::vector<Camera*>& Cameras() const noexcept { return _cameras; }
 
     // ---- System ---------------------------------------------------------------
-    void RunPhase(Phase phase) override;
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Input}; }
+    void Run(FrameStep step) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::SyncColliders}; }
 
 private:
     friend class Collider;
@@ -201,8 +197,8 @@ private:
     [[nodiscard]] bool Accepts(const Record& r, int layerMask, bool hitTriggers) const noexcept {
         return (r.layerBit & layerMask) != 0 && (hitTriggers || !r.trigger);
     }
-    [[nodiscard]] bool HitTriggers(QueryTriggerInteraction q) const noexcept {
-        return q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers : q == QueryTriggerInteraction::Collide;
+    [[nodiscard]] bool HitTriggers(TriggerHits q) const noexcept {
+        return q == TriggerHits::Default ? includeTriggersByDefault : q == TriggerHits::Include;
     }
     [[nodiscard]] std::vector<uint32_t>& Bucket(int cx, int cz) noexcept;
     void CellOf(float x, float z, int& cx, int& cz) const noexcept;

@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -60,60 +62,111 @@ void PaceFrame(Clock::time_point frameStart) {
     }
 }
 
+// What the loop owes the simulation, in wall seconds, and how much of it a
+// drawn frame pays off in whole steps.
+class StepDebt {
+public:
+    StepDebt(double step, int maxSteps) : _owed(step), _maxSteps(std::max(1, maxSteps)) {}  // the first frame steps at once
+
+    // Adds a frame's wall time; returns the steps due now.
+    int Add(double seconds, double step) {
+        if (!(step > 0)) return 1;  // a broken step length still moves the game, one frame a frame
+        _owed += std::max(0.0, seconds);
+        // A hair of tolerance: 60 frames of 1/60 s must pay for 60 steps.
+        int steps = static_cast<int>(std::floor((_owed + 1e-9) / step));
+        if (steps > _maxSteps) {
+            steps = _maxSteps;
+            _owed = steps * step;  // too late to catch up: the rest is let go
+        }
+        _owed = std::max(0.0, _owed - steps * step);
+        return steps;
+    }
+
+private:
+    double _owed;
+    int _maxSteps;
+};
+
 }  // namespace
 
 LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options) {
     LoopResult result;
-    Time::mode = ClockMode::RealTime;
     auto& rs = world.GetSystem<RenderSystem>();
     if (!rs.renderer()) {
         if (auto r = window.TakeRenderer()) rs.SetRenderer(std::move(r));
     }
-    if (options.performanceMonitor) PerformanceMonitor::Show(world);
+    PerformanceMonitor* monitor = options.performanceMonitor ? PerformanceMonitor::Show(world) : nullptr;
+    const Ref<PerformanceMonitor> monitorRef(monitor);
 
     const auto start = Clock::now();
     auto last = start;
     double simTotal = 0, renderTotal = 0, drawCalls = 0;
     bool screenshotDue = !options.screenshotFile.empty();
-    while (true) {
+    StepDebt debt(Time::fixedStep, options.maxStepsPerFrame);
+    bool stop = false;
+    // Writes the due screenshot once the game time reaches it; `drawn` says the state on screen is the latest.
+    auto takeScreenshotIfDue = [&](bool drawn) {
+        if (!screenshotDue || Time::time() + 1e-9 < options.screenshotAt) return;
+        screenshotDue = false;
+        if (!drawn) world.Redraw();
+        std::string error;
+        if (rs.Screenshot(options.screenshotFile, error)) {
+            result.screenshotWritten = true;
+            Log::Info("screenshot: " + options.screenshotFile + " at " + std::to_string(Time::time()) + " s");
+        } else {
+            result.error = error;
+            Log::Error(error);
+        }
+        if (options.quitAfterScreenshot) stop = true;
+    };
+    auto limitReached = [&] {
+        return (options.maxFrames >= 0 && result.frames >= options.maxFrames) ||
+               (options.maxGameSeconds >= 0 && Time::time() + 1e-9 >= options.maxGameSeconds);
+    };
+    while (!stop && !limitReached()) {
         const auto frameStart = Clock::now();
         if (!PumpEvents(window, world.GetSystem<InputSystem>())) {
             result.closedByUser = true;
             break;
         }
-        const float dt = static_cast<float>(Seconds(frameStart - last));
+        // The first frame has no previous one: it steps once, at once.
+        double frameSeconds = 0;
+        if (result.drawnFrames > 0)
+            frameSeconds = options.frameSeconds ? options.frameSeconds() : Seconds(frameStart - last);
         last = frameStart;
-        const auto stepStart = Clock::now();
-        world.Step(result.frames == 0 ? 0.0f : dt);
-        const double stepMs = Seconds(Clock::now() - stepStart) * 1000.0;
-        const double renderMs = rs.timings().gatherMs + rs.timings().drawMs;
-        renderTotal += renderMs;
-        simTotal += std::max(0.0, stepMs - renderMs);
-        drawCalls += rs.stats().drawCalls;
-        ++result.frames;
+        const int steps = debt.Add(frameSeconds, Time::fixedStep);
 
-        if (screenshotDue && Time::time() + 1e-9 >= options.screenshotAt) {
-            screenshotDue = false;
-            std::string error;
-            if (rs.Screenshot(options.screenshotFile, error)) {
-                result.screenshotWritten = true;
-                Log::Info("screenshot: " + options.screenshotFile + " at " + std::to_string(Time::time()) + " s");
-            } else {
-                result.error = error;
-                Log::Error(error);
+        const auto drawStart = Clock::now();
+        double renderMs = 0;
+        for (int i = 0; i < steps && !stop; ++i) {
+            const bool draw = i + 1 == steps;
+            const auto stepStart = Clock::now();
+            world.Step(-1.0f, draw);
+            double stepMs = Seconds(Clock::now() - stepStart) * 1000.0;
+            if (draw) {
+                renderMs = rs.timings().gatherMs + rs.timings().drawMs;
+                stepMs = std::max(0.0, stepMs - renderMs);
             }
-            if (options.quitAfterScreenshot) break;
+            ++result.frames;
+            takeScreenshotIfDue(draw);
+            if (limitReached() || (options.afterStep && !options.afterStep(world, stepMs))) stop = true;
         }
+        if (steps == 0) {
+            world.Redraw();
+            renderMs = rs.timings().gatherMs + rs.timings().drawMs;
+        }
+        const double framePartMs = Seconds(Clock::now() - drawStart) * 1000.0;
+        renderTotal += renderMs;
+        simTotal += std::max(0.0, framePartMs - renderMs);
+        drawCalls += rs.stats().drawCalls;
         window.context().SwapBuffers();
-
-        if (options.maxFrames >= 0 && result.frames >= options.maxFrames) break;
-        if (options.maxGameSeconds >= 0 && Time::time() + 1e-9 >= options.maxGameSeconds) break;
-        if (options.afterFrame && !options.afterFrame(world)) break;
-        PaceFrame(frameStart);
+        ++result.drawnFrames;
+        if (PerformanceMonitor* m = monitorRef.Get()) m->CountDrawnFrame(Seconds(Clock::now() - frameStart));
+        if (!options.frameSeconds) PaceFrame(frameStart);
     }
     result.wallSeconds = Seconds(Clock::now() - start);
-    if (result.frames > 0) {
-        const double n = static_cast<double>(result.frames);
+    if (result.drawnFrames > 0) {
+        const double n = static_cast<double>(result.drawnFrames);
         result.frameMs = result.wallSeconds * 1000.0 / n;
         result.simulationMs = simTotal / n;
         result.renderMs = renderTotal / n;

@@ -1,11 +1,20 @@
 // The real-time main loop of a windowed run.
 //
-// Each frame: SDL events go to the input system (mouse and touches) and the
-// window (resize, close); the world steps with the wall-clock time since the
-// last frame (Time's real-time mode clamps long stalls); the renderer drew
-// during the step; a due screenshot is written; the frame is shown. Frames
-// are paced by vsync and, when `Time::targetFrameRate` is above 0, by
-// sleeping to that rate. Closing the window ends the loop cleanly.
+// The simulation runs on the fixed step here too (engine/core/Time.h): each
+// drawn frame, the wall time since the previous one is added to what is owed
+// to the simulation and the world steps as many whole `Time::fixedStep`
+// frames as that pays for, drawing only the last of them. A frame shorter
+// than a step draws the latest state again (World::Redraw) without stepping;
+// a late frame catches up at most `maxStepsPerFrame` steps and lets the rest
+// go, so a stall slows the game down rather than piling up work. Because the
+// steps are the same as headless, a seed and the same inputs play the same
+// game in the window as headless.
+//
+// Each drawn frame: SDL events go to the input system (mouse and touches) and
+// the window (resize, close); the owed steps run (a due screenshot is written
+// after the step that reaches its time); the frame is shown. Frames are paced
+// by vsync and, when `Time::targetFrameRate` is above 0, by sleeping to that
+// rate. Closing the window ends the loop cleanly.
 #pragma once
 
 #include <cstdint>
@@ -18,30 +27,38 @@ class World;
 class Window;
 
 struct LoopOptions {
-    int64_t maxFrames = -1;      // stop after this many frames; < 0 = no limit
+    int64_t maxFrames = -1;      // stop after this many simulation frames; < 0 = no limit
     double maxGameSeconds = -1;  // stop once game time reaches this; < 0 = no limit
     std::string screenshotFile;  // "" = none
     double screenshotAt = 0;     // game seconds; the first frame at or after it is written
     bool quitAfterScreenshot = false;
     bool performanceMonitor = false;  // the on-screen frame time and rate
-    // Called after every frame; return false to stop.
-    std::function<bool(World&)> afterFrame;
+    int maxStepsPerFrame = 4;         // simulation frames one drawn frame may catch up, >= 1
+    // Wall seconds since the previous drawn frame began, asked once a frame
+    // from the second on.
+    // Empty: the steady clock, paced to Time::targetFrameRate. Tests give
+    // made-up frame times here and nothing is paced.
+    std::function<double()> frameSeconds;
+    // Called after every simulation frame with its wall time in milliseconds,
+    // drawing left out; return false to stop.
+    std::function<bool(World&, double stepMs)> afterStep;
 };
 
 struct LoopResult {
-    int64_t frames = 0;
+    int64_t frames = 0;       // simulation frames stepped
+    int64_t drawnFrames = 0;  // frames shown
     double wallSeconds = 0;
     bool closedByUser = false;  // the window was closed
     bool screenshotWritten = false;
     std::string error;  // a screenshot that could not be written, etc.
-    // Per-frame means, milliseconds.
+    // Per drawn frame means, milliseconds.
     double frameMs = 0;       // the whole frame, wall clock
-    double simulationMs = 0;  // the world's step without gathering and drawing
+    double simulationMs = 0;  // the world's steps without gathering and drawing
     double renderMs = 0;      // gathering and drawing
     double drawCalls = 0;
 };
 
-// Runs until a limit is reached, the window closes or afterFrame says stop.
+// Runs until a limit is reached, the window closes or afterStep says stop.
 // Installs the window's renderer in the world's RenderSystem when it has none.
 LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options);
 

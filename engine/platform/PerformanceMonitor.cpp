@@ -28,31 +28,39 @@ void PerformanceMonitor::OnCreate() {
     auto* rt = panel->AddComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = {0, 1};
     rt->pivot = {0, 1};
-    rt->sizeDelta = {430, 56};
-    rt->anchoredPosition = {12, -12};
+    rt->sizeOffset = {430, 56};
+    rt->anchorOffset = {12, -12};
     auto* bg = panel->AddComponent<Image>();
     bg->color = {0, 0, 0, 0.55f};
-    bg->raycastTarget = false;
+    bg->catchesPointer = false;
 
     GameObject* label = w.CreateObject("Label", &panel->transform());
     auto* lrt = label->AddComponent<RectTransform>();
     lrt->anchorMin = {0, 0};
     lrt->anchorMax = {1, 1};
-    lrt->sizeDelta = {-16, 0};
+    lrt->sizeOffset = {-16, 0};
     auto* text = label->AddComponent<Text>();
     text->fontSize = 30;
     text->color = {0.75f, 1.0f, 0.7f, 1};
     text->alignment = TextAnchor::MiddleLeft;
     text->horizontalOverflow = HorizontalWrapMode::Overflow;
-    text->raycastTarget = false;
+    text->catchesPointer = false;
     text->text = "-- ms";
     _text = text;
 }
 
-void PerformanceMonitor::Update() {
-    _elapsed += Time::unscaledDeltaTime();
+void PerformanceMonitor::CountDrawnFrame(double wallSeconds) {
+    _countedByLoop = true;
+    _elapsed += wallSeconds;
     ++_frames;
-    if (_elapsed < refreshSeconds) return;
+}
+
+void PerformanceMonitor::Update() {
+    if (!_countedByLoop) {
+        _elapsed += Time::unscaledDeltaTime();
+        ++_frames;
+    }
+    if (_frames == 0 || _elapsed < refreshSeconds) return;
     const double ms = _elapsed * 1000.0 / _frames;
     int draws = 0;
     if (auto* rs = World::Current().FindSystem<RenderSystem>()) draws = rs->stats().drawCalls;

@@ -21,6 +21,11 @@ public:
     // Adds the monitor to the world (kept across scenes); returns it.
     static PerformanceMonitor* Show(World& world);
 
+    // The window's loop counts each drawn frame with its wall time; from the
+    // first such call the monitor shows drawn frames, before it (headless)
+    // simulation frames.
+    void CountDrawnFrame(double wallSeconds);
+
     // "16.7 ms  60 fps  24 draws" as last shown.
     [[nodiscard]] const std::string& label() const noexcept { return _label; }
 
@@ -32,6 +37,7 @@ private:
     Ref<Text> _text;
     double _elapsed = 0;
     int _frames = 0;
+    bool _countedByLoop = false;
     std::string _label;
 };
 

@@ -16,7 +16,7 @@ void ResolveRendererLookups(MeshRenderer& r) {
 
 void ReadAnimatorPose(MeshRenderer& r, PoseInput& pose) {
     const Animator* a = r.cachedAnimator.Get();
-    if (!a || !a->isActiveAndEnabled()) return;
+    if (!a || !a->isEnabledInScene()) return;
     const AnimationClip* clip = a->currentClip();
     // The clip's pose name says what to draw; its name or the state's name
     // serve when content leaves it out.

@@ -7,7 +7,7 @@
 // built-in default for the well-known names (white colour, no highlight) and
 // as zero otherwise.
 //
-// Sharing follows the usual renderer rule: a MeshRenderer holds a shared
+// Sharing: a MeshRenderer holds a shared
 // material; asking it for `material()` gives the renderer its own copy on
 // first use, so changing one unit's highlight never touches another unit.
 #pragma once

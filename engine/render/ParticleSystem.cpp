@@ -16,7 +16,7 @@ BK_REGISTER_TYPE(ParticleSystem, "ParticleSystem") {
                                       {"Point", ParticleShape::Point}});
     t.Field("duration", &ParticleSystem::duration)
         .Field("looping", &ParticleSystem::looping)
-        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("autoPlay", &ParticleSystem::autoPlay)
         .Field("startDelay", &ParticleSystem::startDelay)
         .Field("startLifetime", &ParticleSystem::startLifetime)
         .Field("lifetimeRandomness", &ParticleSystem::lifetimeRandomness)
@@ -47,7 +47,7 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
     : Behaviour<ParticleSystem>(o),
       duration(o.duration),
       looping(o.looping),
-      playOnAwake(o.playOnAwake),
+      autoPlay(o.autoPlay),
       startDelay(o.startDelay),
       startLifetime(o.startLifetime),
       lifetimeRandomness(o.lifetimeRandomness),
@@ -264,7 +264,7 @@ void ParticleSystem::Gather(std::vector<ParticleInstance>& out) const {
 
 void ParticleSystem::OnEnable() {
     World::Current().GetSystem<ParticleSimulation>().Register(this);
-    if (playOnAwake) PlaySelf();
+    if (autoPlay) PlaySelf();
 }
 
 void ParticleSystem::OnDisable() {
@@ -278,8 +278,8 @@ void ParticleSystem::OnDisable() {
 
 // ---- the simulation system ----------------------------------------------------------------
 
-void ParticleSimulation::RunPhase(Phase phase) {
-    if (phase != Phase::Tweens) return;
+void ParticleSimulation::Run(FrameStep step) {
+    if (step != FrameStep::Particles) return;
     // Index loop: a system may be disabled by nothing here, but stay safe if
     // the list shrinks.
     for (size_t i = 0; i < _systems.size(); ++i) {

@@ -43,7 +43,7 @@ public:
     // ---- authored -------------------------------------------------------------------
     float duration = 1.0f;            // seconds of one cycle, > 0
     bool looping = false;             // start the next cycle at the end of one
-    bool playOnAwake = false;         // play when enabled
+    bool autoPlay = false;         // play when enabled
     float startDelay = 0;             // seconds before the first cycle, >= 0
     float startLifetime = 1.0f;       // seconds a particle lives, > 0
     float lifetimeRandomness = 0.2f;  // 0..1, share of the lifetime that varies at random
@@ -121,9 +121,8 @@ private:
 
 class ParticleSimulation final : public System {
 public:
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Tweens}; }
-    [[nodiscard]] int Order() const override { return 50; }  // after the tweens have moved the emitters
-    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Particles}; }
+    void Run(FrameStep step) override;
 
     // Billboards of every live particle, far to near from `eye`.
     void Gather(std::vector<ParticleInstance>& out, const Vector3& eye) const;

@@ -68,8 +68,8 @@ void RenderSystem::Unregister(MeshRenderer* r) {
     r->registryIndex = -1;
 }
 
-void RenderSystem::RunPhase(Phase phase) {
-    if (phase != Phase::Render || !_renderer || !_renderer->WantsFrames()) return;
+void RenderSystem::Run(FrameStep step) {
+    if (step != FrameStep::Render || !_renderer || !_renderer->WantsFrames()) return;
     const auto t0 = Clock::now();
     Gather(_frame);
     _timings.gatherMs = MsSince(t0);
@@ -132,7 +132,7 @@ void RenderSystem::Gather(RenderFrame& frame) {
 }
 
 void RenderSystem::GatherRenderer(MeshRenderer& r, RenderFrame& frame) {
-    if (!r.isActiveAndEnabled()) return;
+    if (!r.isEnabledInScene()) return;
     const Model* model = r.model();
     if (!model || model->parts.empty()) return;
     Material* mat = r.sharedMaterial();
@@ -157,7 +157,7 @@ void RenderSystem::GatherRenderer(MeshRenderer& r, RenderFrame& frame) {
     EvaluatePose(*model, pose, _parts.data());
     const Matrix4 world = r.transform().LocalToWorld();
     const Outline* outline = r.cachedOutline.Get();
-    const bool outlined = outline && outline->isActiveAndEnabled() && outline->frontEnabled && outline->width > 0;
+    const bool outlined = outline && outline->isEnabledInScene() && outline->frontEnabled && outline->width > 0;
 
     for (size_t p = 0; p < model->parts.size(); ++p) {
         MeshInstance inst = base;

@@ -1,6 +1,6 @@
 // The render system: gathers what the world shows and has the renderer draw it.
 //
-// In the Render phase it walks the active MeshRenderers, poses and colours
+// In the Render step it walks the active MeshRenderers, poses and colours
 // their parts into instance batches (one per part mesh), adds soft ground
 // shadows, outlines, particles and the UI draw list, and hands the frame to
 // the installed Renderer. Without a renderer, or with the NullRenderer
@@ -48,9 +48,8 @@ public:
     RenderSystem();
     ~RenderSystem() override;
 
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Render}; }
-    [[nodiscard]] int Order() const override { return 100; }  // after the UI has built its draw list
-    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Render}; }
+    void Run(FrameStep step) override;
 
     // Takes the renderer; nullptr removes it (nothing is drawn).
     void SetRenderer(std::unique_ptr<Renderer> renderer);

@@ -5,7 +5,7 @@
 // screenshots on a machine without a display. NullRenderer draws nothing and
 // asks for no frame to be gathered, so headless runs pay nothing for drawing.
 // The RenderSystem (RenderSystem.h) owns the renderer and calls it in the
-// Render phase.
+// Render step.
 #pragma once
 
 #include <cstdint>

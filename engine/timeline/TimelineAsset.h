@@ -7,7 +7,7 @@
 //       { "time": 0.5, "name": "Crack" },
 //       { "time": 2.0, "name": "Collapse", "payload": { "faction": "Player" } } ] } }
 //
-// A PlayableDirector plays it and calls its listeners as the playhead passes
+// A TimelinePlayer plays it and calls its listeners as the playhead passes
 // each marker. Markers after `duration` never fire.
 #pragma once
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "engine/core/Time.h"
-#include "engine/timeline/PlayableDirector.h"
+#include "engine/timeline/TimelinePlayer.h"
 
 namespace Engine {
 
-void TimelineSystem::Register(PlayableDirector* director) {
+void TimelineSystem::Register(TimelinePlayer* director) {
     if (std::find(_directors.begin(), _directors.end(), director) == _directors.end()) _directors.push_back(director);
 }
 
-void TimelineSystem::Unregister(PlayableDirector* director) {
+void TimelineSystem::Unregister(TimelinePlayer* director) {
     auto it = std::find(_directors.begin(), _directors.end(), director);
     if (it == _directors.end()) return;
     if (_running) {
@@ -22,11 +22,11 @@ void TimelineSystem::Unregister(PlayableDirector* director) {
     }
 }
 
-void TimelineSystem::RunPhase(Phase) {
+void TimelineSystem::Run(FrameStep) {
     _running = true;
     const size_t count = _directors.size();  // directors enabled during the pass start next frame
     for (size_t i = 0; i < count; ++i) {
-        PlayableDirector* d = _directors[i];
+        TimelinePlayer* d = _directors[i];
         if (!d) continue;
         const double dt = d->timeUpdateMode == DirectorUpdateMode::UnscaledGameTime ? Time::unscaledDeltaTime() : Time::deltaTime();
         d->Advance(dt);

@@ -1,5 +1,5 @@
-// Advances every enabled PlayableDirector once per frame, in the Animation
-// phase (Frame.h), in the order they were enabled.
+// Advances every enabled TimelinePlayer once per frame, in the Timelines
+// step (Frame.h), in the order they were enabled.
 #pragma once
 
 #include <vector>
@@ -8,19 +8,18 @@
 
 namespace Engine {
 
-class PlayableDirector;
+class TimelinePlayer;
 
 class TimelineSystem final : public System {
 public:
-    void Register(PlayableDirector* director);
-    void Unregister(PlayableDirector* director);
+    void Register(TimelinePlayer* director);
+    void Unregister(TimelinePlayer* director);
 
-    void RunPhase(Phase phase) override;
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Animation}; }
-    [[nodiscard]] int Order() const override { return 100; }  // after the animators
+    void Run(FrameStep step) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Timelines}; }
 
 private:
-    std::vector<PlayableDirector*> _directors;  // raw; removed in their OnDisable
+    std::vector<TimelinePlayer*> _directors;  // raw; removed in their OnDisable
     bool _running = false;
     bool _holes = false;
 };

@@ -1,10 +1,9 @@
 // Easing curves: how a tween's progress (0 at the start, 1 at the end) maps to
 // how far its value has gone.
 //
-// The usual set (Penner's equations as the common tweening libraries define
-// them): linear; in, out and in-out of sine, quad, cubic, quart, quint, expo,
-// circ, back, elastic and bounce; and custom curves through
-// `Tween::SetEase(std::function)`. "In" starts slow, "out" ends slow. Back
+// The set (Robert Penner's easing equations): linear; in, out and in-out of
+// sine, quad, cubic, quart, quint, expo, circ, back, elastic and bounce; and
+// custom curves through `Tween::SetEase(std::function)`. "In" starts slow, "out" ends slow. Back
 // overshoots by `overshoot` (default 1.70158); elastic swings with
 // `amplitude` (default 1.70158, values below 1 act as 1) and `period` as a
 // fraction of the duration (0 = 0.3, or 0.45 for in-out). Every curve gives 0

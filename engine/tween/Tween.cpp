@@ -342,7 +342,7 @@ void TweenHandle::DoSetLoops(int loops, LoopType type) {
     _core->loops = loops < 0 ? -1 : std::max(1, loops);
     _core->loopType = type;
 }
-void TweenHandle::DoSetUpdate(bool unscaled) {
+void TweenHandle::DoSetUnscaledTime(bool unscaled) {
     if (_core) _core->unscaled = unscaled;
 }
 void TweenHandle::DoSetTimeScale(float scale) {
@@ -354,7 +354,7 @@ void TweenHandle::DoSetTarget(const Object* target) {
     _core->targetLife = target ? target->Life() : nullptr;
     if (target && !target->IsAlive()) _core->Die();
 }
-void TweenHandle::DoSetLink(const Object* owner) {
+void TweenHandle::DoSetOwner(const Object* owner) {
     if (!_core) return;
     _core->linkLife = owner ? owner->Life() : nullptr;
     if (owner && !owner->IsAlive()) _core->Die();
@@ -362,7 +362,7 @@ void TweenHandle::DoSetLink(const Object* owner) {
 void TweenHandle::DoSetRelative(bool relative) {
     if (_core && !_core->startupDone) _core->relative = relative;
 }
-void TweenHandle::DoSetAutoKill(bool autoKill) {
+void TweenHandle::DoSetEndOnCompletion(bool autoKill) {
     if (_core) _core->autoKill = autoKill;
 }
 void TweenHandle::DoFrom() {
@@ -374,8 +374,8 @@ void TweenHandle::DoOnStart(TweenCallback cb) {
 void TweenHandle::DoOnUpdate(TweenCallback cb) {
     if (_core) _core->onUpdate = std::move(cb);
 }
-void TweenHandle::DoOnStepComplete(TweenCallback cb) {
-    if (_core) _core->onStepComplete = std::move(cb);
+void TweenHandle::DoOnLoopEnd(TweenCallback cb) {
+    if (_core) _core->onLoopEnd = std::move(cb);
 }
 void TweenHandle::DoOnComplete(TweenCallback cb) {
     if (_core) _core->onComplete = std::move(cb);
@@ -463,7 +463,7 @@ Tween Tween::Virtual(float from, float to, float seconds, std::function<void(flo
 Tween Tween::DelayedCall(float delay, TweenCallback callback, bool unscaled) {
     auto c = std::make_shared<SequenceCore>();
     // The call is an element of its own timeline, so the handle's own
-    // callbacks (OnStepComplete, OnComplete) stay free for the caller.
+    // callbacks (OnLoopEnd, OnComplete) stay free for the caller.
     c->AddCallback(std::max(0.0f, delay), std::move(callback));
     c->unscaled = unscaled;
     TweenSystem::Get().Add(c);

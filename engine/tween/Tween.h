@@ -2,31 +2,31 @@
 // time, with an easing curve, loops, delays and callbacks.
 //
 // A tween is made by one call and configured fluently; it starts playing in
-// the next Tweens phase of the frame (engine/core/Frame.h), so every setting
+// the next Tweens step of the frame (engine/core/Frame.h), so every setting
 // made in the same frame applies before the first step:
 //
 //   Tween::To([&] { return group.alpha; }, [&](float a) { group.alpha = a; }, 0.0f, 3.0f)
 //       .SetTarget(&group).SetEase(Ease::OutSine).OnComplete([this] { NextWave(); });
 //
 //   auto seq = Sequence::Create().AppendInterval(1).AppendCallback([&] { finger->SingleTap(); })
-//                  .SetLoops(-1).SetUpdate(true);
+//                  .SetLoops(-1).SetUnscaledTime(true);
 //
 // Start values are taken when the tween starts (after its delay), not when it
-// is made. A tween created during the Tweens phase (from a callback) takes its
+// is made. A tween created during the Tweens step (from a callback) takes its
 // first step in the next frame. Each step advances by the frame's game delta
-// (`Time::deltaTime`) or, after `SetUpdate(true)`, by the unscaled delta, so
+// (`Time::deltaTime`) or, after `SetUnscaledTime(true)`, by the unscaled delta, so
 // unscaled tweens play while the time scale is 0.
 //
 // Lifetime and ownership. The TweenSystem of the current world owns every
 // playing tween; a `Tween` or `Sequence` value is a handle that may be kept,
 // copied and used after the tween has ended (it then reads as inactive and
 // every call on it is harmless). A tween whose target (`SetTarget`) or link
-// (`SetLink`) has been destroyed ends quietly: no further step, setter or
+// (`SetOwner`) has been destroyed ends quietly: no further step, setter or
 // callback runs, so it never touches freed memory. Tweens without a target
 // must only capture what outlives them. The transform shortcuts
 // (TransformTweens.h) set the transform's object as target.
 //
-// Ending. A tween ends when it completes (unless `SetAutoKill(false)`), when
+// Ending. A tween ends when it completes (unless `SetEndOnCompletion(false)`), when
 // killed, or when its target dies. `Kill()` stops it where it stands;
 // `Kill(true)` first jumps it to its end and fires its completion. OnComplete
 // runs once at the end, OnKill whenever it ends (after OnComplete), neither
@@ -78,7 +78,7 @@ public:
     [[nodiscard]] bool IsActive() const noexcept;
     [[nodiscard]] explicit operator bool() const noexcept { return IsActive(); }
     [[nodiscard]] bool IsPlaying() const noexcept;
-    // Reached its end (stays true for a tween kept after completion with SetAutoKill(false)).
+    // Reached its end (stays true for a tween kept after completion with SetEndOnCompletion(false)).
     [[nodiscard]] bool IsComplete() const noexcept;
     // Seconds played, without the delay; with includeLoops the total over all loops.
     [[nodiscard]] float Elapsed(bool includeLoops = true) const noexcept;
@@ -111,16 +111,16 @@ protected:
     void DoSetCustomEase(std::function<float(float)> curve);
     void DoSetDelay(float seconds);
     void DoSetLoops(int loops, LoopType type);
-    void DoSetUpdate(bool unscaled);
+    void DoSetUnscaledTime(bool unscaled);
     void DoSetTimeScale(float scale);
     void DoSetTarget(const Object* target);
-    void DoSetLink(const Object* owner);
+    void DoSetOwner(const Object* owner);
     void DoSetRelative(bool relative);
-    void DoSetAutoKill(bool autoKill);
+    void DoSetEndOnCompletion(bool autoKill);
     void DoFrom();
     void DoOnStart(TweenCallback cb);
     void DoOnUpdate(TweenCallback cb);
-    void DoOnStepComplete(TweenCallback cb);
+    void DoOnLoopEnd(TweenCallback cb);
     void DoOnComplete(TweenCallback cb);
     void DoOnKill(TweenCallback cb);
 
@@ -154,8 +154,8 @@ public:
         return self();
     }
     // true: advance by unscaled time, so the tween plays while Time::timeScale is 0.
-    Self& SetUpdate(bool unscaled) {
-        DoSetUpdate(unscaled);
+    Self& SetUnscaledTime(bool unscaled = true) {
+        DoSetUnscaledTime(unscaled);
         return self();
     }
     // Own speed multiplier, >= 0 (default 1).
@@ -170,8 +170,8 @@ public:
         return self();
     }
     // An object the tween lives no longer than (besides its target).
-    Self& SetLink(const Object* owner) {
-        DoSetLink(owner);
+    Self& SetOwner(const Object* owner) {
+        DoSetOwner(owner);
         return self();
     }
     // The end value is an offset from the start value.
@@ -180,8 +180,8 @@ public:
         return self();
     }
     // Whether the tween ends itself on completion (default true).
-    Self& SetAutoKill(bool autoKill) {
-        DoSetAutoKill(autoKill);
+    Self& SetEndOnCompletion(bool autoKill) {
+        DoSetEndOnCompletion(autoKill);
         return self();
     }
     // Plays from the given end value back to the current value: the value
@@ -201,8 +201,8 @@ public:
         return self();
     }
     // At the end of each loop.
-    Self& OnStepComplete(TweenCallback cb) {
-        DoOnStepComplete(std::move(cb));
+    Self& OnLoopEnd(TweenCallback cb) {
+        DoOnLoopEnd(std::move(cb));
         return self();
     }
     // Once, when the last loop ends (also through Complete or Kill(true)).
@@ -229,7 +229,7 @@ public:
     // Any handle, a sequence included.
     Tween(const TweenHandle& handle) : TweenBuilder<Tween>(handle.core()) {}  // NOLINT(implicit)
 
-    // Curve used by tweens that set none (Ease::OutQuad at start-up, as the usual libraries do).
+    // Curve used by tweens that set none (Ease::OutQuad at start-up).
     static Ease defaultEase;
 
     // ---- generic value tweens -------------------------------------------------
@@ -270,7 +270,7 @@ public:
 
     // ---- punches ------------------------------------------------------------------
     // Shakes the value away from where it is in `direction` and back, ending
-    // exactly at the start value. The usual punch: `vibrato` oscillations per
+    // exactly at the start value: `vibrato` oscillations per
     // second (int(vibrato × duration) segments, at least 2), each swing
     // weaker than the last, the backward swings scaled by `elasticity`
     // (0 = no backward swing, 1 = as far back as forward; clamped to [0, 1]).

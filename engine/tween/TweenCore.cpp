@@ -115,8 +115,8 @@ void TweenCore::GotoPosition(double to, bool callbacks) {
         onUpdate();
         if (killed) return;
     }
-    for (int i = before; i < nowCompleted && onStepComplete; ++i) {
-        onStepComplete();
+    for (int i = before; i < nowCompleted && onLoopEnd; ++i) {
+        onLoopEnd();
         if (killed) return;
     }
     if (reachedEnd && !complete) {

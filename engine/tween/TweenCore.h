@@ -36,7 +36,7 @@ public:
     const Object* target = nullptr;
     std::shared_ptr<LifeBlock> targetLife;
     std::shared_ptr<LifeBlock> linkLife;
-    TweenCallback onStart, onUpdate, onStepComplete, onComplete, onKill;
+    TweenCallback onStart, onUpdate, onLoopEnd, onComplete, onKill;
 
     // ---- state --------------------------------------------------------------------
     bool killed = false;       // ended: completed with auto-kill, killed, or target gone

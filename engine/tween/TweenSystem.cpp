@@ -20,8 +20,8 @@ TweenSystem::~TweenSystem() {
 
 TweenSystem& TweenSystem::Get() { return World::Current().GetSystem<TweenSystem>(); }
 
-void TweenSystem::RunPhase(Phase phase) {
-    if (phase == Phase::Tweens) Advance(Time::deltaTime(), Time::unscaledDeltaTime());
+void TweenSystem::Run(FrameStep step) {
+    if (step == FrameStep::Tweens) Advance(Time::deltaTime(), Time::unscaledDeltaTime());
 }
 
 void TweenSystem::Add(std::shared_ptr<TweenCore> tween) { _added.push_back(std::move(tween)); }

@@ -1,8 +1,8 @@
 // The world's tween runner: owns every playing tween and advances them once a
-// frame in the Tweens phase (engine/core/Frame.h), scaled ones by the game
+// frame in the Tweens step (engine/core/Frame.h), scaled ones by the game
 // delta and unscaled ones by the unscaled delta.
 //
-// Tweens made during a frame join at the start of the next Tweens phase, so
+// Tweens made during a frame join at the start of the next Tweens step, so
 // one made in Update takes its first step in the same frame, and one made
 // from a tween callback in the next. Ended tweens are dropped after the pass;
 // a tween whose target or link died is dropped without running anything.
@@ -26,8 +26,8 @@ public:
     // The system of the current world (made on first use).
     [[nodiscard]] static TweenSystem& Get();
 
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Tweens}; }
-    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Tweens}; }
+    void Run(FrameStep step) override;
 
     // One pass: every live tween advances by `scaledDelta` or `unscaledDelta`
     // seconds (tests and benchmarks call this directly).

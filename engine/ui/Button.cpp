@@ -5,7 +5,7 @@ namespace Engine {
 void Button::OnPointerClick(const PointerEventData&) { Press(); }
 
 void Button::Press() {
-    if (!isActiveAndEnabled() || !IsInteractable()) return;
+    if (!isEnabledInScene() || !IsInteractable()) return;
     onClick.Invoke();
 }
 

@@ -13,7 +13,7 @@ Canvas* FindCanvasInParents(const GameObject& object) {
     return nullptr;
 }
 
-bool Canvas::isRootCanvas() const {
+bool Canvas::isTopLevel() const {
     for (const GameObject* o = gameObject()->parentObject(); o; o = o->parentObject())
         if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) return false;
     return true;
@@ -27,7 +27,7 @@ Canvas* Canvas::rootCanvas() const {
 }
 
 int Canvas::effectiveSortingOrder() const {
-    if (overrideSorting || isRootCanvas()) return sortingOrder;
+    if (overrideSorting || isTopLevel()) return sortingOrder;
     const GameObject* p = gameObject()->parentObject();
     Canvas* parent = p ? FindCanvasInParents(*p) : nullptr;
     return parent ? parent->effectiveSortingOrder() : sortingOrder;
@@ -49,12 +49,12 @@ void Canvas::FitToScreen(Vector2 screen) {
     rt.anchorMin = {0, 0};
     rt.anchorMax = {0, 0};
     rt.pivot = {0.5f, 0.5f};
-    rt.sizeDelta = screen / _scaleFactor;
+    rt.sizeOffset = screen / _scaleFactor;
     Transform& t = transform();
     t.localPosition = Vector3(screen * 0.5f, 0.0f);
     t.localRotation = Quaternion(1, 0, 0, 0);
     t.localScale = Vector3(_scaleFactor);
-    rt.anchoredPosition = screen * 0.5f;
+    rt.anchorOffset = screen * 0.5f;
 }
 
 void Canvas::OnEnable() {

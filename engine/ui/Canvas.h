@@ -13,7 +13,7 @@
 //                       camera's screen point can be written straight into a
 //                       UI object's position.
 //   WorldSpace          a flat panel in the 3D world (health bars). Its
-//                       Transform and sizeDelta are authored; one unit of the
+//                       Transform and sizeOffset are authored; one unit of the
 //                       rectangle is one local unit of its Transform.
 //
 // A canvas below another canvas draws as part of its parent unless
@@ -46,7 +46,7 @@ public:
                                        // (off by default, so health bars never steal a unit's press)
 
     // ---- state --------------------------------------------------------------------
-    [[nodiscard]] bool isRootCanvas() const;
+    [[nodiscard]] bool isTopLevel() const;
     [[nodiscard]] Canvas* rootCanvas() const;
     // Screen pixels per canvas unit (1 for world-space canvases).
     [[nodiscard]] float scaleFactor() const noexcept { return _scaleFactor; }

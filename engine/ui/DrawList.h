@@ -1,6 +1,6 @@
 // The UI draw list: what the renderer draws for the UI each frame.
 //
-// Built in the Render phase by the UI system (before the renderer runs), also
+// Built in the LayOutUI step by the UI system (before the renderer runs), also
 // headless. It is a list of canvas batches in draw order (lowest sorting
 // order first; within one order by hierarchy), each a run of quads in draw
 // order (parents before children, siblings in order).
@@ -16,7 +16,7 @@
 //
 // Fills and clipping are already applied to the geometry: a filled image
 // arrives as the quads of its visible part (a radial fill as up to four
-// quads whose corners move along the cut), and a quad in a RectMask2D is cut
+// quads whose corners move along the cut), and a quad in a ClipRect is cut
 // to the mask when both are axis-aligned. `clipped` + `clip` remain set on
 // every masked quad so a renderer may also scissor (needed only for rotated
 // quads). The fill fields record what the source image asked for (for tests
@@ -41,7 +41,7 @@ struct UIQuad {
     Vector2 uv[4];             // texture coordinates per corner; v = 0 is the texture's first row
     Color color{1, 1, 1, 1};   // straight alpha
     int texture = 0;           // UITextures id; 0 = the sprite atlas
-    bool clipped = false;      // inside a RectMask2D
+    bool clipped = false;      // inside a ClipRect
     Rect clip;                 // clip rectangle, x/y of the batch's space
     bool filled = false;       // came from a filled image
     FillMethod fillMethod = FillMethod::Horizontal;

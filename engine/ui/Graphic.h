@@ -2,7 +2,7 @@
 // the pointer. Image and Text derive from it.
 //
 // The drawn colour is `color` x the owning Selectable's tint (press,
-// disabled) x the canvas groups' alpha. `raycastTarget` makes the rectangle
+// disabled) x the canvas groups' alpha. `catchesPointer` makes the rectangle
 // catch the pointer (also when fully transparent); disabling the
 // component or deactivating the object removes it from drawing and hits.
 #pragma once
@@ -20,7 +20,7 @@ struct RectFrameState;
 class Graphic : public Component {
 public:
     Color color{1, 1, 1, 1};     // linear RGBA, 0..1
-    bool raycastTarget = true;   // catches the pointer within its rectangle
+    bool catchesPointer = true;   // catches the pointer within its rectangle
 
     [[nodiscard]] RectTransform& rectTransform() const;
     // The colour a control's transition multiplies in (not authored; 1 = none).

@@ -14,12 +14,12 @@ namespace {
 void SetChildAlongAxis(RectTransform& rt, int axis, float pos, float size) {
     if (axis == 0) {
         rt.anchorMin.x = rt.anchorMax.x = 0;
-        rt.sizeDelta.x = size;
-        rt.anchoredPosition.x = pos + size * rt.pivot.x;
+        rt.sizeOffset.x = size;
+        rt.anchorOffset.x = pos + size * rt.pivot.x;
     } else {
         rt.anchorMin.y = rt.anchorMax.y = 1;
-        rt.sizeDelta.y = size;
-        rt.anchoredPosition.y = -(pos + size * (1 - rt.pivot.y));
+        rt.sizeOffset.y = size;
+        rt.anchorOffset.y = -(pos + size * (1 - rt.pivot.y));
     }
 }
 
@@ -48,7 +48,7 @@ void LayoutGroup::CollectChildren() const {
 
 // ---- grid ------------------------------------------------------------------------
 
-void GridLayoutGroup::GridShape(int n, const Rect& rect, int& columns, int& rows) const {
+void GridLayout::GridShape(int n, const Rect& rect, int& columns, int& rows) const {
     const int count = std::max(1, constraintCount);
     columns = 1;
     rows = 1;
@@ -67,7 +67,7 @@ void GridLayoutGroup::GridShape(int n, const Rect& rect, int& columns, int& rows
     }
 }
 
-void GridLayoutGroup::Arrange(const Rect& rect) {
+void GridLayout::Arrange(const Rect& rect) {
     CollectChildren();
     const int n = static_cast<int>(_children.size());
     if (n == 0) return;
@@ -109,7 +109,7 @@ void GridLayoutGroup::Arrange(const Rect& rect) {
     }
 }
 
-Vector2 GridLayoutGroup::PreferredSize(const Rect& rect) const {
+Vector2 GridLayout::PreferredSize(const Rect& rect) const {
     CollectChildren();
     const int n = static_cast<int>(_children.size());
     int cols = 1, rows = 1;
@@ -200,7 +200,7 @@ void ContentSizeFitter::Fit(RectTransform& self, const Rect* parentRect) {
         else if (const auto* t = gameObject()->GetComponent<Text>(); t && t->enabled())
             preferred = axis == 0 ? t->preferredWidth() : t->preferredHeight();
         const float parentSize = parentRect ? parentRect->size()[axis] : 0.0f;
-        self.sizeDelta[axis] = preferred - parentSize * (self.anchorMax[axis] - self.anchorMin[axis]);
+        self.sizeOffset[axis] = preferred - parentSize * (self.anchorMax[axis] - self.anchorMin[axis]);
     }
 }
 

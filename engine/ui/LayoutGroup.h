@@ -3,7 +3,7 @@
 // children themselves are laid out. Children are driven: their anchors, size
 // and position are overwritten each pass.
 //
-//   GridLayoutGroup        cells of `cellSize` with `spacing`, filled from
+//   GridLayout        cells of `cellSize` with `spacing`, filled from
 //                          `startCorner` along `startAxis`; `constraint`
 //                          fixes the column or row count (Flexible: as many
 //                          columns as fit the width). Children
@@ -52,7 +52,7 @@ enum class GridCorner { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight
 enum class GridAxis { Horizontal = 0, Vertical = 1 };
 enum class GridConstraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
 
-class GridLayoutGroup final : public Behaviour<GridLayoutGroup, LayoutGroup> {
+class GridLayout final : public Behaviour<GridLayout, LayoutGroup> {
 public:
     Vector2 cellSize{100, 100};  // canvas units
     Vector2 spacing{0, 0};       // canvas units between cells
@@ -102,7 +102,7 @@ public:
     FitMode horizontalFit = FitMode::Unconstrained;  // MinSize acts as PreferredSize
     FitMode verticalFit = FitMode::Unconstrained;
 
-    // Sets the own sizeDelta from the preferred size (layout pass, before the rect is computed).
+    // Sets the own sizeOffset from the preferred size (layout pass, before the rect is computed).
     void Fit(RectTransform& self, const Rect* parentRect);
 };
 

@@ -18,7 +18,7 @@
 // (a UI graphic, or a collider under the camera ray when no UI is hit), walk
 // up the parents to the first object that has an active, enabled component
 // implementing the interface; every such component on that object is called.
-// Calls happen in the Pointer phase of the frame (Frame.h), on the main thread.
+// Calls happen in the RoutePointer step of the frame (Frame.h), on the main thread.
 #pragma once
 
 #include "engine/core/GameObject.h"

@@ -6,7 +6,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -26,7 +26,7 @@ RectTransform* RectTransform::parentRect() const {
 }
 
 Rect RectTransform::ComputeRect(const Rect* parent) const {
-    Vector2 size = sizeDelta;
+    Vector2 size = sizeOffset;
     if (parent) size += parent->size() * (anchorMax - anchorMin);
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
@@ -46,19 +46,19 @@ Vector2 RectTransform::AnchorReference(const Rect& parent) const {
 void RectTransform::ApplyLayout(const Rect* parent) {
     Vector3& lp = transform().localPosition;
     if (!parent) {
-        anchoredPosition = Vector2(lp.x, lp.y);
-        _appliedLocal = anchoredPosition;
-        _appliedAnchored = anchoredPosition;
+        anchorOffset = Vector2(lp.x, lp.y);
+        _appliedLocal = anchorOffset;
+        _appliedAnchored = anchorOffset;
         return;
     }
     const Vector2 ref = AnchorReference(*parent);
     const bool localChanged = lp.x != _appliedLocal.x || lp.y != _appliedLocal.y;
-    const bool anchoredChanged = anchoredPosition != _appliedAnchored;
-    if (localChanged && !anchoredChanged) anchoredPosition = Vector2(lp.x, lp.y) - ref;
-    lp.x = ref.x + anchoredPosition.x;
-    lp.y = ref.y + anchoredPosition.y;
+    const bool anchoredChanged = anchorOffset != _appliedAnchored;
+    if (localChanged && !anchoredChanged) anchorOffset = Vector2(lp.x, lp.y) - ref;
+    lp.x = ref.x + anchorOffset.x;
+    lp.y = ref.y + anchorOffset.y;
     _appliedLocal = Vector2(lp.x, lp.y);
-    _appliedAnchored = anchoredPosition;
+    _appliedAnchored = anchorOffset;
 }
 
 bool RectTransform::WasLaidOut() const noexcept {
@@ -80,30 +80,30 @@ void RectTransform::GetWorldCorners(Vector3 out[4]) const {
     for (int i = 0; i < 4; ++i) out[i] = Vector3(m * Vector4(out[i], 1.0f));
 }
 
-void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
+void RectTransform::SetSizeKeepingAnchors(RectAxis axis, float size) {
     const int a = static_cast<int>(axis);
     const RectTransform* p = parentRect();
     const float parentSize = p ? p->rect().size()[a] : 0.0f;
-    sizeDelta[a] = size - parentSize * (anchorMax[a] - anchorMin[a]);
+    sizeOffset[a] = size - parentSize * (anchorMax[a] - anchorMin[a]);
 }
 
 void RectTransform::SetOffsetMin(const Vector2& v) {
-    const Vector2 offset = v - (anchoredPosition - sizeDelta * pivot);
-    sizeDelta -= offset;
-    anchoredPosition += offset * (Vector2(1) - pivot);
+    const Vector2 offset = v - (anchorOffset - sizeOffset * pivot);
+    sizeOffset -= offset;
+    anchorOffset += offset * (Vector2(1) - pivot);
 }
 
 void RectTransform::SetOffsetMax(const Vector2& v) {
-    const Vector2 offset = v - (anchoredPosition + sizeDelta * (Vector2(1) - pivot));
-    sizeDelta += offset;
-    anchoredPosition += offset * pivot;
+    const Vector2 offset = v - (anchorOffset + sizeOffset * (Vector2(1) - pivot));
+    sizeOffset += offset;
+    anchorOffset += offset * pivot;
 }
 
 void RectTransform::StretchToParent() {
     anchorMin = {0, 0};
     anchorMax = {1, 1};
-    sizeDelta = {0, 0};
-    anchoredPosition = {0, 0};
+    sizeOffset = {0, 0};
+    anchorOffset = {0, 0};
 }
 
 bool RectTransform::ScreenPointToLocalPoint(const Vector2& screen, Vector2& local, Camera* camera) const {
@@ -156,7 +156,7 @@ const UIParts& RectTransform::Parts() {
             if (!k.layout) k.layout = lg;
         } else if (auto* f = dynamic_cast<ContentSizeFitter*>(c)) {
             k.fitter = f;
-        } else if (auto* m = dynamic_cast<RectMask2D*>(c)) {
+        } else if (auto* m = dynamic_cast<ClipRect*>(c)) {
             k.mask = m;
         } else if (auto* sa = dynamic_cast<SafeAreaFitter*>(c)) {
             k.safeArea = sa;

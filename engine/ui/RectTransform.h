@@ -8,13 +8,13 @@
 // come from the Transform.
 //
 // Who owns the position. When the parent has a RectTransform, the UI layout
-// pass writes `transform.localPosition.xy` = anchor reference + anchoredPosition
+// pass writes `transform.localPosition.xy` = anchor reference + anchorOffset
 // each frame (z is left as it is). Code may move the object either way: set
-// `anchoredPosition`, or write the Transform (localPosition, SetPosition, a
+// `anchorOffset`, or write the Transform (localPosition, SetPosition, a
 // tween of either); a Transform write since the last layout pass is adopted
-// into anchoredPosition at the next one. When both changed, anchoredPosition
+// into anchorOffset at the next one. When both changed, anchorOffset
 // wins. Without a parent rectangle (a canvas root) the Transform is the truth
-// and anchoredPosition only mirrors localPosition.xy.
+// and anchorOffset only mirrors localPosition.xy.
 //
 // Units are the parent canvas's units: reference pixels for a screen canvas
 // (1080 x 1920 reference scaled to the screen), plain local units for a
@@ -33,7 +33,7 @@ class Graphic;
 class LayoutGroup;
 class ContentSizeFitter;
 class Selectable;
-class RectMask2D;
+class ClipRect;
 class SafeAreaFitter;
 class Slider;
 class Text;
@@ -53,7 +53,7 @@ struct RectFrameState {
     float alpha = 1;            // product of canvas-group alphas
     bool interactable = true;   // every group on the way is interactable
     bool blocksRaycasts = true; // every group on the way blocks raycasts
-    bool clipped = false;       // inside a RectMask2D
+    bool clipped = false;       // inside a ClipRect
     Rect clip;                  // clip rectangle, world x/y (screen pixels on overlay canvases)
     int64_t frame = -1;         // layout pass that wrote this
     int depth = 0;              // draw order within the root canvas
@@ -77,7 +77,7 @@ struct UIParts {
     int selectableCount = 0;
     Slider* slider = nullptr;
     Text* text = nullptr;
-    RectMask2D* mask = nullptr;
+    ClipRect* mask = nullptr;
     SafeAreaFitter* safeArea = nullptr;
     size_t componentCount = ~size_t(0);
     uint64_t lastComponentId = 0;
@@ -92,8 +92,8 @@ public:
     Vector2 anchorMin{0.5f, 0.5f};      // fractions of the parent rectangle, 0..1
     Vector2 anchorMax{0.5f, 0.5f};      // fractions of the parent rectangle, 0..1, >= anchorMin
     Vector2 pivot{0.5f, 0.5f};          // fraction of the own rectangle, usually 0..1
-    Vector2 sizeDelta{100.0f, 100.0f};  // canvas units; the size when both anchors meet
-    Vector2 anchoredPosition{0, 0};     // canvas units, pivot from the anchor reference
+    Vector2 sizeOffset{100.0f, 100.0f};  // canvas units; the size when both anchors meet
+    Vector2 anchorOffset{0, 0};     // canvas units, pivot from the anchor reference
 
     // ---- geometry, computed on demand from the current fields -------------------
     // Local rectangle (origin at the pivot).
@@ -101,14 +101,14 @@ public:
     [[nodiscard]] Vector2 size() const { return rect().size(); }
     [[nodiscard]] RectTransform* parentRect() const;
     // Corners in the object's local space, then world space: bottom-left,
-    // top-left, top-right, bottom-right (the usual corner order).
+    // top-left, top-right, bottom-right (clockwise from bottom-left).
     void GetLocalCorners(Vector3 out[4]) const;
     void GetWorldCorners(Vector3 out[4]) const;
-    // Sets sizeDelta so the size along `axis` is `size` with the current anchors.
-    void SetSizeWithCurrentAnchors(RectAxis axis, float size);
+    // Sets sizeOffset so the size along `axis` is `size` with the current anchors.
+    void SetSizeKeepingAnchors(RectAxis axis, float size);
     // Edges as offsets from the anchor corners (offsetMin / offsetMax).
-    [[nodiscard]] Vector2 offsetMin() const { return anchoredPosition - sizeDelta * pivot; }
-    [[nodiscard]] Vector2 offsetMax() const { return anchoredPosition + sizeDelta * (Vector2(1) - pivot); }
+    [[nodiscard]] Vector2 offsetMin() const { return anchorOffset - sizeOffset * pivot; }
+    [[nodiscard]] Vector2 offsetMax() const { return anchorOffset + sizeOffset * (Vector2(1) - pivot); }
     void SetOffsetMin(const Vector2& v);
     void SetOffsetMax(const Vector2& v);
     // Stretches to the parent's full rectangle (anchors 0..1, no offsets).
@@ -140,7 +140,7 @@ public:
 
 private:
     Vector2 _appliedLocal{0, 0};     // localPosition.xy the layout last wrote
-    Vector2 _appliedAnchored{0, 0};  // anchoredPosition that produced it
+    Vector2 _appliedAnchored{0, 0};  // anchorOffset that produced it
     RectFrameState _frame;
     UIParts _parts;
 };

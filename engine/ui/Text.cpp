@@ -122,7 +122,7 @@ size_t ReadTag(std::string_view s, size_t i, bool& bold, int& boldDepth, std::ve
 
 }  // namespace
 
-Text::Text() { raycastTarget = true; }
+Text::Text() { catchesPointer = true; }
 
 void Text::ResolveFonts() const {
     if (_regular && _resolvedFont == font) return;

@@ -8,13 +8,13 @@
 // groups and scroll views, and pointer callbacks on any component.
 //
 // How it runs. UISystem (one per world) lays everything out and routes the
-// primary pointer in the Pointer phase, and builds the draw list in the
-// Render phase for the renderer; headless runs do the same, so tests click
+// primary pointer in the RoutePointer step, and builds the draw list in the
+// LayOutUI step for the renderer; headless runs do the same, so tests click
 // buttons by name (UITestDriver) and read what would be drawn.
 //
 // Limits. One pointer (the primary one) is routed; there is no keyboard
 // navigation, selection state or hover tint (touch screens have none);
-// colour transitions apply at once; masks are rectangular (RectMask2D);
+// colour transitions apply at once; masks are rectangular (ClipRect);
 // text is left-to-right without kerning or shaping.
 //
 // Ownership. Components belong to their objects; the UI system keeps raw
@@ -34,7 +34,7 @@
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Sprites.h"

@@ -8,7 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -103,7 +103,7 @@ const bool kEnumNames = [] {
     TypeRegistry::Inherit<Text, Graphic>();
     TypeRegistry::Inherit<Button, Selectable>();
     TypeRegistry::Inherit<Slider, Selectable>();
-    TypeRegistry::Inherit<GridLayoutGroup, LayoutGroup>();
+    TypeRegistry::Inherit<GridLayout, LayoutGroup>();
     TypeRegistry::Inherit<HorizontalOrVerticalLayoutGroup, LayoutGroup>();
     TypeRegistry::Inherit<HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup>();
     TypeRegistry::Inherit<VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup>();
@@ -115,8 +115,8 @@ BK_REGISTER_TYPE(RectTransform, "RectTransform") {
     t.Field("anchorMin", &RectTransform::anchorMin)
         .Field("anchorMax", &RectTransform::anchorMax)
         .Field("pivot", &RectTransform::pivot)
-        .Field("sizeDelta", &RectTransform::sizeDelta)
-        .Field("anchoredPosition", &RectTransform::anchoredPosition);
+        .Field("sizeOffset", &RectTransform::sizeOffset)
+        .Field("anchorOffset", &RectTransform::anchorOffset);
 }
 
 BK_REGISTER_TYPE(Canvas, "Canvas") {
@@ -137,7 +137,7 @@ BK_REGISTER_TYPE(CanvasGroup, "CanvasGroup") {
 }
 
 BK_REGISTER_TYPE(Graphic, "Graphic") {
-    t.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+    t.Field("color", &Graphic::color).Field("catchesPointer", &Graphic::catchesPointer);
 }
 
 BK_REGISTER_TYPE(Image, "Image") {
@@ -182,13 +182,13 @@ BK_REGISTER_TYPE(LayoutGroup, "LayoutGroup") {
     t.Field("padding", &LayoutGroup::padding).Field("childAlignment", &LayoutGroup::childAlignment);
 }
 
-BK_REGISTER_TYPE(GridLayoutGroup, "GridLayoutGroup") {
-    t.Field("cellSize", &GridLayoutGroup::cellSize)
-        .Field("spacing", &GridLayoutGroup::spacing)
-        .Field("startCorner", &GridLayoutGroup::startCorner)
-        .Field("startAxis", &GridLayoutGroup::startAxis)
-        .Field("constraint", &GridLayoutGroup::constraint)
-        .Field("constraintCount", &GridLayoutGroup::constraintCount);
+BK_REGISTER_TYPE(GridLayout, "GridLayout") {
+    t.Field("cellSize", &GridLayout::cellSize)
+        .Field("spacing", &GridLayout::spacing)
+        .Field("startCorner", &GridLayout::startCorner)
+        .Field("startAxis", &GridLayout::startAxis)
+        .Field("constraint", &GridLayout::constraint)
+        .Field("constraintCount", &GridLayout::constraintCount);
 }
 
 BK_REGISTER_TYPE(HorizontalOrVerticalLayoutGroup, "HorizontalOrVerticalLayoutGroup") {
@@ -206,19 +206,19 @@ BK_REGISTER_TYPE(ContentSizeFitter, "ContentSizeFitter") {
     t.Field("horizontalFit", &ContentSizeFitter::horizontalFit).Field("verticalFit", &ContentSizeFitter::verticalFit);
 }
 
-BK_REGISTER_TYPE(ScrollRect, "ScrollRect") {
-    t.Field("content", &ScrollRect::content)
-        .Field("viewport", &ScrollRect::viewport)
-        .Field("horizontal", &ScrollRect::horizontal)
-        .Field("vertical", &ScrollRect::vertical)
-        .Field("movementType", &ScrollRect::movementType)
-        .Field("elasticity", &ScrollRect::elasticity)
-        .Field("inertia", &ScrollRect::inertia)
-        .Field("decelerationRate", &ScrollRect::decelerationRate)
-        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
+BK_REGISTER_TYPE(ScrollView, "ScrollView") {
+    t.Field("content", &ScrollView::content)
+        .Field("viewport", &ScrollView::viewport)
+        .Field("horizontal", &ScrollView::horizontal)
+        .Field("vertical", &ScrollView::vertical)
+        .Field("movementType", &ScrollView::movementType)
+        .Field("elasticity", &ScrollView::elasticity)
+        .Field("inertia", &ScrollView::inertia)
+        .Field("decelerationRate", &ScrollView::decelerationRate)
+        .Field("scrollSensitivity", &ScrollView::scrollSensitivity);
 }
 
-BK_REGISTER_TYPE(RectMask2D, "RectMask2D") {}
+BK_REGISTER_TYPE(ClipRect, "ClipRect") {}
 BK_REGISTER_TYPE(SafeAreaFitter, "SafeAreaFitter") {}
 
 namespace Detail {

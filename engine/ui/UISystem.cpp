@@ -12,7 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 
@@ -40,11 +40,11 @@ void UISystem::RegisterCanvas(Canvas* canvas) {
 
 void UISystem::UnregisterCanvas(Canvas* canvas) { std::erase(_canvases, canvas); }
 
-void UISystem::RunPhase(Phase phase) {
-    if (phase == Phase::Pointer) {
+void UISystem::Run(FrameStep step) {
+    if (step == FrameStep::RoutePointer) {
         Layout();
         RoutePointer();
-    } else if (phase == Phase::Render) {
+    } else if (step == FrameStep::LayOutUI) {
         BuildDrawList();
     }
 }
@@ -89,7 +89,7 @@ void UISystem::Layout() {
 
     _roots.clear();
     for (Canvas* c : _canvases)
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) _roots.push_back(c);
+        if (c->isEnabledInScene() && c->isTopLevel()) _roots.push_back(c);
     if (_rootKeys.size() < _roots.size()) _rootKeys.resize(_roots.size());
     for (size_t i = 0; i < _roots.size(); ++i) HierarchyKey(*_roots[i]->gameObject(), _rootKeys[i]);
     // Insertion sort by hierarchy key (a handful of canvases).
@@ -183,8 +183,8 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
         const float w = float(Screen::width()), h = float(Screen::height());
         rt.anchorMin = {sa.x / w, sa.y / h};
         rt.anchorMax = {(sa.x + sa.width) / w, (sa.y + sa.height) / h};
-        rt.sizeDelta = {0, 0};
-        rt.anchoredPosition = {0, 0};
+        rt.sizeOffset = {0, 0};
+        rt.anchorOffset = {0, 0};
     }
     if (k.fitter && k.fitter->enabled()) k.fitter->Fit(rt, parentRect);
     if (parentRect) rt.ApplyLayout(parentRect);
@@ -301,7 +301,7 @@ void UISystem::BuildDrawList() {
         out.sortingOrder = b.sortingOrder;
         out.firstQuad = _drawList.quads.size();
         for (const Entry& e : b.entries) {
-            if (!e.graphic->isActiveAndEnabled()) continue;
+            if (!e.graphic->isEnabledInScene()) continue;
             const RectFrameState& fs = e.rect->frameState();
             const size_t before = _drawList.quads.size();
             e.graphic->Emit(_drawList, fs);
@@ -325,7 +325,7 @@ void UISystem::BuildDrawList() {
 
 bool UISystem::HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const {
     Graphic* g = e.graphic;
-    if (!g->raycastTarget || !g->isActiveAndEnabled()) return false;
+    if (!g->catchesPointer || !g->isEnabledInScene()) return false;
     const RectFrameState& fs = e.rect->frameState();
     if (fs.frame != _layoutPass || !fs.blocksRaycasts) return false;
     const Vector3& c0 = fs.corners[0];
@@ -386,7 +386,7 @@ void UISystem::RaycastAllUI(const Vector2& screen, std::vector<RaycastResult>& o
                 if (!haveRay) {
                     Camera* cam = Camera::main();
                     if (!cam) break;
-                    ray = cam->ScreenPointToRay(screen);
+                    ray = cam->RayThroughScreenPoint(screen);
                     haveRay = true;
                 }
             }
@@ -415,7 +415,7 @@ bool UISystem::RaycastUI(const Vector2& screen, RaycastResult& result) {
                 if (!haveRay) {  // the camera's ray, made only when a world canvas takes the pointer
                     Camera* cam = Camera::main();
                     if (!cam) break;
-                    ray = cam->ScreenPointToRay(screen);
+                    ray = cam->RayThroughScreenPoint(screen);
                     haveRay = true;
                 }
             }
@@ -442,7 +442,7 @@ bool UISystem::RaycastColliders(const Vector2& screen, RaycastResult& result) {
     result = RaycastResult{};
     Camera* cam = Camera::main();
     if (!cam) return false;
-    const Ray ray = cam->ScreenPointToRay(screen);
+    const Ray ray = cam->RayThroughScreenPoint(screen);
     PhysicsWorld::Current().RaycastAll(ray, _hits, PhysicsLayers::kInfinity, physicsEventMask);
     if (_hits.empty()) return false;
     const RaycastHit* chosen = &_hits.front();
@@ -472,10 +472,10 @@ bool UISystem::Execute(GameObject* target, F fn) {
     Component* found[kMax];
     int n = 0;
     for (const auto& c : target->components())
-        if (n < kMax && c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) found[n++] = c.get();
+        if (n < kMax && c->isEnabledInScene() && dynamic_cast<H*>(c.get())) found[n++] = c.get();
     for (int i = 0; i < n; ++i) {
         SyncData();
-        if (found[i]->isActiveAndEnabled()) fn(*dynamic_cast<H*>(found[i]));
+        if (found[i]->isEnabledInScene()) fn(*dynamic_cast<H*>(found[i]));
     }
     return n > 0;
 }
@@ -592,7 +592,7 @@ bool UISystem::ScreenRay(const RectTransform& rt, const Vector2& screen, Camera*
     }
     Camera* cam = camera ? camera : Camera::main();
     if (!cam) return false;
-    const Ray ray = cam->ScreenPointToRay(screen);
+    const Ray ray = cam->RayThroughScreenPoint(screen);
     origin = ray.origin;
     direction = ray.direction;
     line = false;
@@ -604,7 +604,7 @@ Vector2 UISystem::WorldToScreen(const RectTransform& rt, const Vector3& world, C
     if (!canvas || canvas->rootCanvas()->renderMode != RenderMode::WorldSpace) return {world.x, world.y};
     Camera* cam = camera ? camera : Camera::main();
     if (!cam) return {world.x, world.y};
-    const Vector3 s = cam->WorldToScreenPoint(world);
+    const Vector3 s = cam->ScreenPointOf(world);
     return {s.x, s.y};
 }
 

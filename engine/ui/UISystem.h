@@ -4,9 +4,9 @@
 // callbacks in a world without any canvas too (call UISystem::Get() once).
 //
 // Each frame:
-//   Pointer phase   layout pass, then the pointer: down, up, click, drag,
+//   RoutePointer    layout pass, then the pointer: down, up, click, drag,
 //                   enter and exit callbacks (PointerEvents.h)
-//   Render phase    layout pass again (Update, routines and tweens have moved
+//   LayOutUI        layout pass again (Update, routines and tweens have moved
 //                   things), then the draw list (DrawList.h); before the
 //                   renderer, which reads drawList()
 // Headless runs do the same, so tests lay out, route and read the draw list
@@ -28,7 +28,7 @@
 // Routing. The pointer is tested against the graphics of every overlay
 // canvas, top-most canvas first (highest sorting order, then later in the
 // hierarchy), and within a canvas top-most graphic first (drawn last). A
-// graphic counts when it is a raycastTarget, enabled, inside any RectMask2D
+// graphic counts when it is a catchesPointer, enabled, inside any ClipRect
 // above it, and every canvas group above it blocks raycasts; the first such
 // graphic takes the event, whether or not something on it handles it (so a
 // panel eats taps meant for the field below). World-space canvases with
@@ -64,9 +64,8 @@ public:
     [[nodiscard]] static UISystem& Get();
     [[nodiscard]] static UISystem* Find();
 
-    [[nodiscard]] std::vector<Phase> Phases() const override { return {Phase::Pointer, Phase::Render}; }
-    [[nodiscard]] int Order() const override { return -100; }  // before the renderer in the Render phase
-    void RunPhase(Phase phase) override;
+    [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::RoutePointer, FrameStep::LayOutUI}; }
+    void Run(FrameStep step) override;
     // A destroyed object may be drawn or hit no more: the next query lays out afresh.
     void OnObjectDestroyed(GameObject&) override { _stale = true; }
 
@@ -77,9 +76,9 @@ public:
     double doubleClickTime = 0.3;    // unscaled seconds between clicks that count as one click series
 
     // ---- layout and drawing --------------------------------------------------------------
-    // Runs a layout pass now (also done in the Pointer and Render phases).
+    // Runs a layout pass now (also done in the RoutePointer and LayOutUI steps).
     void Layout();
-    // Layout pass, then rebuilds the draw list (the Render phase does this).
+    // Layout pass, then rebuilds the draw list (the LayOutUI step does this).
     void BuildDrawList();
     [[nodiscard]] const UIDrawList& drawList() const noexcept { return _drawList; }
     // Number of the latest layout pass (RectFrameState::frame).
@@ -93,7 +92,7 @@ public:
     void RaycastAllUI(const Vector2& screen, std::vector<RaycastResult>& out);
     // UI first, then colliders (as the routing does).
     bool Raycast(const Vector2& screen, RaycastResult& result);
-    // The primary pointer was over a UI graphic in this frame's Pointer phase.
+    // The primary pointer was over a UI graphic in this frame's RoutePointer step.
     [[nodiscard]] bool IsPointerOverUI() const noexcept { return _overUI; }
     [[nodiscard]] bool IsPointerOverUI(const Vector2& screen) {
         RaycastResult r;
@@ -113,7 +112,7 @@ public:
     template <class H>
     [[nodiscard]] static bool HasHandler(const GameObject& o) {
         for (const auto& c : o.components())
-            if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) return true;
+            if (c->isEnabledInScene() && dynamic_cast<H*>(c.get())) return true;
         return false;
     }
 
@@ -194,7 +193,7 @@ private:
 // Static calls on the current world's UISystem, named as the game calls them.
 class EventSystem {
 public:
-    // The primary pointer is over a UI graphic (as of this frame's Pointer phase).
+    // The primary pointer is over a UI graphic (as of this frame's RoutePointer step).
     [[nodiscard]] static bool IsPointerOverGameObject();
     [[nodiscard]] static bool IsPointerOverUI() { return IsPointerOverGameObject(); }
     [[nodiscard]] static bool IsPointerOverUI(const Vector2& screen);

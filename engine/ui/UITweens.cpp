@@ -20,22 +20,22 @@ Tween FillAmount(Image& image, float to, float seconds) {
 }
 
 Tween AnchorPos(RectTransform& r, const Vector2& to, float seconds) {
-    return Tween::To([&r] { return r.anchoredPosition; }, [&r](Vector2 v) { r.anchoredPosition = v; }, to, seconds)
+    return Tween::To([&r] { return r.anchorOffset; }, [&r](Vector2 v) { r.anchorOffset = v; }, to, seconds)
         .SetTarget(&r);
 }
 
 Tween AnchorPosX(RectTransform& r, float to, float seconds) {
-    return Tween::To([&r] { return r.anchoredPosition.x; }, [&r](float v) { r.anchoredPosition.x = v; }, to, seconds)
+    return Tween::To([&r] { return r.anchorOffset.x; }, [&r](float v) { r.anchorOffset.x = v; }, to, seconds)
         .SetTarget(&r);
 }
 
 Tween AnchorPosY(RectTransform& r, float to, float seconds) {
-    return Tween::To([&r] { return r.anchoredPosition.y; }, [&r](float v) { r.anchoredPosition.y = v; }, to, seconds)
+    return Tween::To([&r] { return r.anchorOffset.y; }, [&r](float v) { r.anchorOffset.y = v; }, to, seconds)
         .SetTarget(&r);
 }
 
 Tween SizeDelta(RectTransform& r, const Vector2& to, float seconds) {
-    return Tween::To([&r] { return r.sizeDelta; }, [&r](Vector2 v) { r.sizeDelta = v; }, to, seconds).SetTarget(&r);
+    return Tween::To([&r] { return r.sizeOffset; }, [&r](Vector2 v) { r.sizeOffset = v; }, to, seconds).SetTarget(&r);
 }
 
 Tween Scale(RectTransform& r, const Vector3& to, float seconds) {
@@ -53,8 +53,8 @@ Tween PunchScale(RectTransform& r, const Vector3& punch, float seconds, int vibr
 }
 
 Tween PunchAnchorPos(RectTransform& r, const Vector2& punch, float seconds, int vibrato, float elasticity) {
-    return Tween::Punch([&r] { return Vector3(r.anchoredPosition, 0); },
-                        [&r](Vector3 v) { r.anchoredPosition = Vector2(v); }, Vector3(punch, 0), seconds, vibrato,
+    return Tween::Punch([&r] { return Vector3(r.anchorOffset, 0); },
+                        [&r](Vector3 v) { r.anchorOffset = Vector2(v); }, Vector3(punch, 0), seconds, vibrato,
                         elasticity)
         .SetTarget(&r);
 }

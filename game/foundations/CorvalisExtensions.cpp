@@ -221,7 +221,7 @@ Engine::Vector3 CorvalisExtensions::GetRandomPointInBounds(const Engine::Bounds&
 }
 
 Engine::Vector2 CorvalisExtensions::GetPositionOnScreen(const Engine::RectTransform& rect, const Engine::Camera& camera) {
-    return Engine::Vector2(camera.WorldToScreenPoint(rect.transform().position()));
+    return Engine::Vector2(camera.ScreenPointOf(rect.transform().position()));
 }
 
 bool CorvalisExtensions::IsEqual(const Engine::Vector3& originPos, const Engine::Vector3& pos, float threshold) {

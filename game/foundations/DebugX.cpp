@@ -29,6 +29,7 @@ bool DebugX::Speaks() noexcept {
 }
 
 void DebugX::Log(std::string_view messageType, std::string_view message) {
+    if (messageType == ErrorDebugerHeader) Engine::Log::CountError();
     if (!Speaks()) return;
     std::string& sb = Builder();
     sb.clear();

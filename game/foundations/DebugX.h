@@ -9,6 +9,9 @@
 // The channels are silent unless this is a development build running in the
 // desktop editor (our --dev flag or a Debug build, see engine/core/Platform.h).
 // All formatting happens behind that test, so shipped builds pay only for it.
+// Silence decides what is printed, not what is counted: every line of the
+// Error channel counts in the engine log's error count (the report's
+// errorsLogged), spoken or not, so a headless run sees broken content.
 // One text builder is reused for every line: main thread only, no locking.
 //
 // The header names (and their spelling) are part of the log's format that
@@ -62,7 +65,8 @@ public:
     static void Warning(std::string_view message) { Log(WarrnigDebugerHeader, message); }
     static void Success(std::string_view message) { Log(SuccessDebugerHeader, message); }
 
-    // Writes `messageType` then `message` as one line, when the channels speak.
+    // Writes `messageType` then `message` as one line, when the channels speak;
+    // an Error line counts as an error either way.
     static void Log(std::string_view messageType, std::string_view message);
 
     // Whether the channels write anything in this build and on this platform;

@@ -70,7 +70,7 @@ void Unit::Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const 
     }
 }
 
-bool Unit::AgentEnabled() const noexcept { return _agent && _agent->isActiveAndEnabled(); }
+bool Unit::AgentEnabled() const noexcept { return _agent && _agent->isEnabledInScene(); }
 
 void Unit::SetMoving(bool moving) {
     if (_animator) _animator->SetBool(kIsMoving, moving);

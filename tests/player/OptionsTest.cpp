@@ -32,10 +32,19 @@ TEST(PlayerOptions, RejectsUnknownFlagsAndBadValues) {
         {{"--seconds", "-1"}, "expects a number"},
         {{"--frames", "1.5"}, "whole number"},
         {{"--seed", "-3"}, "whole number"},
+        // The generators are 32-bit: a larger seed would play the same game as a smaller one.
+        {{"--seed", "4294967296"}, "from 0 to 4294967295"},
+        {{"--seed", "18446744073709551617"}, "from 0 to 4294967295"},
         {{"--at", "2"}, "--at needs --screenshot"},
+        // An empty path would quietly mean the default: the real data directory, the built-in content.
+        {{"--data-dir", ""}, "--data-dir needs a non-empty path"},
+        {{"--report", ""}, "--report needs a non-empty path"},
+        {{"--content", ""}, "--content needs a non-empty path"},
+        {{"--screenshot", ""}, "--screenshot needs a non-empty path"},
     };
     for (const auto& c : cases) {
         auto r = ParseOptions(c.args);
         EXPECT_NE(r.error.find(c.needle), std::string::npos) << c.args[0] << " gave: " << r.error;
     }
+    EXPECT_EQ(*ParseOptions({"--seed", "4294967295"}).options.seed, 4294967295u) << "the largest seed is good";
 }

@@ -1,8 +1,10 @@
 // Runs the real executable headless and reads its report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -99,4 +101,77 @@ TEST(PlayerRun, TheTestBattleFightsHeadlessAndReportsBlowsShotsAndDeaths) {
     EXPECT_GT(j["died"]["player"].get<int>() + j["died"]["opponent"].get<int>(), 0);
     EXPECT_GT(j["peakPlaceables"].get<int>(), 2);
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;
+}
+
+namespace {
+
+// `{dir}` in a row's arguments stands for the row's own data directory.
+std::string WithDir(std::string args, const std::string& dir) {
+    for (size_t at = args.find("{dir}"); at != std::string::npos; at = args.find("{dir}", at + dir.size()))
+        args.replace(at, 5, dir);
+    return args;
+}
+
+}  // namespace
+
+TEST(PlayerRun, FlagsThatCannotBeHonouredFailAndErrorsBeforeTheFirstFrameCount) {
+    struct Row {
+        const char* what;
+        const char* args;
+        bool corruptSettings;
+        int status;
+        const char* needle;  // in the output
+        int errorsLogged;    // in {dir}/report.json; < 0: no report expected
+    };
+    const Row rows[] = {
+        {"a corrupt settings file counts", "--headless --frames 5 --data-dir {dir} --report {dir}/report.json", true, 0,
+         "is corrupt", 1},
+        {"--at past the run's end writes nothing and fails",
+         "--headless --frames 30 --screenshot {dir}/shot.png --at 5 --data-dir {dir} --report {dir}/report.json", false, 1,
+         "no screenshot was written", 1},
+        {"an empty --data-dir", "--headless --frames 5 --data-dir ''", false, 2, "usage: brightkeep", -1},
+        {"an empty --report", "--headless --frames 5 --data-dir {dir} --report ''", false, 2, "usage: brightkeep", -1},
+        {"an empty --content", "--headless --frames 5 --data-dir {dir} --content ''", false, 2, "usage: brightkeep", -1},
+        {"a seed past 32 bits", "--headless --frames 5 --data-dir {dir} --seed 4294967296", false, 2, "4294967295", -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Testing::TempDir dir;
+        if (row.corruptSettings) std::ofstream(dir.path() / "settings.txt") << "gold=plenty\n";
+        RunResult r = RunPlayer(WithDir(row.args, dir.str()));
+        EXPECT_EQ(r.status, row.status) << r.out;
+        EXPECT_NE(r.out.find(row.needle), std::string::npos) << r.out;
+        if (row.errorsLogged >= 0) {
+            nlohmann::json j = ReadJson(dir.path() / "report.json");
+            ASSERT_TRUE(j.is_object()) << r.out;
+            EXPECT_EQ(j["errorsLogged"], row.errorsLogged) << r.out;
+        }
+        if (std::string(row.args).find("shot.png") != std::string::npos) {
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "shot.png"));
+        }
+    }
+}
+
+TEST(PlayerRun, BrokenContentFoundDuringTheBattleCountsInAHeadlessReport) {
+    // The archers' arrow template loses its Projectile: each shot is a content
+    // mistake, reported on a game channel that prints only in development builds.
+    Testing::TempDir dir;
+    const std::filesystem::path content = dir.path() / "content";
+    std::filesystem::copy(BRIGHTKEEP_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    nlohmann::json arrow = ReadJson(content / "templates/arrow.json");
+    ASSERT_TRUE(arrow.is_object());
+    auto& components = arrow["components"];
+    components.erase(std::remove_if(components.begin(), components.end(),
+                                    [](const nlohmann::json& c) { return c["type"] == "Projectile"; }),
+                     components.end());
+    std::ofstream(content / "templates/arrow.json") << arrow.dump(2);
+
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunPlayer("--headless --scene TestBattle --seconds 40 --seed 5 --content " + content.string() +
+                            " --data-dir " + dir.str() + " --report " + report.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json j = ReadJson(report);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["projectilesFired"]["player"].get<int>() + j["projectilesFired"]["opponent"].get<int>(), 0);
+    EXPECT_GT(j["errorsLogged"].get<int>(), 0) << "whether the channel printed or not, the errors count";
 }

@@ -262,10 +262,10 @@ private:
             root->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
             auto* bar = root->AddComponent<HealthBar>();
             auto widget = std::make_unique<Engine::GameObject>("Widget");
-            widget->AddComponent<Engine::RectTransform>()->sizeDelta = {1.2f, 0.15f};
+            widget->AddComponent<Engine::RectTransform>()->sizeOffset = {1.2f, 0.15f};
             auto fill = std::make_unique<Engine::GameObject>("Fill");
             auto* fillRect = fill->AddComponent<Engine::RectTransform>();
-            fillRect->sizeDelta = {1.2f, 0.15f};
+            fillRect->sizeOffset = {1.2f, 0.15f};
             fill->AddComponent<Engine::Image>();
             Engine::GameObject* w = root->AddChild(std::move(widget));
             w->AddChild(std::move(fill));

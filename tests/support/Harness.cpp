@@ -23,7 +23,6 @@ TempDir::~TempDir() {
 }
 
 Harness::Harness() {
-    Engine::Time::mode = Engine::ClockMode::FixedStep;
     Engine::Time::fixedStep = 1.0f / 60.0f;
     Engine::Log::ResetErrorCount();
     // Stored settings of a test (and of any child process it starts) live in
@@ -31,6 +30,7 @@ Harness::Harness() {
     Engine::StoredSettings::Open(dataDir.path());
     setenv("XDG_DATA_HOME", dataDir.str().c_str(), 1);
     setenv("XDG_CACHE_HOME", dataDir.str().c_str(), 1);
+    InstallHarnessSystems(world);
 }
 
 Harness::~Harness() { Engine::StoredSettings::Close(); }

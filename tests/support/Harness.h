@@ -1,4 +1,7 @@
-// The test world: fixed-step clock, captured log, a temporary data directory.
+// The test world: fixed-step clock, captured log, a temporary data directory,
+// and the engine's systems installed as the executable installs them (tests of
+// one engine area get that area's systems as they use them; either way they
+// run in the steps of engine/core/Frame.h).
 //
 //   Harness h;                  // a fresh world, current for the test
 //   auto& scene = h.world.CreateScene("Test");
@@ -13,6 +16,9 @@
 #include "engine/core/World.h"
 
 namespace Testing {
+
+// Installs the systems a test program's harness starts with (support/systems/).
+void InstallHarnessSystems(Engine::World& world);
 
 // A directory under /tmp removed when the test ends.
 class TempDir {

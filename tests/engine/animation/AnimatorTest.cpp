@@ -162,7 +162,7 @@ TEST_F(AnimatorTest, UnknownParametersAreReportedOncePerNameAndIgnored) {
     EXPECT_TRUE(h.log.Contains("Animator on \"Warrior\""));
 }
 
-TEST_F(AnimatorTest, ConditionsMoveBetweenStatesInTheAnimationPhaseOfTheSameFrame) {
+TEST_F(AnimatorTest, ConditionsMoveBetweenStatesInTheAnimateStepOfTheSameFrame) {
     animator->SetController(Controller(kWarrior));
     animator->SetBool("IsMoving", true);
     h.world.Step();
@@ -170,7 +170,7 @@ TEST_F(AnimatorTest, ConditionsMoveBetweenStatesInTheAnimationPhaseOfTheSameFram
     animator->SetBool("IsMoving", false);
     h.world.Step();
     EXPECT_TRUE(animator->IsInState("Idle"));
-    // A trigger set in Update is seen in the same frame's Animation phase.
+    // A trigger set in Update is seen in the same frame's Animate step.
     h.world.Step();
     fighter->setTriggerInUpdate = "Attack";
     h.world.Step();
@@ -365,7 +365,7 @@ TEST_F(AnimatorTest, AnEventHandlerThatDisablesItsObjectStopsThatFramesPlay) {
     fighter->disableOnBlow = true;
     animator->Advance(1.0f);  // would be 10 passes
     EXPECT_EQ(fighter->blows.size(), 1u);
-    EXPECT_FALSE(animator->isActiveAndEnabled());
+    EXPECT_FALSE(animator->isEnabledInScene());
     EXPECT_EQ(AnimationSystem::Current().AnimatorCount(), 0);
     // Enabling again starts over from the default state.
     unit->SetActive(true);

@@ -115,12 +115,12 @@ TEST_F(AssetLoader, DownloadCopiesBundlesInChunksWithProgressReadOnTheMainThread
 
     int calls = 0;
     bool onMain = false;
-    Phase phase = Phase::Count;
+    FrameStep step = FrameStep::Count;
     AsyncHandle h1 = Assets::DownloadDependenciesAsync("Far");
     h1.OnCompleted([&](const AsyncHandle& h) {
         ++calls;
         onMain = std::this_thread::get_id() == mainThread;
-        phase = World::Current().CurrentPhase();
+        step = World::Current().CurrentStep();
         EXPECT_EQ(h.Status(), AsyncOperationStatus::Succeeded);
     });
     EXPECT_FALSE(h1.IsDone());
@@ -144,7 +144,7 @@ TEST_F(AssetLoader, DownloadCopiesBundlesInChunksWithProgressReadOnTheMainThread
     h.world.Step();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(onMain);
-    EXPECT_EQ(phase, Phase::Update);
+    EXPECT_EQ(step, FrameStep::DeliverAssets);
     EXPECT_EQ(Sha256::OfFile(CacheFile("far")), Sha256::OfBytes(farBytes.data(), farBytes.size()));
     EXPECT_TRUE(fs::exists(CacheFile("common")));
     EXPECT_FALSE(fs::exists(CacheFile("far").string() + ".part"));

@@ -110,7 +110,7 @@ TEST_F(AudioSourceTest, DisablingOrDestroyingTheSourceStopsItsSounds) {
     EXPECT_EQ(audio.mixer().ActiveVoiceCount(), 0);
 }
 
-TEST_F(AudioSourceTest, PlayOnAwakeStartsWhenEnabled) {
+TEST_F(AudioSourceTest, AutoPlayStartsWhenEnabled) {
     GameObject* other = h.world.CreateObject("Jukebox");
     other->SetActive(false);
     auto* music = other->AddComponent<AudioSource>();
@@ -138,7 +138,7 @@ TEST_F(AudioSourceTest, ACloneCopiesSettingsButNotThePlayingSound) {
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->clip, source->clip);
     EXPECT_EQ(clone->volume, 0.25f);
-    // playOnAwake (default true) started the clone's own sound; stopping it leaves ours.
+    // autoPlay (default true) started the clone's own sound; stopping it leaves ours.
     clone->Stop();
     EXPECT_TRUE(source->isPlaying());
 }
@@ -156,7 +156,7 @@ TEST(AudioSourceContent, IsRegisteredWithItsAuthoredFields) {
     AudioSource s;
     NoContext ctx;
     const nlohmann::json fields = {{"clip", "Music"}, {"output", "Master/Music"}, {"volume", 0.8},
-                                   {"pitch", 1.25},   {"loop", true},            {"playOnAwake", false}};
+                                   {"pitch", 1.25},   {"loop", true},            {"autoPlay", false}};
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const FieldInfo* f = info->FindField(it.key());
         ASSERT_NE(f, nullptr) << it.key();
@@ -167,7 +167,7 @@ TEST(AudioSourceContent, IsRegisteredWithItsAuthoredFields) {
     EXPECT_FLOAT_EQ(s.volume, 0.8f);
     EXPECT_FLOAT_EQ(s.pitch, 1.25f);
     EXPECT_TRUE(s.loop);
-    EXPECT_FALSE(s.playOnAwake);
+    EXPECT_FALSE(s.autoPlay);
     EXPECT_NE(info->FindField("output")->read(s, "Master/Voice", ctx), "");
 }
 

@@ -18,8 +18,8 @@ TEST(Layers, TheGamesLayersHaveFixedNumbersAndMasks) {
     EXPECT_EQ(Layers::LayerToName(9), "Placeable");
     EXPECT_EQ(Layers::LayerToName(31), "");
     EXPECT_EQ(Layers::LayerToName(32), "");
-    EXPECT_EQ(Layers::GetMask({"PlacementArea", "ForbiddenArea"}), (1 << 10) | (1 << 11));
-    EXPECT_EQ(Layers::GetMask({"Nope", "Default"}), 1);
+    EXPECT_EQ(Layers::MaskOfNames({"PlacementArea", "ForbiddenArea"}), (1 << 10) | (1 << 11));
+    EXPECT_EQ(Layers::MaskOfNames({"Nope", "Default"}), 1);
     EXPECT_EQ(Layers::MaskOf(31), static_cast<int>(0x80000000u));
 }
 

@@ -60,7 +60,7 @@ TEST(Scenes, AdditiveLoadKeepsOthersAndUnloadRemovesOnlyThatScene) {
         void OnLoaded(Scene& s, LoadSceneMode) { out->push_back(s.name()); }
     } listener;
     listener.out = &loaded;
-    h.world.sceneLoaded.push_back(Delegate<void(Scene&, LoadSceneMode)>::Bind<&Listener::OnLoaded>(&listener));
+    h.world.sceneLoaded.AddListener(Delegate<void(Scene&, LoadSceneMode)>::Bind<&Listener::OnLoaded>(&listener));
     h.world.LoadSceneNow("Base", LoadSceneMode::Single);
     auto op = h.world.LoadScene("Extra", LoadSceneMode::Additive);
     EXPECT_FALSE(op->isDone);

@@ -21,7 +21,7 @@ struct Seen {
 };
 
 Seen Look() {
-    return {Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0), Input::mousePosition(),
+    return {Input::ButtonWentDown(0), Input::ButtonIsDown(0), Input::ButtonWentUp(0), Input::mousePosition(),
             Input::touchCount()};
 }
 
@@ -60,14 +60,14 @@ TEST(Input, ScriptedPressMoveReleaseOneFramePerStep) {
     EXPECT_FALSE(s.up);
     EXPECT_EQ(s.pos, Vector3(100, 200, 0));
     ASSERT_EQ(s.touches, 1);
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(0).state, TouchState::Pressed);
 
     h.world.Step();
     s = Look();
     EXPECT_FALSE(s.down);
     EXPECT_TRUE(s.held);
     EXPECT_EQ(s.pos, Vector3(150, 260, 0));
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(Input::GetTouch(0).state, TouchState::Moved);
     EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vector2(50, 60));
     EXPECT_EQ(Input::mouseDelta(), Vector2(50, 60));
 
@@ -75,7 +75,7 @@ TEST(Input, ScriptedPressMoveReleaseOneFramePerStep) {
     s = Look();
     EXPECT_FALSE(s.held);
     EXPECT_TRUE(s.up);
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).state, TouchState::Lifted);
 
     h.world.Step();
     s = Look();
@@ -92,10 +92,10 @@ TEST(Input, HeldStillIsStationary) {
     in.Wait(3);
     in.Release();
     h.world.StepFrames(3);
-    EXPECT_TRUE(Input::GetMouseButton(0));
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+    EXPECT_TRUE(Input::ButtonIsDown(0));
+    EXPECT_EQ(Input::GetTouch(0).state, TouchState::Held);
     h.world.StepFrames(2);
-    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_TRUE(Input::ButtonWentUp(0));
 }
 
 TEST(Input, SwipeTakesPressMovesAndRelease) {
@@ -108,8 +108,8 @@ TEST(Input, SwipeTakesPressMovesAndRelease) {
     for (int i = 0; i < 7; ++i) {
         h.world.Step();
         ys.push_back(Input::mousePosition().y);
-        downs += Input::GetMouseButtonDown(0);
-        ups += Input::GetMouseButtonUp(0);
+        downs += Input::ButtonWentDown(0);
+        ups += Input::ButtonWentUp(0);
     }
     EXPECT_EQ(ys, (std::vector<float>{100, 150, 200, 250, 300, 300, 300}));
     EXPECT_EQ(downs, 1);
@@ -121,7 +121,7 @@ TEST(Input, MouseIsATouchPointerWithOriginBottomLeft) {
     auto& in = InputSystem::Get();
     in.HandleSdlEvent(MouseButton(true, 10, 0));  // top-left pixel of the window
     h.world.Step();
-    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::ButtonWentDown(0));
     EXPECT_EQ(Input::mousePosition(), Vector3(10, Screen::height(), 0));
     ASSERT_EQ(Input::touchCount(), 1);
     EXPECT_EQ(Input::GetTouch(0).fingerId, 0);
@@ -134,11 +134,11 @@ TEST(Input, AClickShorterThanAFrameIsDownThenUp) {
     in.HandleSdlEvent(MouseButton(true, 5, 5));
     in.HandleSdlEvent(MouseButton(false, 5, 5));
     h.world.Step();
-    EXPECT_TRUE(Input::GetMouseButtonDown(0));
-    EXPECT_FALSE(Input::GetMouseButtonUp(0));
+    EXPECT_TRUE(Input::ButtonWentDown(0));
+    EXPECT_FALSE(Input::ButtonWentUp(0));
     h.world.Step();
-    EXPECT_FALSE(Input::GetMouseButtonDown(0));
-    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_FALSE(Input::ButtonWentDown(0));
+    EXPECT_TRUE(Input::ButtonWentUp(0));
 }
 
 TEST(Input, RightButtonIsNoPointer) {
@@ -146,12 +146,12 @@ TEST(Input, RightButtonIsNoPointer) {
     auto& in = InputSystem::Get();
     in.HandleSdlEvent(MouseButton(true, 5, 5, SDL_BUTTON_RIGHT));
     h.world.Step();
-    EXPECT_TRUE(Input::GetMouseButtonDown(1));
-    EXPECT_FALSE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::ButtonWentDown(1));
+    EXPECT_FALSE(Input::ButtonIsDown(0));
     EXPECT_EQ(Input::touchCount(), 0);
     in.HandleSdlEvent(MouseButton(false, 5, 5, SDL_BUTTON_RIGHT));
     h.world.Step();
-    EXPECT_TRUE(Input::GetMouseButtonUp(1));
+    EXPECT_TRUE(Input::ButtonWentUp(1));
 }
 
 TEST(Input, FirstFingerIsThePrimaryPointer) {
@@ -159,30 +159,30 @@ TEST(Input, FirstFingerIsThePrimaryPointer) {
     auto& in = InputSystem::Get();
     in.HandleSdlEvent(Finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f));
     h.world.Step();
-    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_TRUE(Input::ButtonWentDown(0));
     EXPECT_EQ(Input::mousePosition(), Vector3(360, 960, 0));
 
     in.HandleSdlEvent(Finger(SDL_FINGERDOWN, 78, 0.1f, 0.9f));
     in.HandleSdlEvent(Finger(SDL_FINGERMOTION, 78, 0.2f, 0.9f));
     h.world.Step();
-    EXPECT_FALSE(Input::GetMouseButtonDown(0));  // a second finger is only a touch
+    EXPECT_FALSE(Input::ButtonWentDown(0));  // a second finger is only a touch
     ASSERT_EQ(Input::touchCount(), 2);
     EXPECT_EQ(Input::GetTouch(1).fingerId, 1);
-    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(1).state, TouchState::Pressed);
     EXPECT_EQ(Input::mousePosition(), Vector3(360, 960, 0));
 
     in.HandleSdlEvent(Finger(SDL_FINGERUP, 77, 0.5f, 0.25f));
     h.world.Step();
-    EXPECT_TRUE(Input::GetMouseButtonUp(0));
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
-    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Stationary);
+    EXPECT_TRUE(Input::ButtonWentUp(0));
+    EXPECT_EQ(Input::GetTouch(0).state, TouchState::Lifted);
+    EXPECT_EQ(Input::GetTouch(1).state, TouchState::Held);
 
     h.world.Step();
-    EXPECT_FALSE(Input::GetMouseButton(0));  // the other finger does not take over
+    EXPECT_FALSE(Input::ButtonIsDown(0));  // the other finger does not take over
     EXPECT_EQ(Input::touchCount(), 1);
     in.HandleSdlEvent(Finger(SDL_FINGERDOWN, 79, 0.0f, 1.0f));
     h.world.Step();
-    EXPECT_TRUE(Input::GetMouseButtonDown(0));  // a new finger while none leads does
+    EXPECT_TRUE(Input::ButtonWentDown(0));  // a new finger while none leads does
     EXPECT_EQ(Input::mousePosition(), Vector3(0, 0, 0));
     EXPECT_EQ(Input::GetTouch(1).fingerId, 0);  // lowest free id again
 }
@@ -194,7 +194,7 @@ TEST(Input, MouseCopiesOfTouchesAreIgnored) {
     copy.button.which = SDL_TOUCH_MOUSEID;
     in.HandleSdlEvent(copy);
     h.world.Step();
-    EXPECT_FALSE(Input::GetMouseButtonDown(0));
+    EXPECT_FALSE(Input::ButtonWentDown(0));
 }
 
 TEST(Input, FocusLossCancelsEveryPointer) {
@@ -207,8 +207,8 @@ TEST(Input, FocusLossCancelsEveryPointer) {
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     in.HandleSdlEvent(focus);
     h.world.Step();
-    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
-    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_EQ(Input::GetTouch(0).state, TouchState::Lost);
+    EXPECT_TRUE(Input::ButtonWentUp(0));
     h.world.Step();
     EXPECT_EQ(Input::touchCount(), 0);
 }
@@ -224,12 +224,12 @@ TEST(Input, MultiTouchScriptFrames) {
     EXPECT_EQ(Input::touchCount(), 2);
     EXPECT_EQ(Input::mousePosition(), Vector3(10, 10, 0));
     h.world.Step();
-    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(1).state, TouchState::Lifted);
     EXPECT_EQ(Input::GetTouch(1).position, Vector2(20, 20));
-    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::ButtonIsDown(0));
     in.ClearScript();
     h.world.Step();
-    EXPECT_TRUE(Input::GetMouseButtonUp(0));
+    EXPECT_TRUE(Input::ButtonWentUp(0));
 }
 
 TEST(Screen, DefaultsToPortraitAndResizes) {

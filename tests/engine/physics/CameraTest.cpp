@@ -32,7 +32,7 @@ protected:
 }  // namespace
 
 TEST_F(CameraTest, TheScreenCentreLooksAlongForwardFromTheNearPlane) {
-    const Ray r = cam->ScreenPointToRay(Vector2(360, 640));
+    const Ray r = cam->RayThroughScreenPoint(Vector2(360, 640));
     const Vector3 f = cam->transform().forward();
     EXPECT_NEAR(glm::dot(r.direction, f), 1.0f, 1e-5f);
     EXPECT_NEAR(glm::length(r.origin - cam->transform().position()), cam->nearClipPlane, 1e-5f);
@@ -40,14 +40,14 @@ TEST_F(CameraTest, TheScreenCentreLooksAlongForwardFromTheNearPlane) {
 
 TEST_F(CameraTest, ScreenOriginIsBottomLeftAndTheAspectFollowsTheScreen) {
     EXPECT_NEAR(cam->aspect(), 720.0f / 1280.0f, 1e-6f);
-    const Ray bl = cam->ScreenPointToRay(Vector2(0, 0));
+    const Ray bl = cam->RayThroughScreenPoint(Vector2(0, 0));
     const Vector3 local = glm::inverse(cam->transform().rotation()) * bl.direction;
     EXPECT_LT(local.x, 0);  // left
     EXPECT_LT(local.y, 0);  // bottom
     // Top edge of the screen is half the vertical field of view above forward.
-    const Vector3 top = glm::inverse(cam->transform().rotation()) * cam->ScreenPointToRay(Vector2(360, 1280)).direction;
+    const Vector3 top = glm::inverse(cam->transform().rotation()) * cam->RayThroughScreenPoint(Vector2(360, 1280)).direction;
     EXPECT_NEAR(glm::degrees(std::atan2(top.y, top.z)), 30.0f, 1e-3f);
-    const Vector3 right = glm::inverse(cam->transform().rotation()) * cam->ScreenPointToRay(Vector2(720, 640)).direction;
+    const Vector3 right = glm::inverse(cam->transform().rotation()) * cam->RayThroughScreenPoint(Vector2(720, 640)).direction;
     EXPECT_NEAR(right.x / right.z, std::tan(glm::radians(30.0f)) * 720.0f / 1280.0f, 1e-5f);
     Screen::SetResolution(1280, 720);
     EXPECT_NEAR(cam->aspect(), 1280.0f / 720.0f, 1e-6f);
@@ -59,9 +59,9 @@ TEST_F(CameraTest, WorldToScreenInvertsScreenRaysAndMatchesTheProjectionMatrix) 
     const Matrix4 vp = cam->ProjectionMatrix() * cam->WorldToCameraMatrix();
     for (int i = 0; i < 200; ++i) {
         const Vector2 s(px(rng), py(rng));
-        const Ray r = cam->ScreenPointToRay(s);
+        const Ray r = cam->RayThroughScreenPoint(s);
         const Vector3 world = r.GetPoint(depth(rng));
-        const Vector3 back = cam->WorldToScreenPoint(world);
+        const Vector3 back = cam->ScreenPointOf(world);
         EXPECT_NEAR(back.x, s.x, 2e-3f);
         EXPECT_NEAR(back.y, s.y, 2e-3f);
         EXPECT_GT(back.z, cam->nearClipPlane);
@@ -96,10 +96,10 @@ TEST_F(CameraTest, ATapOnTheScreenFindsThePlacementAreaUnderIt) {
     auto* box = area->AddComponent<BoxCollider>();
     box->size = {4, 0.1f, 4};
     box->isTrigger = true;
-    const Vector3 onScreen = cam->WorldToScreenPoint({2.5f, 0.05f, -3.5f});
+    const Vector3 onScreen = cam->ScreenPointOf({2.5f, 0.05f, -3.5f});
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(cam->ScreenPointToRay(onScreen), hit, Physics::kInfinity,
-                                 Layers::GetMask({"PlacementArea"})));
+    ASSERT_TRUE(Physics::Raycast(cam->RayThroughScreenPoint(onScreen), hit, Physics::kInfinity,
+                                 Layers::MaskOfNames({"PlacementArea"})));
     EXPECT_EQ(hit.collider, box);
     EXPECT_NEAR(hit.point.x, 2.5f, 1e-3f);
     EXPECT_NEAR(hit.point.z, -3.5f, 1e-3f);

@@ -20,7 +20,7 @@ struct Reference {
     static std::vector<Collider*> All(World& w) {
         std::vector<Collider*> all;
         w.FindObjectsOfType<Collider>(all);
-        std::erase_if(all, [](Collider* c) { return !c->isActiveAndEnabled(); });
+        std::erase_if(all, [](Collider* c) { return !c->isEnabledInScene(); });
         std::sort(all.begin(), all.end(), [](Collider* a, Collider* b) { return a->InstanceId() < b->InstanceId(); });
         return all;
     }
@@ -165,8 +165,8 @@ public:
         switch (I(0, 3)) {
             case 0: return Physics::kAllLayers;
             case 1: return Layers::MaskOf(kLayers[I(0, 3)]);
-            case 2: return Layers::MaskOf(kLayers[I(0, 3)]) | Layers::GetMask({"PlayingField", "PlacementArea"});
-            default: return Layers::GetMask({"Placeable"});
+            case 2: return Layers::MaskOf(kLayers[I(0, 3)]) | Layers::MaskOfNames({"PlayingField", "PlacementArea"});
+            default: return Layers::MaskOfNames({"Placeable"});
         }
     }
 
@@ -197,7 +197,7 @@ void CompareQueries(World& w, RandomScene& scene, int queries) {
         const float maxD = scene.Chance(0.5f) ? Physics::kInfinity : scene.U(0, 60);
         const int mask = scene.RandomMask();
         const bool triggers = scene.Chance(0.8f);
-        const auto qti = triggers ? QueryTriggerInteraction::Collide : QueryTriggerInteraction::Ignore;
+        const auto qti = triggers ? TriggerHits::Include : TriggerHits::Exclude;
         const auto want = Reference::Ray_(w, ray, maxD, mask, triggers);
         physics.RaycastAll(ray, got, maxD, mask, qti);
         ExpectSameHits(got, want, "RaycastAll", q);
@@ -206,10 +206,10 @@ void CompareQueries(World& w, RandomScene& scene, int queries) {
         ASSERT_EQ(any, !want.empty()) << "Raycast query " << q;
         if (any) ExpectSameHits({hit}, {want.front()}, "Raycast", q);
         RaycastHit some[3];
-        const int n = physics.RaycastNonAlloc(ray, some, 3, maxD, mask, qti);
+        const int n = physics.Raycast(ray, some, 3, maxD, mask, qti);
         ExpectSameHits(std::vector<RaycastHit>(some, some + n),
                        std::vector<RaycastHit>(want.begin(), want.begin() + std::min<long>(3, long(want.size()))),
-                       "RaycastNonAlloc", q);
+                       "Raycast", q);
 
         const Vector3 c(scene.U(-40, 40), scene.U(-1, 4), scene.U(-40, 40));
         const float r = scene.Chance(0.05f) ? scene.U(20, 80) : scene.U(0, 6);
@@ -217,9 +217,9 @@ void CompareQueries(World& w, RandomScene& scene, int queries) {
         physics.OverlapSphere(c, r, overlaps, mask, qti);
         ASSERT_EQ(overlaps, wantO) << "OverlapSphere query " << q;
         Collider* buf[15];
-        const int m = physics.OverlapSphereNonAlloc(c, r, buf, 15, mask, qti);
+        const int m = physics.OverlapSphere(c, r, buf, 15, mask, qti);
         ASSERT_EQ(m, std::min<int>(15, int(wantO.size())));
-        for (int i = 0; i < m; ++i) ASSERT_EQ(buf[i], wantO[static_cast<size_t>(i)]) << "OverlapSphereNonAlloc " << q;
+        for (int i = 0; i < m; ++i) ASSERT_EQ(buf[i], wantO[static_cast<size_t>(i)]) << "OverlapSphere " << q;
     }
 }
 
@@ -259,10 +259,10 @@ TEST(GridVersusBruteForceSync, WithAutoSyncOffQueriesSeeTheLastSync) {
     o->AddComponent<SphereCollider>();
     Collider* buf[1];
     o->transform().localPosition = {10, 0, 0};
-    EXPECT_EQ(physics.OverlapSphereNonAlloc({10, 0, 0}, 0.1f, buf, 1), 0);  // not synced yet
+    EXPECT_EQ(physics.OverlapSphere({10, 0, 0}, 0.1f, buf, 1), 0);           // not synced yet
     h.world.Step();                                                          // the frame syncs
-    EXPECT_EQ(physics.OverlapSphereNonAlloc({10, 0, 0}, 0.1f, buf, 1), 1);
+    EXPECT_EQ(physics.OverlapSphere({10, 0, 0}, 0.1f, buf, 1), 1);
     o->transform().localPosition = {20, 0, 0};
     Physics::SyncTransforms();
-    EXPECT_EQ(physics.OverlapSphereNonAlloc({20, 0, 0}, 0.1f, buf, 1), 1);
+    EXPECT_EQ(physics.OverlapSphere({20, 0, 0}, 0.1f, buf, 1), 1);
 }

@@ -29,26 +29,26 @@ TEST(PhysicsAllocation, BufferQueriesNeverAllocateEvenWhileObjectsMove) {
     }
     GameObject* ground = h.world.CreateObject("Ground");
     ground->AddComponent<BoxCollider>()->size = {100, 1, 100};
-    const int mask = Layers::GetMask({"Placeable"});
+    const int mask = Layers::MaskOfNames({"Placeable"});
     Collider* buffer[15];
     RaycastHit hits[4];
     RaycastHit hit;
     // Warm up: every record has been placed once where it will move to.
     for (int pass = 0; pass < 2; ++pass)
         for (GameObject* u : units) u->transform().localPosition.y = pass == 0 ? 0.001f : 0.0f;
-    (void)Physics::OverlapSphereNonAlloc({5, 0, 5}, 3, buffer, 15, mask);
+    (void)Physics::OverlapSphere({5, 0, 5}, 3, buffer, 15, mask);
 
     const long before = Testing::Allocations();
     int found = 0;
     for (int q = 0; q < 500; ++q) {
         // Small moves within cells, as walking does between two queries.
         units[static_cast<size_t>(q % 200)]->transform().localPosition.y = (q % 2) ? 0.001f : 0.0f;
-        found += Physics::OverlapSphereNonAlloc({float(q % 25), 0, float(q % 13)}, 3, buffer, 15, mask);
+        found += Physics::OverlapSphere({float(q % 25), 0, float(q % 13)}, 3, buffer, 15, mask);
         found += Physics::Raycast(Ray({float(q % 25), 10, float(q % 13)}, {0, -1, 0}), hit) ? 1 : 0;
-        found += Physics::RaycastNonAlloc(Ray({-5, 0.5f, float(q % 13)}, {1, 0, 0}), hits, 4);
+        found += Physics::Raycast(Ray({-5, 0.5f, float(q % 13)}, {1, 0, 0}), hits, 4);
     }
     EXPECT_EQ(Testing::Allocations() - before, 0);
     EXPECT_GT(found, 500);
     // The count never exceeds the buffer.
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({10, 0, 5}, 50, buffer, 15, mask), 15);
+    EXPECT_EQ(Physics::OverlapSphere({10, 0, 5}, 50, buffer, 15, mask), 15);
 }

@@ -63,11 +63,11 @@ TEST_F(PhysicsTest, LayerMaskSelectsWhatTheRaySees) {
     BoxCollider* placement = Box({0, 0.05f, 0}, {10, 0.1f, 10}, area, true);
     RaycastHit hit;
     const Ray down({1, 20, 1}, kDown);
-    ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::GetMask({"PlayingField"})));
+    ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::MaskOfNames({"PlayingField"})));
     EXPECT_EQ(hit.collider, ground);
-    ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::GetMask({"PlacementArea"})));
+    ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::MaskOfNames({"PlacementArea"})));
     EXPECT_EQ(hit.collider, placement);
-    EXPECT_FALSE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::GetMask({"ForbiddenArea"})));
+    EXPECT_FALSE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::MaskOfNames({"ForbiddenArea"})));
 }
 
 TEST_F(PhysicsTest, TriggersAreHitUnlessTheQueryIgnoresThem) {
@@ -77,15 +77,15 @@ TEST_F(PhysicsTest, TriggersAreHitUnlessTheQueryIgnoresThem) {
     const Ray ray({0, 0, 0}, {0, 0, 1});
     ASSERT_TRUE(Physics::Raycast(ray, hit));
     EXPECT_EQ(hit.collider, trigger);
-    ASSERT_TRUE(Physics::Raycast(ray, hit, Physics::kInfinity, Physics::kAllLayers, QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(Physics::Raycast(ray, hit, Physics::kInfinity, Physics::kAllLayers, TriggerHits::Exclude));
     EXPECT_EQ(hit.collider, solid);
     Collider* found[4];
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 5}, 0.1f, found, 4), 1);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 5}, 0.1f, found, 4), 1);
     EXPECT_EQ(found[0], trigger);
-    PhysicsWorld::Current().queriesHitTriggers = false;
+    PhysicsWorld::Current().includeTriggersByDefault = false;
     ASSERT_TRUE(Physics::Raycast(ray, hit));
     EXPECT_EQ(hit.collider, solid);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 5}, 0.1f, found, 4), 0);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 5}, 0.1f, found, 4), 0);
 }
 
 TEST_F(PhysicsTest, ARayStartingInsideAShapeHitsItAtDistanceZero) {
@@ -137,7 +137,7 @@ TEST_F(PhysicsTest, RaycastAllSortsByDistanceAndHonoursMaxDistance) {
     Physics::RaycastAll(Ray({0, 0, 0}, {0, 0, 1}), all, 14.4999f);
     EXPECT_EQ(all.size(), 1u);
     RaycastHit buffer[2];
-    EXPECT_EQ(Physics::RaycastNonAlloc(Ray({0, 0, 0}, {0, 0, 1}), buffer, 2), 2);
+    EXPECT_EQ(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), buffer, 2), 2);
     EXPECT_EQ(buffer[0].collider, nearS);
     EXPECT_EQ(buffer[1].collider, mid);
 }
@@ -155,16 +155,16 @@ TEST_F(PhysicsTest, OverlapFillsAtMostTheBufferInCreationOrderAndLeavesTheRest) 
     Collider* buffer[15];
     Collider* sentinel = reinterpret_cast<Collider*>(uintptr_t(0x1));
     std::fill(std::begin(buffer), std::end(buffer), sentinel);
-    const int n = Physics::OverlapSphereNonAlloc({0.75f, 1, 0.75f}, 3, buffer, 15, Layers::GetMask({"Placeable"}));
+    const int n = Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, buffer, 15, Layers::MaskOfNames({"Placeable"}));
     EXPECT_EQ(n, 15);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(buffer[i], made[static_cast<size_t>(i)]);
     // A smaller request writes only its part.
     std::fill(std::begin(buffer), std::end(buffer), sentinel);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0.75f, 1, 0.75f}, 3, buffer, 4, Layers::GetMask({"Placeable"})), 4);
+    EXPECT_EQ(Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, buffer, 4, Layers::MaskOfNames({"Placeable"})), 4);
     EXPECT_EQ(buffer[3], made[3]);
     EXPECT_EQ(buffer[4], sentinel);
     std::vector<Collider*> all;
-    Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, all, Layers::GetMask({"Placeable"}));
+    Physics::OverlapSphere({0.75f, 1, 0.75f}, 3, all, Layers::MaskOfNames({"Placeable"}));
     EXPECT_EQ(all, made);
 }
 
@@ -173,15 +173,15 @@ TEST_F(PhysicsTest, OverlapTouchingCountsAndEachShapeIsExact) {
     Box({0, 0, 3}, {2, 2, 2});                  // face at z = 2
     auto* cap = Make("Capsule", {-3, 0, 0})->AddComponent<CapsuleCollider>();  // radius 0.5, side at x = -2.5
     Collider* buf[8];
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 1.99f, buf, 8), 0);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 2.0f, buf, 8), 2);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 2.5f, buf, 8), 3);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 1.99f, buf, 8), 0);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 2.0f, buf, 8), 2);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 2.5f, buf, 8), 3);
     // Box corner: the distance to the corner (1, 1, 2) region is measured exactly, not by bounds.
     // Box edge: the distance to the edge at (1, 1, z) is 1.70; the bounds overlap already at 1.6.
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({2.2f, 2.2f, 2.0f}, 1.6f, buf, 8), 0);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({2.2f, 2.2f, 2.0f}, 1.75f, buf, 8), 1);
+    EXPECT_EQ(Physics::OverlapSphere({2.2f, 2.2f, 2.0f}, 1.6f, buf, 8), 0);
+    EXPECT_EQ(Physics::OverlapSphere({2.2f, 2.2f, 2.0f}, 1.75f, buf, 8), 1);
     cap->height = 4;  // now reaches y = ±2
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({-3, 2.4f, 0}, 0.41f, buf, 8), 1);
+    EXPECT_EQ(Physics::OverlapSphere({-3, 2.4f, 0}, 0.41f, buf, 8), 1);
 }
 
 TEST_F(PhysicsTest, CollidersFollowTheirTransformsAtOnceIncludingParentScale) {
@@ -191,11 +191,11 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformsAtOnceIncludingParentScale) {
     auto* s = child->AddComponent<SphereCollider>();
     s->radius = 0.5f;
     Collider* buf[2];
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({2, 0, 0}, 0.1f, buf, 2), 1);
+    EXPECT_EQ(Physics::OverlapSphere({2, 0, 0}, 0.1f, buf, 2), 1);
     // Moving the parent moves the child's shape; the very next query sees it.
     parent->transform().localPosition = {10, 0, 0};
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({2, 0, 0}, 0.1f, buf, 2), 0);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({12, 0, 0}, 0.1f, buf, 2), 1);
+    EXPECT_EQ(Physics::OverlapSphere({2, 0, 0}, 0.1f, buf, 2), 0);
+    EXPECT_EQ(Physics::OverlapSphere({12, 0, 0}, 0.1f, buf, 2), 1);
     // Parent scale 2: the child sits at x = 14 with radius 1.
     parent->transform().localScale = {2, 2, 2};
     RaycastHit hit;
@@ -204,34 +204,34 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformsAtOnceIncludingParentScale) {
     // Parent rotation carries the child around.
     parent->transform().localRotation = EulerDegrees({0, 90, 0});
     const Vector3 expected = parent->transform().TransformPoint({2, 0, 0});
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc(expected, 0.1f, buf, 2), 1);
+    EXPECT_EQ(Physics::OverlapSphere(expected, 0.1f, buf, 2), 1);
     // Reparenting is noticed too.
     child->transform().SetParent(nullptr, false);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({2, 0, 0}, 0.1f, buf, 2), 1);
+    EXPECT_EQ(Physics::OverlapSphere({2, 0, 0}, 0.1f, buf, 2), 1);
 }
 
 TEST_F(PhysicsTest, FieldLayerAndEnableChangesAreSeenByTheNextQuery) {
     auto* s = Sphere({0, 0, 0}, 0.5f);
     Collider* buf[2];
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({1.2f, 0, 0}, 0.1f, buf, 2), 0);
+    EXPECT_EQ(Physics::OverlapSphere({1.2f, 0, 0}, 0.1f, buf, 2), 0);
     s->radius = 1.2f;
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({1.2f, 0, 0}, 0.1f, buf, 2), 1);
+    EXPECT_EQ(Physics::OverlapSphere({1.2f, 0, 0}, 0.1f, buf, 2), 1);
     s->center = {5, 0, 0};
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({1.2f, 0, 0}, 0.1f, buf, 2), 0);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({5, 0, 0}, 0.1f, buf, 2), 1);
+    EXPECT_EQ(Physics::OverlapSphere({1.2f, 0, 0}, 0.1f, buf, 2), 0);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 1);
     s->gameObject()->layer = Layers::NameToLayer("Placeable");
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({5, 0, 0}, 0.1f, buf, 2, Layers::GetMask({"Default"})), 0);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({5, 0, 0}, 0.1f, buf, 2, Layers::GetMask({"Placeable"})), 1);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2, Layers::MaskOfNames({"Default"})), 0);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2, Layers::MaskOfNames({"Placeable"})), 1);
     s->SetEnabled(false);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({5, 0, 0}, 0.1f, buf, 2), 0);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 0);
     s->SetEnabled(true);
     s->gameObject()->SetActive(false);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({5, 0, 0}, 0.1f, buf, 2), 0);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 0);
     s->gameObject()->SetActive(true);
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({5, 0, 0}, 0.1f, buf, 2), 1);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 1);
     h.world.Destroy(s->gameObject());
     h.world.Step();
-    EXPECT_EQ(Physics::OverlapSphereNonAlloc({5, 0, 0}, 0.1f, buf, 2), 0);
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 0);
     EXPECT_EQ(PhysicsWorld::Current().ColliderCount(), 0);
 }
 

@@ -72,12 +72,11 @@ protected:
     void TearDown() override {
         h.world.GetSystem<RenderSystem>().SetRenderer(nullptr);
         window.reset();
-        Time::mode = ClockMode::FixedStep;
         Screen::Reset();
     }
 };
 
-TEST_F(Loop, RunsInRealTimeWritesTheScreenshotAndStopsAtItsLimit) {
+TEST_F(Loop, RunsOnTheFixedStepWritesTheScreenshotAndStopsAtItsLimit) {
     Testing::BuildBattleScene(h.world, 8);
     EXPECT_EQ(Screen::width(), 720);
     EXPECT_EQ(Screen::height(), 1280);
@@ -89,9 +88,37 @@ TEST_F(Loop, RunsInRealTimeWritesTheScreenshotAndStopsAtItsLimit) {
     EXPECT_EQ(r.frames, 5);
     EXPECT_TRUE(r.screenshotWritten) << r.error;
     EXPECT_TRUE(std::filesystem::file_size(o.screenshotFile) > 10000) << "a drawn frame, not an empty image";
-    EXPECT_EQ(Time::mode, ClockMode::RealTime);
+    EXPECT_NEAR(Time::time(), 5 * static_cast<double>(Time::fixedStep), 1e-9) << "five fixed steps, whatever the wall clock did";
     EXPECT_GT(r.drawCalls, 5);
     EXPECT_FALSE(r.closedByUser);
+}
+
+TEST_F(Loop, FrameTimesDecideHowManyFixedStepsRunNotHowLongTheyAre) {
+    Testing::BuildBattleScene(h.world, 4);
+    struct Case {
+        double frameSeconds;
+        int64_t drawnFramesForOneSecond;  // 60 steps of 1/60 s
+    };
+    // The first frame steps at once; then each frame steps what its time pays for (a 7 ms
+    // frame often none, and draws the latest state again), never more than four.
+    const Case cases[] = {{0.007, 142}, {1.0 / 60, 60}, {0.033, 31}, {0.050, 21}, {0.500, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameSeconds);
+        const int64_t startFrames = Time::frameCount();
+        LoopOptions o;
+        o.maxFrames = 60;
+        o.frameSeconds = [&] { return c.frameSeconds; };
+        bool everyStepFixed = true;
+        o.afterStep = [&](World&, double) {
+            everyStepFixed = everyStepFixed && Time::unscaledDeltaTime() == Time::fixedStep;
+            return true;
+        };
+        const LoopResult r = RunMainLoop(h.world, *window, o);
+        EXPECT_EQ(r.frames, 60);
+        EXPECT_EQ(Time::frameCount() - startFrames, 60);
+        EXPECT_TRUE(everyStepFixed);
+        EXPECT_EQ(r.drawnFrames, c.drawnFramesForOneSecond);
+    }
 }
 
 TEST_F(Loop, ClosingTheWindowEndsTheLoopCleanly) {

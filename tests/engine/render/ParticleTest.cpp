@@ -147,11 +147,11 @@ TEST_F(Particles, UnscaledSystemsRunWhileTheGameIsPaused) {
     EXPECT_EQ(unscaled->totalEmitted(), 1);
 }
 
-TEST_F(Particles, PlayOnAwakeStartsWhenTheObjectActivates) {
+TEST_F(Particles, AutoPlayStartsWhenTheObjectActivates) {
     GameObject* o = h.world.CreateObject("Puff");
     o->SetActive(false);
     auto* ps = o->AddComponent<ParticleSystem>();
-    ps->playOnAwake = true;
+    ps->autoPlay = true;
     ps->bursts = {{0, 2}};
     EXPECT_EQ(ps->particleCount(), 0);
     o->SetActive(true);

@@ -126,13 +126,13 @@ TEST_F(RenderedScene, UiDrawsOnTopAndWorldCanvasesFaceTheCamera) {
     GameObject* bar = h.world.CreateObject("HealthBar");
     bar->transform().localPosition = {0, 3, 0};
     auto* barRect = bar->AddComponent<RectTransform>();
-    barRect->sizeDelta = {1.6f, 0.3f};
+    barRect->sizeOffset = {1.6f, 0.3f};
     bar->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
     GameObject* fill = h.world.CreateObject("Fill", &bar->transform());
     auto* fillRect = fill->AddComponent<RectTransform>();
     fillRect->anchorMin = {0, 0};
     fillRect->anchorMax = {1, 1};
-    fillRect->sizeDelta = {0, 0};
+    fillRect->sizeOffset = {0, 0};
     fill->AddComponent<Image>()->color = {1, 0, 1, 1};
 
     GameObject* overlay = h.world.CreateObject("Overlay");
@@ -141,7 +141,7 @@ TEST_F(RenderedScene, UiDrawsOnTopAndWorldCanvasesFaceTheCamera) {
     GameObject* corner = h.world.CreateObject("Corner", &overlay->transform());
     auto* cornerRect = corner->AddComponent<RectTransform>();
     cornerRect->anchorMin = cornerRect->anchorMax = cornerRect->pivot = {0, 0};
-    cornerRect->sizeDelta = {300, 300};
+    cornerRect->sizeOffset = {300, 300};
     corner->AddComponent<Image>()->color = {0, 1, 1, 1};
 
     auto& rs = Install();

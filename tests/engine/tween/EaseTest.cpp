@@ -12,7 +12,7 @@ struct EaseCase {
     float expected;
 };
 
-// Values of the usual (Penner) equations at known points.
+// Values of Penner's equations at known points.
 const EaseCase kCases[] = {
     {Ease::Linear, 0.5f, 0.5f},          {Ease::InSine, 0.5f, 0.2928932f},     {Ease::OutSine, 0.5f, 0.7071068f},
     {Ease::InOutSine, 0.25f, 0.1464466f}, {Ease::InQuad, 0.5f, 0.25f},         {Ease::OutQuad, 0.5f, 0.75f},
@@ -31,7 +31,7 @@ const EaseCase kCases[] = {
 
 }  // namespace
 
-TEST(Ease, UsualCurvesGiveTheirKnownValues) {
+TEST(Ease, CurvesGiveTheirKnownValues) {
     for (const auto& c : kCases)
         EXPECT_NEAR(EaseValue(c.ease, c.t), c.expected, 2e-5f) << EaseName(c.ease) << " at " << c.t;
 }

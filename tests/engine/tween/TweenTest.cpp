@@ -87,7 +87,7 @@ TEST(Tween, ZeroDurationAppliesTheEndValueAtTheFirstStep) {
     Value x;
     bool done = false;
     x.To(3, 0).OnComplete([&] { done = true; });
-    EXPECT_EQ(x.v, 0);  // nothing happens before the Tweens phase
+    EXPECT_EQ(x.v, 0);  // nothing happens before the Tweens step
     h.world.Step();
     EXPECT_EQ(x.v, 3);
     EXPECT_TRUE(done);
@@ -156,7 +156,7 @@ TEST(TweenPunch, LeavesAndReturnsExactlyToRest) {
     EXPECT_NEAR(Yaw(o->transform()), 0, 1e-3f);
 }
 
-TEST(TweenPunch, SegmentsFollowTheUsualFormula) {
+TEST(TweenPunch, SegmentsFollowTheStatedFormula) {
     Testing::Harness h;
     Vector3 v(0);
     std::vector<float> samples;
@@ -305,7 +305,7 @@ TEST(TweenSequence, TutorialTapLoopRunsForeverOnUnscaledTime) {
                         .AppendInterval(1)
                         .AppendCallback([&] { taps.push_back(Time::frameCount()); })
                         .SetLoops(-1)
-                        .SetUpdate(true);
+                        .SetUnscaledTime(true);
     h.world.StepFrames(181);
     EXPECT_EQ(taps, (std::vector<int64_t>{60, 120, 180}));
     loop.Kill();
@@ -331,7 +331,7 @@ TEST(TweenSequence, MergeTutorialLoopRewindsTheFingerEachTime) {
         .AppendInterval(0.8f)
         .Append(move({0, 0}, 0.2f))
         .SetLoops(-1)
-        .SetUpdate(true);
+        .SetUnscaledTime(true);
     h.world.StepSeconds(0.85 + 0.5);
     EXPECT_NEAR(finger.x, 50, 0.2f);
     h.world.StepSeconds(3.15 - 1.35 + 0.85 + 0.5);  // half way through the second loop's drag
@@ -346,7 +346,7 @@ TEST(TweenLoops, RestartYoyoIncrementalAndForever) {
     Testing::Harness h;
     Value r, y, inc, forever;
     int steps = 0;
-    r.To(1, 0.5f).SetLoops(3, LoopType::Restart).OnStepComplete([&] { ++steps; });
+    r.To(1, 0.5f).SetLoops(3, LoopType::Restart).OnLoopEnd([&] { ++steps; });
     y.To(1, 0.5f).SetLoops(2, LoopType::Yoyo);
     inc.To(1, 0.5f).SetLoops(3, LoopType::Incremental);
     Tween f = forever.To(1, 0.5f).SetLoops(-1, LoopType::Yoyo);
@@ -374,7 +374,7 @@ TEST(TweenTime, UnscaledPlaysAtTimeScaleZeroScaledWaits) {
     Time::timeScale = 0;
     Value scaled, unscaled;
     scaled.To(1, 1);
-    unscaled.To(1, 1).SetUpdate(true);
+    unscaled.To(1, 1).SetUnscaledTime(true);
     h.world.StepFrames(60);
     EXPECT_EQ(scaled.v, 0);
     EXPECT_FLOAT_EQ(unscaled.v, 1);
@@ -404,7 +404,7 @@ TEST(TweenTime, DelayedCallFiresOnceAndKeepsTheHandlesOwnCallbacks) {
     Tween::DelayedCall(0.5f, [&] {
         ++calls;
         at = Time::frameCount();
-    }).OnStepComplete([&] { ++steps; }).OnComplete([&] { ++completes; });
+    }).OnLoopEnd([&] { ++steps; }).OnComplete([&] { ++completes; });
     h.world.StepFrames(100);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(at, 30);
@@ -554,7 +554,7 @@ TEST(TweenTarget, LinkedTweenEndsWithItsOwner) {
     GameObject* owner = h.world.CreateObject("Panel");
     Value x;
     bool called = false;
-    Tween t = x.To(1, 1).SetLink(owner).OnComplete([&] { called = true; });
+    Tween t = x.To(1, 1).SetOwner(owner).OnComplete([&] { called = true; });
     h.world.StepFrames(5);
     h.world.DestroyImmediate(owner);
     h.world.StepFrames(60);
@@ -602,7 +602,7 @@ TEST(TweenSequence, NestedTweensPlayOnTheSequenceClockAndEndWithIt) {
     Time::timeScale = 0;
     Value x;
     Tween inner = x.To(1, 0.5f);  // scaled on its own, but nested in an unscaled sequence
-    Sequence s = Sequence::Create().Append(inner).SetUpdate(true);
+    Sequence s = Sequence::Create().Append(inner).SetUnscaledTime(true);
     EXPECT_TRUE(inner.IsNested());
     inner.Kill();  // a nested tween is controlled through its sequence only
     h.world.StepFrames(30);

@@ -19,21 +19,21 @@ const char* kMenu = R"({ "scene": "Menu", "objects": [
     "children": [
       { "name": "Play", "components": [
           { "type": "RectTransform", "fields": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
-                                                 "sizeDelta": [400, 150], "anchoredPosition": [0, 200] } },
+                                                 "sizeOffset": [400, 150], "anchorOffset": [0, 200] } },
           { "type": "Image", "fields": { "sprite": "RoundedRect", "type": "Sliced", "color": "#3380ff" } },
           { "type": "Button", "fields": { "colors": { "pressedColor": "#cccccc" } } } ],
         "children": [
           { "name": "Label", "components": [
-              { "type": "RectTransform", "fields": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] } },
+              { "type": "RectTransform", "fields": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeOffset": [0, 0] } },
               { "type": "Text", "fields": { "text": "Play", "fontSize": 48, "alignment": "MiddleCenter",
-                                            "fontStyle": "Bold", "raycastTarget": false } } ] } ] },
+                                            "fontStyle": "Bold", "catchesPointer": false } } ] } ] },
       { "name": "Cooldown", "components": [
           { "type": "RectTransform" },
           { "type": "Image", "fields": { "sprite": "Circle", "type": "Filled", "fillMethod": "Radial360",
                                          "fillOrigin": 2, "fillAmount": 0.25, "fillClockwise": false } } ] },
       { "name": "Grid", "components": [
           { "type": "RectTransform" },
-          { "type": "GridLayoutGroup", "fields": { "cellSize": [80, 80], "spacing": [4, 4], "constraint": "FixedColumnCount",
+          { "type": "GridLayout", "fields": { "cellSize": [80, 80], "spacing": [4, 4], "constraint": "FixedColumnCount",
                                                    "constraintCount": 2, "padding": { "left": 4, "top": 2 } } } ] },
       { "name": "Volume", "components": [
           { "type": "RectTransform" },
@@ -42,9 +42,9 @@ const char* kMenu = R"({ "scene": "Menu", "objects": [
         "children": [ { "name": "Fill", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] },
       { "name": "List", "components": [
           { "type": "RectTransform" },
-          { "type": "ScrollRect", "fields": { "content": { "object": "Canvas/List/Content" }, "movementType": "Clamped",
+          { "type": "ScrollView", "fields": { "content": { "object": "Canvas/List/Content" }, "movementType": "Clamped",
                                               "horizontal": false } },
-          { "type": "RectMask2D" } ],
+          { "type": "ClipRect" } ],
         "children": [ { "name": "Content", "components": [ { "type": "RectTransform" },
             { "type": "VerticalLayoutGroup", "fields": { "spacing": 8 } },
             { "type": "ContentSizeFitter", "fields": { "verticalFit": "PreferredSize" } } ] } ] } ] } ] })";
@@ -78,17 +78,17 @@ TEST(UIContent, EveryControlLoadsFromASceneFileAndClicksByPath) {
     EXPECT_EQ(image->sprite, "RoundedRect");
     EXPECT_NEAR(image->color.z, 1.0f, 1e-6f);
     EXPECT_NEAR(play->colors.pressedColor.x, 0.8f, 1e-6f);
-    EXPECT_EQ(play->GetComponent<RectTransform>()->sizeDelta, Vector2(400, 150));
+    EXPECT_EQ(play->GetComponent<RectTransform>()->sizeOffset, Vector2(400, 150));
     Text* label = ui.Find("Canvas/Play/Label")->GetComponent<Text>();
     EXPECT_EQ(label->text, "Play");
     EXPECT_EQ(label->alignment, TextAnchor::MiddleCenter);
-    EXPECT_FALSE(label->raycastTarget);
+    EXPECT_FALSE(label->catchesPointer);
 
     auto* cooldown = ui.Find("Canvas/Cooldown")->GetComponent<Image>();
     EXPECT_EQ(cooldown->fillMethod, FillMethod::Radial360);
     EXPECT_EQ(cooldown->fillOrigin, 2);
     EXPECT_FALSE(cooldown->fillClockwise);
-    auto* grid = ui.Find("Canvas/Grid")->GetComponent<GridLayoutGroup>();
+    auto* grid = ui.Find("Canvas/Grid")->GetComponent<GridLayout>();
     EXPECT_EQ(grid->constraint, GridConstraint::FixedColumnCount);
     EXPECT_EQ(grid->padding.left, 4);
     EXPECT_EQ(grid->padding.top, 2);
@@ -97,7 +97,7 @@ TEST(UIContent, EveryControlLoadsFromASceneFileAndClicksByPath) {
     EXPECT_TRUE(slider->wholeNumbers());
     EXPECT_EQ(slider->fillRect.Get(), ui.Find("Canvas/Volume/Fill")->GetComponent<RectTransform>());
     EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.4f);
-    auto* scroll = ui.Find("Canvas/List")->GetComponent<ScrollRect>();
+    auto* scroll = ui.Find("Canvas/List")->GetComponent<ScrollView>();
     EXPECT_EQ(scroll->content.Get(), ui.Find("Canvas/List/Content")->GetComponent<RectTransform>());
     EXPECT_EQ(scroll->movementType, MovementType::Clamped);
 

@@ -92,7 +92,7 @@ TEST(UIDrawList, ARadialFillCoversItsShareOfTheRectangle) {
         img.fillAmount = amount;
         auto quads = f.Quads(img);
         ASSERT_FALSE(quads.empty()) << amount;
-        // Shares are of the angle in the unit square, as the usual radial fill
+        // Shares are of the angle in the unit square, as our radial fill
         // measures them; at 1/8 steps they are exact shares of the area.
         if (amount == 0.125f || amount == 0.5f || amount == 0.75f || amount == 1.0f) {
             EXPECT_NEAR(TotalArea(quads), full * amount, 1.0f) << amount;
@@ -196,7 +196,7 @@ TEST(UIDrawList, AWorldSpaceCanvasDrawsInWorldUnits) {
     bar->transform().localPosition = {2, 3, -2};
     bar->transform().localScale = Vector3(0.01f);
     RectTransform& rt = *bar->AddComponent<RectTransform>();
-    rt.sizeDelta = {100, 12};
+    rt.sizeOffset = {100, 12};
     bar->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
     RectTransform& fill = MakeRect(f.h.world, *bar, "Fill", {0, 0}, {1, 1}, {0, 0.5f}, {0, 0});
     Image& img = *fill.gameObject()->AddComponent<Image>();
@@ -221,7 +221,7 @@ TEST(UIDrawList, AWorldSpaceCanvasDrawsInWorldUnits) {
 TEST(UIDrawList, ARectMaskCutsQuadsAndTheirTextureCoordinates) {
     Fixture f;
     RectTransform& mask = MakeRect(f.h.world, *f.canvas->gameObject(), "Viewport", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200});
-    mask.gameObject()->AddComponent<RectMask2D>();
+    mask.gameObject()->AddComponent<ClipRect>();
     Image& img = MakeImage(f.h.world, *mask.gameObject(), "Item", {200, 200}, {100, 0});  // half outside, to the right
     Image& gone = MakeImage(f.h.world, *mask.gameObject(), "Far", {50, 50}, {500, 0});
     auto quads = f.Quads(img);

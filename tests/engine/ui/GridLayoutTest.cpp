@@ -10,7 +10,7 @@ namespace {
 
 struct Grid {
     RectTransform* panel;
-    GridLayoutGroup* grid;
+    GridLayout* grid;
     std::vector<RectTransform*> cells;
 };
 
@@ -18,7 +18,7 @@ Grid MakeGrid(World& w, int count, Vector2 size = {400, 400}) {
     Canvas& canvas = MakeCanvas(w, "Canvas");
     Grid g;
     g.panel = &MakeRect(w, *canvas.gameObject(), "Cards", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size);
-    g.grid = g.panel->gameObject()->AddComponent<GridLayoutGroup>();
+    g.grid = g.panel->gameObject()->AddComponent<GridLayout>();
     for (int i = 0; i < count; ++i) g.cells.push_back(&MakeRect(w, *g.panel->gameObject(), "Card" + std::to_string(i)));
     return g;
 }
@@ -51,7 +51,7 @@ TEST(GridLayout, CellsFillRowsFromTheTopLeftWithSpacingAndPadding) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_NEAR(FromTopLeft(g, i).x, expected[i].x, 0.01f) << "cell " << i;
         EXPECT_NEAR(FromTopLeft(g, i).y, expected[i].y, 0.01f) << "cell " << i;
-        EXPECT_EQ(g.cells[static_cast<size_t>(i)]->sizeDelta, Vector2(100, 100));
+        EXPECT_EQ(g.cells[static_cast<size_t>(i)]->sizeOffset, Vector2(100, 100));
     }
     EXPECT_NEAR(g.grid->PreferredSize(g.panel->rect()).y, 7 + 2 * 120 - 20, 0.01f);
 }

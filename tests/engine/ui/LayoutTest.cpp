@@ -87,8 +87,8 @@ TEST(RectLayout, WritesToTheTransformAreAdoptedAsTheAnchoredPosition) {
     // The tutorial moves the finger's rectangle by its local position.
     finger.transform().localPosition = Vector3(0, -300, 0);
     h.world.Step();
-    EXPECT_FLOAT_EQ(finger.anchoredPosition.x, 0);
-    EXPECT_FLOAT_EQ(finger.anchoredPosition.y, -300);
+    EXPECT_FLOAT_EQ(finger.anchorOffset.x, 0);
+    EXPECT_FLOAT_EQ(finger.anchorOffset.y, -300);
 
     // A world position in screen pixels (a camera's screen point) lands there.
     finger.transform().SetPosition(Vector3(100, 200, 0));
@@ -99,7 +99,7 @@ TEST(RectLayout, WritesToTheTransformAreAdoptedAsTheAnchoredPosition) {
     EXPECT_NEAR((c[0].y + c[2].y) * 0.5f, 200, 0.01f);
 
     // Setting the anchored position wins over the stale transform.
-    finger.anchoredPosition = {200, -400};
+    finger.anchorOffset = {200, -400};
     h.world.Step();
     EXPECT_FLOAT_EQ(finger.transform().localPosition.x, 200);
     EXPECT_FLOAT_EQ(finger.transform().localPosition.y, -400);
@@ -114,9 +114,9 @@ TEST(RectLayout, SizeWithCurrentAnchorsAndRotationAndScaleComeFromTheTransform) 
     RectTransform& bar = MakeRect(h.world, *canvas.gameObject(), "Bar", {0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {0, 50}, {0, 0});
     h.world.Step();
     EXPECT_FLOAT_EQ(bar.rect().width, 1080);
-    bar.SetSizeWithCurrentAnchors(RectAxis::Horizontal, 400);
+    bar.SetSizeKeepingAnchors(RectAxis::Horizontal, 400);
     EXPECT_FLOAT_EQ(bar.rect().width, 400);
-    EXPECT_FLOAT_EQ(bar.sizeDelta.x, 400 - 1080);
+    EXPECT_FLOAT_EQ(bar.sizeOffset.x, 400 - 1080);
 
     // A health bar's fill shrinks by the x scale of its transform.
     bar.transform().localScale = Vector3(0.25f, 1, 1);

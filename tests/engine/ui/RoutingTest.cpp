@@ -87,7 +87,7 @@ TEST(PointerRouting, WithinACanvasTheLastDrawnGraphicIsOnTop) {
     EXPECT_EQ(back.clicks, 1);
 
     // A graphic that is no raycast target is looked through.
-    front.raycastTarget = false;
+    front.catchesPointer = false;
     Tap(h.world, kCentre);
     EXPECT_EQ(back.clicks, 2);
     EXPECT_EQ(frontProbe.clicks, 1);

@@ -86,7 +86,7 @@ TEST(TextLabel, NewlinesOverflowTruncationAndLongWords) {
     EXPECT_EQ(t.lines()[0].text, "Wave 3 / 10");
 
     t.text = "Supercalifragilisticexpialidocious";  // wider than 200 with no space: broken between letters
-    t.GetComponent<RectTransform>()->sizeDelta = {200, 400};
+    t.GetComponent<RectTransform>()->sizeOffset = {200, 400};
     EXPECT_GE(t.lines().size(), 2u);
     for (const auto& l : t.lines()) EXPECT_LE(l.width, 200.001f);
 
@@ -95,7 +95,7 @@ TEST(TextLabel, NewlinesOverflowTruncationAndLongWords) {
 
     t.horizontalOverflow = HorizontalWrapMode::Wrap;
     t.text = "one two three four five six seven eight nine ten";
-    t.GetComponent<RectTransform>()->sizeDelta = {150, 100};  // room for two lines of 36
+    t.GetComponent<RectTransform>()->sizeOffset = {150, 100};  // room for two lines of 36
     EXPECT_EQ(t.lines().size(), 2u);
     t.verticalOverflow = VerticalWrapMode::Overflow;
     EXPECT_GT(t.lines().size(), 2u);

@@ -27,8 +27,8 @@ inline RectTransform& MakeRect(World& w, GameObject& parent, const std::string& 
     rt->anchorMin = anchorMin;
     rt->anchorMax = anchorMax;
     rt->pivot = pivot;
-    rt->sizeDelta = size;
-    rt->anchoredPosition = position;
+    rt->sizeOffset = size;
+    rt->anchorOffset = position;
     return *rt;
 }
 

@@ -34,7 +34,7 @@ TEST(UITweens, FadesColoursFillsAndMovesReachTheirEndValues) {
     EXPECT_NEAR(cooldown.fillAmount, 0.5f, 0.02f);  // linear: half way after half the time
     EXPECT_FLOAT_EQ(label.color.w, 0.25f);
     EXPECT_EQ(cooldown.color, Color(1, 0, 0, 1));
-    EXPECT_EQ(hint.anchoredPosition, Vector2(200, -400));
+    EXPECT_EQ(hint.anchorOffset, Vector2(200, -400));
     EXPECT_EQ(hint.transform().localScale, Vector3(2));
     h.world.StepSeconds(1.1);
     EXPECT_FLOAT_EQ(cooldown.fillAmount, 0);
@@ -51,7 +51,7 @@ TEST(UITweens, UnscaledFadesPlayWhileTheGameIsFrozenAndDestroyedTargetsEndQuietl
     Image& dark = MakeImage(h.world, *canvas.gameObject(), "Dark");
     overlay.alpha = 0;
     Time::timeScale = 0;
-    Tweens::Fade(overlay, 1, 0.2f).SetUpdate(true);
+    Tweens::Fade(overlay, 1, 0.2f).SetUnscaledTime(true);
     Tweens::Fade(dark, 0, 0.2f);  // scaled: waits
     h.world.StepFrames(30);
     EXPECT_FLOAT_EQ(overlay.alpha, 1);

@@ -1,10 +1,11 @@
-// Events: listener order, equality, raising on a snapshot, dead targets.
+// The game's event names are the engine's event (tests/engine/core/EventTest.cpp
+// checks its rules): `CustomAction<>` can drop every listener, `CustomAction<T>`
+// cannot, and a placeable's `ListenerList` is the engine event itself.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
-#include <vector>
+#include <type_traits>
 
+#include "engine/core/Event.h"
 #include "game/foundations/CustomAction.h"
 #include "support/Harness.h"
 
@@ -13,163 +14,50 @@ using Corvalis::Scripts::Utils::ListenerList;
 
 namespace {
 
-std::vector<std::string> g_calls;
-
-// A listener component; what it does when called is set per test.
-class Probe final : public Engine::Behaviour<Probe> {
-public:
-    std::string name;
-    std::function<void()> then;
-    void Heard() {
-        g_calls.push_back(name);
-        if (then) then();
-    }
-    void HeardValue(int v) { g_calls.push_back(name + "=" + std::to_string(v)); }
-};
-
-class Events : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_calls.clear();
-        h.world.CreateScene("Test");
-    }
-    Probe* MakeProbe(const std::string& name) {
-        Probe* p = h.world.CreateObject(name)->AddComponent<Probe>();
-        p->name = name;
-        return p;
-    }
-    std::vector<std::string> Raise() {
-        g_calls.clear();
-        action.Invoke();
-        return g_calls;
-    }
-    using Calls = std::vector<std::string>;
-
-    Testing::Harness h;
-    CustomAction<> action;
-};
-
-TEST_F(Events, ListenersRunInOrderOfAdditionAndTwiceWhenAddedTwice) {
-    Probe* a = MakeProbe("a");
-    Probe* b = MakeProbe("b");
-    EXPECT_EQ(Raise(), Calls{}) << "an empty event does nothing";
-    action.AddListener<&Probe::Heard>(a);
-    action.AddListener<&Probe::Heard>(b);
-    action.AddListener<&Probe::Heard>(a);
-    EXPECT_EQ(Raise(), (Calls{"a", "b", "a"}));
-
-    action.RemoveListener<&Probe::Heard>(a);  // the last occurrence goes
-    EXPECT_EQ(Raise(), (Calls{"a", "b"}));
-    action.RemoveListener(CustomAction<>::Listener::Bind<&Probe::Heard>(MakeProbe("stranger")));
-    EXPECT_EQ(Raise(), (Calls{"a", "b"})) << "removing a listener that is not there changes nothing";
-    action.RemoveAllListener();
-    EXPECT_EQ(Raise(), Calls{});
-}
-
-TEST_F(Events, EqualityIsTargetAndMethodTogether) {
-    Probe* a = MakeProbe("a");
-    Probe* b = MakeProbe("b");
-    CustomAction<int> valued;
-    valued.AddListener<&Probe::HeardValue>(a);
-    valued.AddListener<&Probe::HeardValue>(b);
-    valued.RemoveListener<&Probe::HeardValue>(a);
-    valued.Invoke(7);
-    EXPECT_EQ(g_calls, Calls{"b=7"});
-}
-
-// A card subscribes in its base class and unsubscribes in a derived one (or
-// the other way round): the same method on the same object is one listener,
-// whatever pointer type it was bound through.
-class Speaker : public Engine::Behaviour<Speaker> {
+class Ear final : public Engine::Behaviour<Ear> {
 public:
     int heard = 0;
+    int sum = 0;
     void Hear() { ++heard; }
+    void HearValue(int v) { sum += v; }
 };
-class LoudSpeaker final : public Engine::Behaviour<LoudSpeaker, Speaker> {};
 
-TEST_F(Events, AListenerIsTheSameWhetherBoundThroughTheBaseOrTheDerivedType) {
-    auto* loud = h.world.CreateObject("loud")->AddComponent<LoudSpeaker>();
-    Speaker* asBase = loud;
-    action.AddListener<&Speaker::Hear>(loud);
-    action.RemoveListener<&Speaker::Hear>(asBase);
+template <class E>
+concept CanRemoveAll = requires(E e) {
+    e.RemoveAllListener();
+};
+
+static_assert(std::is_same_v<ListenerList<int>, Engine::Event<int>>);
+static_assert(std::is_same_v<CustomAction<int>::Listener, Engine::Event<int>::Listener>);
+static_assert(CanRemoveAll<CustomAction<>>);
+static_assert(!CanRemoveAll<CustomAction<int>>, "a one-argument CustomAction offers no remove-all");
+
+TEST(CustomAction, IsTheEngineEventUnderTheGamesNames) {
+    Testing::Harness h;
+    h.world.CreateScene("Test");
+    Ear* ear = h.world.CreateObject("ear")->AddComponent<Ear>();
+
+    CustomAction<> action;
+    action.AddListener<&Ear::Hear>(ear);
+    action.AddListener<&Ear::Hear>(ear);
     action.Invoke();
-    EXPECT_EQ(loud->heard, 0) << "removed through the base pointer";
+    EXPECT_EQ(ear->heard, 2);
+    action.RemoveListener<&Ear::Hear>(ear);
+    EXPECT_EQ(action.Count(), 1u);
+    action.RemoveAllListener();
+    action.Invoke();
+    EXPECT_EQ(ear->heard, 2);
 
-    action.AddListener<&Speaker::Hear>(asBase);
-    EXPECT_TRUE(action.Contains(CustomAction<>::Listener::Bind<&Speaker::Hear>(loud)));
-    action.RemoveListener<&Speaker::Hear>(loud);
-    EXPECT_EQ(action.Count(), 0u);
-}
+    CustomAction<int> valued;
+    valued.AddListener<&Ear::HearValue>(ear);
+    EXPECT_TRUE(valued.Contains(CustomAction<int>::Listener::Bind<&Ear::HearValue>(ear)));
+    valued.Invoke(5);
+    EXPECT_EQ(ear->sum, 5);
 
-TEST_F(Events, ARaiseCallsTheListenersPresentWhenItBegan) {
-    Probe* a = MakeProbe("a");
-    Probe* b = MakeProbe("b");
-    Probe* c = MakeProbe("c");
-    Probe* late = MakeProbe("late");
-    // a removes itself and b, and adds late; b and c still run in this raise.
-    a->then = [&] {
-        action.RemoveListener<&Probe::Heard>(a);
-        action.RemoveListener<&Probe::Heard>(b);
-        action.AddListener<&Probe::Heard>(late);
-    };
-    action.AddListener<&Probe::Heard>(a);
-    action.AddListener<&Probe::Heard>(b);
-    action.AddListener<&Probe::Heard>(c);
-    EXPECT_EQ(Raise(), (Calls{"a", "b", "c"}));
-    EXPECT_EQ(Raise(), (Calls{"c", "late"}));
-}
-
-TEST_F(Events, ARaiseFromInsideARaiseSeesTheListAsItStandsThen) {
-    Probe* a = MakeProbe("a");
-    Probe* b = MakeProbe("b");
-    Probe* c = MakeProbe("c");
-    bool once = true;
-    a->then = [&] {
-        if (!once) return;
-        once = false;
-        action.RemoveListener<&Probe::Heard>(b);
-        action.Invoke();  // nested: a, c
-    };
-    action.AddListener<&Probe::Heard>(a);
-    action.AddListener<&Probe::Heard>(b);
-    action.AddListener<&Probe::Heard>(c);
-    EXPECT_EQ(Raise(), (Calls{"a", "a", "c", "b", "c"}));
-    EXPECT_EQ(Raise(), (Calls{"a", "c"}));
-}
-
-TEST_F(Events, AListenerWhoseTargetIsDestroyedIsSkippedAndDropped) {
-    Probe* a = MakeProbe("a");
-    Probe* b = MakeProbe("b");
-    Probe* c = MakeProbe("c");
-    action.AddListener<&Probe::Heard>(a);
-    action.AddListener<&Probe::Heard>(b);
-    action.AddListener<&Probe::Heard>(c);
-
-    h.world.Destroy(b->gameObject());
-    EXPECT_EQ(Raise(), (Calls{"a", "b", "c"})) << "destruction is deferred to the end of the frame";
-    h.world.Step();
-    EXPECT_EQ(Raise(), (Calls{"a", "c"}));
-    EXPECT_EQ(action.Count(), 2u);
-
-    // Destroyed during the raise itself: the snapshot's copy is skipped too.
-    a->then = [&] { h.world.DestroyImmediate(c->gameObject()); };
-    EXPECT_EQ(Raise(), Calls{"a"});
-    a->then = nullptr;
-    EXPECT_EQ(Raise(), Calls{"a"});
-    EXPECT_EQ(action.Count(), 1u) << "dropped at the next raise";
-}
-
-TEST_F(Events, ACopyOfAnEventStartsEmpty) {
     ListenerList<int> onDie;
-    onDie.AddListener<&Probe::HeardValue>(MakeProbe("a"));
-    ListenerList<int> cloned = onDie;
-    cloned.Invoke(1);
-    EXPECT_EQ(g_calls, Calls{});
+    onDie.AddListener<&Ear::HearValue>(ear);
     onDie.Invoke(2);
-    EXPECT_EQ(g_calls, Calls{"a=2"});
-    onDie.RemoveAllListeners();
-    onDie.Invoke(3);
-    EXPECT_EQ(g_calls, Calls{"a=2"});
+    EXPECT_EQ(ear->sum, 7);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Log channels: exact headers, one line at information level, silence
-// outside the editor's development build.
+// outside the editor's development build, and Error lines counted either way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,7 +50,7 @@ TEST_F(LogChannels, EachChannelWritesItsHeaderAndTheMessageAsOneInformationLine)
         EXPECT_EQ(h.log.Lines()[0].level, Engine::LogLevel::Info) << "even Error and Warning";
     }
     EXPECT_EQ(std::string(DebugX::WarrnigDebugerHeader), kChannels[11].header);
-    EXPECT_EQ(Engine::Log::ErrorCount(), 0);
+    EXPECT_EQ(Engine::Log::ErrorCount(), 1) << "the Error channel's line counts, though written at information level";
 }
 
 TEST_F(LogChannels, OutsideTheEditorsDevelopmentBuildEveryChannelIsSilent) {
@@ -58,8 +58,10 @@ TEST_F(LogChannels, OutsideTheEditorsDevelopmentBuildEveryChannelIsSilent) {
     ASSERT_NE(static_cast<int>(Engine::Platform::RuntimePlatform()), 7);
     for (const Channel& c : kChannels) c.write("anything");
     DebugX::Log("custom: ", "anything");
+    DebugX::Log(DebugX::ErrorDebugerHeader, "anything");
     EXPECT_TRUE(h.log.Lines().empty());
     EXPECT_FALSE(DebugX::Speaks());
+    EXPECT_EQ(Engine::Log::ErrorCount(), 2) << "silence decides what is printed, not what is counted";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "Harness.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Time.h"
-#include "engine/timeline/PlayableDirector.h"
+#include "engine/timeline/TimelinePlayer.h"
 #include "engine/timeline/TimelineSystem.h"
 
 using namespace Engine;
@@ -17,7 +17,7 @@ namespace {
 struct DirectorTest : ::testing::Test {
     Testing::Harness h;
     TimelineAsset asset;
-    PlayableDirector* director = nullptr;
+    TimelinePlayer* director = nullptr;
     std::vector<std::string> fired;
     std::vector<double> firedAt;  // director.time() inside the listener
     int stops = 0;
@@ -31,15 +31,15 @@ struct DirectorTest : ::testing::Test {
         h.world.CreateScene("Test");
         GameObject* o = h.world.CreateObject("Cinematic");
         o->SetActive(false);
-        director = o->AddComponent<PlayableDirector>();
+        director = o->AddComponent<TimelinePlayer>();
         director->playableAsset = &asset;
-        director->playOnAwake = false;
-        director->markerReached.push_back(PlayableDirector::MarkerListener::Lambda(
-            nullptr, [this](PlayableDirector& d, const TimelineMarker& m) {
+        director->autoPlay = false;
+        director->markerReached.AddListener(TimelinePlayer::MarkerListener::Lambda(
+            nullptr, [this](TimelinePlayer& d, const TimelineMarker& m) {
                 fired.push_back(m.name);
                 firedAt.push_back(d.time());
             }));
-        director->stopped.push_back(PlayableDirector::StoppedListener::Lambda(nullptr, [this](PlayableDirector&) { ++stops; }));
+        director->stopped.AddListener(TimelinePlayer::StoppedListener::Lambda(nullptr, [this](TimelinePlayer&) { ++stops; }));
         o->SetActive(true);
     }
     void TearDown() override { Time::maximumDeltaTime = 1.0f / 3.0f; }
@@ -128,7 +128,7 @@ TEST_F(DirectorTest, StopResetsAndTheNextPlayFiresEverythingAgain) {
 }
 
 TEST_F(DirectorTest, AListenerThatPausesHoldsTheRestOfTheFrame) {
-    director->markerReached.push_back(PlayableDirector::MarkerListener::Lambda(nullptr, [](PlayableDirector& d, const TimelineMarker& m) {
+    director->markerReached.AddListener(TimelinePlayer::MarkerListener::Lambda(nullptr, [](TimelinePlayer& d, const TimelineMarker& m) {
         if (m.name == "A") d.Pause();
     }));
     director->Play();
@@ -141,7 +141,7 @@ TEST_F(DirectorTest, AListenerThatPausesHoldsTheRestOfTheFrame) {
 }
 
 TEST_F(DirectorTest, AListenerThatStopsEndsPlayback) {
-    director->markerReached.push_back(PlayableDirector::MarkerListener::Lambda(nullptr, [](PlayableDirector& d, const TimelineMarker& m) {
+    director->markerReached.AddListener(TimelinePlayer::MarkerListener::Lambda(nullptr, [](TimelinePlayer& d, const TimelineMarker& m) {
         if (m.name == "B") d.Stop();
     }));
     director->Play();
@@ -197,10 +197,10 @@ TEST_F(DirectorTest, PlayWithoutATimelineFailsWithAMessage) {
     director->playableAsset = nullptr;
     director->Play();
     EXPECT_EQ(director->state(), PlayState::Stopped);
-    EXPECT_TRUE(h.log.Contains("PlayableDirector on \"Cinematic\": Play without a timeline"));
+    EXPECT_TRUE(h.log.Contains("TimelinePlayer on \"Cinematic\": Play without a timeline"));
 }
 
-TEST(PlayableDirectorLifecycle, PlayOnAwakePlaysAtCreationAndDestructionEndsIt) {
+TEST(TimelinePlayerLifecycle, AutoPlayPlaysAtCreationAndDestructionEndsIt) {
     Testing::Harness h;
     TimelineAsset asset;
     asset.duration = 1;
@@ -208,10 +208,10 @@ TEST(PlayableDirectorLifecycle, PlayOnAwakePlaysAtCreationAndDestructionEndsIt) 
     h.world.CreateScene("Test");
     GameObject* o = h.world.CreateObject("Cinematic");
     o->SetActive(false);
-    auto* d = o->AddComponent<PlayableDirector>();
+    auto* d = o->AddComponent<TimelinePlayer>();
     d->playableAsset = &asset;
     int hits = 0;
-    d->markerReached.push_back(PlayableDirector::MarkerListener::Lambda(nullptr, [&](PlayableDirector&, const TimelineMarker&) { ++hits; }));
+    d->markerReached.AddListener(TimelinePlayer::MarkerListener::Lambda(nullptr, [&](TimelinePlayer&, const TimelineMarker&) { ++hits; }));
     o->SetActive(true);
     EXPECT_EQ(d->state(), PlayState::Playing);
     h.world.StepSeconds(0.5);
@@ -253,18 +253,18 @@ TEST(TimelineContent, ATimelineAssetIsAuthoredInJson) {
     EXPECT_EQ(asset->markers.size(), 2u) << "a failed read leaves the field as it was";
 }
 
-TEST(TimelineContent, ThePlayableDirectorIsAComponentWithItsModes) {
-    const TypeInfo* info = TypeRegistry::Find("PlayableDirector");
+TEST(TimelineContent, TheTimelinePlayerIsAComponentWithItsModes) {
+    const TypeInfo* info = TypeRegistry::Find("TimelinePlayer");
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->isComponent);
-    PlayableDirector d;
+    TimelinePlayer d;
     NoContext ctx;
     EXPECT_EQ(info->FindField("wrapMode")->read(d, "None", ctx), "");
     EXPECT_EQ(d.wrapMode, DirectorWrapMode::None);
     EXPECT_EQ(info->FindField("timeUpdateMode")->read(d, "UnscaledGameTime", ctx), "");
     EXPECT_EQ(d.timeUpdateMode, DirectorUpdateMode::UnscaledGameTime);
-    EXPECT_EQ(info->FindField("playOnAwake")->read(d, false, ctx), "");
-    EXPECT_FALSE(d.playOnAwake);
+    EXPECT_EQ(info->FindField("autoPlay")->read(d, false, ctx), "");
+    EXPECT_FALSE(d.autoPlay);
     EXPECT_NE(info->FindField("playableAsset"), nullptr);
 }
 

@@ -1,4 +1,4 @@
-// ScrollRect: drags a content rectangle inside a viewport, with inertia and
+// ScrollView: drags a content rectangle inside a viewport, with inertia and
 // clamping, as a scroll view on a phone behaves.
 //
 // The content must be a direct child of the viewport (the viewport defaults
@@ -26,7 +26,7 @@ class RectTransform;
 
 enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
-class ScrollRect final : public Behaviour<ScrollRect>,
+class ScrollView final : public Behaviour<ScrollView>,
                          public BeginDragHandler,
                          public DragHandler,
                          public EndDragHandler,
@@ -83,7 +83,7 @@ private:
 };
 
 // Cuts the drawing and hit testing of everything below it to its rectangle.
-class RectMask2D final : public Behaviour<RectMask2D> {};
+class ClipRect final : public Behaviour<ClipRect> {};
 
 // Keeps its own rectangle inside the screen's safe area (anchors follow the
 // safe area as a fraction of the screen; put it on a full-screen child of an

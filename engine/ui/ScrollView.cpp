@@ -1,4 +1,4 @@
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,17 +37,17 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 }  // namespace
 
-RectTransform* ScrollRect::View() const {
+RectTransform* ScrollView::View() const {
     if (RectTransform* v = viewport.Get()) return v;
     return gameObject()->GetComponent<RectTransform>();
 }
 
-Rect ScrollRect::ViewBounds() const {
+Rect ScrollView::ViewBounds() const {
     RectTransform* v = View();
     return v ? v->rect() : Rect{};
 }
 
-Rect ScrollRect::ContentBounds() const {
+Rect ScrollView::ContentBounds() const {
     RectTransform* c = content.Get();
     RectTransform* v = View();
     if (!c || !v) return {};
@@ -59,7 +59,7 @@ Rect ScrollRect::ContentBounds() const {
         parent = &parentRect;
     }
     const Rect r = c->ComputeRect(parent);
-    const Vector2 lp = parent ? c->AnchorReference(*parent) + c->anchoredPosition : c->anchoredPosition;
+    const Vector2 lp = parent ? c->AnchorReference(*parent) + c->anchorOffset : c->anchorOffset;
     const Vector2 s(c->transform().localScale.x, c->transform().localScale.y);
     Vector2 mn = lp + r.min() * s, mx = lp + r.max() * s;
     // A content smaller than the view rests on the side its pivot names.
@@ -74,7 +74,7 @@ Rect ScrollRect::ContentBounds() const {
     return Rect::MinMax(center - size * 0.5f, center + size * 0.5f);
 }
 
-Vector2 ScrollRect::CalculateOffset(const Vector2& delta) const {
+Vector2 ScrollView::CalculateOffset(const Vector2& delta) const {
     Vector2 offset(0);
     if (movementType == MovementType::Unrestricted) return offset;
     const Rect cb = ContentBounds(), vb = ViewBounds();
@@ -90,28 +90,28 @@ Vector2 ScrollRect::CalculateOffset(const Vector2& delta) const {
     return offset;
 }
 
-void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
+void ScrollView::SetContentAnchoredPosition(Vector2 position) {
     RectTransform* c = content.Get();
     if (!c) return;
-    if (!horizontal) position.x = c->anchoredPosition.x;
-    if (!vertical) position.y = c->anchoredPosition.y;
-    c->anchoredPosition = position;
+    if (!horizontal) position.x = c->anchorOffset.x;
+    if (!vertical) position.y = c->anchorOffset.y;
+    c->anchorOffset = position;
 }
 
-void ScrollRect::OnInitializePotentialDrag(const PointerEventData&) { _velocity = Vector2(0); }
+void ScrollView::OnInitializePotentialDrag(const PointerEventData&) { _velocity = Vector2(0); }
 
-void ScrollRect::OnBeginDrag(const PointerEventData& e) {
+void ScrollView::OnBeginDrag(const PointerEventData& e) {
     RectTransform* v = View();
     RectTransform* c = content.Get();
     if (!v || !c) return;
     Vector2 local;
     if (!v->ScreenPointToLocalPoint(e.position, local)) return;
     _pointerStartLocal = local;
-    _contentStart = c->anchoredPosition;
+    _contentStart = c->anchorOffset;
     _dragging = true;
 }
 
-void ScrollRect::OnDrag(const PointerEventData& e) {
+void ScrollView::OnDrag(const PointerEventData& e) {
     if (!_dragging) return;
     RectTransform* v = View();
     RectTransform* c = content.Get();
@@ -119,7 +119,7 @@ void ScrollRect::OnDrag(const PointerEventData& e) {
     Vector2 local;
     if (!v->ScreenPointToLocalPoint(e.position, local)) return;
     Vector2 position = _contentStart + (local - _pointerStartLocal);
-    const Vector2 offset = CalculateOffset(position - c->anchoredPosition);
+    const Vector2 offset = CalculateOffset(position - c->anchorOffset);
     position += offset;
     if (movementType == MovementType::Elastic) {
         const Rect vb = ViewBounds();
@@ -129,19 +129,19 @@ void ScrollRect::OnDrag(const PointerEventData& e) {
     SetContentAnchoredPosition(position);
 }
 
-void ScrollRect::OnEndDrag(const PointerEventData&) { _dragging = false; }
+void ScrollView::OnEndDrag(const PointerEventData&) { _dragging = false; }
 
-void ScrollRect::LateUpdate() {
+void ScrollView::LateUpdate() {
     RectTransform* c = content.Get();
     if (!c) return;
     const float dt = Time::unscaledDeltaTime();
     const Vector2 offset = CalculateOffset(Vector2(0));
     if (!_dragging && (offset != Vector2(0) || _velocity != Vector2(0)) && dt > 0) {
-        Vector2 position = c->anchoredPosition;
+        Vector2 position = c->anchorOffset;
         for (int axis = 0; axis < 2; ++axis) {
             if (movementType == MovementType::Elastic && offset[axis] != 0) {
                 float speed = _velocity[axis];
-                position[axis] = SmoothDamp(c->anchoredPosition[axis], c->anchoredPosition[axis] + offset[axis], speed,
+                position[axis] = SmoothDamp(c->anchorOffset[axis], c->anchorOffset[axis] + offset[axis], speed,
                                             elasticity, dt);
                 if (std::fabs(speed) < 1) speed = 0;
                 _velocity[axis] = speed;
@@ -153,21 +153,21 @@ void ScrollRect::LateUpdate() {
                 _velocity[axis] = 0;
             }
         }
-        if (movementType == MovementType::Clamped) position += CalculateOffset(position - c->anchoredPosition);
+        if (movementType == MovementType::Clamped) position += CalculateOffset(position - c->anchorOffset);
         SetContentAnchoredPosition(position);
     }
     if (_dragging && inertia && dt > 0 && _hasPrev) {
-        const Vector2 newVelocity = (c->anchoredPosition - _prevPosition) / dt;
+        const Vector2 newVelocity = (c->anchorOffset - _prevPosition) / dt;
         _velocity = glm::mix(_velocity, newVelocity, std::min(dt * 10, 1.0f));
     }
     if (!horizontal) _velocity.x = 0;
     if (!vertical) _velocity.y = 0;
-    if (_hasPrev && c->anchoredPosition != _prevPosition) onValueChanged.Invoke(normalizedPosition());
-    _prevPosition = c->anchoredPosition;
+    if (_hasPrev && c->anchorOffset != _prevPosition) onValueChanged.Invoke(normalizedPosition());
+    _prevPosition = c->anchorOffset;
     _hasPrev = true;
 }
 
-Vector2 ScrollRect::normalizedPosition() const {
+Vector2 ScrollView::normalizedPosition() const {
     const Rect cb = ContentBounds(), vb = ViewBounds();
     Vector2 n(0);
     for (int axis = 0; axis < 2; ++axis) {
@@ -178,21 +178,21 @@ Vector2 ScrollRect::normalizedPosition() const {
     return n;
 }
 
-void ScrollRect::SetNormalizedPosition(const Vector2& n) {
+void ScrollView::SetNormalizedPosition(const Vector2& n) {
     RectTransform* c = content.Get();
     if (!c) return;
     const Rect cb = ContentBounds(), vb = ViewBounds();
-    Vector2 position = c->anchoredPosition;
+    Vector2 position = c->anchorOffset;
     for (int axis = 0; axis < 2; ++axis) {
         const float hidden = cb.size()[axis] - vb.size()[axis];
         const float minPosition = vb.min()[axis] - n[axis] * hidden;
         position[axis] += minPosition - cb.min()[axis];
     }
-    c->anchoredPosition = position;
+    c->anchorOffset = position;
     _velocity = Vector2(0);
 }
 
-void ScrollRect::SetHorizontalNormalizedPosition(float x) { SetNormalizedPosition({x, normalizedPosition().y}); }
-void ScrollRect::SetVerticalNormalizedPosition(float y) { SetNormalizedPosition({normalizedPosition().x, y}); }
+void ScrollView::SetHorizontalNormalizedPosition(float x) { SetNormalizedPosition({x, normalizedPosition().y}); }
+void ScrollView::SetVerticalNormalizedPosition(float y) { SetNormalizedPosition({normalizedPosition().x, y}); }
 
 }  // namespace Engine

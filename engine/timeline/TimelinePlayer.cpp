@@ -1,4 +1,4 @@
-#include "engine/timeline/PlayableDirector.h"
+#include "engine/timeline/TimelinePlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,30 +14,30 @@ namespace {
 constexpr int kMaxLoopPassesPerAdvance = 1000;
 }  // namespace
 
-BK_REGISTER_TYPE(PlayableDirector, "PlayableDirector") {
+BK_REGISTER_TYPE(TimelinePlayer, "TimelinePlayer") {
     RegisterEnumNames<DirectorWrapMode>(
         {{"Hold", DirectorWrapMode::Hold}, {"Loop", DirectorWrapMode::Loop}, {"None", DirectorWrapMode::None}});
     RegisterEnumNames<DirectorUpdateMode>(
         {{"GameTime", DirectorUpdateMode::GameTime}, {"UnscaledGameTime", DirectorUpdateMode::UnscaledGameTime}});
-    t.Field("playableAsset", &PlayableDirector::playableAsset)
-        .Field("playOnAwake", &PlayableDirector::playOnAwake)
-        .Field("wrapMode", &PlayableDirector::wrapMode)
-        .Field("timeUpdateMode", &PlayableDirector::timeUpdateMode);
+    t.Field("playableAsset", &TimelinePlayer::playableAsset)
+        .Field("autoPlay", &TimelinePlayer::autoPlay)
+        .Field("wrapMode", &TimelinePlayer::wrapMode)
+        .Field("timeUpdateMode", &TimelinePlayer::timeUpdateMode);
 }
 
-PlayableDirector::PlayableDirector(const PlayableDirector& o)
-    : Behaviour(o), playableAsset(o.playableAsset), playOnAwake(o.playOnAwake), wrapMode(o.wrapMode),
+TimelinePlayer::TimelinePlayer(const TimelinePlayer& o)
+    : Behaviour(o), playableAsset(o.playableAsset), autoPlay(o.autoPlay), wrapMode(o.wrapMode),
       timeUpdateMode(o.timeUpdateMode) {}
 
-double PlayableDirector::duration() const noexcept {
+double TimelinePlayer::duration() const noexcept {
     return playableAsset && std::isfinite(playableAsset->duration) ? std::max(0.0, playableAsset->duration) : 0.0;
 }
 
 // ---- control ------------------------------------------------------------------------
 
-void PlayableDirector::Play() {
+void TimelinePlayer::Play() {
     if (!playableAsset) {
-        Log::Error("PlayableDirector on \"" + (gameObject() ? gameObject()->Path() : std::string("?")) +
+        Log::Error("TimelinePlayer on \"" + (gameObject() ? gameObject()->Path() : std::string("?")) +
                    "\": Play without a timeline; set playableAsset first");
         return;
     }
@@ -53,7 +53,7 @@ void PlayableDirector::Play() {
     SeekCursor();
 }
 
-void PlayableDirector::Play(TimelineAsset* asset) {
+void TimelinePlayer::Play(TimelineAsset* asset) {
     playableAsset = asset;
     _state = PlayState::Stopped;  // a switch, not a stop: no `stopped` event
     _time = 0;
@@ -61,15 +61,15 @@ void PlayableDirector::Play(TimelineAsset* asset) {
     Play();
 }
 
-void PlayableDirector::Pause() {
+void TimelinePlayer::Pause() {
     if (_state == PlayState::Playing) _state = PlayState::Paused;
 }
 
-void PlayableDirector::Resume() {
+void TimelinePlayer::Resume() {
     if (_state == PlayState::Paused) _state = PlayState::Playing;
 }
 
-void PlayableDirector::Stop() {
+void TimelinePlayer::Stop() {
     if (_state == PlayState::Stopped) return;
     _state = PlayState::Stopped;
     _time = 0;
@@ -78,14 +78,14 @@ void PlayableDirector::Stop() {
     RaiseStopped();
 }
 
-void PlayableDirector::SetTime(double t) {
+void TimelinePlayer::SetTime(double t) {
     if (!std::isfinite(t)) return;
     _time = std::clamp(t, 0.0, duration());
     ++_epoch;
     SeekCursor();
 }
 
-void PlayableDirector::SeekCursor() {
+void TimelinePlayer::SeekCursor() {
     if (!_orderOf) {
         _cursor = 0;
         return;
@@ -97,7 +97,7 @@ void PlayableDirector::SeekCursor() {
 
 // ---- playback -------------------------------------------------------------------------
 
-void PlayableDirector::Advance(double dt) {
+void TimelinePlayer::Advance(double dt) {
     if (_state != PlayState::Playing || !playableAsset) return;
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     if (_orderOf != playableAsset) {  // the asset was swapped while playing
@@ -134,9 +134,9 @@ void PlayableDirector::Advance(double dt) {
     }
 }
 
-bool PlayableDirector::FireMarkersUpTo(double limit) {
+bool TimelinePlayer::FireMarkersUpTo(double limit) {
     const uint64_t epoch = _epoch;
-    const bool live = isActiveAndEnabled();
+    const bool live = isEnabledInScene();
     while (_cursor < _order.size()) {
         const auto& markers = _orderOf->markers;
         const size_t index = _order[_cursor];
@@ -148,31 +148,25 @@ bool PlayableDirector::FireMarkersUpTo(double limit) {
         ++_cursor;
         const TimelineMarker marker = markers[index];  // listeners may edit the asset
         _time = std::max(_time, marker.time);
-        std::erase_if(markerReached, [](const MarkerListener& l) { return l.IsDead(); });
-        const std::vector<MarkerListener> listeners = markerReached;
-        for (const MarkerListener& l : listeners) {
-            l(*this, marker);
-            if (_epoch != epoch || _state != PlayState::Playing || (live && !isActiveAndEnabled())) return false;
-        }
+        const bool playingOn = markerReached.InvokeWhile(
+            [&] { return _epoch == epoch && _state == PlayState::Playing && (!live || isEnabledInScene()); }, *this,
+            marker);
+        if (!playingOn) return false;
     }
     return true;
 }
 
-void PlayableDirector::RaiseStopped() {
-    std::erase_if(stopped, [](const StoppedListener& l) { return l.IsDead(); });
-    const std::vector<StoppedListener> listeners = stopped;
-    for (const StoppedListener& l : listeners) l(*this);
-}
+void TimelinePlayer::RaiseStopped() { stopped.Invoke(*this); }
 
 // ---- lifecycle ---------------------------------------------------------------------------
 
-void PlayableDirector::OnCreate() {
-    if (playOnAwake && playableAsset) Play();
+void TimelinePlayer::OnCreate() {
+    if (autoPlay && playableAsset) Play();
 }
 
-void PlayableDirector::OnEnable() { World::Current().GetSystem<TimelineSystem>().Register(this); }
+void TimelinePlayer::OnEnable() { World::Current().GetSystem<TimelineSystem>().Register(this); }
 
-void PlayableDirector::OnDisable() {
+void TimelinePlayer::OnDisable() {
     if (TimelineSystem* system = World::Current().FindSystem<TimelineSystem>()) system->Unregister(this);
 }
 

@@ -15,16 +15,16 @@
 // - Stop resets the time to 0; Pause keeps it; Play after Pause resumes.
 // - The asset's markers are read when playback starts from Stopped.
 // - Disabled directors do not advance. The TimelineSystem advances enabled
-//   directors in the Animation phase (Frame.h).
+//   directors in the Timelines step (Frame.h).
 //
 // Content:
-//   { "type": "PlayableDirector", "fields": { "playableAsset": "data/timelines/red_collapse.json",
-//     "playOnAwake": false, "wrapMode": "None" } }
+//   { "type": "TimelinePlayer", "fields": { "playableAsset": "data/timelines/red_collapse.json",
+//     "autoPlay": false, "wrapMode": "None" } }
 #pragma once
 
 #include <vector>
 
-#include "engine/core/Delegate.h"
+#include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/timeline/TimelineAsset.h"
 
@@ -34,24 +34,26 @@ enum class DirectorWrapMode : int { Hold = 0, Loop = 1, None = 2 };
 enum class DirectorUpdateMode : int { GameTime = 0, UnscaledGameTime = 1 };
 enum class PlayState : int { Stopped = 0, Playing = 1, Paused = 2 };
 
-class PlayableDirector final : public Behaviour<PlayableDirector> {
+class TimelinePlayer final : public Behaviour<TimelinePlayer> {
 public:
-    using MarkerListener = Delegate<void(PlayableDirector&, const TimelineMarker&)>;
-    using StoppedListener = Delegate<void(PlayableDirector&)>;
+    using MarkerEvent = Event<TimelinePlayer&, const TimelineMarker&>;
+    using StoppedEvent = Event<TimelinePlayer&>;
+    using MarkerListener = MarkerEvent::Listener;
+    using StoppedListener = StoppedEvent::Listener;
 
-    PlayableDirector() = default;
+    TimelinePlayer() = default;
     // A copy has the authored settings, is stopped and has no listeners.
-    PlayableDirector(const PlayableDirector& other);
+    TimelinePlayer(const TimelinePlayer& other);
 
     TimelineAsset* playableAsset = nullptr;                         // the timeline to play
-    bool playOnAwake = true;                                        // Play at creation (if an asset is set)
+    bool autoPlay = true;                                        // Play at creation (if an asset is set)
     DirectorWrapMode wrapMode = DirectorWrapMode::Hold;             // what happens at the end
     DirectorUpdateMode timeUpdateMode = DirectorUpdateMode::GameTime;  // game (scaled) or unscaled seconds
 
     // Called for each marker passed; listeners present when a marker fires are called.
-    std::vector<MarkerListener> markerReached;
+    MarkerEvent markerReached;
     // Called when playback stops: Stop(), or the end with wrap mode None.
-    std::vector<StoppedListener> stopped;
+    StoppedEvent stopped;
 
     // Stopped: start at time() (0 after a Stop); Paused: resume; Playing: nothing.
     void Play();

@@ -10,7 +10,7 @@ using namespace UITest;
 namespace {
 
 struct View {
-    ScrollRect* scroll;
+    ScrollView* scroll;
     RectTransform* content;
     Button* firstItem;
 };
@@ -21,7 +21,7 @@ View MakeView(World& w) {
     Canvas& canvas = MakeCanvas(w, "Canvas");
     RectTransform& viewport = MakeRect(w, *canvas.gameObject(), "List", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 400});
     viewport.gameObject()->AddComponent<Image>();
-    viewport.gameObject()->AddComponent<RectMask2D>();
+    viewport.gameObject()->AddComponent<ClipRect>();
     RectTransform& content = MakeRect(w, *viewport.gameObject(), "Content", {0, 1}, {1, 1}, {0.5f, 1}, {0, 1000});
     auto& column = *content.gameObject()->AddComponent<VerticalLayoutGroup>();
     column.childControlWidth = column.childForceExpandWidth = true;
@@ -32,7 +32,7 @@ View MakeView(World& w) {
         Button* b = item.gameObject()->AddComponent<Button>();
         if (!first) first = b;
     }
-    ScrollRect& s = *viewport.gameObject()->AddComponent<ScrollRect>();
+    ScrollView& s = *viewport.gameObject()->AddComponent<ScrollView>();
     s.content = &content;
     s.horizontal = false;
     return {&s, &content, first};
@@ -55,15 +55,15 @@ TEST(ScrollView, ClampedMovementStopsAtTheEnds) {
     UITestDriver ui(h.world);
     ui.Drag({540, 800}, {540, 1900}, 10);  // far more than the 600 hidden units
     h.world.StepFrames(60);
-    EXPECT_NEAR(v.content->anchoredPosition.y, 600, 0.01f);
+    EXPECT_NEAR(v.content->anchorOffset.y, 600, 0.01f);
     EXPECT_NEAR(v.scroll->normalizedPosition().y, 0, 1e-4f);  // at the bottom
     ASSERT_FALSE(changes.empty());
     EXPECT_NEAR(changes.back().y, 0, 1e-4f);
 
     ui.Drag({540, 1100}, {540, 100}, 10);  // back past the top
     h.world.StepFrames(60);
-    EXPECT_NEAR(v.content->anchoredPosition.y, 0, 0.01f);
-    EXPECT_FLOAT_EQ(v.content->anchoredPosition.x, 0);  // horizontal is off
+    EXPECT_NEAR(v.content->anchorOffset.y, 0, 0.01f);
+    EXPECT_FLOAT_EQ(v.content->anchorOffset.x, 0);  // horizontal is off
 }
 
 TEST(ScrollView, ElasticMovementStretchesPastTheEndAndSpringsBack) {
@@ -79,12 +79,12 @@ TEST(ScrollView, ElasticMovementStretchesPastTheEndAndSpringsBack) {
     in.PressAt({540, 1100});
     for (int i = 1; i <= 6; ++i) in.MoveTo({540, 1100 - 50.0f * float(i)});
     h.world.StepFrames(7);
-    const float pulled = v.content->anchoredPosition.y;
+    const float pulled = v.content->anchorOffset.y;
     EXPECT_LT(pulled, -10);   // past the top
     EXPECT_GT(pulled, -250);  // but held back by the rubber band (the pointer went 250)
     in.Release();
     h.world.StepFrames(90);
-    EXPECT_NEAR(v.content->anchoredPosition.y, 0, 0.5f);
+    EXPECT_NEAR(v.content->anchorOffset.y, 0, 0.5f);
     EXPECT_EQ(v.scroll->velocity(), Vector2(0));
 }
 
@@ -101,14 +101,14 @@ TEST(ScrollView, InertiaKeepsAFlickGoingThenItSlowsToAStop) {
     for (int i = 1; i <= 4; ++i) in.MoveTo({540, 800 + 20.0f * float(i)});
     in.Release();
     h.world.StepFrames(6);
-    const float atRelease = v.content->anchoredPosition.y;
+    const float atRelease = v.content->anchorOffset.y;
     EXPECT_GT(v.scroll->velocity().y, 100);
     h.world.StepFrames(10);
-    EXPECT_GT(v.content->anchoredPosition.y, atRelease + 5);  // it coasts on
+    EXPECT_GT(v.content->anchorOffset.y, atRelease + 5);  // it coasts on
     h.world.StepFrames(600);
     EXPECT_EQ(v.scroll->velocity(), Vector2(0));
-    EXPECT_GE(v.content->anchoredPosition.y, 0);
-    EXPECT_LE(v.content->anchoredPosition.y, 600.5f);
+    EXPECT_GE(v.content->anchorOffset.y, 0);
+    EXPECT_LE(v.content->anchorOffset.y, 600.5f);
 }
 
 TEST(ScrollView, ATapOnAnItemClicksItButADragDoesNot) {

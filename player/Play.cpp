@@ -1,0 +1,182 @@
+#include "player/Play.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/assets/AssetLoaderSystem.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/content/ContentDatabase.h"
+#include "engine/core/Log.h"
+#include "engine/core/Platform.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/platform/MainLoop.h"
+#include "engine/platform/Systems.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GLRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/settings/StoredSettings.h"
+#include "game/app/RunStats.h"
+#include "game/foundations/CorvalisExtensions.h"
+#include "player/Report.h"
+
+namespace Player {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kBootScene = "Boot";
+// A headless run with no limit of its own stops after this many game seconds.
+constexpr double kDefaultHeadlessSeconds = 600.0;
+
+double MillisecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+bool Boot(const Options& options, Engine::World& world) {
+    std::string error;
+    if (!world.LoadSceneNow(kBootScene, Engine::LoadSceneMode::Single, &error)) {
+        std::fprintf(stderr, "brightkeep: the boot scene could not be loaded: %s\n", error.c_str());
+        return false;
+    }
+    if (!options.scene.empty() && !world.LoadSceneNow(options.scene, Engine::LoadSceneMode::Single, &error)) {
+        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", options.scene.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Steps the fixed-step simulation as fast as it runs, writing the screenshot
+// (when there is an offscreen window) at the first frame at or after its time.
+void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, FrameTimes& frameTimes, int& status) {
+    auto finished = [&] {
+        return (options.frames && Engine::Time::frameCount() >= *options.frames) ||
+               (options.seconds && Engine::Time::time() + 1e-9 >= *options.seconds);
+    };
+    bool shot = false;
+    while (!finished()) {
+        const auto t = Clock::now();
+        world.Step();
+        frameTimes.Add(MillisecondsSince(t));
+        if (!shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
+            shot = true;
+            std::string error;
+            if (!world.GetSystem<Engine::RenderSystem>().Screenshot(options.screenshotFile, error)) {
+                std::fprintf(stderr, "brightkeep: screenshot failed: %s\n", error.c_str());
+                status = 1;
+            }
+        }
+    }
+}
+
+void PlayInWindow(const Options& options, Engine::World& world, Engine::Window& window, const PlayHooks& hooks,
+                  FrameTimes& frameTimes, int& status) {
+    Engine::LoopOptions loop;
+    loop.maxFrames = options.frames ? *options.frames : -1;
+    loop.maxGameSeconds = options.seconds ? *options.seconds : -1;
+    loop.screenshotFile = options.screenshotFile;
+    loop.screenshotAt = options.screenshotAt.value_or(0);
+    loop.performanceMonitor = options.dev;
+    loop.frameSeconds = hooks.frameSeconds;
+    // The same figure as headless: what one simulation frame costs.
+    loop.afterStep = [&frameTimes](Engine::World&, double stepMs) {
+        frameTimes.Add(stepMs);
+        return true;
+    };
+    const Engine::LoopResult result = Engine::RunMainLoop(world, window, loop);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
+        status = 1;
+    }
+}
+
+}  // namespace
+
+int Play(const Options& given, const PlayHooks& hooks) {
+    Options options = given;
+    if (!options.headless) {
+        std::string why;
+        if (!Engine::Window::DisplayAvailable(why)) {
+            std::fprintf(stderr,
+                         "brightkeep: %s.\n"
+                         "Run it headless instead: brightkeep --headless --scene TestBattle --seconds 300 --report -\n",
+                         why.c_str());
+            return 1;
+        }
+    }
+    if (options.headless && !options.seconds && !options.frames) options.seconds = kDefaultHeadlessSeconds;
+
+    Engine::Platform::SetDevelopmentBuild(options.dev || Engine::Platform::IsDevelopmentBuild());
+    Engine::Platform::SetHeadless(options.headless);
+    if (options.seed) {
+        Engine::Random::Seed(*options.seed);
+        Corvalis::Scripts::Utils::CorvalisExtensions::Seed(*options.seed);
+    }
+    // Counted from here on: a corrupt settings file is one of this run's errors.
+    Engine::Log::ResetErrorCount();
+    Corvalis::Scripts::ApplicationCore::RunStats::Reset();
+    const std::filesystem::path dataDir =
+        options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
+    Engine::StoredSettings::Open(dataDir);
+    if (options.autoplay)
+        std::fprintf(stderr,
+                     "brightkeep: --autoplay: this build has no tap, merge or upgrade screens for the "
+                     "autoplayer to use yet; the battle fights on its own\n");
+
+    int status = 0;
+    const auto started = Clock::now();
+    FrameTimes frameTimes;
+    RunFacts facts;
+    {
+        Engine::World world;
+        if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
+        else Engine::ContentDatabase::Install(world, options.contentDir);
+        Engine::InstallSystems(world);
+        Engine::AssetLoaderSystem::Get().SetCacheDir(dataDir / "cache");
+        std::unique_ptr<Engine::Window> window;
+        if (!options.headless || !options.screenshotFile.empty()) {
+            // Headless screenshots draw into an offscreen surface; no display needed.
+            if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+            std::string error;
+            window = Engine::Window::Open(Engine::WindowOptions{}, error);
+            if (!window) {
+                std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
+                return 1;
+            }
+            world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
+        }
+        if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
+        if (!Boot(options, world)) {
+            status = 1;
+        } else {
+            if (hooks.afterBoot) hooks.afterBoot(world);
+            if (options.headless) PlayHeadless(options, world, window != nullptr, frameTimes, status);
+            else PlayInWindow(options, world, *window, hooks, frameTimes, status);
+            // A run that ends before --at has no frame to write: that is a failed run, not a quiet one.
+            if (!options.screenshotFile.empty() && Engine::Time::time() + 1e-9 < options.screenshotAt.value_or(0)) {
+                char why[160];
+                std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
+                              Engine::Time::time(), options.screenshotAt.value_or(0));
+                Engine::Log::Error(why);
+                status = 1;
+            }
+        }
+        facts.frames = Engine::Time::frameCount();
+        facts.gameSeconds = Engine::Time::time();
+        facts.wallSeconds = MillisecondsSince(started) / 1000.0;
+        facts.scenes = world.sceneHistory();
+        facts.frameTimes = &frameTimes;
+        facts.errorsLogged = Engine::Log::ErrorCount();
+        if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
+            status = status ? status : 1;
+    }
+    return status;
+}
+
+}  // namespace Player
