@@ -16,7 +16,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/platform/Systems.h"
 #include "engine/settings/StoredSettings.h"
+#include "engine/ui/Font.h"
 
 namespace Fuzzing {
 
@@ -34,7 +36,6 @@ void Quiet() {
     static DropLines sink;
     static const bool once = [] {
         Engine::Log::SetSink(&sink);
-        Engine::Time::mode = Engine::ClockMode::FixedStep;
         Engine::Time::fixedStep = 1.0f / 60.0f;
         return true;
     }();
@@ -137,6 +138,7 @@ void AnimatorControllerFile(const uint8_t* data, size_t size) {
     auto controller = Engine::AnimatorController::FromText(Text(data, size), "animation/fuzz.json", error);
     if (!controller) return;
     Engine::World world;
+    Engine::InstallSystems(world);
     world.CreateScene("Fuzz");
     Engine::GameObject* unit = world.CreateObject("Unit");
     auto* animator = unit->AddComponent<Engine::Animator>();
@@ -158,11 +160,24 @@ void AnimatorControllerFile(const uint8_t* data, size_t size) {
     }
 }
 
+void FontFile(const uint8_t* data, size_t size) {
+    Quiet();
+    std::string error;
+    auto font = Engine::Font::FromBytes("fuzz", std::vector<unsigned char>(data, data + size), error);
+    if (!font) return;
+    float width = 0;
+    for (uint32_t cp : Engine::Font::Codepoints()) width += font->Advance(font->Slot(cp), 10);
+    (void)width;
+    (void)font->HasGlyph(0x10FFFF);
+    (void)font->Atlas(8);
+}
+
 Entry FindEntry(std::string_view corpusName) {
     if (corpusName == "content") return &ContentFile;
     if (corpusName == "settings") return &SettingsFile;
     if (corpusName == "catalogue") return &CatalogueFile;
     if (corpusName == "animation") return &AnimatorControllerFile;
+    if (corpusName == "font") return &FontFile;
     return nullptr;
 }
 

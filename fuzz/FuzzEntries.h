@@ -28,8 +28,12 @@ void CatalogueFile(const uint8_t* data, size_t size);
 // an object for a few frames with its parameters set from the input.
 void AnimatorControllerFile(const uint8_t* data, size_t size);
 
+// The input as a TrueType font file: checked, and when it passes, measured
+// and drawn into a glyph atlas.
+void FontFile(const uint8_t* data, size_t size);
+
 // An entry by the name of its corpus folder ("content", "settings",
-// "catalogue", "animation"), or nullptr.
+// "catalogue", "animation", "font"), or nullptr.
 using Entry = void (*)(const uint8_t*, size_t);
 Entry FindEntry(std::string_view corpusName);
 

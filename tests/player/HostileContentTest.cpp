@@ -74,7 +74,7 @@ json Hud(json fields) {
             {"components", {{{"type", "RectTransform"}}, {{"type", "Canvas"}}}},
             {"children",
              {{{"name", "Label"},
-               {"components", {{{"type", "RectTransform"}, {"fields", {{"sizeDelta", {300, 80}}}}},
+               {"components", {{{"type", "RectTransform"}, {"fields", {{"sizeOffset", {300, 80}}}}},
                                {{"type", "Text"}, {"fields", fields}}}}}}}};
 }
 
