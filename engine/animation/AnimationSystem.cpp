@@ -60,10 +60,7 @@ std::shared_ptr<const AnimatorController> AnimationSystem::LoadController(const 
 }
 
 std::filesystem::path AnimationSystem::ContentRoot() const {
-    if (!contentRoot.empty()) return contentRoot;
-    if (World::HasCurrent())
-        if (const ContentDatabase* db = ContentDatabase::Of(World::Current())) return db->root();
-    return ContentDatabase::DefaultRoot();
+    return contentRoot.empty() ? ContentDatabase::CurrentRoot() : contentRoot;
 }
 
 bool AnimationSystem::ReportOnce(const std::string& key, const std::string& message) {

@@ -23,7 +23,14 @@ namespace {
 
 bool IsComment(std::string_view key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    out += s;
+    out += '"';
+    return out;
+}
 
 bool IsSameOrDerived(std::type_index type, std::type_index base, int depth = 0) {
     if (type == base) return true;
@@ -510,6 +517,12 @@ ContentDatabase& ContentDatabase::Install(World& world, fs::path root) {
 }
 
 ContentDatabase* ContentDatabase::Of(const World& world) { return world.FindSystem<ContentDatabase>(); }
+
+fs::path ContentDatabase::CurrentRoot() {
+    if (World::HasCurrent())
+        if (const ContentDatabase* db = Of(World::Current())) return db->root();
+    return DefaultRoot();
+}
 
 void ContentDatabase::SetRoot(fs::path root) {
     for (auto& [_, t] : _templates) _oldTemplates.push_back(std::move(t));

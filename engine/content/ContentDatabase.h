@@ -86,6 +86,10 @@ public:
     static ContentDatabase& Install(World& world, std::filesystem::path root = DefaultRoot());
     // The database installed in `world`, or nullptr.
     [[nodiscard]] static ContentDatabase* Of(const World& world);
+    // The root of the current world's database, else DefaultRoot(): where
+    // readers outside the database (fonts, animator controllers) look, so
+    // another content root is one choice for all of them.
+    [[nodiscard]] static std::filesystem::path CurrentRoot();
 
     [[nodiscard]] const std::filesystem::path& root() const noexcept { return _root; }
     // Points at another content root. What was loaded stays alive (objects may

@@ -9,7 +9,6 @@
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
-#include "engine/core/World.h"
 #include "engine/ui/FontFile.h"
 #include "engine/ui/Sprites.h"
 #include "engine/ui/UITextures.h"
@@ -27,12 +26,7 @@ std::filesystem::path& ChosenRoot() {
     return root;
 }
 
-std::filesystem::path ContentRoot() {
-    if (!ChosenRoot().empty()) return ChosenRoot();
-    if (World::HasCurrent())
-        if (const ContentDatabase* db = ContentDatabase::Of(World::Current())) return db->root();
-    return ContentDatabase::DefaultRoot();
-}
+std::filesystem::path ContentRoot() { return ChosenRoot().empty() ? ContentDatabase::CurrentRoot() : ChosenRoot(); }
 
 int g_atlasBuilds = 0;
 
