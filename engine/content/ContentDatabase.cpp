@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/Files.h"
@@ -85,36 +86,25 @@ public:
                 return nullptr;
             }
         const char* where = _mode == Mode::Scene ? "in the scene" : "in the template";
-        std::vector<GameObject*> level;
-        if (_mode == Mode::Scene) {
-            for (const auto& r : _scene->roots()) level.push_back(r.get());
-        } else if (_templateRoot) {
-            level.push_back(_templateRoot);
-        }
+        const GameObject* at = nullptr;  // the top level
         GameObject* found = nullptr;
         std::string walked;
         for (const auto& part : parts) {
-            GameObject* match = nullptr;
-            int count = 0;
-            for (GameObject* o : level)
-                if (o->name == part) {
-                    if (!match) match = o;
-                    ++count;
-                }
-            if (!match) {
+            const auto& named = ChildrenOf(at);
+            auto it = named.find(part);
+            if (it == named.end()) {
                 error = "no object " + Quote(path) + " " + where +
                         (walked.empty() ? std::string() : " (" + Quote(walked) + " has no child " + Quote(part) + ")");
                 return nullptr;
             }
             walked += (walked.empty() ? "" : "/") + part;
-            if (count > 1) {
-                error = "object path " + Quote(path) + " is ambiguous: " + std::to_string(count) + " objects are named " +
-                        Quote(walked) + " " + where;
+            if (it->second.count > 1) {
+                error = "object path " + Quote(path) + " is ambiguous: " + std::to_string(it->second.count) +
+                        " objects are named " + Quote(walked) + " " + where;
                 return nullptr;
             }
-            found = match;
-            level.clear();
-            for (const auto& c : match->children()) level.push_back(c.get());
+            found = it->second.first;
+            at = found;
         }
         return found;
     }
@@ -140,10 +130,37 @@ public:
     }
 
 private:
+    struct Named {
+        GameObject* first = nullptr;
+        int count = 0;
+    };
+    // Children by name of `parent` (nullptr: the scene's roots, or the
+    // template's root), indexed on first use: references are resolved once
+    // every object exists, and a lookup must not scan a parent's children.
+    const std::unordered_map<std::string, Named>& ChildrenOf(const GameObject* parent) {
+        auto [it, fresh] = _children.try_emplace(parent);
+        if (fresh) {
+            auto add = [&](GameObject* o) {
+                Named& n = it->second[o->name];
+                if (!n.first) n.first = o;
+                ++n.count;
+            };
+            if (parent) {
+                for (const auto& c : parent->children()) add(c.get());
+            } else if (_mode == Mode::Scene) {
+                for (const auto& r : _scene->roots()) add(r.get());
+            } else if (_templateRoot) {
+                add(_templateRoot);
+            }
+        }
+        return it->second;
+    }
+
     ContentDatabase& _db;
     Mode _mode;
     Scene* _scene;
     GameObject* _templateRoot = nullptr;
+    std::map<const GameObject*, std::unordered_map<std::string, Named>> _children;
 };
 
 // ---- building one file ------------------------------------------------------------------
