@@ -19,6 +19,7 @@
 #include "engine/platform/Systems.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/FontFile.h"
 
 namespace Fuzzing {
 
@@ -169,7 +170,9 @@ void FontFile(const uint8_t* data, size_t size) {
     for (uint32_t cp : Engine::Font::Codepoints()) width += font->Advance(font->Slot(cp), 10);
     (void)width;
     (void)font->HasGlyph(0x10FFFF);
-    (void)font->Atlas(8);
+    // The atlas as Font::Atlas draws it, without keeping a texture for the run.
+    const std::vector<unsigned char> bytes(data, data + size);
+    (void)Engine::PackGlyphs(bytes, Engine::Font::Codepoints(), 8);
 }
 
 Entry FindEntry(std::string_view corpusName) {

@@ -178,35 +178,17 @@ const GlyphAtlas& Font::Atlas(int pixelSize) {
         atlas->texture = Sprites::AtlasTexture();
         return *(_atlases[pixelSize] = std::move(atlas));
     }
-    std::vector<int> cpInts(cps.begin(), cps.end());
-    std::vector<stbtt_packedchar> packed(cps.size());
-    std::vector<unsigned char> bitmap;
-    int w = 256, h = 256;
-    for (;;) {
-        bitmap.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-        stbtt_pack_context pc;
-        stbtt_PackBegin(&pc, bitmap.data(), w, h, 0, 1, nullptr);
-        stbtt_PackSetOversampling(&pc, 1, 1);
-        stbtt_pack_range range{};
-        range.font_size = STBTT_POINT_SIZE(float(pixelSize));
-        range.array_of_unicode_codepoints = cpInts.data();
-        range.num_chars = static_cast<int>(cpInts.size());
-        range.chardata_for_range = packed.data();
-        const int ok = stbtt_PackFontRanges(&pc, _data.data(), 0, &range, 1);
-        stbtt_PackEnd(&pc);
-        if (ok || w >= 4096) break;
-        if (w == h) w *= 2;
-        else h *= 2;
-    }
+    const GlyphPacking packing = PackGlyphs(_data, cps, pixelSize);
+    const int w = packing.width, h = packing.height;
     UITexture& tex = UITextures::Create(_name + "@" + std::to_string(pixelSize), w, h);
-    for (size_t i = 0; i < bitmap.size(); ++i) {
+    for (size_t i = 0; i < packing.coverage.size(); ++i) {
         uint8_t* px = &tex.pixels[i * 4];
         px[0] = px[1] = px[2] = 255;
-        px[3] = bitmap[i];
+        px[3] = packing.coverage[i];
     }
     atlas->texture = tex.id;
     for (size_t i = 0; i < cps.size(); ++i) {
-        const stbtt_packedchar& p = packed[i];
+        const PackedGlyph& p = packing.glyphs[i];
         Glyph& g = atlas->glyphs[i];
         g.x0 = p.xoff;
         g.y0 = p.yoff;

@@ -278,4 +278,33 @@ bool OpenTrueType(const std::vector<unsigned char>& data, const std::vector<uint
     return true;
 }
 
+GlyphPacking PackGlyphs(const std::vector<unsigned char>& data, const std::vector<uint32_t>& codepoints, int pixelSize) {
+    GlyphPacking out;
+    std::vector<int> cpInts(codepoints.begin(), codepoints.end());
+    std::vector<stbtt_packedchar> packed(codepoints.size());
+    int w = 256, h = 256;
+    for (;;) {
+        out.coverage.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        stbtt_pack_context pc;
+        stbtt_PackBegin(&pc, out.coverage.data(), w, h, 0, 1, nullptr);
+        stbtt_PackSetOversampling(&pc, 1, 1);
+        stbtt_pack_range range{};
+        range.font_size = STBTT_POINT_SIZE(float(pixelSize));
+        range.array_of_unicode_codepoints = cpInts.data();
+        range.num_chars = static_cast<int>(cpInts.size());
+        range.chardata_for_range = packed.data();
+        const int ok = stbtt_PackFontRanges(&pc, data.data(), 0, &range, 1);
+        stbtt_PackEnd(&pc);
+        if (ok || w >= 4096) break;
+        if (w == h) w *= 2;
+        else h *= 2;
+    }
+    out.width = w;
+    out.height = h;
+    out.glyphs.reserve(packed.size());
+    for (const stbtt_packedchar& p : packed)
+        out.glyphs.push_back({p.x0, p.y0, p.x1, p.y1, p.xoff, p.yoff, p.xoff2, p.yoff2});
+    return out;
+}
+
 }  // namespace Engine

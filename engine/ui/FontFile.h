@@ -10,6 +10,7 @@
 // collections and CFF outlines are refused.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,20 @@ inline constexpr int kMaxGlyphNesting = 8;  // composite glyphs inside composite
 // glyphs that exist (or to none).
 bool OpenTrueType(const std::vector<unsigned char>& data, const std::vector<uint32_t>& codepoints, stbtt_fontinfo& info,
                   std::string& error);
+
+// One glyph's place in an atlas (pixels) and its quad relative to the pen.
+struct PackedGlyph {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float xoff = 0, yoff = 0, xoff2 = 0, yoff2 = 0;
+};
+struct GlyphPacking {
+    int width = 0, height = 0;
+    std::vector<unsigned char> coverage;  // width * height, one byte a pixel
+    std::vector<PackedGlyph> glyphs;      // by codepoint, in the order given
+};
+// Draws `codepoints` at `pixelSize` into the smallest atlas from 256x256 up
+// to 4096x4096 that holds them all (or as many as fit in the largest).
+// `data` must have passed OpenTrueType.
+GlyphPacking PackGlyphs(const std::vector<unsigned char>& data, const std::vector<uint32_t>& codepoints, int pixelSize);
 
 }  // namespace Engine
