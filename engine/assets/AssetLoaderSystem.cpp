@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,19 @@ int CreatePartFile(const fs::path& target, fs::path& part, std::string& error) {
     }
     error = "cannot write " + part.string() + ": " + std::strerror(errno);
     return -1;
+}
+
+// Copies left by games that ended mid-copy ("<bundle>.part-<pid>-<n>" of a
+// process that is gone); a live game's copies are left alone.
+void RemoveDeadCopies(const fs::path& bundles) {
+    std::error_code ec;
+    for (fs::directory_iterator it(bundles, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t at = name.rfind(".part-");
+        if (at == std::string::npos) continue;
+        const long pid = std::strtol(name.c_str() + at + 6, nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace
@@ -650,6 +664,7 @@ bool AssetLoaderSystem::CopyOne(const CopyJob& job, const BundleTask& task, int6
         error = where + problem;
         return false;
     }
+    RemoveDeadCopies(task.target.parent_path());
     fs::path part;
     outCloser.fd = CreatePartFile(task.target, part, problem);
     if (outCloser.fd < 0) {

@@ -423,8 +423,10 @@ TEST_F(AssetLoader, LinksPlantedInTheCacheAreNeverFollowedAndAnotherGamesCopyIsL
     fs::create_directories(CacheFile("far").parent_path());
     fs::create_symlink(victim, CacheFile("far").string() + ".part");  // what an older build wrote through
     fs::create_symlink(victim2, CacheFile("common"));
-    const fs::path othersCopy = CacheFile("common").string() + ".part-1-0";
+    const fs::path othersCopy = CacheFile("common").string() + ".part-1-0";  // pid 1 lives as long as the machine
     Write(othersCopy, "another game's half copy");
+    const fs::path deadCopy = CacheFile("common").string() + ".part-2147483646-0";  // no such process
+    Write(deadCopy, "a crashed game's half copy");
 
     AssetLoaderSystem::Get().SetChunkSize(size_t(-1));  // a chunk larger than memory is held to the limit
     AsyncHandle dl = Assets::DownloadDependenciesAsync("Far");
@@ -436,6 +438,7 @@ TEST_F(AssetLoader, LinksPlantedInTheCacheAreNeverFollowedAndAnotherGamesCopyIsL
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(CacheFile("common"))));
     EXPECT_EQ(Sha256::OfFile(CacheFile("far")), Sha256::OfBytes(farBytes.data(), farBytes.size()));
     EXPECT_TRUE(fs::exists(othersCopy));
+    EXPECT_FALSE(fs::exists(deadCopy));
     for (const auto& e : fs::directory_iterator(CacheFile("far").parent_path())) {
         if (e.path() == othersCopy) continue;
         EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
