@@ -138,10 +138,11 @@ private:
     // template's root), indexed on first use: references are resolved once
     // every object exists, and a lookup must not scan a parent's children.
     const std::unordered_map<std::string, Named>& ChildrenOf(const GameObject* parent) {
-        auto [it, fresh] = _children.try_emplace(parent);
-        if (fresh) {
-            auto add = [&](GameObject* o) {
-                Named& n = it->second[o->name];
+        const auto emplaced = _children.try_emplace(parent);
+        auto& named = emplaced.first->second;
+        if (emplaced.second) {
+            auto add = [&named](GameObject* o) {
+                Named& n = named[o->name];
                 if (!n.first) n.first = o;
                 ++n.count;
             };
@@ -153,7 +154,7 @@ private:
                 add(_templateRoot);
             }
         }
-        return it->second;
+        return named;
     }
 
     ContentDatabase& _db;
