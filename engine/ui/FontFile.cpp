@@ -12,6 +12,8 @@ namespace {
 
 // Points one glyph may expand to, components included; real glyphs have a few hundred.
 constexpr uint64_t kMaxGlyphPoints = 1u << 16;
+// The widest or tallest a glyph may be; real ones are within two or three.
+constexpr int kMaxGlyphEms = 16;
 
 // Bounded big-endian reads: a read past the end reports failure, never reads.
 struct Bytes {
@@ -34,7 +36,7 @@ struct Checker {
     Bytes b;
     std::string error;
     Table cmap, head, hhea, hmtx, maxp, loca, glyf;
-    uint32_t numGlyphs = 0;
+    uint32_t numGlyphs = 0, unitsPerEm = 0;
     bool longOffsets = false;
     std::vector<uint32_t> glyphStart;        // numGlyphs + 1 offsets into the file
     std::vector<int8_t> state;               // per glyph: 0 unvisited, 1 being walked, 2 done
@@ -76,7 +78,8 @@ struct Checker {
         if (head.length < 54) return Fail("table head is too short");
         if (hhea.length < 36) return Fail("table hhea is too short");
         if (maxp.length < 6) return Fail("table maxp is too short");
-        if (b.U16(head.offset + 18) == 0) return Fail("table head gives 0 units per em");
+        unitsPerEm = b.U16(head.offset + 18);
+        if (unitsPerEm < 16 || unitsPerEm > 16384) return Fail("table head gives " + std::to_string(unitsPerEm) + " units per em (16..16384)");
         const uint16_t locFormat = b.U16(head.offset + 50);
         if (locFormat > 1) return Fail("table head names an unknown glyph offset format");
         longOffsets = locFormat == 1;
@@ -180,6 +183,14 @@ struct Checker {
         if (end > start) {
             if (end - start < 10) return Fail("glyph " + std::to_string(g) + " is shorter than its header");
             const auto contours = static_cast<int16_t>(b.U16(start));
+            // The packer sizes each glyph's cell from this box: an inverted or
+            // enormous one breaks it.
+            const int xMin = static_cast<int16_t>(b.U16(start + 2)), yMin = static_cast<int16_t>(b.U16(start + 4));
+            const int xMax = static_cast<int16_t>(b.U16(start + 6)), yMax = static_cast<int16_t>(b.U16(start + 8));
+            const int64_t largest = int64_t(kMaxGlyphEms) * unitsPerEm;
+            if (xMin > xMax || yMin > yMax || xMax - xMin > largest || yMax - yMin > largest)
+                return Fail("glyph " + std::to_string(g) + " has a bounding box that is inverted or wider than " +
+                            std::to_string(kMaxGlyphEms) + " ems");
             if (contours > 0 && !SimpleGlyph(g, start, end, contours, count)) return false;
             if (contours < 0 && !CompositeGlyph(g, start, end, depth, count)) return false;
         }
@@ -248,7 +259,7 @@ struct Checker {
 
 bool OpenTrueType(const std::vector<unsigned char>& data, const std::vector<uint32_t>& codepoints, stbtt_fontinfo& info,
                   std::string& error) {
-    Checker c{{data.data(), data.size()}, {}, {}, {}, {}, {}, {}, {}, {}, 0, false, {}, {}, {}};
+    Checker c{{data.data(), data.size()}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0, false, {}, {}, {}};
     if (!c.Directory() || !c.Metrics() || !c.GlyphOffsets() || !c.MapRecords()) {
         error = c.error;
         return false;
