@@ -36,10 +36,13 @@
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/placeables/Building.h"
+#include "game/placeables/Gates.h"
+#include "game/placeables/Obstacle.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
+#include "game/ui/UIManager.h"
 #include "AllocationCounter.h"
 
 
@@ -80,7 +83,7 @@ public:
         Engine::GameObject* opponentsCastle = MakeCastle("OpponentCastle", 40);
         Engine::GameObject* managers = world.CreateObject("Managers");
         managers->SetActive(false);
-        managers->AddComponent<UI::UIManager>()->_healthBarPrefab = fullFighters && healthBars ? _healthBar.get() : nullptr;
+        managers->AddComponent<UI::UIManager>()->SetHealthBarPrefab(fullFighters && healthBars ? _healthBar.get() : nullptr);
         manager = managers->AddComponent<Managers::GameplayManager>();
         Managers::GameplayManagerAuthoring::Author(*manager, playersCastle, opponentsCastle, &_castleData, &_settings);
         managers->SetActive(true);
@@ -98,8 +101,8 @@ public:
             const float x = static_cast<float>(i % 40) * 3.0f - 60.0f;
             const float z = static_cast<float>(i / 40) * 3.0f - 30.0f;
             if (full) {
-                manager->UseCard(&_card, {x, 0, z}, Faction::Player, Managers::DeckType::Active);
-                manager->UseCard(&_card, {x, 0, z + 1}, Faction::Opponent, Managers::DeckType::Active);
+                manager->UseCard(&_card, {x, 0, z}, Faction::Player, Data::DeckType::Active);
+                manager->UseCard(&_card, {x, 0, z + 1}, Faction::Opponent, Data::DeckType::Active);
             } else {
                 AddBare({x, 0, z}, Faction::Player);
                 AddBare({x, 0, z + 1}, Faction::Opponent);
@@ -109,7 +112,7 @@ public:
     }
 
     // A card use that places nothing: only its re-target of every fighter.
-    void Retarget() { manager->UseCard(&_emptyCard, {0, 0, 0}, Faction::Player, Managers::DeckType::Active); }
+    void Retarget() { manager->UseCard(&_emptyCard, {0, 0, 0}, Faction::Player, Data::DeckType::Active); }
 
     Engine::World world;
     Managers::GameplayManager* manager = nullptr;

@@ -21,6 +21,7 @@
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/settings/StoredSettings.h"
+#include "game/analytics/AnalyticsService.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "player/Report.h"
@@ -176,6 +177,9 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
             status = status ? status : 1;
     }
+    // What was flushed is made power-safe and compact before the process ends.
+    Corvalis::Scripts::Analytics::AnalyticsService::Shutdown();
+    Engine::StoredSettings::Close();
     return status;
 }
 

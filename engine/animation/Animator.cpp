@@ -13,7 +13,7 @@ namespace Engine {
 
 BK_REGISTER_TYPE(Animator, "Animator") {
     t.Field("controller", &Animator::controller)
-        .Field("speed", &Animator::speed)
+        .Field("speed", &Animator::speed, Range{0, 100}, "playback rate")
         .Field("keepStateOnDisable", &Animator::keepStateOnDisable);
 }
 
@@ -25,12 +25,7 @@ std::string Who(const Component& c) {
 }
 }  // namespace
 
-Animator::Animator(const Animator& other)
-    : Behaviour(other),
-      controller(other.controller),
-      speed(other.speed),
-      keepStateOnDisable(other.keepStateOnDisable),
-      _controller(other._controller) {}
+void Animator::OnCloned(const Component& source) { _controller = static_cast<const Animator&>(source)._controller; }
 
 // ---- lifecycle --------------------------------------------------------------------
 

@@ -47,8 +47,6 @@ public:
     bool keepStateOnDisable = false; // keep state and parameters across disable / enable
 
     Animator() = default;
-    // Copies the authored fields and the controller; the copy starts afresh.
-    Animator(const Animator& other);
 
     // Plays `c` from its default state (code and tests; content uses `controller`).
     void SetController(std::shared_ptr<const AnimatorController> c);
@@ -85,6 +83,10 @@ protected:
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
+
+protected:
+    // A clone plays the controller its source loaded, from its default state.
+    void OnCloned(const Component& source) override;
 
 private:
     friend class AnimationSystem;

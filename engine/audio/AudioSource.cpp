@@ -14,14 +14,11 @@ BK_REGISTER_TYPE(AudioSource, "AudioSource") {
                                    {"SFX", MixerGroup::SFX}});
     t.Field("clip", &AudioSource::clip)
         .Field("output", &AudioSource::output)
-        .Field("volume", &AudioSource::volume)
-        .Field("pitch", &AudioSource::pitch)
+        .Field("volume", &AudioSource::volume, Range{0, 10}, "linear gain")
+        .Field("pitch", &AudioSource::pitch, Range{0, 16}, "playback rate")
         .Field("loop", &AudioSource::loop)
         .Field("autoPlay", &AudioSource::autoPlay);
 }
-
-AudioSource::AudioSource(const AudioSource& o)
-    : Behaviour(o), clip(o.clip), output(o.output), volume(o.volume), pitch(o.pitch), loop(o.loop), autoPlay(o.autoPlay) {}
 
 AudioMixer* AudioSource::Mixer() const {
     if (!World::HasCurrent()) return nullptr;

@@ -23,8 +23,6 @@ class AudioSystem;
 class AudioSource final : public Behaviour<AudioSource> {
 public:
     AudioSource() = default;
-    // A copy has the authored settings and plays nothing.
-    AudioSource(const AudioSource& other);
 
     AudioClipPtr clip;                    // library name in content; none plays nothing
     MixerGroup output = MixerGroup::SFX;  // "Master", "Master/Music" or "Master/SFX"

@@ -1,6 +1,8 @@
 #include "engine/core/Fields.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <cstdio>
 
 #include "engine/core/World.h"
@@ -51,6 +53,27 @@ std::string DescribeJson(const nlohmann::json& j, size_t maxChars) {
     DescribeInto(j, s, maxChars, 0);
     if (s.size() > maxChars) s = s.substr(0, maxChars - 3) + "...";
     return s;
+}
+
+std::string JoinEnumNames(const std::map<std::string, int, std::less<>>& names) {
+    std::string known;
+    for (const auto& [n, _] : names) known += (known.empty() ? "" : ", ") + n;
+    return known;
+}
+
+std::string FormatNumber(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return buf;
+}
+
+std::string CheckRange(double value, const Range& range, const char* unit) {
+    const char* side = value < range.min ? " is below " : value > range.max ? " is above " : nullptr;
+    if (!side) return {};
+    return FormatNumber(value) + side + FormatNumber(value < range.min ? range.min : range.max) +
+           (unit ? std::string(" (") + unit + ")" : std::string());
 }
 
 std::string ReferencePath(const nlohmann::json& j, const char* key, std::string& error) {
@@ -113,7 +136,7 @@ const FieldInfo* TypeInfo::FindField(std::string_view n) const {
 namespace {
 struct Registry {
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName;
-    std::map<std::type_index, TypeInfo*> byType;
+    std::unordered_map<std::type_index, TypeInfo*> byType;  // hashed: every clone looks up here
 };
 Registry& Reg() {
     static Registry r;
@@ -150,13 +173,25 @@ const TypeInfo* TypeRegistry::FindFor(const Object& object) {
 }
 
 namespace {
-std::map<std::type_index, std::vector<const FieldInfo*>>& FieldCache() {
-    static std::map<std::type_index, std::vector<const FieldInfo*>> cache;
+// Hashed: a clone looks its type up here once per component.
+std::unordered_map<std::type_index, std::vector<const FieldInfo*>>& FieldCache() {
+    static std::unordered_map<std::type_index, std::vector<const FieldInfo*>> cache;
     return cache;
 }
 }  // namespace
 
-void FieldRegistryChanged() noexcept { FieldCache().clear(); }
+namespace {
+uint64_t g_generation = 1;  // 0 is never a generation: a type's first clone always looks its fields up
+}  // namespace
+
+void FieldRegistryChanged() noexcept {
+    FieldCache().clear();
+    ++g_generation;
+}
+
+namespace Detail {
+uint64_t FieldRegistryGeneration() noexcept { return g_generation; }
+}  // namespace Detail
 
 const std::vector<const FieldInfo*>& TypeRegistry::AllFields(const TypeInfo& info) {
     auto cached = FieldCache().find(info.type);
@@ -178,6 +213,37 @@ const std::vector<const FieldInfo*>& TypeRegistry::AllFields(const TypeInfo& inf
     }
     return out;
 }
+
+bool TypeRegistry::CopyFields(const Object& from, Object& to) {
+    const TypeInfo* info = FindFor(from);
+    if (!info) return false;
+    for (const FieldInfo* f : AllFields(*info)) f->copy(to, from);
+    return true;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::AllTypes() {
+    std::vector<const TypeInfo*> out;
+    for (const auto& [_, info] : Reg().byName) out.push_back(info.get());
+    return out;
+}
+
+namespace Detail {
+const FieldList* RegisteredFields(const std::type_info& type) {
+    const auto found = Reg().byType.find(type);
+    return found == Reg().byType.end() ? nullptr : &TypeRegistry::AllFields(*found->second);
+}
+
+void RemapFields(const FieldList& fields, Component& object, const RemapFn& remap) {
+    for (const FieldInfo* f : fields)
+        if (f->remap) f->remap(object, remap);
+}
+
+void CloneFields(const FieldList& fields, const Component& source, Component& copy) {
+    copy._enabled = source._enabled;
+    for (const FieldInfo* f : fields) f->copy(copy, source);
+    copy.OnCloned(source);
+}
+}  // namespace Detail
 
 void TypeRegistry::RemapReferences(Object& object, const RemapFn& remap) {
     const TypeInfo* info = FindFor(object);

@@ -1,22 +1,40 @@
 // The type and field registry.
 //
 // Every authored component and data-asset type registers its type name and
-// its authored fields once:
+// its authored fields once, each with the range content may give it and its
+// unit:
 //
-//   BK_REGISTER_TYPE(Building, "Building") {
-//       t.Field("hitPoints", &Building::hitPoints).Field("_data", &Building::_data);
+//   BK_REGISTER_TYPE(Projectile, "Projectile") {
+//       t.Field("speed", &Projectile::speed, Range{0.001, 1e4}, "per second")
+//           .Field("offset", &Projectile::offset);
 //   }
 //
-// The content loader creates objects by type name and fills fields from JSON
-// through the field codecs below; cloning uses the same list to point object
-// references inside a cloned tree at the clone's own objects. Codecs report
-// a clear message ("expected a number, got \"lots\"") and leave the field as
-// it was.
+// A type whose authored fields are private registers them from a static
+// member, `static void RegisterFields(Engine::TypeBuilder<T>& t)`, called
+// from its BK_REGISTER_TYPE body.
+//
+// That one list drives everything done with fields:
+// - loading: the content loader creates objects by type name and fills
+//   fields from JSON through the field codecs below; a value outside the
+//   field's range, an enumeration value that is not registered, or a number
+//   that does not fit the field is refused with a message ("0 is below 0.001
+//   (per second)") and the field keeps what it had;
+// - cloning: a registered component is cloned by default-constructing it and
+//   copying every registered field (its own and its registered bases'), then
+//   calling its OnCloned hook. Nothing is copied by hand, so a new field
+//   cannot be forgotten; everything unregistered is live state and starts
+//   fresh in the clone. Data assets are shared, never cloned; CopyFields
+//   copies one the same way;
+// - remapping: object references inside a cloned tree are pointed at the
+//   clone's own objects.
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -69,6 +87,18 @@ template <class E>
 void RegisterEnumNames(std::initializer_list<std::pair<const char*, E>> names) {
     for (auto& [n, v] : names) EnumNames<E>::Map()[n] = static_cast<int>(v);
 }
+// "A, B, C": the registered names, for messages.
+std::string JoinEnumNames(const std::map<std::string, int, std::less<>>& names);
+
+// Inclusive bounds a content value must lie in (every component, for vectors).
+struct Range {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+};
+// A number as messages write it: whole numbers whole, others to 6 digits.
+std::string FormatNumber(double value);
+// Empty when `value` lies in `range`; else "0 is below 0.001 (unit)".
+std::string CheckRange(double value, const Range& range, const char* unit);
 
 template <class T, class = void>
 struct FieldCodec;
@@ -100,21 +130,41 @@ struct FieldCodec<T, std::enable_if_t<std::is_same_v<T, bool>>> {
     }
 };
 
+// A whole number of JSON (integer, or a float with no fraction) that fits T;
+// false with `error` set otherwise.
+template <class T>
+bool ReadWholeNumber(T& v, const nlohmann::json& j, std::string& error) {
+    using Limits = std::numeric_limits<T>;
+    bool fits = false;
+    if (j.is_number_unsigned()) {
+        fits = j.get<unsigned long long>() <= static_cast<unsigned long long>(Limits::max());
+        if (fits) v = static_cast<T>(j.get<unsigned long long>());
+    } else if (j.is_number_integer()) {
+        const auto i = j.get<long long>();
+        fits = i >= static_cast<long long>(Limits::min()) &&
+               (i < 0 || static_cast<unsigned long long>(i) <= static_cast<unsigned long long>(Limits::max()));
+        if (fits) v = static_cast<T>(i);
+    } else if (j.is_number_float() && std::isfinite(j.get<double>()) && j.get<double>() == std::floor(j.get<double>())) {
+        // Compared as doubles before any cast: a cast out of range is undefined.
+        const double d = j.get<double>();
+        fits = d >= static_cast<double>(Limits::min()) && d <= static_cast<double>(Limits::max());
+        if (fits) v = static_cast<T>(d);
+    } else {
+        error = "expected an integer, got " + DescribeJson(j);
+        return false;
+    }
+    if (!fits)
+        error = DescribeJson(j) + " does not fit the field (" + FormatNumber(static_cast<double>(Limits::min())) + " to " +
+                FormatNumber(static_cast<double>(Limits::max())) + ")";
+    return fits;
+}
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static std::string Read(T& v, const nlohmann::json& j, FieldContext&) {
-        if (!j.is_number_integer()) {
-            if (j.is_number_float()) {
-                double d = j.get<double>();
-                if (d == static_cast<double>(static_cast<long long>(d))) {
-                    v = static_cast<T>(d);
-                    return {};
-                }
-            }
-            return "expected an integer, got " + DescribeJson(j);
-        }
-        v = static_cast<T>(j.get<long long>());
-        return {};
+        std::string error;
+        ReadWholeNumber(v, j, error);
+        return error;
     }
 };
 
@@ -122,28 +172,39 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static std::string Read(T& v, const nlohmann::json& j, FieldContext&) {
         if (!j.is_number()) return "expected a number, got " + DescribeJson(j);
-        v = static_cast<T>(j.get<double>());
+        const double d = j.get<double>();
+        if (!std::isfinite(static_cast<T>(d))) return DescribeJson(j) + " is too large for the field";
+        v = static_cast<T>(d);
         return {};
     }
 };
 
+// An enumeration takes only its registered values: a name ("Opponent"), or
+// the number of a registered value (1). Any other number would be cast into
+// a value no switch handles and no table is sized for.
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static std::string Read(T& v, const nlohmann::json& j, FieldContext&) {
-        if (j.is_number_integer()) {
-            v = static_cast<T>(j.get<int>());
-            return {};
+        const auto& m = EnumNames<T>::Map();
+        const std::string known = m.empty() ? std::string() : " (one of: " + JoinEnumNames(m) + ")";
+        if (j.is_number()) {
+            long long n = 0;
+            std::string error;
+            if (!ReadWholeNumber(n, j, error)) return "expected an enumeration name or number, got " + DescribeJson(j);
+            for (const auto& [name, value] : m)
+                if (value == n) {
+                    v = static_cast<T>(value);
+                    return {};
+                }
+            return DescribeJson(j) + " is not a value of the field" + known;
         }
         if (j.is_string()) {
-            auto& m = EnumNames<T>::Map();
             auto it = m.find(j.get<std::string>());
             if (it != m.end()) {
                 v = static_cast<T>(it->second);
                 return {};
             }
-            std::string known;
-            for (auto& [n, _] : m) known += (known.empty() ? "" : ", ") + n;
-            return "unknown value " + DescribeJson(j) + (known.empty() ? "" : " (one of: " + known + ")");
+            return "unknown value " + DescribeJson(j) + known;
         }
         return "expected an enumeration name or number, got " + DescribeJson(j);
     }
@@ -163,8 +224,9 @@ std::string ReadFloats(float* out, const nlohmann::json& j) {
     if (!j.is_array() || j.size() != N) return "expected an array of " + std::to_string(N) + " numbers, got " + DescribeJson(j);
     for (int i = 0; i < N; ++i) {
         if (!j[i].is_number()) return "expected an array of " + std::to_string(N) + " numbers, got " + DescribeJson(j);
-        out[i] = j[i].get<float>();
+        if (!std::isfinite(static_cast<float>(j[i].get<double>()))) return DescribeJson(j[i]) + " is too large for the field";
     }
+    for (int i = 0; i < N; ++i) out[i] = static_cast<float>(j[i].get<double>());  // all or nothing: a refused value changes nothing
     return {};
 }
 template <>
@@ -268,7 +330,13 @@ struct FieldCodec<std::vector<T>> {
 
 struct FieldInfo {
     std::string name;
+    std::optional<Range> range;  // content values outside are refused
+    const char* unit = nullptr;  // "seconds", "world units"; for messages and readers
+    // An enumeration field's (or list's) registered names; nullptr for others.
+    const std::map<std::string, int, std::less<>>* enumNames = nullptr;
     std::function<std::string(Object&, const nlohmann::json&, FieldContext&)> read;
+    std::function<void(Object& to, const Object& from)> copy;
+    std::function<bool(const Object&, const Object&)> same;  // the two objects' values are equal
     std::function<void(Object&, const RemapFn&)> remap;  // empty for non-reference fields
 };
 
@@ -284,16 +352,83 @@ struct TypeInfo {
 // A type, field or base was registered: cached field lists are stale.
 void FieldRegistryChanged() noexcept;
 
+// The numbers a range applies to: a number, or each component of a vector.
+template <class M>
+constexpr bool kRangeApplies = std::is_arithmetic_v<M> && !std::is_same_v<M, bool>;
+template <>
+inline constexpr bool kRangeApplies<Vector2> = true;
+template <>
+inline constexpr bool kRangeApplies<Vector3> = true;
+
+// The bounds as the field's own number type holds them: 0.01 content gives a
+// float field is on a bound of 0.01, not below it.
+template <class N>
+Range RangeIn(const Range& range) {
+    if constexpr (std::is_same_v<N, float>)
+        return {static_cast<double>(static_cast<float>(range.min)), static_cast<double>(static_cast<float>(range.max))};
+    return range;
+}
+
+template <class M>
+std::string CheckFieldRange(const M& value, const Range& range, const char* unit) {
+    if constexpr (std::is_arithmetic_v<M>) {
+        return CheckRange(static_cast<double>(value), RangeIn<M>(range), unit);
+    } else {
+        static constexpr const char* kAxes[] = {"x", "y", "z", "w"};
+        for (int i = 0; i < M::length(); ++i) {
+            std::string err = CheckRange(static_cast<double>(value[i]), RangeIn<typename M::value_type>(range), unit);
+            if (!err.empty()) return std::string(kAxes[i]) + ": " + err;
+        }
+        return {};
+    }
+}
+
 template <class T>
 class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : _info(info) {}
     template <class M, class Owner>
     TypeBuilder& Field(const char* name, M Owner::*member) {
+        return Add(name, member, std::nullopt, nullptr);
+    }
+    // A number (or each component of a vector) content must give within `range`.
+    template <class M, class Owner>
+    TypeBuilder& Field(const char* name, M Owner::*member, Range range, const char* unit = nullptr) {
+        static_assert(kRangeApplies<M>, "a range applies to numbers and vectors of numbers");
+        return Add(name, member, range, unit);
+    }
+
+private:
+    template <class M, class Owner>
+    TypeBuilder& Add(const char* name, M Owner::*member, std::optional<Range> range, const char* unit) {
+        static_assert(std::is_copy_assignable_v<M>, "a registered field is copied into clones");
         FieldInfo f;
         f.name = name;
-        f.read = [member](Object& o, const nlohmann::json& j, FieldContext& ctx) {
-            return FieldCodec<M>::Read(static_cast<T&>(o).*member, j, ctx);
+        f.range = range;
+        f.unit = unit;
+        if constexpr (std::is_enum_v<M>) f.enumNames = &EnumNames<M>::Map();
+        if constexpr (IsVector<M>::value)
+            if constexpr (std::is_enum_v<typename IsVector<M>::Element>) f.enumNames = &EnumNames<typename IsVector<M>::Element>::Map();
+        if constexpr (kRangeApplies<M>) {
+            if (range)
+                f.read = [member, r = *range, unit](Object& o, const nlohmann::json& j, FieldContext& ctx) {
+                    M value = static_cast<T&>(o).*member;
+                    std::string err = FieldCodec<M>::Read(value, j, ctx);
+                    if (err.empty()) err = CheckFieldRange(value, r, unit);
+                    if (err.empty()) static_cast<T&>(o).*member = value;
+                    return err;
+                };
+        }
+        if (!f.read) {
+            f.read = [member](Object& o, const nlohmann::json& j, FieldContext& ctx) {
+                return FieldCodec<M>::Read(static_cast<T&>(o).*member, j, ctx);
+            };
+        }
+        f.copy = [member](Object& to, const Object& from) {
+            static_cast<T&>(to).*member = static_cast<const T&>(from).*member;
+        };
+        f.same = [member](const Object& a, const Object& b) {
+            return static_cast<const T&>(a).*member == static_cast<const T&>(b).*member;
         };
         if constexpr (HoldsRefs<M>::value) {
             f.remap = [member](Object& o, const RemapFn& fn) { FieldCodec<M>::Remap(static_cast<T&>(o).*member, fn); };
@@ -303,7 +438,6 @@ public:
         return *this;
     }
 
-private:
     TypeInfo& _info;
 };
 
@@ -321,6 +455,9 @@ public:
     [[nodiscard]] static const TypeInfo* FindFor(const Object& object);
     // Fields of the object's type and of every registered base are visited.
     static void RemapReferences(Object& object, const RemapFn& remap);
+    // Copies every registered field of `from`'s type (and of its registered
+    // bases) into `to`, an object of the same type; false when unregistered.
+    static bool CopyFields(const Object& from, Object& to);
     // Registers that `Derived` inherits the authored fields of `Base`.
     template <class Derived, class Base>
     static void Inherit() {
@@ -330,6 +467,8 @@ public:
     // All fields for a type including inherited ones (most-base first);
     // worked out once per type and kept until the registry changes.
     static const std::vector<const FieldInfo*>& AllFields(const TypeInfo& info);
+    // Every registered type, in name order.
+    [[nodiscard]] static std::vector<const TypeInfo*> AllTypes();
 
 private:
     static TypeInfo& Add(const char* name, std::type_index type);

@@ -18,9 +18,12 @@
 //   OnDestroy  once, when destroyed, if OnCreate ran.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -31,6 +34,23 @@ namespace Engine {
 
 class Component;
 class GameObject;
+
+struct FieldInfo;
+
+namespace Detail {
+using FieldList = std::vector<const FieldInfo*>;
+// Counts changes of the type registry; a field list found under one count
+// is valid while the count stays.
+[[nodiscard]] uint64_t FieldRegistryGeneration() noexcept;
+// Every registered field of `type`, its own and its registered bases';
+// nullptr when `type` is not registered.
+[[nodiscard]] const FieldList* RegisteredFields(const std::type_info& type);
+// Copies the enabled switch and `fields` from `source` into `copy`, a
+// default-constructed object of the same type, then calls copy.OnCloned(source).
+void CloneFields(const FieldList& fields, const Component& source, Component& copy);
+// Points the references among `fields` of `object` through `remap`.
+void RemapFields(const FieldList& fields, Component& object, const std::function<Object*(Object*)>& remap);
+}  // namespace Detail
 class Scene;
 class World;
 
@@ -214,11 +234,20 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    // Makes an unattached copy of this component (fields copied, no live state
-    // of the engine). Used to clone templates and live objects.
+    // Makes an unattached copy of this component: a registered type gets its
+    // registered fields and nothing else (see Fields.h), an unregistered one
+    // is copy-constructed. Used to clone templates and live objects.
     [[nodiscard]] virtual std::unique_ptr<Component> Clone() const = 0;
+    // The registered fields cloning copies and remaps; nullptr when the type is unregistered.
+    [[nodiscard]] virtual const Detail::FieldList* ClonedFields() const { return Detail::RegisteredFields(typeid(*this)); }
 
 protected:
+    // A clone of `source` (of the same type), its registered fields copied,
+    // before it is attached: take what clones share with their source without
+    // content authoring it (a loaded resource, a shared material). Live state
+    // needs no reset here: a clone starts default-constructed.
+    virtual void OnCloned(const Component& source) { (void)source; }
+
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
@@ -230,6 +259,7 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    friend void Detail::CloneFields(const Detail::FieldList& fields, const Component& source, Component& copy);
 
     GameObject* _owner = nullptr;
     bool _enabled = true;
@@ -240,13 +270,38 @@ private:
     int _behaviourSlot = -1;
 };
 
-// Gives a component class its Clone() through its copy constructor.
+// Gives a component class its Clone(): through the field registry when the
+// type is registered, or else its direct base is (an unregistered subclass,
+// as tests make, then clones as its base); through its copy constructor
+// otherwise.
 template <class Derived, class Base = Component>
 class Behaviour : public Base {
 public:
     using Base::Base;
     [[nodiscard]] std::unique_ptr<Component> Clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+        static_assert(std::is_default_constructible_v<Derived> || std::is_copy_constructible_v<Derived>,
+                      "a component is default-constructible (registered) or copyable");
+        const auto& self = static_cast<const Derived&>(*this);
+        if constexpr (std::is_default_constructible_v<Derived>) {
+            if (const Detail::FieldList* fields = ClonedFields()) {
+                auto copy = std::make_unique<Derived>();
+                Detail::CloneFields(*fields, self, *copy);
+                return copy;
+            }
+        }
+        if constexpr (std::is_copy_constructible_v<Derived>) return std::make_unique<Derived>(self);
+        return nullptr;
+    }
+    [[nodiscard]] const Detail::FieldList* ClonedFields() const override {
+        // Looked up once per type and registry change: a battle clones thousands.
+        static const Detail::FieldList* fields = nullptr;
+        static uint64_t seen = 0;
+        if (seen != Detail::FieldRegistryGeneration()) {
+            fields = Detail::RegisteredFields(typeid(Derived));
+            if (!fields) fields = Detail::RegisteredFields(typeid(Base));
+            seen = Detail::FieldRegistryGeneration();
+        }
+        return fields;
     }
 };
 

@@ -208,6 +208,13 @@ static std::unique_ptr<GameObject> CloneTree(const GameObject& src, std::unorder
     clone->transform().localScale = src.transform().localScale;
     for (const auto& c : src.components()) {
         std::unique_ptr<Component> cc = c->Clone();
+        if (!cc) {
+            // Neither registered nor copyable: the clone goes without it rather than crash.
+            std::string message = src.Path();
+            message += ": component " + c->TypeName() + " cannot be cloned (register its type)";
+            Log::Error(message);
+            continue;
+        }
         map[c.get()] = cc.get();
         clone->AttachComponent(std::move(cc));  // not live yet: no lifecycle
     }
@@ -226,7 +233,8 @@ std::unique_ptr<GameObject> World::CloneDetached(const GameObject& source, std::
         return it == map.end() ? o : it->second;
     };
     std::function<void(GameObject*)> remapAll = [&](GameObject* o) {
-        for (auto& c : o->_components) TypeRegistry::RemapReferences(*c, remap);
+        for (auto& c : o->_components)
+            if (const Detail::FieldList* fields = c->ClonedFields()) Detail::RemapFields(*fields, *c, remap);
         for (auto& ch : o->_children) remapAll(ch.get());
     };
     remapAll(clone.get());

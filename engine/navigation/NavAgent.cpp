@@ -18,13 +18,13 @@ BK_REGISTER_TYPE(NavAgent, "NavAgent") {
                                             {"Low", NavAgent::Avoidance::Low},
                                             {"Medium", NavAgent::Avoidance::Medium},
                                             {"High", NavAgent::Avoidance::High}});
-    t.Field("speed", &NavAgent::speed)
-        .Field("acceleration", &NavAgent::acceleration)
-        .Field("angularSpeed", &NavAgent::angularSpeed)
-        .Field("stoppingDistance", &NavAgent::stoppingDistance)
-        .Field("radius", &NavAgent::radius)
-        .Field("height", &NavAgent::height)
-        .Field("baseOffset", &NavAgent::baseOffset)
+    t.Field("speed", &NavAgent::speed, Range{0, 1000}, "world units per second")
+        .Field("acceleration", &NavAgent::acceleration, Range{0.001, 1e4}, "world units per second²")
+        .Field("angularSpeed", &NavAgent::angularSpeed, Range{0, 1e5}, "degrees per second")
+        .Field("stoppingDistance", &NavAgent::stoppingDistance, Range{0, 1000}, "world units")
+        .Field("radius", &NavAgent::radius, Range{0.01, 100}, "world units")
+        .Field("height", &NavAgent::height, Range{0.01, 100}, "world units")
+        .Field("baseOffset", &NavAgent::baseOffset, Range{-100, 100}, "world units")
         .Field("updatePosition", &NavAgent::updatePosition)
         .Field("updateRotation", &NavAgent::updateRotation)
         .Field("avoidance", &NavAgent::avoidance);
@@ -52,7 +52,6 @@ float Dist(const float* a, const float* b) { return std::sqrt(dtVdistSqr(a, b));
 // ---- lifecycle ------------------------------------------------------------------
 
 NavAgent::NavAgent() = default;
-NavAgent::NavAgent(const NavAgent& other) = default;
 
 NavAgent::~NavAgent() {
     // Normally OnDisable has done this (see NavSurface::~NavSurface).
@@ -64,53 +63,53 @@ void NavAgent::OnEnable() { NavigationSystem::Get().Register(this); }
 
 void NavAgent::OnDisable() {
     Unplace();
-    _live->velocity = Vector3(0);
+    _live.velocity = Vector3(0);
     if (NavigationSystem* sys = NavigationSystem::Find()) sys->Unregister(this);
 }
 
 // ---- crowd membership -------------------------------------------------------------
 
 bool NavAgent::Place(NavCrowd& crowd, NavSurface& surface) {
-    if (_live->crowd) return true;
+    if (_live.crowd) return true;
     const Vector3 up(0, baseOffset, 0);
     const Vector3 at = transform().position() - up;
     Vector3 onMesh;
     if (!crowd.Nearest(at, kPlaceReach, std::max(height, surface.agentHeight), onMesh)) {
-        if (!_live->placeFailedLogged) {
+        if (!_live.placeFailedLogged) {
             Log::Error("NavAgent on \"" + gameObject()->Path() + "\": no walkable surface within " +
                        std::to_string(static_cast<int>(kPlaceReach)) +
                        " units of where it stands; it waits until it is warped, enabled or the surface rebuilt nearer");
-            _live->placeFailedLogged = true;
+            _live.placeFailedLogged = true;
         }
         return false;
     }
     dtCrowdAgentParams params{};
     const int index = crowd.Add(this, onMesh, params);
     if (index < 0) return false;
-    _live->crowd = &crowd;
-    _live->surface = &surface;
-    _live->index = index;
-    _live->placeFailedLogged = false;
+    _live.crowd = &crowd;
+    _live.surface = &surface;
+    _live.index = index;
+    _live.placeFailedLogged = false;
     ApplyParams();
-    if (dtCrowdAgent* ag = crowd.crowd().getEditableAgent(index); ag && !_live->stopped)
-        dtVcopy(ag->vel, Dt(_live->velocity));
+    if (dtCrowdAgent* ag = crowd.crowd().getEditableAgent(index); ag && !_live.stopped)
+        dtVcopy(ag->vel, Dt(_live.velocity));
     if (updatePosition) transform().SetPosition(onMesh + up);
-    _live->written = transform().position();
-    if (_live->hasDestination) RequestPath();
+    _live.written = transform().position();
+    if (_live.hasDestination) RequestPath();
     return true;
 }
 
 void NavAgent::Unplace() {
-    if (!_live->crowd) return;
-    if (const dtCrowdAgent* ag = _live->crowd->crowd().getAgent(_live->index)) _live->velocity = FromDt(ag->vel);
-    _live->crowd->Remove(_live->index);
-    _live->crowd = nullptr;
-    _live->surface = nullptr;
-    _live->index = -1;
+    if (!_live.crowd) return;
+    if (const dtCrowdAgent* ag = _live.crowd->crowd().getAgent(_live.index)) _live.velocity = FromDt(ag->vel);
+    _live.crowd->Remove(_live.index);
+    _live.crowd = nullptr;
+    _live.surface = nullptr;
+    _live.index = -1;
 }
 
 void NavAgent::ApplyParams() {
-    dtCrowdAgent* ag = _live->crowd->crowd().getEditableAgent(_live->index);
+    dtCrowdAgent* ag = _live.crowd->crowd().getEditableAgent(_live.index);
     dtCrowdAgentParams& p = ag->params;
     const float maxSpeed = p.maxSpeed;  // decided by PreStep each frame
     p = dtCrowdAgentParams{};
@@ -141,35 +140,35 @@ void NavAgent::ApplyParams() {
 }
 
 void NavAgent::ZeroVelocity() {
-    _live->velocity = Vector3(0);
-    if (!_live->crowd) return;
-    dtCrowdAgent* ag = _live->crowd->crowd().getEditableAgent(_live->index);
+    _live.velocity = Vector3(0);
+    if (!_live.crowd) return;
+    dtCrowdAgent* ag = _live.crowd->crowd().getEditableAgent(_live.index);
     dtVset(ag->vel, 0, 0, 0);
     dtVset(ag->nvel, 0, 0, 0);
     dtVset(ag->dvel, 0, 0, 0);
 }
 
 bool NavAgent::RequestPath() {
-    NavCrowd& c = *_live->crowd;
-    const Vector3 span = _live->surface->boundsMax() - _live->surface->boundsMin();
+    NavCrowd& c = *_live.crowd;
+    const Vector3 span = _live.surface->boundsMax() - _live.surface->boundsMin();
     Vector3 target;
-    const dtPolyRef ref = c.NearestTowards(_live->requested, transform().position() - Vector3(0, baseOffset, 0),
+    const dtPolyRef ref = c.NearestTowards(_live.requested, transform().position() - Vector3(0, baseOffset, 0),
                                            std::max({span.x, span.z, 1.0f}), std::max(span.y, height) * 2, target);
-    _live->arrived = false;
-    _live->partial = false;
+    _live.arrived = false;
+    _live.partial = false;
     if (!ref) {  // nothing walkable anywhere near: drop the order
-        _live->hasDestination = false;
-        c.crowd().resetMoveTarget(_live->index);
+        _live.hasDestination = false;
+        c.crowd().resetMoveTarget(_live.index);
         return false;
     }
     // Planned at once, so an order takes effect this frame: on a field of a few
     // dozen polygons a plan costs a couple of microseconds, where the crowd's own
     // queue serves 8 agents per update and leaves the rest walking their old way.
-    if (c.InstallPath(_live->index, ref, target)) {
-        _live->partial = c.crowd().getAgent(_live->index)->targetRef != ref;
+    if (c.InstallPath(_live.index, ref, target)) {
+        _live.partial = c.crowd().getAgent(_live.index)->targetRef != ref;
         return true;
     }
-    c.crowd().requestMoveTarget(_live->index, ref, Dt(target));
+    c.crowd().requestMoveTarget(_live.index, ref, Dt(target));
     return false;
 }
 
@@ -177,27 +176,27 @@ bool NavAgent::RequestPath() {
 
 bool NavAgent::SetDestination(const Vector3& target) {
     if (!isEnabledInScene()) return false;
-    _live->requested = target;
-    _live->hasDestination = true;
-    _live->arrived = false;
-    _live->partial = false;
-    if (!_live->crowd) NavigationSystem::Get().Register(this);  // a surface may exist by now
-    if (!_live->crowd) return true;                             // kept for when one does
+    _live.requested = target;
+    _live.hasDestination = true;
+    _live.arrived = false;
+    _live.partial = false;
+    if (!_live.crowd) NavigationSystem::Get().Register(this);  // a surface may exist by now
+    if (!_live.crowd) return true;                             // kept for when one does
     RequestPath();
     return true;
 }
 
 void NavAgent::ResetPath() {
-    _live->hasDestination = false;
-    _live->arrived = false;
-    _live->partial = false;
-    if (_live->crowd) _live->crowd->crowd().resetMoveTarget(_live->index);
+    _live.hasDestination = false;
+    _live.arrived = false;
+    _live.partial = false;
+    if (_live.crowd) _live.crowd->crowd().resetMoveTarget(_live.index);
 }
 
 void NavAgent::SetStopped(bool stopped) {
-    if (stopped && !_live->stopped) ZeroVelocity();
-    _live->stopped = stopped;
-    if (_live->crowd && stopped) _live->crowd->crowd().getEditableAgent(_live->index)->params.maxSpeed = 0;
+    if (stopped && !_live.stopped) ZeroVelocity();
+    _live.stopped = stopped;
+    if (_live.crowd && stopped) _live.crowd->crowd().getEditableAgent(_live.index)->params.maxSpeed = 0;
 }
 
 bool NavAgent::Warp(const Vector3& position) {
@@ -206,7 +205,7 @@ bool NavAgent::Warp(const Vector3& position) {
     NavSurface* s = sys.SurfaceFor(position);
     if (!s) return false;
     Unplace();
-    _live->velocity = Vector3(0);
+    _live.velocity = Vector3(0);
     transform().SetPosition(position + Vector3(0, baseOffset, 0));
     NavCrowd* c = s->CrowdWithRoom();
     return c && Place(*c, *s);
@@ -215,39 +214,39 @@ bool NavAgent::Warp(const Vector3& position) {
 // ---- state ------------------------------------------------------------------------
 
 Vector3 NavAgent::velocity() const {
-    if (!_live->crowd) return Vector3(0);
-    return FromDt(_live->crowd->crowd().getAgent(_live->index)->vel);
+    if (!_live.crowd) return Vector3(0);
+    return FromDt(_live.crowd->crowd().getAgent(_live.index)->vel);
 }
 
 Vector3 NavAgent::desiredVelocity() const {
-    if (!_live->crowd) return Vector3(0);
-    return FromDt(_live->crowd->crowd().getAgent(_live->index)->nvel);
+    if (!_live.crowd) return Vector3(0);
+    return FromDt(_live.crowd->crowd().getAgent(_live.index)->nvel);
 }
 
 Vector3 NavAgent::destination() const {
-    if (!_live->hasDestination) return transform().position() - Vector3(0, baseOffset, 0);
-    if (_live->crowd) {
-        const dtCrowdAgent* ag = _live->crowd->crowd().getAgent(_live->index);
+    if (!_live.hasDestination) return transform().position() - Vector3(0, baseOffset, 0);
+    if (_live.crowd) {
+        const dtCrowdAgent* ag = _live.crowd->crowd().getAgent(_live.index);
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) return FromDt(ag->corridor.getTarget());
         if (Pending(ag->targetState)) return FromDt(ag->targetPos);
     }
-    return _live->requested;
+    return _live.requested;
 }
 
 bool NavAgent::hasPath() const {
-    return _live->hasDestination && _live->crowd &&
-           _live->crowd->crowd().getAgent(_live->index)->targetState == DT_CROWDAGENT_TARGET_VALID;
+    return _live.hasDestination && _live.crowd &&
+           _live.crowd->crowd().getAgent(_live.index)->targetState == DT_CROWDAGENT_TARGET_VALID;
 }
 
 bool NavAgent::pathPending() const {
-    if (!_live->hasDestination) return false;
-    return !_live->crowd || Pending(_live->crowd->crowd().getAgent(_live->index)->targetState);
+    if (!_live.hasDestination) return false;
+    return !_live.crowd || Pending(_live.crowd->crowd().getAgent(_live.index)->targetState);
 }
 
 float NavAgent::remainingDistance() const {
-    if (!_live->hasDestination) return 0;
-    if (!_live->crowd) return glm::distance(transform().position() - Vector3(0, baseOffset, 0), _live->requested);
-    const dtCrowdAgent* ag = _live->crowd->crowd().getAgent(_live->index);
+    if (!_live.hasDestination) return 0;
+    if (!_live.crowd) return glm::distance(transform().position() - Vector3(0, baseOffset, 0), _live.requested);
+    const dtCrowdAgent* ag = _live.crowd->crowd().getAgent(_live.index);
     if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return Dist(ag->npos, ag->targetPos);
     // Along the known corners, then straight on to the end.
     float d = 0;
@@ -264,20 +263,20 @@ float NavAgent::remainingDistance() const {
 // ---- the frame ----------------------------------------------------------------------
 
 void NavAgent::PreStep() {
-    NavCrowd& c = *_live->crowd;
+    NavCrowd& c = *_live.crowd;
     // Someone moved the transform: the agent goes there.
     if (updatePosition) {
         const Vector3 p = transform().position();
-        const Vector3 d = p - _live->written;
+        const Vector3 d = p - _live.written;
         if (glm::dot(d, d) > kHandMoveSq) {
-            NavSurface& s = *_live->surface;
+            NavSurface& s = *_live.surface;
             Unplace();
-            _live->velocity = Vector3(0);
+            _live.velocity = Vector3(0);
             if (!Place(c, s)) return;  // the slot just freed is there; only a far move fails
         }
     }
-    dtCrowdAgent* ag = c.crowd().getEditableAgent(_live->index);
-    if (_live->hasDestination) {
+    dtCrowdAgent* ag = c.crowd().getEditableAgent(_live.index);
+    if (_live.hasDestination) {
         // The crowd's plan ends short of the target (it cannot be reached), or failed:
         // plan now, to the nearest reachable point.
         const bool failed = ag->targetState == DT_CROWDAGENT_TARGET_FAILED;
@@ -289,7 +288,7 @@ void NavAgent::PreStep() {
     ApplyParams();
     float maxSpeed = speed;
     float separation = kSeparationWeight;
-    if (_live->stopped || !_live->hasDestination) {
+    if (_live.stopped || !_live.hasDestination) {
         maxSpeed = 0;
     } else if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
         const float rem = remainingDistance();
@@ -297,13 +296,13 @@ void NavAgent::PreStep() {
             ag->ncorners == 0 ? rem <= kArriveEpsilon : (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
         const float stopAt = std::max(stoppingDistance, 0.0f);
         if (endInSight && rem <= stopAt + kArriveEpsilon) {
-            if (!_live->arrived) ZeroVelocity();
-            _live->arrived = true;
+            if (!_live.arrived) ZeroVelocity();
+            _live.arrived = true;
             maxSpeed = 0;
-        } else if (_live->arrived && rem <= stopAt + kArriveEpsilon + kStaySlack) {
+        } else if (_live.arrived && rem <= stopAt + kArriveEpsilon + kStaySlack) {
             maxSpeed = 0;  // nudged a little: stay
         } else {
-            _live->arrived = false;
+            _live.arrived = false;
             // Brake so the halt comes at the stopping distance.
             if (endInSight)
                 maxSpeed = std::min(speed, std::sqrt(2.0f * std::max(acceleration, 0.01f) * (rem - stopAt)));
@@ -317,12 +316,12 @@ void NavAgent::PreStep() {
 }
 
 void NavAgent::PostStep(float dt) {
-    const dtCrowdAgent* ag = _live->crowd->crowd().getAgent(_live->index);
+    const dtCrowdAgent* ag = _live.crowd->crowd().getAgent(_live.index);
     if (updatePosition) {
         transform().SetPosition(FromDt(ag->npos) + Vector3(0, baseOffset, 0));
-        _live->written = transform().position();
+        _live.written = transform().position();
     }
-    if (updateRotation && !_live->stopped) {
+    if (updateRotation && !_live.stopped) {
         const float vx = ag->vel[0], vz = ag->vel[2];
         if (vx * vx + vz * vz > kTurnMinSpeedSq) {
             const Vector3 f = transform().forward();

@@ -28,7 +28,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
-#include "engine/navigation/NotCloned.h"
 
 namespace Engine {
 
@@ -47,7 +46,6 @@ public:
     };
 
     NavAgent();
-    NavAgent(const NavAgent& other);  // authored fields only: a clone starts out of any crowd
     ~NavAgent() override;
 
     // ---- authored ----------------------------------------------------------------
@@ -75,9 +73,9 @@ public:
     bool Warp(const Vector3& position);
 
     // ---- state -------------------------------------------------------------------
-    [[nodiscard]] bool isStopped() const noexcept { return _live->stopped; }
+    [[nodiscard]] bool isStopped() const noexcept { return _live.stopped; }
     // In a crowd (enabled and on a surface).
-    [[nodiscard]] bool isOnNavMesh() const noexcept { return _live->crowd != nullptr; }
+    [[nodiscard]] bool isOnNavMesh() const noexcept { return _live.crowd != nullptr; }
     [[nodiscard]] Vector3 velocity() const;
     [[nodiscard]] Vector3 desiredVelocity() const;
     // The end of the current path: the nearest reachable point to what was asked.
@@ -88,7 +86,7 @@ public:
     // surface holds the agent: orders are planned at once otherwise).
     [[nodiscard]] bool pathPending() const;
     // The last request could only be served by a nearer reachable point.
-    [[nodiscard]] bool isPathPartial() const noexcept { return _live->partial; }
+    [[nodiscard]] bool isPathPartial() const noexcept { return _live.partial; }
     // Along the path to its end, world units; 0 without a destination.
     [[nodiscard]] float remainingDistance() const;
 
@@ -101,8 +99,8 @@ public:
     void PreStep();
     // After the crowd's step: move and turn the transform.
     void PostStep(float dt);
-    [[nodiscard]] int crowdIndex() const noexcept { return _live->index; }
-    [[nodiscard]] NavSurface* surface() const noexcept { return _live->surface; }
+    [[nodiscard]] int crowdIndex() const noexcept { return _live.index; }
+    [[nodiscard]] NavSurface* surface() const noexcept { return _live.surface; }
 
 protected:
     void OnEnable() override;
@@ -128,7 +126,7 @@ private:
     void ApplyParams();
     void ZeroVelocity();
 
-    NotCloned<Live> _live;
+    Live _live;  // not a registered field: a clone starts out of any crowd, with no mesh
 };
 
 }  // namespace Engine

@@ -7,6 +7,7 @@
 //   carve = false          none of those colliders carve;
 //   carve = true, no size  all of them carve, triggers and ignored layers included;
 //   carve = true, size     this box carves instead of those colliders.
+// A disabled NavObstacle has no say: its colliders follow the default rule.
 // It is read when the surface is (re)built, not every frame.
 #pragma once
 

@@ -17,21 +17,21 @@
 namespace Engine {
 
 BK_REGISTER_TYPE(NavSurface, "NavSurface") {
-    t.Field("agentRadius", &NavSurface::agentRadius)
-        .Field("agentHeight", &NavSurface::agentHeight)
-        .Field("agentMaxClimb", &NavSurface::agentMaxClimb)
-        .Field("agentMaxSlope", &NavSurface::agentMaxSlope)
-        .Field("cellSize", &NavSurface::cellSize)
-        .Field("cellHeight", &NavSurface::cellHeight)
+    t.Field("agentRadius", &NavSurface::agentRadius, Range{0.01, 100}, "world units")
+        .Field("agentHeight", &NavSurface::agentHeight, Range{0.01, 100}, "world units")
+        .Field("agentMaxClimb", &NavSurface::agentMaxClimb, Range{0, 100}, "world units")
+        .Field("agentMaxSlope", &NavSurface::agentMaxSlope, Range{0, 89}, "degrees")
+        .Field("cellSize", &NavSurface::cellSize, Range{0.01, 10}, "world units")
+        .Field("cellHeight", &NavSurface::cellHeight, Range{0.01, 10}, "world units")
         .Field("center", &NavSurface::center)
-        .Field("size", &NavSurface::size)
+        .Field("size", &NavSurface::size, Range{0, 1e4}, "world units")
         .Field("ignoreLayers", &NavSurface::ignoreLayers)
         .Field("buildOnStart", &NavSurface::buildOnStart)
-        .Field("maxAgents", &NavSurface::maxAgents);
+        .Field("maxAgents", &NavSurface::maxAgents, Range{1, NavSurface::kMaxCrowdAgents}, "agents");
 }
 
 BK_REGISTER_TYPE(NavObstacle, "NavObstacle") {
-    t.Field("carve", &NavObstacle::carve).Field("center", &NavObstacle::center).Field("size", &NavObstacle::size);
+    t.Field("carve", &NavObstacle::carve).Field("center", &NavObstacle::center).Field("size", &NavObstacle::size, Range{0, 1e4}, "world units");
 }
 
 namespace {
@@ -111,7 +111,6 @@ bool HasAgentUp(const GameObject* o) {
 }  // namespace
 
 NavSurface::NavSurface() = default;
-NavSurface::NavSurface(const NavSurface& other) = default;
 NavSurface::~NavSurface() {
     // Normally OnDisable has done this; a surface destroyed without it must not
     // leave agents pointing into a freed crowd.
@@ -150,7 +149,7 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
     for (Collider* c : colliders) {
         GameObject* o = c->gameObject();
         if (!c->enabled() || !o || !o->activeInHierarchy() || o == gameObject()) continue;
-        if (const NavObstacle* rule = o->GetComponentInParent<NavObstacle>()) {
+        if (const NavObstacle* rule = o->GetComponentInParent<NavObstacle>(); rule && rule->enabled()) {
             // An explicit rule: off, or its own box instead, or every collider.
             if (!rule->carve || rule->HasBox()) continue;
         } else {
@@ -175,53 +174,53 @@ bool NavSurface::BuildNavMesh() {
         r = Engine::BuildNavMesh(Settings(), input);
         error = r.error;
     }
-    _live->lastBuildMs = r.milliseconds;
+    _live.lastBuildMs = r.milliseconds;
     if (!r.mesh) {
         Log::Error("NavSurface on \"" + gameObject()->Path() + "\": " + error +
-                   (_live->crowd ? "; the previous surface stays in use" : "; agents stay where they are"));
+                   (_live.crowd ? "; the previous surface stays in use" : "; agents stay where they are"));
         return false;
     }
     const int polygons = r.polygons;
     const int carved = r.obstaclesMarked;
-    if (maxAgents > kMaxCrowdAgents && !_live->reportedMaxAgents) {
-        _live->reportedMaxAgents = true;
+    if (maxAgents > kMaxCrowdAgents && !_live.reportedMaxAgents) {
+        _live.reportedMaxAgents = true;
         Log::Error("NavSurface on \"" + gameObject()->Path() + "\": field \"maxAgents\": " + std::to_string(maxAgents) +
                    " is more than one crowd holds; it holds " + std::to_string(kMaxCrowdAgents));
     }
-    const int capacity = std::min(kMaxCrowdAgents, std::max({1, maxAgents, _live->crowd ? _live->crowd->agentCount() * 2 : 0,
-                                                             _live->crowd ? _live->crowd->capacity() : 0}));
+    const int capacity = std::min(kMaxCrowdAgents, std::max({1, maxAgents, _live.crowd ? _live.crowd->agentCount() * 2 : 0,
+                                                             _live.crowd ? _live.crowd->capacity() : 0}));
     auto next = std::make_unique<NavCrowd>(std::move(r.mesh), capacity, std::max(agentRadius, 0.5f) * 2.0f);
     if (!next->ok()) {
         Log::Error("NavSurface on \"" + gameObject()->Path() + "\": could not set up the crowd");
         return false;
     }
     Rehome(std::move(next));
-    ++_live->buildCount;
-    _live->polygons = polygons;
-    _live->carved = carved;
-    _live->boundsMin = r.boundsMin;
-    _live->boundsMax = r.boundsMax;
+    ++_live.buildCount;
+    _live.polygons = polygons;
+    _live.carved = carved;
+    _live.boundsMin = r.boundsMin;
+    _live.boundsMax = r.boundsMax;
     if (NavigationSystem* sys = NavigationSystem::Find()) sys->PlaceWaitingAgents();
     return true;
 }
 
 void NavSurface::Rehome(std::unique_ptr<NavCrowd> next) {
     std::vector<NavAgent*> moving;
-    if (NavCrowd* old = _live->crowd.get()) {
+    if (NavCrowd* old = _live.crowd.get()) {
         for (int i = 0; i < old->capacity(); ++i)
             if (NavAgent* a = old->AgentAt(i)) moving.push_back(a);
         for (NavAgent* a : moving) a->Unplace();
     }
-    _live->crowd = std::move(next);  // the old crowd and mesh go here, after everyone left
-    for (NavAgent* a : moving) a->Place(*_live->crowd, *this);
+    _live.crowd = std::move(next);  // the old crowd and mesh go here, after everyone left
+    for (NavAgent* a : moving) a->Place(*_live.crowd, *this);
 }
 
 NavCrowd* NavSurface::CrowdWithRoom() {
-    NavCrowd* c = _live->crowd.get();
+    NavCrowd* c = _live.crowd.get();
     if (!c || c->agentCount() < c->capacity()) return c;
     if (c->capacity() >= kMaxCrowdAgents) {
-        if (!_live->reportedFull) {
-            _live->reportedFull = true;
+        if (!_live.reportedFull) {
+            _live.reportedFull = true;
             Log::Error("NavSurface on \"" + gameObject()->Path() + "\": the crowd is full (" + std::to_string(kMaxCrowdAgents) +
                        " agents); further agents wait off the surface until one leaves");
         }
@@ -231,29 +230,29 @@ NavCrowd* NavSurface::CrowdWithRoom() {
                                              std::max(agentRadius, 0.5f) * 2.0f);
     // TakeMesh left `c` without a mesh: everyone must move now.
     Rehome(std::move(bigger));
-    return _live->crowd.get();
+    return _live.crowd.get();
 }
 
 void NavSurface::RemoveData() {
-    if (NavCrowd* c = _live->crowd.get()) {
+    if (NavCrowd* c = _live.crowd.get()) {
         for (int i = 0; i < c->capacity(); ++i)
             if (NavAgent* a = c->AgentAt(i)) a->Unplace();
     }
-    _live->crowd.reset();
-    _live->polygons = 0;
+    _live.crowd.reset();
+    _live.polygons = 0;
 }
 
-bool NavSurface::HasNavMesh() const noexcept { return _live->crowd != nullptr; }
+bool NavSurface::HasNavMesh() const noexcept { return _live.crowd != nullptr; }
 
 bool NavSurface::ContainsXZ(const Vector3& p) const noexcept {
-    return _live->crowd && p.x >= _live->boundsMin.x && p.x <= _live->boundsMax.x && p.z >= _live->boundsMin.z &&
-           p.z <= _live->boundsMax.z;
+    return _live.crowd && p.x >= _live.boundsMin.x && p.x <= _live.boundsMax.x && p.z >= _live.boundsMin.z &&
+           p.z <= _live.boundsMax.z;
 }
 
 bool NavSurface::SamplePosition(const Vector3& p, float maxDistance, Vector3& hit) const {
-    if (!_live->crowd) return false;
+    if (!_live.crowd) return false;
     Vector3 out;
-    if (!_live->crowd->Nearest(p, std::max(0.0f, maxDistance), agentHeight, out)) return false;
+    if (!_live.crowd->Nearest(p, std::max(0.0f, maxDistance), agentHeight, out)) return false;
     const Vector3 d = out - p;
     if (d.x * d.x + d.z * d.z > maxDistance * maxDistance + 1e-6f) return false;
     hit = out;
@@ -261,12 +260,12 @@ bool NavSurface::SamplePosition(const Vector3& p, float maxDistance, Vector3& hi
 }
 
 bool NavSurface::IsWalkable(const Vector3& p, float verticalTolerance) const {
-    if (!_live->crowd) return false;
-    const dtNavMeshQuery& q = _live->crowd->query();
+    if (!_live.crowd) return false;
+    const dtNavMeshQuery& q = _live.crowd->query();
     const float ext[3] = {0.01f, std::max(verticalTolerance, 0.01f), 0.01f};
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(q.findNearestPoly(Dt(p), ext, &_live->crowd->filter(), &ref, nearest)) || !ref) return false;
+    if (dtStatusFailed(q.findNearestPoly(Dt(p), ext, &_live.crowd->filter(), &ref, nearest)) || !ref) return false;
     bool over = false;
     float closest[3];
     if (dtStatusFailed(q.closestPointOnPoly(ref, Dt(p), closest, &over))) return false;
@@ -275,13 +274,13 @@ bool NavSurface::IsWalkable(const Vector3& p, float verticalTolerance) const {
 
 bool NavSurface::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) const {
     corners.clear();
-    NavCrowd* c = _live->crowd.get();
+    NavCrowd* c = _live.crowd.get();
     if (!c) return false;
     Vector3 a, b;
     const float reach = std::max(agentRadius * 4, 2.0f);
     const dtPolyRef ra = c->Nearest(from, reach, agentHeight, a);
     const dtPolyRef rb = c->NearestTowards(
-        to, a, std::max(_live->boundsMax.x - _live->boundsMin.x, _live->boundsMax.z - _live->boundsMin.z),
+        to, a, std::max(_live.boundsMax.x - _live.boundsMin.x, _live.boundsMax.z - _live.boundsMin.z),
         agentHeight * 4, b);
     if (!ra || !rb) return false;
     dtNavMeshQuery& q = c->query();
@@ -299,12 +298,12 @@ bool NavSurface::CalculatePath(const Vector3& from, const Vector3& to, std::vect
 
 void NavSurface::OnEnable() {
     NavigationSystem::Get().Register(this);
-    if (_live->started && _live->buildCount > 0 && !_live->crowd) BuildNavMesh();
+    if (_live.started && _live.buildCount > 0 && !_live.crowd) BuildNavMesh();
 }
 
 void NavSurface::OnStart() {
-    _live->started = true;
-    if (buildOnStart && !_live->crowd) BuildNavMesh();
+    _live.started = true;
+    if (buildOnStart && !_live.crowd) BuildNavMesh();
 }
 
 void NavSurface::OnDisable() {

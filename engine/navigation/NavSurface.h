@@ -30,7 +30,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/navigation/NavMeshBuilder.h"
-#include "engine/navigation/NotCloned.h"
 
 namespace Engine {
 
@@ -40,7 +39,6 @@ class NavCrowd;
 class NavSurface : public Behaviour<NavSurface> {
 public:
     NavSurface();
-    NavSurface(const NavSurface& other);
     ~NavSurface() override;
 
     // ---- authored --------------------------------------------------------------
@@ -82,16 +80,16 @@ public:
     bool CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) const;
 
     // ---- figures of the last build -------------------------------------------------
-    [[nodiscard]] int buildCount() const noexcept { return _live->buildCount; }
-    [[nodiscard]] int polygonCount() const noexcept { return _live->polygons; }
-    [[nodiscard]] int carvedCount() const noexcept { return _live->carved; }
-    [[nodiscard]] double lastBuildMilliseconds() const noexcept { return _live->lastBuildMs; }
-    [[nodiscard]] Vector3 boundsMin() const noexcept { return _live->boundsMin; }
-    [[nodiscard]] Vector3 boundsMax() const noexcept { return _live->boundsMax; }
+    [[nodiscard]] int buildCount() const noexcept { return _live.buildCount; }
+    [[nodiscard]] int polygonCount() const noexcept { return _live.polygons; }
+    [[nodiscard]] int carvedCount() const noexcept { return _live.carved; }
+    [[nodiscard]] double lastBuildMilliseconds() const noexcept { return _live.lastBuildMs; }
+    [[nodiscard]] Vector3 boundsMin() const noexcept { return _live.boundsMin; }
+    [[nodiscard]] Vector3 boundsMax() const noexcept { return _live.boundsMax; }
 
     // ---- engine side -----------------------------------------------------------
     // The live crowd, or nullptr before the first build.
-    [[nodiscard]] NavCrowd* crowd() const noexcept { return _live->crowd.get(); }
+    [[nodiscard]] NavCrowd* crowd() const noexcept { return _live.crowd.get(); }
     // Gathers the walkable ground and the carved volumes as the build sees them.
     bool GatherInput(NavBuildInput& input, std::string& error) const;
     // A crowd with room for one more agent (grows it when full).
@@ -118,7 +116,7 @@ private:
         bool started = false;
         bool reportedMaxAgents = false, reportedFull = false;  // each said once
     };
-    NotCloned<Live> _live;
+    Live _live;  // not a registered field: a clone starts out of any crowd, with no mesh
 };
 
 }  // namespace Engine

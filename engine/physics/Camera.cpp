@@ -11,9 +11,9 @@
 namespace Engine {
 
 BK_REGISTER_TYPE(Camera, "Camera") {
-    t.Field("fieldOfView", &Camera::fieldOfView)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
+    t.Field("fieldOfView", &Camera::fieldOfView, Range{1, 179}, "degrees")
+        .Field("nearClipPlane", &Camera::nearClipPlane, Range{0.001, 1e5}, "world units")
+        .Field("farClipPlane", &Camera::farClipPlane, Range{0.01, 1e7}, "world units")
         .Field("backgroundColor", &Camera::backgroundColor)
         .Field("depth", &Camera::depth);
 }

@@ -7,11 +7,11 @@
 namespace Engine {
 
 BK_REGISTER_TYPE(BoxCollider, "BoxCollider") {
-    t.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger).Field("size", &BoxCollider::size);
+    t.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger).Field("size", &BoxCollider::size, Range{0, 1e5}, "local units");
 }
 
 BK_REGISTER_TYPE(SphereCollider, "SphereCollider") {
-    t.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger).Field("radius", &SphereCollider::radius);
+    t.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger).Field("radius", &SphereCollider::radius, Range{0, 1e5}, "local units");
 }
 
 BK_REGISTER_TYPE(CapsuleCollider, "CapsuleCollider") {
@@ -19,8 +19,8 @@ BK_REGISTER_TYPE(CapsuleCollider, "CapsuleCollider") {
         {{"X", CapsuleDirection::X}, {"Y", CapsuleDirection::Y}, {"Z", CapsuleDirection::Z}});
     t.Field("center", &Collider::center)
         .Field("isTrigger", &Collider::isTrigger)
-        .Field("radius", &CapsuleCollider::radius)
-        .Field("height", &CapsuleCollider::height)
+        .Field("radius", &CapsuleCollider::radius, Range{0, 1e5}, "local units")
+        .Field("height", &CapsuleCollider::height, Range{0, 1e5}, "local units")
         .Field("direction", &CapsuleCollider::direction);
 }
 

@@ -26,7 +26,7 @@ public:
     Vector3 center{0, 0, 0};  // local units: offset of the shape from the object's origin
     bool isTrigger = false;   // a volume without collision response; queries still find it
 
-    Collider(const Collider& other) : Component(other), center(other.center), isTrigger(other.isTrigger), _type(other._type) {}
+    Collider(const Collider&) = default;
     Collider& operator=(const Collider&) = delete;
 
     [[nodiscard]] ShapeType shapeType() const noexcept { return _type; }

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/platform/ApplicationEvents.h"
 #include "engine/platform/PerformanceMonitor.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GLRenderer.h"
@@ -33,8 +34,16 @@ bool PumpEvents(Window& window, InputSystem& input) {
             case SDL_QUIT:
                 open = false;
                 break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                ApplicationEvents::SetPaused(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                ApplicationEvents::SetPaused(false);
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) ApplicationEvents::SetPaused(true);
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED) ApplicationEvents::SetPaused(false);
                 // The screen size must be right before positions are converted.
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
                     window.SyncScreen();

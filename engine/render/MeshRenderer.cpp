@@ -16,13 +16,13 @@ BK_REGISTER_TYPE(MeshRenderer, "MeshRenderer") {
         .Field("color", &MeshRenderer::color)
         .Field("fresnelColor", &MeshRenderer::fresnelColor)
         .Field("fresnelBias", &MeshRenderer::fresnelBias)
-        .Field("fresnelMultiplier", &MeshRenderer::fresnelMultiplier)
+        .Field("fresnelMultiplier", &MeshRenderer::fresnelMultiplier, Range{0, 100})
         .Field("factionTint", &MeshRenderer::factionTint)
         .Field("castShadows", &MeshRenderer::castShadows);
 }
 
 BK_REGISTER_TYPE(Outline, "Outline") {
-    t.Field("frontEnabled", &Outline::frontEnabled).Field("color", &Outline::color).Field("width", &Outline::width);
+    t.Field("frontEnabled", &Outline::frontEnabled).Field("color", &Outline::color).Field("width", &Outline::width, Range{0, 100}, "pixels");
 }
 
 namespace {
@@ -50,21 +50,13 @@ std::shared_ptr<Material> MaterialLibrary::Find(const std::string& name) {
 
 void MaterialLibrary::Clear() { SharedMaterials().clear(); }
 
-MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Behaviour<MeshRenderer>(other),
-      mesh(other.mesh),
-      materialName(other.materialName),
-      color(other.color),
-      fresnelColor(other.fresnelColor),
-      fresnelBias(other.fresnelBias),
-      fresnelMultiplier(other.fresnelMultiplier),
-      factionTint(other.factionTint),
-      castShadows(other.castShadows),
-      _ownMaterial(other._ownMaterial) {
+void MeshRenderer::OnCloned(const Component& source) {
     // A clone shares its source's shared material, but never its own copy:
     // the clone's highlight must not show on the source. The source makes its
     // material now if it had none yet, so every clone of a template shares one.
-    const_cast<MeshRenderer&>(other).EnsureMaterial();
+    auto& other = const_cast<MeshRenderer&>(static_cast<const MeshRenderer&>(source));
+    other.EnsureMaterial();
+    _ownMaterial = other._ownMaterial;
     _material = other._ownMaterial ? std::make_shared<Material>(*other._material) : other._material;
 }
 

@@ -30,7 +30,6 @@ class Animator;
 class MeshRenderer final : public Behaviour<MeshRenderer> {
 public:
     MeshRenderer() = default;
-    MeshRenderer(const MeshRenderer& other);
     ~MeshRenderer() override;
 
     // ---- authored -----------------------------------------------------------------
@@ -63,6 +62,10 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+
+protected:
+    // A clone draws with its source's shared material, never with its own copy.
+    void OnCloned(const Component& source) override;
 
 private:
     void EnsureMaterial();

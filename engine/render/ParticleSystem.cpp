@@ -14,27 +14,27 @@ BK_REGISTER_TYPE(ParticleSystem, "ParticleSystem") {
                                       {"Cone", ParticleShape::Cone},
                                       {"Ring", ParticleShape::Ring},
                                       {"Point", ParticleShape::Point}});
-    t.Field("duration", &ParticleSystem::duration)
+    t.Field("duration", &ParticleSystem::duration, Range{0.001, 3600}, "seconds")
         .Field("looping", &ParticleSystem::looping)
         .Field("autoPlay", &ParticleSystem::autoPlay)
-        .Field("startDelay", &ParticleSystem::startDelay)
-        .Field("startLifetime", &ParticleSystem::startLifetime)
-        .Field("lifetimeRandomness", &ParticleSystem::lifetimeRandomness)
-        .Field("startSpeed", &ParticleSystem::startSpeed)
-        .Field("speedRandomness", &ParticleSystem::speedRandomness)
-        .Field("startSize", &ParticleSystem::startSize)
-        .Field("endSize", &ParticleSystem::endSize)
-        .Field("sizeRandomness", &ParticleSystem::sizeRandomness)
+        .Field("startDelay", &ParticleSystem::startDelay, Range{0, 3600}, "seconds")
+        .Field("startLifetime", &ParticleSystem::startLifetime, Range{0.001, 3600}, "seconds")
+        .Field("lifetimeRandomness", &ParticleSystem::lifetimeRandomness, Range{0, 1})
+        .Field("startSpeed", &ParticleSystem::startSpeed, Range{-1000, 1000}, "world units per second")
+        .Field("speedRandomness", &ParticleSystem::speedRandomness, Range{0, 1})
+        .Field("startSize", &ParticleSystem::startSize, Range{0, 1000}, "world units")
+        .Field("endSize", &ParticleSystem::endSize, Range{0, 1000}, "world units")
+        .Field("sizeRandomness", &ParticleSystem::sizeRandomness, Range{0, 1})
         .Field("startColor", &ParticleSystem::startColor)
         .Field("endColor", &ParticleSystem::endColor)
-        .Field("gravityModifier", &ParticleSystem::gravityModifier)
-        .Field("drag", &ParticleSystem::drag)
-        .Field("emissionRate", &ParticleSystem::emissionRate)
+        .Field("gravityModifier", &ParticleSystem::gravityModifier, Range{-100, 100}, "multiples of gravity")
+        .Field("drag", &ParticleSystem::drag, Range{0, 1000}, "per second")
+        .Field("emissionRate", &ParticleSystem::emissionRate, Range{0, 1e4}, "particles per second")
         .Field("bursts", &ParticleSystem::bursts)
         .Field("shape", &ParticleSystem::shape)
-        .Field("shapeRadius", &ParticleSystem::shapeRadius)
-        .Field("coneAngle", &ParticleSystem::coneAngle)
-        .Field("maxParticles", &ParticleSystem::maxParticles)
+        .Field("shapeRadius", &ParticleSystem::shapeRadius, Range{0, 1000}, "world units")
+        .Field("coneAngle", &ParticleSystem::coneAngle, Range{0, 180}, "degrees")
+        .Field("maxParticles", &ParticleSystem::maxParticles, Range{1, 1e5}, "particles")
         .Field("useUnscaledTime", &ParticleSystem::useUnscaledTime);
 }
 
@@ -42,31 +42,6 @@ namespace {
 constexpr float kTau = 6.28318530718f;
 constexpr float kGravity = 9.81f;
 }  // namespace
-
-ParticleSystem::ParticleSystem(const ParticleSystem& o)
-    : Behaviour<ParticleSystem>(o),
-      duration(o.duration),
-      looping(o.looping),
-      autoPlay(o.autoPlay),
-      startDelay(o.startDelay),
-      startLifetime(o.startLifetime),
-      lifetimeRandomness(o.lifetimeRandomness),
-      startSpeed(o.startSpeed),
-      speedRandomness(o.speedRandomness),
-      startSize(o.startSize),
-      endSize(o.endSize),
-      sizeRandomness(o.sizeRandomness),
-      startColor(o.startColor),
-      endColor(o.endColor),
-      gravityModifier(o.gravityModifier),
-      drag(o.drag),
-      emissionRate(o.emissionRate),
-      bursts(o.bursts),
-      shape(o.shape),
-      shapeRadius(o.shapeRadius),
-      coneAngle(o.coneAngle),
-      maxParticles(o.maxParticles),
-      useUnscaledTime(o.useUnscaledTime) {}
 
 // ---- control ------------------------------------------------------------------------
 

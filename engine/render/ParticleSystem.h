@@ -38,7 +38,6 @@ enum class ParticleShape : int {
 class ParticleSystem final : public Behaviour<ParticleSystem> {
 public:
     ParticleSystem() = default;
-    ParticleSystem(const ParticleSystem& other);
 
     // ---- authored -------------------------------------------------------------------
     float duration = 1.0f;            // seconds of one cycle, > 0

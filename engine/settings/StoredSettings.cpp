@@ -1,5 +1,13 @@
 #include "engine/settings/StoredSettings.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -7,15 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/settings/SettingsFileOps.h"
 
 namespace Engine {
 
@@ -25,6 +29,7 @@ namespace {
 
 constexpr std::string_view kHeader = "brightkeep-settings 1\n";
 constexpr std::string_view kTempMarker = ".tmp-";
+constexpr std::string_view kJournalHeader = "brightkeep-journal 1\n";
 
 uint32_t Crc32(std::string_view data) {
     static const auto table = [] {
@@ -84,37 +89,6 @@ bool Unescape(std::string_view in, std::string& out) {
 
 std::string Errno(int e) { return std::strerror(e); }
 
-// Writes all of `data` to fd; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-bool FsyncDirectory(const fs::path& dir, std::string& error) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open directory \"" + dir.string() + "\": " + Errno(errno);
-        return false;
-    }
-    int rc;
-    do rc = ::fsync(fd);
-    while (rc != 0 && errno == EINTR);
-    const int e = errno;
-    ::close(fd);
-    if (rc != 0) {
-        error = "cannot sync directory \"" + dir.string() + "\": " + Errno(e);
-        return false;
-    }
-    return true;
-}
-
 std::string TimeStamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -171,7 +145,8 @@ std::string SettingsStore::Parse(std::string_view text, Entries& out) {
             if (e2 != std::errc() || p2 != crcText.data() + crcText.size() || crcText.size() != 8)
                 return where + "malformed end line";
             if (count != parsed.size())
-                return where + "holds " + std::to_string(parsed.size()) + " entries, the end line says " + std::to_string(count);
+                return where + "holds " + std::to_string(parsed.size()) + " entries, the end line says " +
+                       std::to_string(count);
             if (crc != Crc32(text.substr(0, pos))) return where + "checksum does not match";
             if (nl + 1 != text.size()) return where + "text after the end line";
             out = std::move(parsed);
@@ -191,55 +166,264 @@ std::string SettingsStore::Parse(std::string_view text, Entries& out) {
     }
 }
 
+// ---- journal lines -------------------------------------------------------------------
+
+void SettingsStore::EncodeJournalLine(const Changes& changes, std::string& out) {
+    out.assign("00000000");
+    for (const auto& [key, value] : changes) {
+        out += ' ';
+        AppendEscaped(out, key);
+        if (value) {
+            out += '=';
+            char digits[16];
+            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *value);
+            out.append(digits, end);
+        }
+    }
+    // The CRC covers everything after "<crc>" up to the newline.
+    static const char* hex = "0123456789abcdef";
+    const uint32_t crc = Crc32(std::string_view(out).substr(8));
+    for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = hex[(crc >> (28 - 4 * i)) & 0xFu];
+    out += '\n';
+}
+
+bool SettingsStore::DecodeJournalLine(std::string_view line, Changes& out) {
+    out.clear();
+    if (line.size() < 10 || line[8] != ' ') return false;
+    uint32_t crc = 0;
+    auto [p, e] = std::from_chars(line.data(), line.data() + 8, crc, 16);
+    if (e != std::errc() || p != line.data() + 8 || crc != Crc32(line.substr(8))) return false;
+    std::string_view rest = line.substr(9);
+    std::string key;
+    Changes parsed;
+    while (!rest.empty()) {
+        const size_t space = rest.find(' ');
+        const std::string_view token = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        const size_t eq = token.find('=');
+        if (!Unescape(token.substr(0, eq), key)) return false;
+        if (eq == std::string_view::npos) {
+            parsed[key] = std::nullopt;
+            continue;
+        }
+        const std::string_view valueText = token.substr(eq + 1);
+        int32_t value = 0;
+        auto [vp, ve] = std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
+        if (ve != std::errc() || vp != valueText.data() + valueText.size() || valueText.empty()) return false;
+        parsed[key] = value;
+    }
+    if (parsed.empty()) return false;
+    out = std::move(parsed);
+    return true;
+}
+
+fs::path SettingsStore::JournalPath(uint64_t segment) const {
+    return _dir / (std::string(kJournalPrefix) + std::to_string(segment));
+}
+
 // ---- opening -----------------------------------------------------------------------
 
+SettingsStore::SettingsStore(SettingsFileOps* ops) : _ops(ops ? ops : &SettingsFileOps::Real()) {}
+
+SettingsStore::~SettingsStore() { Close(); }
+
+namespace {
+
+// The whole of a regular file of sane size; false with errno set when it
+// cannot be read, or with `refused` saying why it is not read: a FIFO or a
+// device in the file's place would block the start or never end.
+bool ReadWhole(const fs::path& path, std::string& text, ino_t* inode = nullptr, std::string* refused = nullptr) {
+    text.clear();
+    auto refuse = [&](std::string why) {
+        if (refused) *refused = std::move(why);
+        errno = EINVAL;
+        return false;
+    };
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (!ec && type != fs::file_type::regular) return refuse("it is " + std::string(Files::DescribeFileType(type)) + ", not a regular file");
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > Files::kMaxSettingsFileBytes) {
+        ::close(fd);
+        return refuse(S_ISREG(st.st_mode) ? "it is larger than " + std::to_string(Files::kMaxSettingsFileBytes >> 20) + " MiB"
+                                          : "it is not a regular file");
+    }
+    if (inode) *inode = st.st_ino;
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > Files::kMaxSettingsFileBytes) {
+            ::close(fd);
+            return refuse("it is larger than " + std::to_string(Files::kMaxSettingsFileBytes >> 20) + " MiB");
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+ino_t InodeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+std::vector<SettingsStore::Segment> SettingsStore::ListSegments() const {
+    std::vector<Segment> segments;
+    std::error_code ec;
+    const std::string prefix = kJournalPrefix;
+    for (fs::directory_iterator it(_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        uint64_t number = 0;
+        auto [p, e] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (e != std::errc() || p != digits.data() + digits.size() || digits.empty())
+            continue;  // .corrupt-… and the like
+        segments.push_back({number, it->path()});
+    }
+    std::sort(segments.begin(), segments.end(), [](const Segment& a, const Segment& b) { return a.number < b.number; });
+    return segments;
+}
+
+bool SettingsStore::ApplySegment(const std::string& text, const fs::path& path) {
+    // A segment cut inside its header (killed as it was made) holds nothing.
+    if (text.size() < kJournalHeader.size() || text.compare(0, kJournalHeader.size(), kJournalHeader) != 0) {
+        if (kJournalHeader.compare(0, text.size(), text) == 0) return true;
+        Log::Info("Stored settings: \"" + path.string() + "\" is not a journal this build reads; it is left as it is");
+        return false;
+    }
+    Changes changes;
+    size_t pos = kJournalHeader.size();
+    int skipped = 0;
+    while (pos < text.size()) {
+        const size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) break;  // a torn last line: never completed, never counted
+        if (DecodeJournalLine(std::string_view(text).substr(pos, nl - pos), changes)) {
+            for (auto& [key, value] : changes) {
+                if (value)
+                    _entries[key] = *value;
+                else
+                    _entries.erase(key);
+            }
+        } else {
+            ++skipped;  // what a power cut leaves after the last synced line
+        }
+        pos = nl + 1;
+    }
+    if (skipped > 0)
+        Log::Info("Stored settings: skipped " + std::to_string(skipped) + " incomplete line(s) of \"" + path.string() +
+                  "\"");
+    return true;
+}
+
+bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attempts) {
+    // A store writing here may compact while we read: a snapshot replaced
+    // between reading it and reading the journal means read both again.
+    const fs::path file = filePath();
+    for (attempts = 1;; ++attempts) {
+        _entries.clear();
+        problem.clear();
+        unreadable = false;
+        std::string text;
+        ino_t inode = 0;
+        std::string refused;
+        if (!ReadWhole(file, text, &inode, &refused)) {
+            if (!refused.empty() || (errno != ENOENT && errno != ENOTDIR)) {
+                problem = "cannot be read: " + (refused.empty() ? Errno(errno) : refused);
+                unreadable = true;
+                return false;
+            }
+        } else if (std::string why = Parse(text, _entries); !why.empty()) {
+            problem = "is corrupt (" + why + ")";
+            return false;
+        }
+        _foreignSegments.clear();
+        for (const Segment& segment : ListSegments()) {
+            std::string journal;
+            if (ReadWhole(segment.path, journal) && !ApplySegment(journal, segment.path))
+                _foreignSegments.push_back(segment.number);
+        }
+        if (InodeOf(file) == inode || attempts >= 5) return true;
+    }
+}
+
 bool SettingsStore::Open(const fs::path& dir) {
+    Close();
     _dir = dir;
-    _entries.clear();
     _open = true;
-    _dirty = false;
     _writeBlocked = false;
     _failureReported = false;
+    _writerErrorReported = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stop = false;
+        _writerError.clear();
+    }
     RemoveStaleTempFiles();
 
-    // Only a regular file of sane size is read: a FIFO or a device in its
-    // place would block the start or fill memory.
-    std::string text, problem;
-    switch (Files::ReadRegularFile(filePath(), Files::kMaxSettingsFileBytes, text, problem)) {
-        case Files::ReadStatus::NotFound: return true;  // fresh install
-        case Files::ReadStatus::Refused: return MoveAside("cannot be read: it " + problem);
-        case Files::ReadStatus::Ok: break;
+    std::string problem;
+    bool unreadable = false;
+    int attempts = 0;
+    const bool read = ReadFiles(problem, unreadable, attempts);
+    if (!read) {
+        _entries.clear();
+        MoveAside(problem);
     }
-    Entries parsed;
-    problem = Parse(text, parsed);
-    if (!problem.empty()) return MoveAside("is corrupt (" + problem + ")");
-    _entries = std::move(parsed);
-    return true;
+    const std::vector<Segment> segments = ListSegments();
+    std::lock_guard<std::mutex> lock(_mutex);
+    _flushedEntries = _entries;
+    _nextSegment = segments.empty() ? 1 : segments.back().number + 1;
+    _compactWanted = false;
+    if (read && !segments.empty()) {
+        // Fold an earlier run's journal into the snapshot, unless another
+        // running copy of the game writes here.
+        std::string error;
+        if (TakeDirectoryLock(error)) {
+            _compactWanted = true;
+            StartWriter();
+        }
+    }
+    return read;
 }
 
 bool SettingsStore::MoveAside(const std::string& reason) {
     const fs::path file = filePath();
-    const std::string base = file.string() + ".corrupt-" + TimeStamp();
-    std::string aside = base;
+    const std::string stamp = ".corrupt-" + TimeStamp();
+    std::string aside = file.string() + stamp;
     std::error_code ec;
     for (int n = 2; fs::symlink_status(aside, ec).type() != fs::file_type::not_found && n < 1000; ++n)
-        aside = base + "-" + std::to_string(n);
-    if (::rename(file.c_str(), aside.c_str()) != 0) {
+        aside = file.string() + stamp + "-" + std::to_string(n);
+    if (!_ops->Rename(file, aside)) {
         _writeBlocked = true;
         Log::Error("Stored settings file \"" + file.string() + "\" " + reason + "; it could not be moved aside (" +
                    Errno(errno) + "), so settings start from defaults and will not be saved this run");
         return false;
     }
+    // The journal held changes to that file: it goes aside with it, so it
+    // is never replayed over the defaults.
+    for (const Segment& segment : ListSegments()) _ops->Rename(segment.path, segment.path.string() + stamp);
     std::string syncError;
-    FsyncDirectory(_dir, syncError);  // best effort: the move is not what must survive
+    _ops->SyncDirectory(_dir, syncError);  // best effort: the move is not what must survive
     Log::Error("Stored settings file \"" + file.string() + "\" " + reason + "; kept aside as \"" + aside +
                "\", settings start from defaults");
     return false;
 }
 
 void SettingsStore::RemoveStaleTempFiles() const {
-    // A flush killed half-way leaves settings.txt.tmp-<pid>; it was never the
-    // real file, so it goes once its writer is gone.
+    // A compaction killed half-way leaves settings.txt.tmp-<pid>; it was
+    // never the real file, so it goes once its writer is gone.
     std::error_code ec;
     const std::string prefix = std::string(kFileName) + std::string(kTempMarker);
     for (fs::directory_iterator it(_dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -254,6 +438,39 @@ void SettingsStore::RemoveStaleTempFiles() const {
             fs::remove(it->path(), rmError);
         }
     }
+}
+
+bool SettingsStore::TakeDirectoryLock(std::string& error) {
+    if (_lockFd >= 0) return true;
+    const fs::path path = _dir / kLockName;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot open \"" + path.string() + "\": " + Errno(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        error = e == EWOULDBLOCK ? "another running copy of the game is writing to \"" + _dir.string() + "\""
+                                 : "cannot lock \"" + path.string() + "\": " + Errno(e);
+        return false;
+    }
+    _lockFd = fd;
+    return true;
+}
+
+void SettingsStore::Close() {
+    StopWriter();
+    ReportWriterError();
+    if (_lockFd >= 0) {
+        ::close(_lockFd);  // releases the lock
+        _lockFd = -1;
+    }
+    _entries.clear();
+    _changes.clear();
+    _flushedEntries.clear();
+    _open = false;
+    _dirty = false;
 }
 
 // ---- reading and writing ------------------------------------------------------------------
@@ -271,11 +488,17 @@ void SettingsStore::SetInt(std::string_view key, int32_t value) {
     auto it = _entries.find(key);
     if (it == _entries.end()) {
         _entries.emplace(std::string(key), value);
-        _dirty = true;
     } else if (it->second != value) {
         it->second = value;
-        _dirty = true;
+    } else {
+        return;
     }
+    auto change = _changes.find(key);
+    if (change == _changes.end())
+        _changes.emplace(std::string(key), value);
+    else
+        change->second = value;
+    _dirty = true;
 }
 
 bool SettingsStore::HasKey(std::string_view key) const { return _entries.find(key) != _entries.end(); }
@@ -283,12 +506,14 @@ bool SettingsStore::HasKey(std::string_view key) const { return _entries.find(ke
 void SettingsStore::DeleteKey(std::string_view key) {
     auto it = _entries.find(key);
     if (it == _entries.end()) return;
+    _changes[it->first] = std::nullopt;
     _entries.erase(it);
     _dirty = true;
 }
 
 void SettingsStore::DeleteAll() {
     if (_entries.empty()) return;
+    for (const auto& [key, _] : _entries) _changes[key] = std::nullopt;
     _entries.clear();
     _dirty = true;
 }
@@ -300,59 +525,313 @@ std::vector<std::string> SettingsStore::Keys() const {
     return keys;
 }
 
+bool SettingsStore::Fail(const std::string& what) {
+    if (!_failureReported)
+        Log::Error("Stored settings could not be saved to \"" + _dir.string() + "\": " + what +
+                   " (later failures are not reported until a save succeeds)");
+    _failureReported = true;
+    return false;
+}
+
+void SettingsStore::ReportWriterError() {
+    std::string error;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        error = _writerError;
+    }
+    if (error.empty()) {
+        _writerErrorReported = false;
+    } else if (!_writerErrorReported) {
+        Log::Error("Stored settings in \"" + _dir.string() + "\" could not be made safe on disk: " + error +
+                   " (later failures are not reported until one succeeds)");
+        _writerErrorReported = true;
+    }
+}
+
 bool SettingsStore::Flush() {
     if (!_dirty) return true;
     if (_writeBlocked) return false;  // reported when the file was opened
-    const fs::path file = filePath();
-    const fs::path temp = file.string() + std::string(kTempMarker) + std::to_string(::getpid());
+    ReportWriterError();
     std::string error;
-    auto fail = [&](std::string what) {
-        if (!_failureReported)
-            Log::Error("Stored settings could not be saved to \"" + file.string() + "\": " + what +
-                       " (later failures are not reported until a save succeeds)");
-        _failureReported = true;
-        return false;
-    };
-
-    std::error_code ec;
-    if (!fs::is_directory(_dir, ec)) {
-        fs::create_directories(_dir, ec);
-        if (ec) return fail("cannot create the directory: " + ec.message());
-        if (_dir.has_parent_path()) FsyncDirectory(_dir.parent_path(), error);  // the new directory's entry
+    if (_lockFd < 0) {
+        std::error_code ec;
+        if (!fs::is_directory(_dir, ec)) {
+            fs::create_directories(_dir, ec);
+            if (ec) return Fail("cannot create the directory: " + ec.message());
+            if (_dir.has_parent_path()) _ops->SyncDirectory(_dir.parent_path(), error);  // the new directory's entry
+        }
+        if (!TakeDirectoryLock(error)) return Fail(error);
     }
-
-    const std::string text = Serialize(_entries);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("cannot create \"" + temp.string() + "\": " + Errno(errno));
-    if (!WriteAll(fd, text)) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail("cannot write \"" + temp.string() + "\": " + Errno(e));
+    StartWriter();
+    EncodeJournalLine(_changes, _line);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_journalFd < 0 && !OpenSegmentLocked(error)) return Fail(error);
+        if (!_ops->Write(_journalFd, _line, _journalFile)) {
+            const int e = errno;
+            // A part of the line may be in the file: nothing may follow it
+            // there, so the next flush starts a new segment.
+            _retired.push_back({_journalFd, _journalFile});
+            _journalFd = -1;
+            _wake.notify_one();
+            return Fail("cannot write \"" + _journalFile.string() + "\": " + Errno(e));
+        }
+        for (const auto& [key, value] : _changes) {
+            if (value)
+                _flushedEntries[key] = *value;
+            else
+                _flushedEntries.erase(key);
+        }
+        if (_linesSynced == _linesWritten) _firstUnsynced = std::chrono::steady_clock::now();
+        ++_linesWritten;
+        _journalBytes += _line.size();
+        if (_journalBytes >= _compactAfterBytes) _compactWanted = true;
     }
-    int rc;
-    do rc = ::fsync(fd);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail("cannot sync \"" + temp.string() + "\": " + Errno(e));
-    }
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        return fail("cannot close \"" + temp.string() + "\": " + Errno(e));
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        return fail("cannot replace the file: " + Errno(e));
-    }
-    if (!FsyncDirectory(_dir, error)) return fail(error);
+    _wake.notify_one();
+    _changes.clear();
     _dirty = false;
     _failureReported = false;
     return true;
+}
+
+// ---- the writer thread ---------------------------------------------------------------------
+
+bool SettingsStore::OpenSegmentLocked(std::string& error) {
+    const uint64_t number = _nextSegment++;
+    const fs::path path = JournalPath(number);
+    const int fd = _ops->Open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create \"" + path.string() + "\": " + Errno(errno);
+        return false;
+    }
+    if (!_ops->Write(fd, kJournalHeader, path)) {
+        error = "cannot write \"" + path.string() + "\": " + Errno(errno);
+        _ops->Close(fd, path);
+        _ops->Remove(path);
+        return false;
+    }
+    _journalFd = fd;
+    _journalFile = path;
+    _journalEntryUnsynced = true;
+    return true;
+}
+
+void SettingsStore::StartWriter() {
+    if (_writer.joinable()) return;
+    _writer = std::thread([this] { WriterLoop(); });
+}
+
+void SettingsStore::StopWriter() {
+    if (!_writer.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stop = true;
+        // At exit: what was flushed is folded into the snapshot.
+        if (_linesWritten > 0 || _journalFd >= 0) _compactWanted = true;
+    }
+    _wake.notify_one();
+    _writer.join();
+    std::lock_guard<std::mutex> lock(_mutex);
+    CloseRetired(_retired, true);
+    if (_journalFd >= 0) {
+        _ops->Close(_journalFd, _journalFile);
+        _journalFd = -1;
+    }
+    _linesWritten = _linesSynced = 0;
+    _journalBytes = 0;
+    _syncNow = _compactWanted = false;
+}
+
+void SettingsStore::WriterLoop() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    while (true) {
+        const bool unsynced = _linesSynced < _linesWritten || !_retired.empty();
+        if (!unsynced && !_compactWanted) {
+            if (_stop) break;
+            _syncNow = false;
+            _done.notify_all();
+            _wake.wait(lock);
+            continue;
+        }
+        if (unsynced && !_stop && !_syncNow && !_compactWanted) {
+            // Lines that come in the meantime share the one fsync.
+            const auto due = _firstUnsynced + _syncDelay;
+            if (std::chrono::steady_clock::now() < due) {
+                _wake.wait_until(lock, due);
+                continue;
+            }
+        }
+        // A compaction puts the lines in the synced snapshot: no separate sync.
+        if (unsynced && !_compactWanted) SyncLocked(lock);
+        if (_compactWanted) CompactLocked(lock);
+        _done.notify_all();
+    }
+    _done.notify_all();
+}
+
+void SettingsStore::CloseRetired(std::vector<Retired>& retired, bool sync) {
+    for (Retired& r : retired) {
+        if (sync) _ops->Sync(r.fd, r.path);
+        _ops->Close(r.fd, r.path);
+    }
+    retired.clear();
+}
+
+void SettingsStore::SyncLocked(std::unique_lock<std::mutex>& lock) {
+    const uint64_t target = _linesWritten;
+    const int fd = _journalFd;  // only this thread closes journal files
+    const fs::path file = _journalFile;
+    const bool entry = _journalEntryUnsynced;
+    std::vector<Retired> retired;
+    retired.swap(_retired);
+    lock.unlock();
+
+    std::string error;
+    bool ok = true;
+    for (const Retired& r : retired)
+        if (!_ops->Sync(r.fd, r.path) && ok) {
+            ok = false;
+            error = "cannot sync \"" + r.path.string() + "\": " + Errno(errno);
+        }
+    CloseRetired(retired, false);
+    if (fd >= 0 && !_ops->Sync(fd, file) && ok) {
+        ok = false;
+        error = "cannot sync \"" + file.string() + "\": " + Errno(errno);
+    }
+    // A new segment's name must be on disk too, or a power cut loses the file.
+    if (ok && fd >= 0 && entry) ok = _ops->SyncDirectory(_dir, error);
+
+    lock.lock();
+    if (ok) {
+        _linesSynced = std::max(_linesSynced, target);
+        if (fd == _journalFd && entry) _journalEntryUnsynced = false;
+        _writerError.clear();
+    } else {
+        _writerError = error;
+        _linesSynced = std::max(_linesSynced, target);  // reported; retried at the next flush's sync
+    }
+    ++_syncRound;
+}
+
+bool SettingsStore::WriteSnapshot(const Entries& entries, std::string& error) {
+    const fs::path file = filePath();
+    const fs::path temp = file.string() + std::string(kTempMarker) + std::to_string(::getpid());
+    const std::string text = Serialize(entries);
+    const int fd = _ops->Open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot create \"" + temp.string() + "\": " + Errno(errno);
+        return false;
+    }
+    auto failed = [&](const std::string& what) {
+        error = what + " \"" + temp.string() + "\": " + Errno(errno);
+        const int e = errno;
+        _ops->Close(fd, temp);
+        _ops->Remove(temp);
+        errno = e;
+        return false;
+    };
+    if (!_ops->Write(fd, text, temp)) return failed("cannot write");
+    // The data first: a rename must never install a file whose contents a
+    // power cut can still take away.
+    if (!_ops->Sync(fd, temp)) return failed("cannot sync");
+    if (!_ops->Close(fd, temp)) {
+        error = "cannot close \"" + temp.string() + "\": " + Errno(errno);
+        _ops->Remove(temp);
+        return false;
+    }
+    if (!_ops->Rename(temp, file)) {
+        error = "cannot replace \"" + file.string() + "\": " + Errno(errno);
+        _ops->Remove(temp);
+        return false;
+    }
+    // Then the rename itself, before the journal it replaces is removed.
+    return _ops->SyncDirectory(_dir, error);
+}
+
+void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
+    const Entries snapshot = _flushedEntries;
+    const uint64_t lastSegment = _nextSegment - 1;
+    const uint64_t coveredLines = _linesWritten;
+    // The next flush starts a new segment; the old ones are all in the snapshot.
+    if (_journalFd >= 0) {
+        _retired.push_back({_journalFd, _journalFile});
+        _journalFd = -1;
+    }
+    std::vector<Retired> retired;
+    retired.swap(_retired);
+    _compactWanted = false;
+    _journalBytes = 0;
+    lock.unlock();
+
+    std::string error;
+    const bool saved = WriteSnapshot(snapshot, error);
+    bool ok = saved;
+    if (saved)
+        for (const Segment& segment : ListSegments())
+            if (segment.number <= lastSegment &&
+                std::find(_foreignSegments.begin(), _foreignSegments.end(), segment.number) == _foreignSegments.end() &&
+                !_ops->Remove(segment.path) && ok) {
+                ok = false;
+                error = "cannot remove \"" + segment.path.string() + "\": " + Errno(errno);
+            }
+    // Without a new snapshot the lines stay where they are: make them safe there.
+    bool linesSafe = saved;
+    if (!saved) {
+        linesSafe = true;
+        for (const Retired& r : retired) linesSafe = _ops->Sync(r.fd, r.path) && linesSafe;
+    }
+    CloseRetired(retired, false);
+
+    lock.lock();
+    if (linesSafe) _linesSynced = std::max(_linesSynced, coveredLines);
+    if (saved) ++_compactions;
+    if (ok) _writerError.clear();
+    else _writerError = error;
+    ++_compactRound;
+}
+
+bool SettingsStore::WaitUntilDurable() {
+    if (!_writer.joinable()) return _open;  // nothing was flushed, so nothing waits
+    std::unique_lock<std::mutex> lock(_mutex);
+    const uint64_t target = _linesWritten;
+    _syncNow = true;
+    _wake.notify_one();
+    _done.wait(lock, [&] { return (_linesSynced >= target && _retired.empty()) || !_writer.joinable(); });
+    const bool ok = _writerError.empty();
+    lock.unlock();
+    ReportWriterError();
+    return ok;
+}
+
+bool SettingsStore::CompactNow() {
+    if (!_open || _writeBlocked) return false;
+    std::string error;
+    if (!TakeDirectoryLock(error)) return Fail(error);
+    StartWriter();
+    std::unique_lock<std::mutex> lock(_mutex);
+    const uint64_t round = _compactRound;
+    _compactWanted = true;
+    _wake.notify_one();
+    _done.wait(lock, [&] { return _compactRound > round; });
+    const bool ok = _writerError.empty();
+    lock.unlock();
+    ReportWriterError();
+    return ok;
+}
+
+void SettingsStore::SetSyncDelay(std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _syncDelay = delay;
+}
+
+void SettingsStore::SetCompactAfterBytes(size_t bytes) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _compactAfterBytes = bytes;
+}
+
+uint64_t SettingsStore::CompactionCount() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _compactions;
 }
 
 // ---- the static facade -----------------------------------------------------------------------
@@ -396,6 +875,11 @@ bool StoredSettings::HasKey(std::string_view key) { return Store().HasKey(key); 
 void StoredSettings::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
 void StoredSettings::DeleteAll() { Store().DeleteAll(); }
 bool StoredSettings::Flush() { return Store().Flush(); }
+bool StoredSettings::WaitUntilDurable() {
+    // Nothing open, nothing to make safe (and no reason to open the default directory).
+    auto& s = Global();
+    return !s || !s->IsOpen() || s->WaitUntilDurable();
+}
 std::vector<std::string> StoredSettings::Keys() { return Store().Keys(); }
 
 std::vector<std::pair<std::string, int32_t>> StoredSettings::AllEntries() {

@@ -7,7 +7,7 @@
 namespace Engine {
 
 BK_REGISTER_TYPE(TimelineAsset, "TimelineAsset") {
-    t.Field("duration", &TimelineAsset::duration).Field("markers", &TimelineAsset::markers);
+    t.Field("duration", &TimelineAsset::duration, Range{0, 1e6}, "seconds").Field("markers", &TimelineAsset::markers);
 }
 
 std::vector<size_t> TimelineAsset::MarkerOrder() const {

@@ -23,6 +23,7 @@ struct TimelineMarker {
     double time = 0;         // seconds from the start, >= 0
     std::string name;        // what the marker stands for ("Collapse")
     nlohmann::json payload;  // free data for listeners; null when absent
+    friend bool operator==(const TimelineMarker&, const TimelineMarker&) = default;
 };
 
 class TimelineAsset final : public DataAsset {

@@ -25,10 +25,6 @@ BK_REGISTER_TYPE(TimelinePlayer, "TimelinePlayer") {
         .Field("timeUpdateMode", &TimelinePlayer::timeUpdateMode);
 }
 
-TimelinePlayer::TimelinePlayer(const TimelinePlayer& o)
-    : Behaviour(o), playableAsset(o.playableAsset), autoPlay(o.autoPlay), wrapMode(o.wrapMode),
-      timeUpdateMode(o.timeUpdateMode) {}
-
 double TimelinePlayer::duration() const noexcept {
     return playableAsset && std::isfinite(playableAsset->duration) ? std::max(0.0, playableAsset->duration) : 0.0;
 }

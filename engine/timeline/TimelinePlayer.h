@@ -42,8 +42,6 @@ public:
     using StoppedListener = StoppedEvent::Listener;
 
     TimelinePlayer() = default;
-    // A copy has the authored settings, is stopped and has no listeners.
-    TimelinePlayer(const TimelinePlayer& other);
 
     TimelineAsset* playableAsset = nullptr;                         // the timeline to play
     bool autoPlay = true;                                        // Play at creation (if an asset is set)

@@ -29,6 +29,7 @@ struct RectOffset {
     int left = 0, right = 0, top = 0, bottom = 0;  // canvas units
     [[nodiscard]] int horizontal() const noexcept { return left + right; }
     [[nodiscard]] int vertical() const noexcept { return top + bottom; }
+    friend bool operator==(const RectOffset&, const RectOffset&) = default;
 };
 
 class LayoutGroup : public Component {

@@ -86,7 +86,6 @@ struct UIParts {
 class RectTransform final : public Behaviour<RectTransform> {
 public:
     RectTransform();
-    RectTransform(const RectTransform& other) = default;
 
     // ---- authored -----------------------------------------------------------
     Vector2 anchorMin{0.5f, 0.5f};      // fractions of the parent rectangle, 0..1

@@ -27,6 +27,7 @@ struct ColorBlock {
     Color disabledColor{0.7843f, 0.7843f, 0.7843f, 0.5f};
     float colorMultiplier = 1;  // 1..5
     float fadeDuration = 0.1f;  // kept for content; tints apply at once
+    friend bool operator==(const ColorBlock&, const ColorBlock&) = default;
 };
 
 class Selectable : public Component, public PointerDownHandler, public PointerUpHandler {

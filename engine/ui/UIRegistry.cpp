@@ -123,14 +123,14 @@ BK_REGISTER_TYPE(Canvas, "Canvas") {
     t.Field("renderMode", &Canvas::renderMode)
         .Field("sortingOrder", &Canvas::sortingOrder)
         .Field("overrideSorting", &Canvas::overrideSorting)
-        .Field("referenceResolution", &Canvas::referenceResolution)
-        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("referenceResolution", &Canvas::referenceResolution, Range{1, 1e5}, "pixels")
+        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight, Range{0, 1})
         .Field("pixelPerfect", &Canvas::pixelPerfect)
         .Field("worldSpaceRaycasts", &Canvas::worldSpaceRaycasts);
 }
 
 BK_REGISTER_TYPE(CanvasGroup, "CanvasGroup") {
-    t.Field("alpha", &CanvasGroup::alpha)
+    t.Field("alpha", &CanvasGroup::alpha, Range{0, 1})
         .Field("interactable", &CanvasGroup::interactable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
@@ -145,26 +145,26 @@ BK_REGISTER_TYPE(Image, "Image") {
         .Field("type", &Image::type)
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("fillCenter", &Image::fillCenter)
-        .Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier)
+        .Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier, Range{0.01, 1000})
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillOrigin", &Image::fillOrigin)
         .Field("fillClockwise", &Image::fillClockwise)
-        .Field("fillAmount", &Image::fillAmount);
+        .Field("fillAmount", &Image::fillAmount, Range{0, 1});
 }
 
 BK_REGISTER_TYPE(Text, "Text") {
     t.Field("text", &Text::text)
         .Field("font", &Text::font)
         .Field("fontStyle", &Text::fontStyle)
-        .Field("fontSize", &Text::fontSize)
+        .Field("fontSize", &Text::fontSize, Range{1, Text::kMaxFontSize}, "canvas units")
         .Field("lineSpacing", &Text::lineSpacing)
         .Field("richText", &Text::richText)
         .Field("alignment", &Text::alignment)
         .Field("horizontalOverflow", &Text::horizontalOverflow)
         .Field("verticalOverflow", &Text::verticalOverflow)
         .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
-        .Field("resizeTextMinSize", &Text::resizeTextMinSize)
-        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize);
+        .Field("resizeTextMinSize", &Text::resizeTextMinSize, Range{1, Text::kMaxFontSize}, "canvas units")
+        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize, Range{1, Text::kMaxFontSize}, "canvas units");
 }
 
 BK_REGISTER_TYPE(Selectable, "Selectable") {
@@ -183,12 +183,12 @@ BK_REGISTER_TYPE(LayoutGroup, "LayoutGroup") {
 }
 
 BK_REGISTER_TYPE(GridLayout, "GridLayout") {
-    t.Field("cellSize", &GridLayout::cellSize)
+    t.Field("cellSize", &GridLayout::cellSize, Range{0, 1e5}, "canvas units")
         .Field("spacing", &GridLayout::spacing)
         .Field("startCorner", &GridLayout::startCorner)
         .Field("startAxis", &GridLayout::startAxis)
         .Field("constraint", &GridLayout::constraint)
-        .Field("constraintCount", &GridLayout::constraintCount);
+        .Field("constraintCount", &GridLayout::constraintCount, Range{1, 1000});
 }
 
 BK_REGISTER_TYPE(HorizontalOrVerticalLayoutGroup, "HorizontalOrVerticalLayoutGroup") {
@@ -212,9 +212,9 @@ BK_REGISTER_TYPE(ScrollView, "ScrollView") {
         .Field("horizontal", &ScrollView::horizontal)
         .Field("vertical", &ScrollView::vertical)
         .Field("movementType", &ScrollView::movementType)
-        .Field("elasticity", &ScrollView::elasticity)
+        .Field("elasticity", &ScrollView::elasticity, Range{0, 100}, "seconds")
         .Field("inertia", &ScrollView::inertia)
-        .Field("decelerationRate", &ScrollView::decelerationRate)
+        .Field("decelerationRate", &ScrollView::decelerationRate, Range{0, 1})
         .Field("scrollSensitivity", &ScrollView::scrollSensitivity);
 }
 

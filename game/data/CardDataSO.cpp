@@ -9,12 +9,12 @@ BK_REGISTER_TYPE(CardDataSO, "CardDataSO") {
         .Field("Unlocked", &CardDataSO::Unlocked)
         .Field("CardName", &CardDataSO::CardName)
         .Field("CardImage", &CardDataSO::CardImage)
-        .Field("ManaCost", &CardDataSO::ManaCost)
-        .Field("UnlockPrice", &CardDataSO::UnlockPrice)
-        .Field("UpgradePrice", &CardDataSO::UpgradePrice)
-        .Field("CardActiveLevel", &CardDataSO::CardActiveLevel)
-        .Field("SpawnCooldown", &CardDataSO::SpawnCooldown)
-        .Field("CardIdleLevel", &CardDataSO::CardIdleLevel)
+        .Field("ManaCost", &CardDataSO::ManaCost, Engine::Range{0, 100}, "mana")
+        .Field("UnlockPrice", &CardDataSO::UnlockPrice, Engine::Range{0, 1e9}, "gems")
+        .Field("UpgradePrice", &CardDataSO::UpgradePrice, Engine::Range{0, 1e9}, "gems")
+        .Field("CardActiveLevel", &CardDataSO::CardActiveLevel, Engine::Range{0, 1000}, "levels")
+        .Field("SpawnCooldown", &CardDataSO::SpawnCooldown, Engine::Range{0.001, 3600}, "seconds")
+        .Field("CardIdleLevel", &CardDataSO::CardIdleLevel, Engine::Range{0, 1000}, "levels")
         .Field("PlaceablesData", &CardDataSO::PlaceablesData)
         .Field("RelativeOffsets", &CardDataSO::RelativeOffsets);
 }

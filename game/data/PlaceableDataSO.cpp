@@ -10,14 +10,14 @@ BK_REGISTER_TYPE(PlaceableDataSO, "PlaceableDataSO") {
         .Field("spellPrefab", &PlaceableDataSO::spellPrefab)
         .Field("attackType", &PlaceableDataSO::attackType)
         .Field("targetType", &PlaceableDataSO::targetType)
-        .Field("attackRatio", &PlaceableDataSO::attackRatio)
-        .Field("damagePerAttack", &PlaceableDataSO::damagePerAttack)
-        .Field("attackRange", &PlaceableDataSO::attackRange)
-        .Field("hitPoints", &PlaceableDataSO::hitPoints)
+        .Field("attackRatio", &PlaceableDataSO::attackRatio, Engine::Range{0, 3600}, "seconds")
+        .Field("damagePerAttack", &PlaceableDataSO::damagePerAttack, Engine::Range{0, 1e9}, "hit points")
+        .Field("attackRange", &PlaceableDataSO::attackRange, Engine::Range{0, 1000}, "world units")
+        .Field("hitPoints", &PlaceableDataSO::hitPoints, Engine::Range{0, 1e9}, "hit points")
         .Field("attackClip", &PlaceableDataSO::attackClip)
         .Field("dieClip", &PlaceableDataSO::dieClip)
-        .Field("speed", &PlaceableDataSO::speed)
-        .Field("lifeTime", &PlaceableDataSO::lifeTime)
+        .Field("speed", &PlaceableDataSO::speed, Engine::Range{0, 1000}, "world units per second")
+        .Field("lifeTime", &PlaceableDataSO::lifeTime, Engine::Range{0, 3600}, "seconds")
         .Field("damagePerSecond", &PlaceableDataSO::damagePerSecond);
 }
 

@@ -11,8 +11,8 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Fields.h"
-#include "game/managers/UnitType.h"
-#include "game/placeables/ThinkingPlaceable.h"
+#include "game/data/PlaceableKinds.h"
+#include "game/data/UnitType.h"
 
 namespace Engine {
 class Template;
@@ -22,16 +22,13 @@ namespace Corvalis::Scripts::Data {
 
 class PlaceableDataSO final : public Engine::DataAsset {
 public:
-    using Placeable = Placeables::Placeable;
-    using ThinkingPlaceable = Placeables::ThinkingPlaceable;
-
-    Placeable::PlaceableType pType = Placeable::PlaceableType::Unit;  // how the match manager activates the object
-    Managers::UnitType unitType = Managers::UnitType::Archer;         // units copy it
+    PlaceableType pType = PlaceableType::Unit;  // how the match manager activates the object
+    UnitType unitType = UnitType::Archer;  // units copy it
     Engine::Template* associatedPrefab = nullptr;  // the template cloned for this entry
     Engine::Template* alternatePrefab = nullptr;   // cloned instead for every side but the player's, when set
     Engine::Template* spellPrefab = nullptr;       // units: carries the area spell
-    ThinkingPlaceable::AttackType attackType = ThinkingPlaceable::AttackType::Melee;  // not read
-    Placeable::PlaceableTarget targetType = Placeable::PlaceableTarget::Both;         // units and buildings copy it
+    AttackType attackType = AttackType::Melee;  // not read
+    PlaceableTarget targetType = PlaceableTarget::Both;  // units and buildings copy it
     float attackRatio = 1;       // seconds, >= 0: minimum time between blows (units)
     float damagePerAttack = 2;   // one blow's base damage, before level scaling (units)
     float attackRange = 1;       // world units, >= 0: reach of an attack (units)

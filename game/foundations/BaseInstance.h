@@ -67,8 +67,6 @@ template <class T>
 class BaseInstance : public Engine::Behaviour<T> {
 public:
     BaseInstance() = default;
-    // A clone is a new candidate: it has not been kept.
-    BaseInstance(const BaseInstance& other) : Engine::Behaviour<T>(other) {}
 
     // The live instance of T, or nullptr (with the NOT READY warning).
     [[nodiscard]] static T* Instance() {

@@ -1,26 +1,19 @@
 #include "game/placeables/Building.h"
 
-#include <cmath>
-
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
-#include "engine/core/Random.h"
-#include "engine/core/World.h"
-#include "engine/tween/TransformTweens.h"
+#include "engine/navigation/NavObstacle.h"
 #include "game/data/PlaceableDataSO.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 
 namespace Corvalis::Scripts::Placeables {
-
-// ---- Building -----------------------------------------------------------------------------
-
-Building::Building(const Building& other) : Behaviour(other) {}
 
 void Building::OnCreate() { _audioSource = GetComponent<Engine::AudioSource>(); }
 
 void Building::Activate(Faction pFaction, const Data::PlaceableDataSO& pDataSo, Managers::GameplayManager& gameplayManager) {
     _gameplayManager = &gameplayManager;
     _placeableDataSO = &pDataSo;
+    ResumeCarving();
     const double startHitPoints = pFaction == Faction::Opponent ? GetHitPoints() : static_cast<double>(pDataSo.hitPoints);
     faction = pFaction;
     hitPoints = startHitPoints;
@@ -38,107 +31,28 @@ double Building::GetHitPoints() {
     return kFortifiedHitPoints;
 }
 
-// ---- Gates ----------------------------------------------------------------------------------
-
-// A copy has the authored doors and settings and no running door tweens.
-Gates::Gates(const Gates& other)
-    : Behaviour(other),
-      _leftDoor(other._leftDoor),
-      _rightDoor(other._rightDoor),
-      _inverseRotation(other._inverseRotation),
-      _punchForce(other._punchForce),
-      _punchVibrato(other._punchVibrato),
-      _punchRandomness(other._punchRandomness) {}
-
-float Gates::CalculateRandomMultiplicator() const {
-    const float half = _punchRandomness / 2;
-    return 1 + Engine::Random::Range(-half, half);
+void Building::StopCarving() {
+    if (_carvingStopped) return;
+    auto* rule = GetComponent<Engine::NavObstacle>();
+    if (!rule) {
+        rule = gameObject()->AddComponent<Engine::NavObstacle>();
+        _carveRuleAdded = true;
+    }
+    if (_carveRuleAdded) rule->SetEnabled(true);
+    else _authoredCarve = rule->carve;
+    rule->carve = false;
+    _carvingStopped = true;
 }
 
-void Gates::AnimateDamage() {
-    // Six draws in this order whatever doors exist, so a seeded run repeats.
-    const float m1 = CalculateRandomMultiplicator();
-    const float m2 = CalculateRandomMultiplicator();
-    const float m3 = CalculateRandomMultiplicator();
-    const float m4 = CalculateRandomMultiplicator();
-    const float m5 = CalculateRandomMultiplicator();
-    const float m6 = CalculateRandomMultiplicator();
-    // Halves go to the even neighbour (the default rounding mode).
-    auto vibrato = [this](float m) { return static_cast<int>(std::nearbyint(_punchVibrato * m)); };
-    if (Engine::GameObject* left = _leftDoor.Get())
-        _tweenLeft = Engine::Tweens::BlendablePunchRotation(left->transform(), Inverse() * Engine::Vector3(0, -1, 0) * _punchForce * m1,
-                                                            kShakeSeconds, vibrato(m2), kShakeElasticity * m3);
-    if (Engine::GameObject* right = _rightDoor.Get())
-        _tweenRight = Engine::Tweens::BlendablePunchRotation(right->transform(), Inverse() * Engine::Vector3(0, 1, 0) * _punchForce * m4,
-                                                             kShakeSeconds, vibrato(m5), kShakeElasticity * m6);
+void Building::ResumeCarving() {
+    if (!_carvingStopped) return;
+    _carvingStopped = false;
+    auto* rule = GetComponent<Engine::NavObstacle>();
+    if (!rule) return;
+    if (_carveRuleAdded) rule->SetEnabled(false);  // the default rule again
+    else rule->carve = _authoredCarve;
 }
-
-void Gates::AnimateOpen() {
-    if (Engine::GameObject* left = _leftDoor.Get())
-        _tweenLeft = Engine::Tweens::BlendableLocalRotateBy(left->transform(), Inverse() * Engine::Vector3(0, -kOpenDegrees, 0), kOpenSeconds)
-                         .SetEase(Engine::Ease::OutBounce);
-    if (Engine::GameObject* right = _rightDoor.Get())
-        _tweenRight = Engine::Tweens::BlendableLocalRotateBy(right->transform(), Inverse() * Engine::Vector3(0, kOpenDegrees, 0), kOpenSeconds)
-                          .SetEase(Engine::Ease::OutBounce);
-}
-
-double Gates::SufferDamage(double amount) {
-    AnimateDamage();
-    hitPoints -= amount;
-    if (hitPoints <= 0 && state != States::Dead) Die();
-    return hitPoints;
-}
-
-void Gates::Die() {
-    AnimateOpen();
-    RaiseDeath();
-}
-
-void Gates::OnDestroy() {
-    // Every shake still blending on a door, not only the latest whose handle is kept.
-    for (Engine::GameObject* door : {_leftDoor.Get(), _rightDoor.Get()})
-        if (door) Engine::Tween::KillAll(door);
-    _tweenLeft.Kill();
-    _tweenRight.Kill();
-}
-
-// ---- Obstacle -------------------------------------------------------------------------------
-
-void Obstacle::OnCreate() {
-    pType = PlaceableType::Obstacle;
-    faction = Faction::None;
-    audioSource = GetComponent<Engine::AudioSource>();
-}
-
-void Obstacle::Activate(const Data::PlaceableDataSO& pDataSo) {
-    timeToRemoval = pDataSo.lifeTime;
-    dieAudioClip = pDataSo.dieClip;
-    StartRoutine(Die());
-}
-
-Engine::Routine Obstacle::Die() {
-    co_await Engine::WaitSeconds(timeToRemoval);
-    OnDie.Invoke(this);
-    Engine::World::Current().Destroy(gameObject());
-}
-
-// ---- registration -----------------------------------------------------------------------------
 
 BK_REGISTER_TYPE(Building, "Building") { Engine::TypeRegistry::Inherit<Building, ThinkingPlaceable>(); }
-
-BK_REGISTER_TYPE(Gates, "Gates") {
-    Engine::TypeRegistry::Inherit<Gates, Building>();
-    t.Field("_leftDoor", &Gates::_leftDoor)
-        .Field("_rightDoor", &Gates::_rightDoor)
-        .Field("_inverseRotation", &Gates::_inverseRotation)
-        .Field("_punchForce", &Gates::_punchForce)
-        .Field("_punchVibrato", &Gates::_punchVibrato)
-        .Field("_punchRandomness", &Gates::_punchRandomness);
-}
-
-BK_REGISTER_TYPE(Obstacle, "Obstacle") {
-    Engine::TypeRegistry::Inherit<Obstacle, Placeable>();
-    t.Field("timeToRemoval", &Obstacle::timeToRemoval);
-}
 
 }  // namespace Corvalis::Scripts::Placeables

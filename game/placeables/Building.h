@@ -1,4 +1,4 @@
-// Buildings, gates and obstacles: the placeables that do not walk.
+// Building: a thinking placeable that does not walk.
 //
 // A Building is a thinking placeable that stands still; both castles are
 // buildings, already in every battle scene and set up by the match manager at
@@ -9,17 +9,16 @@
 // opponent building is practically indestructible (1,000,000 hit points)
 // until the wave reaches the match's wave limit, when it gets its real ones.
 //
-// Gates is a building with two door leaves that shake (blendable punch
-// rotations about the vertical axis) on every hit and swing open by 80
-// degrees when it falls. Its tweens are killed with it.
+// A building carves its footprint out of the navigation surface while it
+// stands. When it falls it stops at once (StopCarving, called by the match
+// manager's death handler before its rebuild), so the surface rebuilt at the
+// end of that frame is walkable where it stood, while the ruin sinks and is
+// cleared away; a building set up again carves again.
 //
-// An Obstacle is a temporary blocker: it fights no one, is kept in no list,
-// and removes itself `timeToRemoval` seconds after activation; the match
-// manager rebuilds the navigation surface when it is placed and after it goes.
+// Gates (Gates.h) is the building with doors; Obstacle (Obstacle.h) is the
+// placeable that blocks the way without fighting.
 #pragma once
 
-#include "engine/core/Routine.h"
-#include "engine/tween/Tween.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
@@ -37,7 +36,6 @@ public:
     static constexpr double kFortifiedHitPoints = 1'000'000;
 
     Building() = default;
-    Building(const Building& other);
 
     // Side, hit points, kind and target type from the data (the match manager's set-up).
     void Activate(Faction pFaction, const Data::PlaceableDataSO& pDataSo, Managers::GameplayManager& gameplayManager);
@@ -46,70 +44,21 @@ public:
     // the limit), 1,000,000 otherwise.
     [[nodiscard]] double GetHitPoints();
 
+    // Its colliders no longer carve the surface from the next rebuild on / carve again as authored.
+    void StopCarving();
+    void ResumeCarving();
+
 protected:
     void OnCreate() override;
 
     Engine::Ref<Managers::GameplayManager> _gameplayManager;  // set at activation
     const Data::PlaceableDataSO* _placeableDataSO = nullptr;  // the data it was activated with (shared, outlives it)
     Engine::AudioSource* _audioSource = nullptr;              // own component; not played
-};
-
-class Gates final : public Engine::Behaviour<Gates, Building> {
-public:
-    static constexpr float kShakeSeconds = 0.3f;
-    static constexpr float kShakeElasticity = 0.3f;
-    static constexpr float kOpenDegrees = 80;
-    static constexpr float kOpenSeconds = 0.3f;
-
-    Gates() = default;
-    Gates(const Gates& other);
-
-    // ---- authored ----------------------------------------------------------------
-    Engine::Ref<Engine::GameObject> _leftDoor;   // the left door leaf
-    Engine::Ref<Engine::GameObject> _rightDoor;  // the right door leaf
-    bool _inverseRotation = false;  // mirrors every door motion
-    float _punchForce = 10;         // degrees: strength of the hit shake
-    float _punchVibrato = 10;       // oscillations of the shake, before randomisation and rounding
-    float _punchRandomness = 0.5f;  // width of the random spread around 1 of force, vibrato and elasticity
-
-    // -1 with _inverseRotation, else +1.
-    [[nodiscard]] float Inverse() const noexcept { return _inverseRotation ? -1.0f : 1.0f; }
-
-    // Every hit shakes the doors, also a hit on a fallen gate.
-    double SufferDamage(double amount) override;
-    // Opens the doors, then dies as every thinking placeable does.
-    void Die() override;
-
-    void AnimateDamage();
-    void AnimateOpen();
-    // 1 + a uniform random number in [-_punchRandomness / 2, +_punchRandomness / 2].
-    [[nodiscard]] float CalculateRandomMultiplicator() const;
-
-    [[nodiscard]] const Engine::Tween& LeftDoorTween() const noexcept { return _tweenLeft; }
-    [[nodiscard]] const Engine::Tween& RightDoorTween() const noexcept { return _tweenRight; }
-
-protected:
-    void OnDestroy() override;
 
 private:
-    Engine::Tween _tweenLeft, _tweenRight;  // the latest door tweens
-};
-
-class Obstacle final : public Engine::Behaviour<Obstacle, Placeable> {
-public:
-    float timeToRemoval = 0;                      // seconds: lifetime, from the data's lifeTime
-    Engine::AudioSource* audioSource = nullptr;   // own component; not played
-
-    Obstacle() = default;
-    Obstacle(const Obstacle& other) : Behaviour(other), timeToRemoval(other.timeToRemoval) {}
-
-    // Starts the lifetime.
-    void Activate(const Data::PlaceableDataSO& pDataSo);
-    // Timed routine: waits out the lifetime, raises OnDie and destroys the obstacle.
-    Engine::Routine Die();
-
-protected:
-    void OnCreate() override;
+    bool _carvingStopped = false;   // fallen: its carve rule says no
+    bool _carveRuleAdded = false;   // the carve rule is ours, added at the fall; disabled while it stands
+    bool _authoredCarve = true;     // an authored rule's own value, given back when it stands again
 };
 
 }  // namespace Corvalis::Scripts::Placeables

@@ -29,14 +29,14 @@ BK_REGISTER_TYPE(Placeable, "Placeable") {
     Engine::RegisterEnumNames<Placeable::PlaceableTarget>({{"OnlyBuildings", Placeable::PlaceableTarget::OnlyBuildings},
                                                            {"Both", Placeable::PlaceableTarget::Both},
                                                            {"None", Placeable::PlaceableTarget::None}});
-    Engine::RegisterEnumNames<Managers::UnitType>({{"None", Managers::UnitType::None},
-                                                   {"Warrior", Managers::UnitType::Warrior},
-                                                   {"Archer", Managers::UnitType::Archer},
-                                                   {"Mage", Managers::UnitType::Mage},
-                                                   {"Cavalry", Managers::UnitType::Cavalry},
-                                                   {"Castle", Managers::UnitType::Castle}});
-    Engine::RegisterEnumNames<Managers::DeckType>(
-        {{"None", Managers::DeckType::None}, {"Idle", Managers::DeckType::Idle}, {"Active", Managers::DeckType::Active}});
+    Engine::RegisterEnumNames<Data::UnitType>({{"None", Data::UnitType::None},
+                                                   {"Warrior", Data::UnitType::Warrior},
+                                                   {"Archer", Data::UnitType::Archer},
+                                                   {"Mage", Data::UnitType::Mage},
+                                                   {"Cavalry", Data::UnitType::Cavalry},
+                                                   {"Castle", Data::UnitType::Castle}});
+    Engine::RegisterEnumNames<Data::DeckType>(
+        {{"None", Data::DeckType::None}, {"Idle", Data::DeckType::Idle}, {"Active", Data::DeckType::Active}});
     t.Field("faction", &Placeable::faction).Field("targetType", &Placeable::targetType).Field("dieAudioClip", &Placeable::dieAudioClip);
 }
 

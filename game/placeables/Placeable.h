@@ -28,7 +28,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
 #include "game/foundations/CustomAction.h"
-#include "game/managers/UnitType.h"
+#include "game/data/PlaceableKinds.h"
+#include "game/data/UnitType.h"
 
 namespace Corvalis::Scripts::ApplicationCore {
 struct SideCounts;
@@ -38,24 +39,9 @@ namespace Corvalis::Scripts::Placeables {
 
 class Placeable : public Engine::Component {
 public:
-    enum class PlaceableType : int32_t {
-        Unit = 0,      // kept in its side's unit list
-        Obstacle = 1,  // not a thinking placeable; kept in no list
-        Building = 2,  // kept in its side's building list
-        Spell = 3,     // reserved; the match manager gives it no activation
-        Castle = 4,    // a side's castle: a building whose fall ends the match
-    };
-    // What a thinking placeable may attack.
-    enum class PlaceableTarget : int32_t {
-        OnlyBuildings = 0,  // the enemy side's buildings and castle
-        Both = 1,           // every enemy thinking placeable
-        None = 2,           // nothing: it never looks for a target
-    };
-    enum class Faction : int32_t {
-        Player = 0,    // scene tag "Player"
-        Opponent = 1,  // scene tag "Opponent"
-        None = 2,      // neither side (obstacles)
-    };
+    using PlaceableType = Data::PlaceableType;
+    using PlaceableTarget = Data::PlaceableTarget;
+    using Faction = Data::Faction;
 
     using DieEvent = Utils::ListenerList<Placeable*>;
 
@@ -63,7 +49,7 @@ public:
     Placeable(const Placeable&) = default;
 
     [[nodiscard]] PlaceableType GetPlaceableType() const noexcept { return pType; }
-    [[nodiscard]] Managers::UnitType GetUnitType() const noexcept { return unitType; }
+    [[nodiscard]] Data::UnitType GetUnitType() const noexcept { return unitType; }
 
     Faction faction = Faction::Player;
     PlaceableTarget targetType = PlaceableTarget::Both;  // copied from the data at activation
@@ -72,7 +58,7 @@ public:
 
 protected:
     PlaceableType pType = PlaceableType::Unit;     // units and obstacles set it at creation, buildings from data
-    Managers::UnitType unitType = Managers::UnitType::None;  // set from the data for units
+    Data::UnitType unitType = Data::UnitType::None;  // set from the data for units
 };
 
 // The scene tag of a side: "Opponent" for every side but the player's.

@@ -8,10 +8,12 @@
 
 namespace Corvalis::Scripts {
 
-// A copy flies nothing yet: it keeps the authored speed and offset only.
-Projectile::Projectile(const Projectile& other) : Behaviour(other), speed(other.speed), offset(other.offset) {}
-
 void Projectile::OnCreate() { initialPosition = transform().position(); }
+
+void Projectile::SetTarget(Placeables::ThinkingPlaceable* t) {
+    target = t;
+    if (t) _lastTargetPos = t->transform().position() + offset;
+}
 
 float Projectile::Move() {
     const Placeables::ThinkingPlaceable* t = target.Get();
@@ -23,6 +25,8 @@ float Projectile::Move() {
     return progress;
 }
 
-BK_REGISTER_TYPE(Projectile, "Projectile") { t.Field("speed", &Projectile::speed).Field("offset", &Projectile::offset); }
+BK_REGISTER_TYPE(Projectile, "Projectile") {
+    t.Field("speed", &Projectile::speed, Engine::Range{0.001, 1e4}, "per second").Field("offset", &Projectile::offset);
+}
 
 }  // namespace Corvalis::Scripts

@@ -11,6 +11,9 @@
 // The projectile deals no damage and never destroys itself: when Move()
 // reports 1 or more, the match manager applies `damage` to the target if that
 // is still alive and on the field, then destroys the projectile.
+//
+// SetTarget seeds the last aim point with the target's, so a target gone
+// before the first Move() still draws the shot to where it stood.
 #pragma once
 
 #include "engine/core/GameObject.h"
@@ -32,8 +35,9 @@ public:
     Engine::Vector3 initialPosition{0, 0, 0};           // start of the flight: where it was cloned
 
     Projectile() = default;
-    Projectile(const Projectile& other);
 
+    // Aims at `t` (none clears the target) and records its aim point as the last one seen.
+    void SetTarget(Placeables::ThinkingPlaceable* t);
     // Advances the flight by one frame; returns the new progress.
     float Move();
 
@@ -41,7 +45,7 @@ protected:
     void OnCreate() override;
 
 private:
-    Engine::Vector3 _lastTargetPos{0, 0, 0};  // the aim point as of the last Move() while the target existed
+    Engine::Vector3 _lastTargetPos{0, 0, 0};  // the aim point as of SetTarget or the last Move() while the target existed
     Engine::Vector3 _targetPos{0, 0, 0};      // the aim point of the current Move()
 };
 

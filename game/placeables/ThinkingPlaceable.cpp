@@ -10,22 +10,6 @@ namespace Corvalis::Scripts::Placeables {
 
 using ApplicationCore::RunStats;
 
-// A copy (a clone of a template or of a live fighter) keeps what was authored
-// and none of the battle: no target, no bar, not registered.
-ThinkingPlaceable::ThinkingPlaceable(const ThinkingPlaceable& o)
-    : Placeable(o),
-      state(o.state),
-      attackType(o.attackType),
-      hitPoints(o.hitPoints),
-      attackRange(o.attackRange),
-      attackRatio(o.attackRatio),
-      lastBlowTime(o.lastBlowTime),
-      damage(o.damage),
-      attackAudioClip(o.attackAudioClip),
-      projectilePrefab(o.projectilePrefab),
-      projectileSpawnPoint(o.projectileSpawnPoint),
-      maxHitPoints(o.maxHitPoints) {}
-
 void ThinkingPlaceable::SetTarget(ThinkingPlaceable* t) {
     if (!t) {
         target.Reset();
@@ -95,10 +79,10 @@ BK_REGISTER_TYPE(ThinkingPlaceable, "ThinkingPlaceable") {
         {{"Melee", ThinkingPlaceable::AttackType::Melee}, {"Ranged", ThinkingPlaceable::AttackType::Ranged}});
     t.Field("state", &ThinkingPlaceable::state)
         .Field("attackType", &ThinkingPlaceable::attackType)
-        .Field("hitPoints", &ThinkingPlaceable::hitPoints)
-        .Field("attackRange", &ThinkingPlaceable::attackRange)
-        .Field("attackRatio", &ThinkingPlaceable::attackRatio)
-        .Field("damage", &ThinkingPlaceable::damage)
+        .Field("hitPoints", &ThinkingPlaceable::hitPoints, Engine::Range{0, 1e9}, "hit points")
+        .Field("attackRange", &ThinkingPlaceable::attackRange, Engine::Range{0, 1000}, "world units")
+        .Field("attackRatio", &ThinkingPlaceable::attackRatio, Engine::Range{0, 3600}, "seconds")
+        .Field("damage", &ThinkingPlaceable::damage, Engine::Range{0, 1e9}, "hit points")
         .Field("attackAudioClip", &ThinkingPlaceable::attackAudioClip)
         .Field("projectilePrefab", &ThinkingPlaceable::projectilePrefab)
         .Field("projectileSpawnPoint", &ThinkingPlaceable::projectileSpawnPoint);

@@ -37,6 +37,7 @@ class HealthBar;
 }
 namespace Corvalis::Scripts::Managers {
 class GameplayManager;
+class PlaceableRegistry;
 }
 
 namespace Corvalis::Scripts::Placeables {
@@ -50,14 +51,11 @@ public:
         Attacking = 3,  // target in reach; deals blows at its interval
         Dead = 4,       // hit points exhausted; final
     };
-    // Authored and carried in the data; no behaviour reads it (the attack
-    // animation's event decides between a blow and a shot).
-    enum class AttackType : int32_t { Melee = 0, Ranged = 1 };
+    using AttackType = Data::AttackType;
 
     using PlaceableEvent = Utils::ListenerList<ThinkingPlaceable*>;
 
     ThinkingPlaceable() = default;
-    ThinkingPlaceable(const ThinkingPlaceable& other);
 
     // ---- fields ------------------------------------------------------------------
     States state = States::Dragged;
@@ -65,8 +63,8 @@ public:
     Engine::Ref<ThinkingPlaceable> target;       // what it attacks; destroyed reads as none
     Engine::Ref<UI::HealthBar> healthBar;        // set by the health-bar registry
     double hitPoints = 0;                        // current; may go below 0 and stay there
-    float attackRange = 1;                       // world units, >= 0: straight 3D reach
-    float attackRatio = 1;                       // seconds, >= 0: between the starts of two blows
+    float attackRange = 1;                       // world units, 0..1000: straight 3D reach
+    float attackRatio = 1;                       // seconds, 0..3600: between the starts of two blows
     float lastBlowTime = -1000;                  // game seconds; far past, so the first blow comes at once
     double damage = 0;                           // of one blow or one projectile
     Engine::AudioClipPtr attackAudioClip;        // kept, not played
@@ -97,7 +95,7 @@ public:
     [[nodiscard]] bool IsTargetInRange() const;
     // damage *= damageMultiplier; returns the new damage.
     double BuffDamage(float damageMultiplier);
-    [[nodiscard]] Managers::UnitType GetUnitType() const noexcept { return unitType; }
+    [[nodiscard]] Data::UnitType GetUnitType() const noexcept { return unitType; }
 
     // Hit points at activation (a merge heals to twice this).
     [[nodiscard]] double MaxHitPoints() const noexcept { return maxHitPoints; }
@@ -113,8 +111,9 @@ protected:
     double maxHitPoints = 0;
 
 private:
-    friend class Managers::GameplayManager;
-    bool _registered = false;  // kept by GameplayManager::AddPlaceableToList / RemovePlaceableFromList
+    friend class Managers::PlaceableRegistry;
+    bool _registered = false;             // kept by the match manager's registry
+    std::uint64_t _missedListStamp = 0;   // the registry's stamp of the target list it last found empty; 0 = none
 };
 
 }  // namespace Corvalis::Scripts::Placeables

@@ -7,7 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 
 namespace Corvalis::Scripts::Placeables {
 
@@ -19,10 +19,6 @@ constexpr const char* kIsDead = "IsDead";
 // Shorter than this, the direction to the target gives no facing.
 constexpr float kMinFacingDistance = 0.00001f;
 }  // namespace
-
-// A copy is a fresh unit from the same template: authored values, no battle.
-Unit::Unit(const Unit& other)
-    : Behaviour(other), _colliderRadius(other._colliderRadius), _colliderHeight(other._colliderHeight), ID(other.ID) {}
 
 void Unit::OnCreate() {
     _animator = GetComponent<Engine::Animator>();
@@ -45,7 +41,7 @@ void Unit::SetupCollider() {
 // whatever its card's level or the wave (the deck type only chooses the
 // level, so it waits for the level scaling too).
 void Unit::Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const Data::PlaceableDataSO& pDataSo,
-                    Managers::DeckType /*deckType*/, Managers::GameplayManager& manager) {
+                    Data::DeckType /*deckType*/, Managers::GameplayManager& manager) {
     gameplayManager = &manager;
     gameObject()->tag = FactionTag(pFaction);
     faction = pFaction;
@@ -121,9 +117,14 @@ void Unit::Die() {
 
 void Unit::DisableUnit() { gameObject()->SetActive(false); }
 
+void Unit::RegisterFields(Engine::TypeBuilder<Unit>& t) {
+    t.Field("_colliderRadius", &Unit::_colliderRadius, Engine::Range{0.01, 100}, "world units")
+        .Field("_colliderHeight", &Unit::_colliderHeight, Engine::Range{0.01, 100}, "world units");
+}
+
 BK_REGISTER_TYPE(Unit, "Unit") {
     Engine::TypeRegistry::Inherit<Unit, ThinkingPlaceable>();
-    t.Field("_colliderRadius", &Unit::_colliderRadius).Field("_colliderHeight", &Unit::_colliderHeight);
+    Unit::RegisterFields(t);
 }
 
 }  // namespace Corvalis::Scripts::Placeables

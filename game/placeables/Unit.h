@@ -14,10 +14,12 @@
 // "Attack" and "IsDead".
 #pragma once
 
-#include "game/managers/UnitType.h"
+#include "game/data/UnitType.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
+template <class T>
+class TypeBuilder;
 class Animator;
 class AudioSource;
 class CapsuleCollider;
@@ -33,11 +35,6 @@ namespace Corvalis::Scripts::Placeables {
 class Unit : public Engine::Behaviour<Unit, ThinkingPlaceable> {
 public:
     Unit() = default;
-    Unit(const Unit& other);
-
-    // ---- authored ----------------------------------------------------------------
-    float _colliderRadius = 0.4f;  // world units, > 0: the trigger capsule's radius
-    float _colliderHeight = 2.0f;  // world units, > 0: the capsule's height
 
     // ---- state -------------------------------------------------------------------
     Engine::Ref<Managers::GameplayManager> gameplayManager;  // set at activation
@@ -45,7 +42,7 @@ public:
 
     // Set up for a side from its card and data (the match manager's set-up).
     void Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const Data::PlaceableDataSO& pDataSo,
-                  Managers::DeckType deckType, Managers::GameplayManager& manager);
+                  Data::DeckType deckType, Managers::GameplayManager& manager);
     // The capsule becomes a trigger of the authored size, its centre at height 1.
     void SetupCollider();
 
@@ -63,7 +60,13 @@ public:
     [[nodiscard]] bool IsDead() const noexcept { return _isDead; }
     void SetIsDead(bool value) noexcept { _isDead = value; }
 
+    [[nodiscard]] float ColliderRadius() const noexcept { return _colliderRadius; }
+    [[nodiscard]] float ColliderHeight() const noexcept { return _colliderHeight; }
+
     [[nodiscard]] Engine::NavAgent* Agent() const noexcept { return _agent; }
+
+    // Content authors the private fields through this.
+    static void RegisterFields(Engine::TypeBuilder<Unit>& t);
     [[nodiscard]] Engine::Animator* UnitAnimator() const noexcept { return _animator; }
 
 protected:
@@ -73,6 +76,10 @@ private:
     // The agent walks: enabled on an active object. Without one the unit never moves or acts.
     [[nodiscard]] bool AgentEnabled() const noexcept;
     void SetMoving(bool moving);
+
+    // ---- authored ----------------------------------------------------------------
+    float _colliderRadius = 0.4f;  // world units, 0.01..100: the trigger capsule's radius
+    float _colliderHeight = 2.0f;  // world units, 0.01..100: the capsule's height
 
     // Own components, taken at creation (they live as long as the unit).
     Engine::Animator* _animator = nullptr;

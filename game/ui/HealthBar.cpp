@@ -3,18 +3,14 @@
 #include <algorithm>
 
 #include "engine/core/Fields.h"
-#include "engine/core/World.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "game/foundations/DebugX.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Corvalis::Scripts::UI {
 
 using Placeables::Placeable;
 using Placeables::ThinkingPlaceable;
-using Utils::DebugX;
 
 namespace {
 // Where the widget floats relative to the bar's origin (the placeable's position).
@@ -24,12 +20,6 @@ constexpr Engine::Vector3 kBuildingOffset{0, 4, -2};
 constexpr float kBuildingWidthFactor = 4;
 constexpr float kBuildingHeightFactor = 2;
 }  // namespace
-
-// ---- HealthBar ------------------------------------------------------------------------
-
-// A copy is a fresh bar: authored parts and colours, bound to nothing.
-HealthBar::HealthBar(const HealthBar& other)
-    : Behaviour(other), bar(other.bar), wholeWidget(other.wholeWidget), red(other.red), blue(other.blue) {}
 
 void HealthBar::Initialise(const ThinkingPlaceable& p) {
     originalHP = p.hitPoints;
@@ -74,65 +64,11 @@ float HealthBar::Fraction() const {
     return fill ? fill->transform().localScale.x : 1.0f;
 }
 
-// ---- UIManager --------------------------------------------------------------------------
-
-// A copy has the authored template and no bars of its own.
-UIManager::UIManager(const UIManager& other) : Behaviour(other), _healthBarPrefab(other._healthBarPrefab) {}
-
-void UIManager::OnCreate() {
-    Engine::GameObject* container = Engine::World::Current().CreateObject("HealthBarContainer");
-    // One world-space canvas holds every bar: the UI lays out and sorts root
-    // canvases one by one, and a battle has hundreds of bars.
-    container->AddComponent<Engine::RectTransform>();
-    container->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
-    healthBarContainer = container;
-}
-
-void UIManager::OnDestroy() {
-    if (Engine::GameObject* container = healthBarContainer.Get()) Engine::World::Current().Destroy(container);
-}
-
-void UIManager::AddHealthUI(ThinkingPlaceable& p) {
-    if (!_healthBarPrefab) {
-        DebugX::Error(gameObject()->Path() + ": UIManager has no _healthBarPrefab; " + p.gameObject()->Path() + " gets no health bar");
-        return;
-    }
-    Engine::GameObject* container = healthBarContainer.Get();
-    Engine::GameObject* clone = Engine::World::Current().Instantiate(
-        *_healthBarPrefab, p.transform().position(), Engine::Quaternion(1, 0, 0, 0), container ? &container->transform() : nullptr);
-    auto* healthBar = clone->GetComponent<HealthBar>();
-    if (!healthBar) {
-        DebugX::Error(gameObject()->Path() + ": the health-bar template has no HealthBar component");
-        Engine::World::Current().Destroy(clone);
-        return;
-    }
-    p.healthBar = healthBar;
-    healthBar->Initialise(p);
-    healthBars.emplace_back(healthBar);
-}
-
-void UIManager::RemoveHealthUI(ThinkingPlaceable& p) {
-    HealthBar* healthBar = p.healthBar.Get();
-    p.healthBar.Reset();
-    if (!healthBar) return;
-    auto it = std::find(healthBars.begin(), healthBars.end(), healthBar);
-    if (it != healthBars.end()) healthBars.erase(it);
-    Engine::World::Current().Destroy(healthBar->gameObject());
-}
-
-void UIManager::LateUpdate() {
-    // Bars destroyed with their scene or by hand drop out here; nothing else reads a dead entry.
-    std::erase_if(healthBars, [](const Engine::Ref<HealthBar>& b) { return !b; });
-    for (const Engine::Ref<HealthBar>& b : healthBars) b->Move();
-}
-
 BK_REGISTER_TYPE(HealthBar, "HealthBar") {
     t.Field("bar", &HealthBar::bar)
         .Field("wholeWidget", &HealthBar::wholeWidget)
         .Field("red", &HealthBar::red)
         .Field("blue", &HealthBar::blue);
 }
-
-BK_REGISTER_TYPE(UIManager, "UIManager") { t.Field("_healthBarPrefab", &UIManager::_healthBarPrefab); }
 
 }  // namespace Corvalis::Scripts::UI

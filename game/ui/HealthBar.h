@@ -3,25 +3,17 @@
 // HealthBar is the bar's component: hidden until the placeable is first hurt
 // (or merged), then the fill's horizontal scale shows the hit points left as
 // a fraction of those it had when the bar was made, in the player's blue or
-// the opponent's red. UIManager, the health-bar registry on the match
-// manager's object, makes a bar for every placeable the match manager sets
-// up, moves each bar to its placeable after every frame's updates, and
-// destroys it when the placeable leaves the field.
+// the opponent's red. The bars are made, moved and destroyed by the
+// health-bar registry, UIManager (UIManager.h).
 //
-// Ownership: bars are objects under the registry's "HealthBarContainer", not
-// under their placeables, so a sinking corpse never drags its bar along. The
-// registry's list and each placeable's `healthBar` only refer to bars; a bar
-// refers to the followed object weakly, and stops moving once it is gone.
+// A bar refers to the followed object weakly, and stops moving once it is gone.
 #pragma once
-
-#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 
 namespace Engine {
 class RectTransform;
-class Template;
 }
 namespace Corvalis::Scripts::Placeables {
 class ThinkingPlaceable;
@@ -40,7 +32,6 @@ public:
     Engine::Color blue{0.12156863f, 0.5176471f, 1.0f, 1.0f};         // (31, 132, 255) / 255: the player's side
 
     HealthBar() = default;
-    HealthBar(const HealthBar& other);
 
     // Binds the bar to `p`: colour by side, offset and size by kind, hidden.
     void Initialise(const Placeables::ThinkingPlaceable& p);
@@ -50,26 +41,6 @@ public:
     void Move();
     // The fill's current fraction (its x scale); 1 without a fill.
     [[nodiscard]] float Fraction() const;
-};
-
-class UIManager final : public Engine::Behaviour<UIManager> {
-public:
-    Engine::Template* _healthBarPrefab = nullptr;            // authored: a template carrying a HealthBar
-    std::vector<Engine::Ref<HealthBar>> healthBars;          // every live bar, in order of making
-    Engine::Ref<Engine::GameObject> healthBarContainer;      // "HealthBarContainer", made at creation
-
-    UIManager() = default;
-    UIManager(const UIManager& other);
-
-    // Makes `p`'s bar at its position under the container and stores it in `p.healthBar`.
-    void AddHealthUI(Placeables::ThinkingPlaceable& p);
-    // Destroys `p`'s bar and clears `p.healthBar`; a placeable without a bar is left alone.
-    void RemoveHealthUI(Placeables::ThinkingPlaceable& p);
-
-protected:
-    void OnCreate() override;
-    void LateUpdate() override;
-    void OnDestroy() override;
 };
 
 }  // namespace Corvalis::Scripts::UI

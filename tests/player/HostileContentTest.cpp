@@ -143,15 +143,49 @@ const Mutation kMutations[] = {
          AddToBattle(p, {{"name", "Chain"}, {"template", "templates/chain0.json"}});
      },
      Outcome::Ends, {"mod/templates/chain", "objects are nested deeper than 256 levels"}},
+    // Out of a field's range or outside an enumeration: refused at load, by name.
     {"CrowdOfHalfABillionAgents",
      [](const Place& p) {
          EditJson(p.content / "scenes/TestBattle.json",
                   [](json& s) { ComponentOf(s, "Field", "NavSurface")["fields"]["maxAgents"] = 536870912; });
      },
-     Outcome::PlaysOn, {"NavSurface on \"Field\": field \"maxAgents\": 536870912 is more than one crowd holds"}},
+     Outcome::Ends,
+     {R"(mod/scenes/TestBattle.json: object "Field": component NavSurface: field "maxAgents": 536870912 is above 4096)"}},
     {"BestFitUpToTheLargestInt",
      [](const Place& p) { AddToBattle(p, Hud({{"resizeTextForBestFit", true}, {"resizeTextMaxSize", 2147483647}})); },
-     Outcome::PlaysOn, {"Text on \"Hud/Label\": field \"resizeTextMaxSize\": 2147483647 is outside 1..300"}},
+     Outcome::Ends,
+     {R"(object "Hud/Label": component Text: field "resizeTextMaxSize": 2147483647 is above 300 (canvas units))"}},
+    {"AudioOutputNumber99",
+     [](const Place& p) {
+         AddToBattle(p, {{"name", "Speaker"}, {"components", {{{"type", "AudioSource"}, {"fields", {{"output", 99}}}}}}});
+     },
+     Outcome::Ends, {R"(object "Speaker": component AudioSource: field "output": 99 is not a value of the field)"}},
+    {"FactionNumber99",
+     [](const Place& p) {
+         EditJson(p.content / "scenes/TestBattle.json", [](json& s) {
+             ComponentOf(s, "Spawns/PlayerFighters", "CardUseTimer")["fields"]["faction"] = 99;
+         });
+     },
+     Outcome::Ends,
+     {R"(object "Spawns/PlayerFighters": component CardUseTimer: field "faction": 99 is not a value of the field)"}},
+    {"ShotOfSpeedZero",
+     [](const Place& p) {
+         EditJson(p.content / "templates/arrow.json", [](json& t) { t["components"][1]["fields"]["speed"] = 0; });
+     },
+     Outcome::Ends, {R"(mod/templates/arrow.json: object "Arrow": component Projectile: field "speed": 0 is below 0.001)"}},
+    {"AgentRadiusOf1e30",
+     [](const Place& p) {
+         EditJson(p.content / "scenes/TestBattle.json",
+                  [](json& s) { ComponentOf(s, "Field", "NavSurface")["fields"]["agentRadius"] = 1e30; });
+     },
+     Outcome::Ends, {R"(component NavSurface: field "agentRadius": 1e+30 is above 100)"}},
+    {"SpawnIntervalOf1e30",
+     [](const Place& p) {
+         EditJson(p.content / "scenes/TestBattle.json", [](json& s) {
+             ComponentOf(s, "Spawns/PlayerFighters", "CardUseTimer")["fields"]["interval"] = 1e30;
+         });
+     },
+     Outcome::Ends, {R"(component CardUseTimer: field "interval": 1e+30 is above 3600 (seconds))"}},
     {"BrokenControllerInTheChosenRoot",
      [](const Place& p) { WriteText(p.content / "animation/warrior.json", "{ \"states\": [ nope"); },
      Outcome::PlaysOn, {"mod/animation/warrior.json: malformed JSON at line 1"}},

@@ -175,3 +175,26 @@ TEST(PlayerRun, BrokenContentFoundDuringTheBattleCountsInAHeadlessReport) {
     EXPECT_EQ(j["projectilesFired"]["player"].get<int>() + j["projectilesFired"]["opponent"].get<int>(), 0);
     EXPECT_GT(j["errorsLogged"].get<int>(), 0) << "whether the channel printed or not, the errors count";
 }
+
+TEST(PlayerRun, TheAttributionKeyStaysOutOfTheOutputTheReportAndEveryFile) {
+    Testing::TempDir dir;
+    const std::string key = "Q7ZK2M9XW4T1R8BN5YC3VH6JD0LPFG2S";
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunCommand("BRIGHTKEEP_ATTRIBUTION_KEY=" + key + " " + Exe() + " --headless --dev --scene TestBattle --frames 60 --data-dir " +
+                             dir.str() + " --report " + report.string() + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find(key), std::string::npos) << "the key was printed";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str().find(key), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(files, 2) << "the report and the analytics log at least";
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "analytics.jsonl")) << "analytics starts even when the boot moves on at once";
+    nlohmann::json j = ReadJson(report);
+    EXPECT_EQ(j["errorsLogged"], 0) << r.out;
+}

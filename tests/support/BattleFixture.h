@@ -36,11 +36,14 @@
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/foundations/PrefsCenter.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 #include "game/placeables/Building.h"
+#include "game/placeables/Gates.h"
+#include "game/placeables/Obstacle.h"
 #include "game/placeables/Projectile.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
+#include "game/ui/UIManager.h"
 
 namespace Corvalis::Scripts::Managers {
 
@@ -66,7 +69,7 @@ using Corvalis::Scripts::Projectile;
 using Corvalis::Scripts::Data::CardDataSO;
 using Corvalis::Scripts::Data::GameplayDataSO;
 using Corvalis::Scripts::Data::PlaceableDataSO;
-using Corvalis::Scripts::Managers::DeckType;
+using Corvalis::Scripts::Data::DeckType;
 using Corvalis::Scripts::Managers::GameplayManager;
 using Corvalis::Scripts::Placeables::Building;
 using Corvalis::Scripts::Placeables::Gates;
@@ -246,7 +249,7 @@ private:
     void MakeData() {
         settings = Own(std::make_unique<GameplayDataSO>());
         castleData = NewData(PlaceableType::Castle, nullptr);
-        castleData->unitType = Corvalis::Scripts::Managers::UnitType::Castle;
+        castleData->unitType = Corvalis::Scripts::Data::UnitType::Castle;
         castleData->hitPoints = 500;
     }
 
@@ -277,7 +280,7 @@ private:
         archerTemplate = NewFighterTemplate("archer", "FireProjectile");
 
         fighterData = NewData(PlaceableType::Unit, fighterTemplate);
-        fighterData->unitType = Corvalis::Scripts::Managers::UnitType::Warrior;
+        fighterData->unitType = Corvalis::Scripts::Data::UnitType::Warrior;
         fighterData->hitPoints = 100;
         fighterData->damagePerAttack = 10;
         fighterData->attackRange = 1.5f;
@@ -286,7 +289,7 @@ private:
         fighterCard = NewCard(fighterData, 1);
 
         archerData = NewData(PlaceableType::Unit, archerTemplate);
-        archerData->unitType = Corvalis::Scripts::Managers::UnitType::Archer;
+        archerData->unitType = Corvalis::Scripts::Data::UnitType::Archer;
         archerData->hitPoints = 60;
         archerData->damagePerAttack = 15;
         archerData->attackRange = 8;
@@ -305,8 +308,8 @@ private:
             left->transform().localPosition = {-1, 0, 0};
             auto right = std::make_unique<Engine::GameObject>("RightDoor");
             right->transform().localPosition = {1, 0, 0};
-            gate->_leftDoor = root->AddChild(std::move(left));
-            gate->_rightDoor = root->AddChild(std::move(right));
+            Engine::GameObject* leftDoor = root->AddChild(std::move(left));
+            gate->SetDoors(leftDoor, root->AddChild(std::move(right)));
             gateTemplate = OwnTemplate("gate", std::move(root));
         }
         gateData = NewData(PlaceableType::Building, gateTemplate);
@@ -361,7 +364,7 @@ private:
         managerObject = h.world.CreateObject("Managers");
         managerObject->SetActive(false);
         ui = managerObject->AddComponent<UIManager>();
-        if (_options.healthBars) ui->_healthBarPrefab = healthBarTemplate;
+        if (_options.healthBars) ui->SetHealthBarPrefab(healthBarTemplate);
         manager = managerObject->AddComponent<GameplayManager>();
         Corvalis::Scripts::Managers::GameplayManagerAuthoring::Author(
             *manager, nav, playersCastle->gameObject(), opponentsCastle ? opponentsCastle->gameObject() : nullptr, castleData,

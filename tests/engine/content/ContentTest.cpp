@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 
+#include "ContentRoot.h"
 #include "Harness.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Layers.h"
@@ -65,19 +66,15 @@ namespace {
 class Content : public ::testing::Test {
 protected:
     Testing::Harness h;
-    Testing::TempDir dir;
-    fs::path root = dir.path() / "content";
+    Testing::ContentRoot files;
+    const fs::path& root = files.root;
     ContentDatabase* db = nullptr;
 
     void SetUp() override {
         g_creates = 0;
-        fs::create_directories(root);
         db = &ContentDatabase::Install(h.world, root);
     }
-    void Write(const std::string& rel, const std::string& text) {
-        fs::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel) << text;
-    }
+    void Write(const std::string& rel, const std::string& text) { files.Write(rel, text); }
     // The one error a failed load logged.
     std::string OnlyError() {
         EXPECT_EQ(h.log.Errors(), 1);

@@ -76,6 +76,11 @@ TEST(NavSurface, OnlySolidCollidersOfObstaclesCarveNotUnitsTriggersOrGroundAreas
     // A disabled collider.
     GameObject* off = MakeBlock(h.world, "Removed", {-5, 0, 10}, {2, 2, 2});
     off->GetComponent<BoxCollider>()->SetEnabled(false);
+    // A rule switched off has no say: the block carves by the default rule.
+    GameObject* ruled = MakeBlock(h.world, "Gatehouse", {5, 0, 10}, {2, 2, 2});
+    auto* offRule = ruled->AddComponent<NavObstacle>();
+    offRule->carve = false;
+    offRule->SetEnabled(false);
 
     ASSERT_TRUE(surface->BuildNavMesh());
     EXPECT_TRUE(surface->IsWalkable({-5, 0, -10}));
@@ -85,7 +90,8 @@ TEST(NavSurface, OnlySolidCollidersOfObstaclesCarveNotUnitsTriggersOrGroundAreas
     EXPECT_TRUE(surface->IsWalkable({5, 0, 0}));
     EXPECT_TRUE(surface->IsWalkable({-5, 0, 10}));
     EXPECT_FALSE(surface->IsWalkable({0, 0, 8}));
-    EXPECT_EQ(surface->carvedCount(), 1);
+    EXPECT_FALSE(surface->IsWalkable({5, 0, 10}));
+    EXPECT_EQ(surface->carvedCount(), 2);
 }
 
 TEST(NavSurface, ABoxTurnedOnTheGroundCarvesItsTurnedFootprint) {

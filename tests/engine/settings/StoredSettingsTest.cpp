@@ -9,33 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Files.h"
 #include "Harness.h"
 #include "engine/settings/StoredSettings.h"
 
 using namespace Engine;
 namespace fs = std::filesystem;
+using Testing::FilesStartingWith;
+using Testing::ReadFile;
+using Testing::WriteFile;
 
 namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& p, std::string_view text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::vector<fs::path> FilesStartingWith(const fs::path& dir, const std::string& prefix) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
-    return out;
-}
 
 // A settings text with a correct end line around arbitrary entry lines.
 std::string WithEndLine(const std::string& body, size_t count) {

@@ -53,7 +53,7 @@ TEST(Units, ActivationTakesTheDataAndTheCard) {
     b.fighterData->speed = 4.5f;
     Unit* u = b.Spawn(b.fighterCard, {0, 0, 0}, Faction::Opponent);
     EXPECT_EQ(u->GetUnitID(), 1);
-    EXPECT_EQ(u->GetUnitType(), Corvalis::Scripts::Managers::UnitType::Warrior);
+    EXPECT_EQ(u->GetUnitType(), Corvalis::Scripts::Data::UnitType::Warrior);
     EXPECT_DOUBLE_EQ(u->MaxHitPoints(), 100);
     EXPECT_FLOAT_EQ(u->Agent()->speed, 4.5f);
     EXPECT_FLOAT_EQ(u->UnitAnimator()->GetFloat("MoveSpeed"), 4.5f);

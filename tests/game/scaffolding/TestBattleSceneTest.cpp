@@ -5,7 +5,7 @@
 #include "engine/content/ContentDatabase.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/app/RunStats.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 
 namespace {
 

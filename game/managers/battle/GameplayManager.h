@@ -1,7 +1,8 @@
 // GameplayManager: the match manager, the heart of a battle scene.
 //
-// It keeps the registry of every thinking placeable by side and kind and
-// drives their behaviour from one per-frame loop (Update):
+// It sets up every fighter that enters the field, keeps them in its registry
+// by side and kind (PlaceableRegistry.h) and drives their behaviour from one
+// per-frame loop (Update):
 //
 //   1. nothing once the match is over;
 //   2. the merge tick (OnMergeValid every MergeTime seconds, breaks included);
@@ -16,12 +17,13 @@
 // The attack animations' events come back through OnPlaceableDealtDamage and
 // OnProjectileFired. Every card use goes through UseCard and SetupPlaceable;
 // every departure from the field through the death handler OnPlaceableDead.
+// The code is split by concern: creation, the loop and queries in
+// GameplayManager.cpp, card use and placement in GameplayManagerCardUse.cpp,
+// deaths and waves in GameplayManagerDeaths.cpp.
 //
-// Registry rules: every registered placeable is in allThinkingPlaceables (in
-// order of registration), in exactly one of allPlayers / allOpponents and in
-// exactly one of its side's unit or building lists (castles are buildings).
-// Obstacles are never registered. The lists hold weak references; the scene
-// owns the objects. Deaths raised during the loop change the lists in place;
+// The public lists are read-only views of the registry; fighters come and go
+// only through SetupPlaceable and the death and wave handlers. Obstacles are
+// never registered. Deaths raised during the loop change the lists in place;
 // the loop's walk keeps its place so that a removal skips no one.
 //
 // Damage lands only on placeables that are registered and not Dead, so a
@@ -33,15 +35,15 @@
 // (it needs the CPU opponent's quota), analytics, the merge highlight.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
+#include "game/data/UnitType.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
-#include "game/managers/UnitType.h"
+#include "game/managers/battle/PlaceableRegistry.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
@@ -61,21 +63,21 @@ class PlaceableDataSO;
 namespace Corvalis::Scripts::Placeables {
 class Unit;
 }
-namespace Corvalis::Scripts::UI {
-class UIManager;
-}
 
 namespace Corvalis::Scripts::Managers {
 
 class GameplayManager final : public Utils::BaseInstance<GameplayManager> {
+    // First of the fields, so that the list views below refer to a registry already built.
+    PlaceableRegistry _registry{*this};
+
 public:
     using Placeable = Placeables::Placeable;
     using ThinkingPlaceable = Placeables::ThinkingPlaceable;
     using Faction = Placeable::Faction;
-    using PlaceableList = std::vector<Engine::Ref<ThinkingPlaceable>>;
+    using DeckType = Data::DeckType;
+    using PlaceableList = PlaceableRegistry::PlaceableList;
 
     GameplayManager();
-    GameplayManager(const GameplayManager& other);
     ~GameplayManager() override;
 
     // ---- authored ----------------------------------------------------------------------
@@ -88,11 +90,14 @@ public:
     Utils::CustomAction<> OnMergeValid;               // the merge tick
     Utils::CustomAction<> OnCastSpellValid;           // never raised
 
-    // ---- the registry ------------------------------------------------------------------------
-    PlaceableList playerUnits, opponentUnits;
-    PlaceableList playerBuildings, opponentBuildings;  // buildings and castle
-    PlaceableList allPlayers, allOpponents;
-    PlaceableList allThinkingPlaceables;                // everything registered, in order; the loop walks it
+    // ---- the registry, read-only ----------------------------------------------------------------
+    const PlaceableList& playerUnits = _registry.PlayerUnits();
+    const PlaceableList& opponentUnits = _registry.OpponentUnits();
+    const PlaceableList& playerBuildings = _registry.PlayerBuildings();  // buildings and castle
+    const PlaceableList& opponentBuildings = _registry.OpponentBuildings();
+    const PlaceableList& allPlayers = _registry.AllPlayers();
+    const PlaceableList& allOpponents = _registry.AllOpponents();
+    const PlaceableList& allThinkingPlaceables = _registry.All();  // everything registered, in order; the loop walks it
     std::vector<Engine::Ref<Projectile>> allProjectiles;  // in flight, in order of firing
 
     // ---- properties and queries ----------------------------------------------------------------
@@ -127,7 +132,7 @@ public:
     void UnlockDrag() noexcept { _canDrag = true; }
 
     // The live unit list of a side; nullptr for side None.
-    [[nodiscard]] PlaceableList* GetUnitsByFaction(Faction faction);
+    [[nodiscard]] const PlaceableList* GetUnitsByFaction(Faction faction) const;
     // A new list of that side's units as units.
     [[nodiscard]] std::vector<Placeables::Unit*> GetCastedUnits(Faction faction) const;
     // A new list of every registered placeable of either side, in registry order.
@@ -137,11 +142,14 @@ public:
     // The closest entry of `list` to `p` by squared 3D distance (the earliest on
     // ties) in `t`; false and none for an empty or missing list.
     static bool FindClosestInList(const Engine::Vector3& p, const PlaceableList* list, ThinkingPlaceable*& t);
-    // After the tutorial, once the wave has reached the limit: raises the limit
-    // by the increment (at most once per wave), stores it, returns true.
+    // After the tutorial: whether this wave is the limit wave, the one that has
+    // reached the wave limit. Decided at the first call in a wave and kept for
+    // the wave, so every opponent building set up in it gets the same answer;
+    // a limit wave raises the limit by the increment once and stores it.
     bool IsMaxedWave();
 
     // ---- the registry and the attack animations' events ----------------------------------------------
+    // The registry's list step alone (no listeners, no bar): SetupPlaceable and the death handler enlist and discharge.
     void AddPlaceableToList(ThinkingPlaceable& p);
     void RemovePlaceableFromList(ThinkingPlaceable& p);
     // A ranged attacker released its shot: a projectile flies at its target.
@@ -199,7 +207,6 @@ private:
     // Damage from a blow or a shot, if `target` is still on the field and alive.
     bool ApplyDamage(ThinkingPlaceable* target, double amount);
     void RebuildNavmeshNow();
-    void RemoveHandlers(ThinkingPlaceable& p);
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
@@ -211,7 +218,6 @@ private:
     bool _targetOpponentCastle = true;                 // set the opponent's castle up as a fighter at the start
 
     // ---- live ----
-    Engine::Ref<UI::UIManager> _uiManager;  // the health-bar registry on this object
     std::unique_ptr<Data::GameplayDataSO> _fallbackSettings;  // used when no settings asset is authored
     float _currentMergeTime = 0;    // seconds towards the next merge tick
     float _disposeSinkWait = 0;     // seconds, built once at set-up
@@ -223,8 +229,8 @@ private:
     bool _isTutorialPassed = false;
     bool _canDrag = true;
     bool _isDragging = false;
-    int _waveLimitRaisedInWave = 0;  // the wave that last raised the limit; 0 = none
-    std::ptrdiff_t _walkIndex = -1;  // the loop's place in allThinkingPlaceables
+    int _limitDecidedInWave = 0;  // the wave IsMaxedWave last decided for; 0 = none yet
+    bool _isLimitWave = false;    // its answer for that wave
 };
 
 }  // namespace Corvalis::Scripts::Managers

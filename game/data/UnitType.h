@@ -3,12 +3,13 @@
 // Both are shared by placeables, card records and the saved state. A card's
 // CardID equals the UnitType number of its unit, and saved card levels are
 // looked up by that number, so the numbers are part of the save format:
-// never renumber them.
+// never renumber them. Their content names are registered with the
+// Placeable type (game/placeables/Placeable.cpp).
 #pragma once
 
 #include <cstdint>
 
-namespace Corvalis::Scripts::Managers {
+namespace Corvalis::Scripts::Data {
 
 enum class UnitType : int32_t {
     None = 0,
@@ -25,4 +26,4 @@ enum class DeckType : int32_t {
     Active = 2,  // placed by a tap; a player unit gets the card's active level
 };
 
-}  // namespace Corvalis::Scripts::Managers
+}  // namespace Corvalis::Scripts::Data

@@ -57,6 +57,29 @@ TEST_F(Shots, AShotAtATargetThatDiedInFlightDealsNothingAndIsDropped) {
     EXPECT_FALSE(shot);
 }
 
+TEST_F(Shots, AShotWhoseTargetVanishesBeforeItsFirstMoveLandsWhereTheTargetStood) {
+    Setup();
+    b->h.world.Step();
+    ASSERT_EQ(archer->target.Get(), foe);
+    const Engine::Vector3 stood = foe->transform().position();
+    b->manager->OnProjectileFired(archer);  // released as the attack animation does
+    ASSERT_EQ(b->manager->allProjectiles.size(), 1u);
+    Engine::Ref<Projectile> shot(b->manager->allProjectiles.back().Get());
+    const Engine::Vector3 aim = stood + shot->offset;
+    b->h.world.DestroyImmediate(foe->gameObject());
+    // Its last frame before arrival: that far along the line to the aim point.
+    const Engine::Vector3 from = shot->initialPosition;
+    Engine::Vector3 last = from, expected = from;
+    ASSERT_TRUE(b->StepUntil([&] {
+        if (!shot) return true;
+        last = shot->transform().position();
+        expected = from + (aim - from) * std::min(shot->progress, 1.0f);
+        return false;
+    }, 1));
+    EXPECT_LT(glm::distance(last, expected), 1e-3f) << "towards where the target stood, not the world origin";
+    EXPECT_LT(glm::distance(last, aim), 0.5f) << "one frame short of it";
+}
+
 TEST_F(Shots, AShotWhoseShooterIsGoneStillLands) {
     Setup();
     UntilReleased();

@@ -1,12 +1,14 @@
-#include "game/managers/CardUseTimer.h"
+#include "game/scaffolding/CardUseTimer.h"
 
 #include "engine/core/Fields.h"
 #include "engine/core/Random.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/DebugX.h"
-#include "game/managers/GameplayManager.h"
+#include "game/managers/battle/GameplayManager.h"
 
-namespace Corvalis::Scripts::Managers {
+namespace Corvalis::Scripts::Scaffolding {
+
+using Managers::GameplayManager;
 
 void CardUseTimer::OnStart() {
     if (!card) {
@@ -36,10 +38,10 @@ BK_REGISTER_TYPE(CardUseTimer, "CardUseTimer") {
     t.Field("card", &CardUseTimer::card)
         .Field("faction", &CardUseTimer::faction)
         .Field("deckType", &CardUseTimer::deckType)
-        .Field("firstDelay", &CardUseTimer::firstDelay)
-        .Field("interval", &CardUseTimer::interval)
-        .Field("count", &CardUseTimer::count)
-        .Field("spread", &CardUseTimer::spread);
+        .Field("firstDelay", &CardUseTimer::firstDelay, Engine::Range{0, 3600}, "seconds")
+        .Field("interval", &CardUseTimer::interval, Engine::Range{-3600, 3600}, "seconds")
+        .Field("count", &CardUseTimer::count, Engine::Range{-1e6, 1e6}, "uses")
+        .Field("spread", &CardUseTimer::spread, Engine::Range{0, 1000}, "world units");
 }
 
-}  // namespace Corvalis::Scripts::Managers
+}  // namespace Corvalis::Scripts::Scaffolding

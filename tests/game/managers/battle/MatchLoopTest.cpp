@@ -167,20 +167,25 @@ TEST(MatchLoop, TheSettingsRefuseNonsense) {
     EXPECT_EQ(m.GetMaxWaves(), -2) << "any wave limit is stored";
 }
 
-TEST(MatchLoop, ASeekerWithNoEnemyLeftSaysSoEveryFrameAndWaits) {
+TEST(MatchLoop, ASeekerWithNoEnemyLeftSaysSoOncePerChangeOfItsListAndWaits) {
     BattleOptions options;
     options.opponentCastle = false;
     Battle b(options);
     Unit* hero = b.Spawn(b.fighterCard, {0, 0, 0}, Faction::Player);
-    b.h.log.Clear();
-    b.h.world.StepFrames(5);
-    EXPECT_EQ(b.h.log.Count("No more targets!"), 5 * 2) << "the hero and its castle, every frame";
-    EXPECT_EQ(b.h.log.Errors(), 10) << "on the engine's error log";
-    EXPECT_EQ(hero->state, States::Idle);
-    EXPECT_EQ(hero->target.Get(), nullptr);
+    for (int round = 1; round <= 2; ++round) {
+        Unit* foe = b.Spawn(b.fighterCard, {0, 0, 6}, Faction::Opponent);
+        b.h.world.Step();
+        ASSERT_EQ(hero->target.Get(), foe) << "round " << round;
+        foe->SufferDamage(1e9);  // the only opponent target is gone
+        b.h.world.StepFrames(30);
+        EXPECT_EQ(b.h.log.Count("No more targets!"), 2 * round) << "the hero and its castle, once a round, not once a frame";
+        EXPECT_EQ(b.h.log.Errors(), 2 * round) << "on the engine's error log";
+        EXPECT_EQ(hero->state, States::Idle);
+        EXPECT_EQ(hero->target.Get(), nullptr);
+    }
     Unit* foe = b.Spawn(b.fighterCard, {0, 0, 6}, Faction::Opponent);
     b.h.world.Step();
-    EXPECT_EQ(hero->target.Get(), foe);
+    EXPECT_EQ(hero->target.Get(), foe) << "it kept asking";
 }
 
 TEST(MatchLoop, APlaceableThatTargetsNothingNeverSeeksButCanBeAttacked) {

@@ -1,0 +1,68 @@
+#include "game/ui/UIManager.h"
+
+#include <algorithm>
+
+#include "engine/core/Fields.h"
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "game/foundations/DebugX.h"
+#include "game/placeables/ThinkingPlaceable.h"
+
+namespace Corvalis::Scripts::UI {
+
+using Placeables::ThinkingPlaceable;
+using Utils::DebugX;
+
+void UIManager::OnCreate() {
+    Engine::GameObject* container = Engine::World::Current().CreateObject("HealthBarContainer");
+    // One world-space canvas holds every bar: the UI lays out and sorts root
+    // canvases one by one, and a battle has hundreds of bars.
+    container->AddComponent<Engine::RectTransform>();
+    container->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
+    healthBarContainer = container;
+}
+
+void UIManager::OnDestroy() {
+    if (Engine::GameObject* container = healthBarContainer.Get()) Engine::World::Current().Destroy(container);
+}
+
+void UIManager::AddHealthUI(ThinkingPlaceable& p) {
+    if (!_healthBarPrefab) {
+        DebugX::Error(gameObject()->Path() + ": UIManager has no _healthBarPrefab; " + p.gameObject()->Path() + " gets no health bar");
+        return;
+    }
+    Engine::GameObject* container = healthBarContainer.Get();
+    Engine::GameObject* clone = Engine::World::Current().Instantiate(
+        *_healthBarPrefab, p.transform().position(), Engine::Quaternion(1, 0, 0, 0), container ? &container->transform() : nullptr);
+    auto* healthBar = clone->GetComponent<HealthBar>();
+    if (!healthBar) {
+        DebugX::Error(gameObject()->Path() + ": the health-bar template has no HealthBar component");
+        Engine::World::Current().Destroy(clone);
+        return;
+    }
+    p.healthBar = healthBar;
+    healthBar->Initialise(p);
+    healthBars.emplace_back(healthBar);
+}
+
+void UIManager::RemoveHealthUI(ThinkingPlaceable& p) {
+    HealthBar* healthBar = p.healthBar.Get();
+    p.healthBar.Reset();
+    if (!healthBar) return;
+    auto it = std::find(healthBars.begin(), healthBars.end(), healthBar);
+    if (it != healthBars.end()) healthBars.erase(it);
+    Engine::World::Current().Destroy(healthBar->gameObject());
+}
+
+void UIManager::LateUpdate() {
+    // Bars destroyed with their scene or by hand drop out here; nothing else reads a dead entry.
+    std::erase_if(healthBars, [](const Engine::Ref<HealthBar>& b) { return !b; });
+    for (const Engine::Ref<HealthBar>& b : healthBars) b->Move();
+}
+
+void UIManager::RegisterFields(Engine::TypeBuilder<UIManager>& t) { t.Field("_healthBarPrefab", &UIManager::_healthBarPrefab); }
+
+BK_REGISTER_TYPE(UIManager, "UIManager") { UIManager::RegisterFields(t); }
+
+}  // namespace Corvalis::Scripts::UI

@@ -1,0 +1,53 @@
+// UIManager: the health-bar registry on the match manager's object.
+//
+// It makes a bar (HealthBar.h) for every placeable the match manager sets up,
+// moves each bar to its placeable after every frame's updates, and destroys
+// it when the placeable leaves the field.
+//
+// Ownership: bars are objects under the registry's "HealthBarContainer", not
+// under their placeables, so a sinking corpse never drags its bar along. The
+// registry's list and each placeable's `healthBar` only refer to bars.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "game/ui/HealthBar.h"
+
+namespace Engine {
+class Template;
+template <class T>
+class TypeBuilder;
+}
+
+namespace Corvalis::Scripts::UI {
+
+class UIManager final : public Engine::Behaviour<UIManager> {
+public:
+    std::vector<Engine::Ref<HealthBar>> healthBars;          // every live bar, in order of making
+    Engine::Ref<Engine::GameObject> healthBarContainer;      // "HealthBarContainer", made at creation
+
+    UIManager() = default;
+
+    // The template every bar is cloned from (authored; code-built managers set it here).
+    [[nodiscard]] Engine::Template* HealthBarPrefab() const noexcept { return _healthBarPrefab; }
+    void SetHealthBarPrefab(Engine::Template* prefab) noexcept { _healthBarPrefab = prefab; }
+
+    // Content authors the private field through this.
+    static void RegisterFields(Engine::TypeBuilder<UIManager>& t);
+
+    // Makes `p`'s bar at its position under the container and stores it in `p.healthBar`.
+    void AddHealthUI(Placeables::ThinkingPlaceable& p);
+    // Destroys `p`'s bar and clears `p.healthBar`; a placeable without a bar is left alone.
+    void RemoveHealthUI(Placeables::ThinkingPlaceable& p);
+
+protected:
+    void OnCreate() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    Engine::Template* _healthBarPrefab = nullptr;  // authored: a template carrying a HealthBar
+};
+
+}  // namespace Corvalis::Scripts::UI
