@@ -92,11 +92,11 @@ void Fifo(const fs::path& file) {
     if (::mkfifo(file.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + file.string());
 }
 
-// The zero device at `file`: made in place when allowed (as root), else a link to it.
+// The zero device made at `file` inside the content (only root may).
 void ZeroDevice(const fs::path& file) {
     fs::remove(file);
     fs::create_directories(file.parent_path());
-    if (::mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) fs::create_symlink("/dev/zero", file);
+    if (::mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) GTEST_SKIP() << "making a device needs root";
 }
 
 std::string Repeat(const std::string& s, int n) {
@@ -192,7 +192,7 @@ const Mutation kMutations[] = {
     {"TemplateIsAFifo", [](const Place& p) { Fifo(p.content / "templates/castle.json"); }, Outcome::Ends,
      {"mod/templates/castle.json: is a FIFO, not a regular file"}},
     {"DataAssetIsTheZeroDevice", [](const Place& p) { ZeroDevice(p.content / "data/gameplay.json"); }, Outcome::Ends,
-     {"mod/data/gameplay.json: "}},
+     {"mod/data/gameplay.json: is a character device, not a regular file"}},
     {"SettingsFileIsAFifo", [](const Place& p) { Fifo(p.data / "settings.txt"); }, Outcome::PlaysOn,
      {"settings.txt\" cannot be read: it is a FIFO, not a regular file"}},
     {"SettingsFileIsTheZeroDevice",
@@ -244,6 +244,7 @@ TEST_P(HostileContent, TheRunEndsWithAClearErrorOrPlaysOnWithItLogged) {
     fs::create_directories(p.outside);
     fs::copy(BRIGHTKEEP_CONTENT_DIR, p.content, fs::copy_options::recursive);
     m.spoil(p);
+    if (IsSkipped()) return;
 
     const fs::path report = dir.path() / "report.json";
     // The time limit turns a hang into a failure (status 124) instead of a stuck test.
