@@ -233,7 +233,15 @@ void AssetLoaderSystem::ReloadCatalogue() {
 const Catalogue* AssetLoaderSystem::GetCatalogue(std::string* error) {
     if (!_catalogueTried) {
         _catalogueTried = true;
-        if (!_catalogue.Load(contentRoot() / "catalogue.json", _catalogueError)) Log::Error(_catalogueError);
+        const fs::path root = contentRoot();
+        std::string problem;
+        const fs::path file = Files::ResolveUnderRoot(root, "catalogue.json", problem);
+        if (file.empty()) {
+            _catalogueError = ContentDatabase::RootName(root) + "/catalogue.json: " + problem + "; content stays inside the content root";
+            Log::Error(_catalogueError);
+        } else if (!_catalogue.Load(file, _catalogueError)) {
+            Log::Error(_catalogueError);
+        }
     }
     if (!_catalogue.loaded()) {
         if (error) *error = _catalogueError;

@@ -482,3 +482,16 @@ TEST_F(AssetLoader, AFailedInstallSaysWhyAndBadSourcesFailWithoutBlocking) {
     ASSERT_TRUE(Until([&] { return dl.IsDone(); }));  // a FIFO with no writer must not stall the copy
     EXPECT_NE(dl.Error().find("not a regular file"), std::string::npos) << dl.Error();
 }
+
+TEST_F(AssetLoader, ACatalogueLinkedFromOutsideTheRootIsRefused) {
+    Testing::TempDir elsewhere;
+    fs::copy_file(content.path() / "catalogue.json", elsewhere.path() / "catalogue.json");
+    fs::remove(content.path() / "catalogue.json");
+    fs::create_symlink(elsewhere.path() / "catalogue.json", content.path() / "catalogue.json");
+    AssetLoaderSystem::Get().ReloadCatalogue();
+    AsyncHandle dl = Assets::DownloadDependenciesAsync("Far");
+    ASSERT_TRUE(Until([&] { return dl.IsDone(); }));
+    EXPECT_EQ(dl.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(dl.Error().find("catalogue.json: leads outside the folder through a symbolic link"), std::string::npos)
+        << dl.Error();
+}
