@@ -44,19 +44,8 @@
 #include "game/ui/HealthBar.h"
 #include "game/ui/UIManager.h"
 #include "AllocationCounter.h"
+#include "ManagerAuthoring.h"
 
-
-namespace Corvalis::Scripts::Managers {
-struct GameplayManagerAuthoring {
-    static void Author(GameplayManager& m, Engine::GameObject* playersCastle, Engine::GameObject* opponentCastle,
-                       Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings) {
-        m._playersCastle = playersCastle;
-        m._opponentCastle = opponentCastle;
-        m._castlePDataSo = castleData;
-        m._gameplayDataSO = settings;
-    }
-};
-}  // namespace Corvalis::Scripts::Managers
 
 namespace {
 
@@ -85,7 +74,7 @@ public:
         managers->SetActive(false);
         managers->AddComponent<UI::UIManager>()->SetHealthBarPrefab(fullFighters && healthBars ? _healthBar.get() : nullptr);
         manager = managers->AddComponent<Managers::GameplayManager>();
-        Managers::GameplayManagerAuthoring::Author(*manager, playersCastle, opponentsCastle, &_castleData, &_settings);
+        Managers::GameplayManagerAuthoring::Author(*manager, nullptr, playersCastle, opponentsCastle, &_castleData, &_settings);
         managers->SetActive(true);
         world.StepFrames(2);  // the start routine registers the castles
     }

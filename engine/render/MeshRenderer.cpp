@@ -88,6 +88,11 @@ Material* MeshRenderer::sharedMaterial() {
     return _material.get();
 }
 
+std::shared_ptr<Material> MeshRenderer::ShareMaterial() {
+    EnsureMaterial();
+    return _material;
+}
+
 void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> m) {
     _material = std::move(m);
     _ownMaterial = false;

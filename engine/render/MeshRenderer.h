@@ -48,6 +48,8 @@ public:
     // The material drawn: the shared one, or this renderer's own once made.
     [[nodiscard]] Material* sharedMaterial();
     void SetSharedMaterial(std::shared_ptr<Material> m);
+    // The material drawn, as a handle other renderers can take with SetSharedMaterial.
+    [[nodiscard]] std::shared_ptr<Material> ShareMaterial();
     [[nodiscard]] bool HasOwnMaterial() const noexcept { return _ownMaterial; }
 
     // The model of `mesh`, or nullptr (reported once) when there is none.

@@ -45,14 +45,20 @@ constexpr float kGravity = 9.81f;
 
 // ---- control ------------------------------------------------------------------------
 
+// One list reused by every control call (so Reserve warms it for Play):
+// playing an effect allocates nothing once warm. The calls never nest.
+static std::vector<ParticleSystem*>& ControlScratch() {
+    static std::vector<ParticleSystem*> scratch;
+    return scratch;
+}
+
 template <class Fn>
 static void ForSelfAndChildren(ParticleSystem& self, bool withChildren, Fn fn) {
     if (!withChildren) {
         fn(self);
         return;
     }
-    // Reused between calls: playing an effect allocates nothing once warm.
-    static std::vector<ParticleSystem*> all;
+    std::vector<ParticleSystem*>& all = ControlScratch();
     all.clear();
     self.gameObject()->GetComponentsInChildren<ParticleSystem>(all, true);
     for (size_t i = 0; i < all.size(); ++i) fn(*all[i]);
@@ -71,9 +77,18 @@ void ParticleSystem::Clear(bool withChildren) {
     ForSelfAndChildren(*this, withChildren, [](ParticleSystem& s) { s.ClearSelf(); });
 }
 
-void ParticleSystem::PlaySelf() {
+void ParticleSystem::Reserve(bool withChildren) {
+    if (!gameObject()) return ReserveSelf();
+    ForSelfAndChildren(*this, withChildren, [](ParticleSystem& s) { s.ReserveSelf(); });
+}
+
+void ParticleSystem::ReserveSelf() {
     const size_t cap = static_cast<size_t>(std::max(1, maxParticles));
     if (_particles.capacity() < cap) _particles.reserve(cap);
+}
+
+void ParticleSystem::PlaySelf() {
+    ReserveSelf();
     if (_rng == 0) _rng = static_cast<uint32_t>(InstanceId() * 2654435761u) | 1u;
     std::sort(bursts.begin(), bursts.end(), [](const Vector2& a, const Vector2& b) { return a.x < b.x; });
     _playing = true;

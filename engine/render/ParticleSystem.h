@@ -70,6 +70,9 @@ public:
     void Stop(bool withChildren = true);
     // Removes every particle now.
     void Clear(bool withChildren = true);
+    // Sizes the particle store now instead of at the first Play, so an effect
+    // made at set-up (a pool's copies) plays for the first time without allocating.
+    void Reserve(bool withChildren = true);
     // Advances by `seconds` (the simulation calls this every frame).
     void Simulate(float seconds);
 
@@ -99,6 +102,7 @@ private:
     };
 
     void PlaySelf();
+    void ReserveSelf();
     void StopSelf();
     void ClearSelf();
     void Emit(int count);

@@ -74,6 +74,7 @@ void RadialFan(const Mapper& m, Vector2 center, const std::vector<Vector2>& path
 }  // namespace
 
 const SpriteInfo& Image::spriteInfo() const {
+    if (_madeSprite) return *_madeSprite;
     if (_cached && _cachedName == sprite) return *_cached;
     _cachedName = sprite;
     _cached = Sprites::Find(sprite);
@@ -173,7 +174,7 @@ void Image::Emit(UIDrawList& list, const RectFrameState& state) {
     const Color col = DrawColor(state.alpha);
     if (col.w <= 0.0f) return;
     const SpriteInfo& s = spriteInfo();
-    const int texture = Sprites::AtlasTexture();
+    const int texture = Sprites::TextureOf(s);
     _scratchCorners.clear();
     _scratchUV.clear();
     const Rect r = state.rect;

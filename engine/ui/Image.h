@@ -15,6 +15,7 @@
 // Radial180 0..3 = bottom, left, top, right edge.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/ui/DrawList.h"
@@ -38,8 +39,13 @@ public:
     bool fillClockwise = true;
     float fillAmount = 1;                // 0..1
 
-    // The sprite drawn (white when the name is unknown; reported once).
+    // The sprite drawn: the one set by SetSprite, else the named one (white
+    // when the name is unknown; reported once).
     [[nodiscard]] const SpriteInfo& spriteInfo() const;
+    // Draws `made` (a sprite over a texture of its own) instead of the named
+    // sprite; none goes back to the name.
+    void SetSprite(std::shared_ptr<const SpriteInfo> made) { _madeSprite = std::move(made); }
+    [[nodiscard]] const std::shared_ptr<const SpriteInfo>& madeSprite() const noexcept { return _madeSprite; }
     void SetFillAmount(float amount) noexcept;
 
     void Emit(UIDrawList& list, const RectFrameState& state) override;
@@ -53,6 +59,7 @@ public:
 
 private:
     Rect DrawRect(const Rect& rect, const SpriteInfo& s) const;
+    std::shared_ptr<const SpriteInfo> _madeSprite;  // shared: clones of the image draw the same picture
     mutable const SpriteInfo* _cached = nullptr;
     mutable std::string _cachedName;
     mutable bool _reported = false;

@@ -311,4 +311,22 @@ std::vector<std::string> Sprites::Names() {
 
 int Sprites::AtlasTexture() { return Build().texture; }
 
+int Sprites::TextureOf(const SpriteInfo& sprite) { return sprite.texture >= 0 ? sprite.texture : AtlasTexture(); }
+
+std::shared_ptr<const SpriteInfo> Sprites::FromTexture(int texture, int x, int y, int width, int height, Vector2 pivot,
+                                                       float pixelsPerUnit) {
+    const UITexture* tex = UITextures::Get(texture);
+    if (!tex || tex->width <= 0 || tex->height <= 0) return nullptr;
+    auto info = std::make_shared<SpriteInfo>();
+    info->name = tex->name;
+    info->texture = texture;
+    info->width = width;
+    info->height = height;
+    info->pivot = pivot;
+    info->pixelsPerUnit = pixelsPerUnit;
+    info->uvMin = {float(x) / float(tex->width), float(y) / float(tex->height)};
+    info->uvMax = {float(x + width) / float(tex->width), float(y + height) / float(tex->height)};
+    return info;
+}
+
 }  // namespace Engine

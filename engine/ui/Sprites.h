@@ -12,6 +12,7 @@
 // Names are case-sensitive. The atlas is built once, on first use.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct SpriteInfo {
     int width = 0, height = 0;   // pixels
     // Nine-slice border in sprite pixels: left, bottom, right, top (0 = not sliced).
     Vector4 border{0};
+    int texture = -1;            // UITextures id it samples; -1 = the procedural atlas
+    Vector2 pivot{0.5f};         // 0..1 of the rectangle, from its bottom-left
+    float pixelsPerUnit = 100;   // texture pixels per world unit
     [[nodiscard]] float aspect() const noexcept { return height > 0 ? float(width) / float(height) : 1.0f; }
     [[nodiscard]] bool hasBorder() const noexcept { return border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0; }
 };
@@ -38,6 +42,12 @@ public:
     [[nodiscard]] static std::vector<std::string> Names();
     // Texture id of the atlas (builds it on first call).
     [[nodiscard]] static int AtlasTexture();
+    // The texture a sprite samples: its own, or the atlas.
+    [[nodiscard]] static int TextureOf(const SpriteInfo& sprite);
+    // A sprite over `texture`'s pixels from `(x, y)` (top-left origin), `width`
+    // by `height`, named after the texture; nullptr for an unknown texture id.
+    [[nodiscard]] static std::shared_ptr<const SpriteInfo> FromTexture(int texture, int x, int y, int width, int height,
+                                                                       Vector2 pivot, float pixelsPerUnit);
 };
 
 }  // namespace Engine

@@ -9,8 +9,12 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/physics/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Sprites.h"
+#include "engine/ui/UITextures.h"
 #include "game/foundations/DebugX.h"
 
 namespace Corvalis::Scripts::Utils {
@@ -231,6 +235,23 @@ bool CorvalisExtensions::IsEqual(const Engine::Vector3& originPos, const Engine:
 void CorvalisExtensions::PrintName(const Engine::GameObject& obj) { DebugX::Track(obj.name); }
 
 void CorvalisExtensions::Rename(Engine::GameObject& obj, std::string newName) { obj.name = std::move(newName); }
+
+void CorvalisExtensions::SetTexture(Engine::Image& image, const Engine::UITexture& texture, bool preserveAspect) {
+    constexpr float kPixelsPerUnit = 100;
+    image.SetSprite(Engine::Sprites::FromTexture(texture.id, 0, 0, texture.width, texture.height, Engine::Vector2(0.5f),
+                                                 kPixelsPerUnit));
+    image.preserveAspect = preserveAspect;
+}
+
+Engine::Material* CorvalisExtensions::SetMaterialInstance(std::span<Engine::MeshRenderer* const> renderers) {
+    assert(!renderers.empty() && renderers.front() && "SetMaterialInstance needs at least one renderer");
+    if (renderers.empty() || !renderers.front()) return nullptr;
+    Engine::Material* instance = renderers.front()->material();
+    std::shared_ptr<Engine::Material> shared = renderers.front()->ShareMaterial();
+    for (Engine::MeshRenderer* r : renderers)
+        if (r) r->SetSharedMaterial(shared);
+    return instance;
+}
 
 bool CorvalisExtensions::EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -39,7 +40,11 @@ template <class E>
 struct EnumNames;  // engine/core/Fields.h: include it where ParseEnum is used
 class Camera;
 class CanvasGroup;
+class Image;
+class Material;
+class MeshRenderer;
 class RectTransform;
+struct UITexture;
 }
 
 namespace Corvalis::Scripts::Utils {
@@ -138,6 +143,13 @@ public:
     [[nodiscard]] static Engine::Vector2 GetPositionOnScreen(const Engine::RectTransform& rect, const Engine::Camera& camera);
     // True when the points are at most `threshold` world units apart.
     [[nodiscard]] static bool IsEqual(const Engine::Vector3& originPos, const Engine::Vector3& pos, float threshold);
+    // Puts a sprite made of the whole texture (pivot in the middle, 100 pixels
+    // per unit) on the image and sets its preserve-aspect flag.
+    static void SetTexture(Engine::Image& image, const Engine::UITexture& texture, bool preserveAspect);
+    // Gives the first renderer its own material instance and makes that one
+    // instance the shared material of every renderer listed, so one change
+    // (a unit's highlight) shows on all of them; returns it. Empty list: nullptr.
+    static Engine::Material* SetMaterialInstance(std::span<Engine::MeshRenderer* const> renderers);
     // Writes the object's name to the Track channel.
     static void PrintName(const Engine::GameObject& obj);
     static void Rename(Engine::GameObject& obj, std::string newName);

@@ -1,13 +1,27 @@
 #include "game/placeables/Unit.h"
 
+#include <cmath>
+
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
+#include "engine/core/Layers.h"
+#include "engine/core/World.h"
 #include "engine/navigation/NavAgent.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/tween/TransformTweens.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
+#include "game/effects/ParticleController.h"
+#include "game/foundations/Constants.h"
+#include "game/foundations/CorvalisExtensions.h"
+#include "game/foundations/DebugX.h"
 #include "game/managers/battle/GameplayManager.h"
+#include "game/managers/progression/UnitStatsManager.h"
+#include "game/spells/BaseAOESpell.h"
+#include "game/ui/HealthBar.h"
 
 namespace Corvalis::Scripts::Placeables {
 
@@ -15,9 +29,22 @@ namespace {
 constexpr const char* kMoveSpeed = "MoveSpeed";
 constexpr const char* kIsMoving = "IsMoving";
 constexpr const char* kAttack = "Attack";
+constexpr const char* kCast = "Cast";
 constexpr const char* kIsDead = "IsDead";
 // Shorter than this, the direction to the target gives no facing.
 constexpr float kMinFacingDistance = 0.00001f;
+constexpr float kMergedFresnel = 1.5f;       // the highlight value of a merged unit
+constexpr float kFresnelOnBias = -1.5f;      // "_FresnelBias" while the highlight is on
+constexpr float kMergeSearchRadius = 3;      // world units: where TryMerge looks for partners
+constexpr float kMergeScaleSeconds = 0.5f;   // the merged unit grows over this
+
+using Utils::CorvalisExtensions;
+using Utils::DebugX;
+
+int PlaceableMask() {
+    static const int mask = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
+    return mask;
+}
 }  // namespace
 
 void Unit::OnCreate() {
@@ -25,7 +52,14 @@ void Unit::OnCreate() {
     _agent = GetComponent<Engine::NavAgent>();
     _capsule = GetComponent<Engine::CapsuleCollider>();
     _audioSource = GetComponent<Engine::AudioSource>();
+    _outlinable = GetComponent<Engine::Outline>();
+    // The renderers are the unit's own components or its children's, which live as long as it does.
+    _skinnedMeshRenderers.clear();
+    gameObject()->GetComponentsInChildren<Engine::MeshRenderer>(_skinnedMeshRenderers);
+    if (!_skinnedMeshRenderers.empty()) CorvalisExtensions::SetMaterialInstance(_skinnedMeshRenderers);
     pType = PlaceableType::Unit;
+    ChangeFresnelState(*this, 0);
+    ChangeOutlineState(*this, false);
     SetupCollider();
 }
 
@@ -37,24 +71,50 @@ void Unit::SetupCollider() {
     _capsule->center.y = 1;
 }
 
-// Levels are not applied yet: a unit fights with its data's base values
-// whatever its card's level or the wave (the deck type only chooses the
-// level, so it waits for the level scaling too).
+int Unit::LevelFor(Faction faction, const Data::CardDataSO* card, Data::DeckType deckType,
+                   const Managers::GameplayManager& manager) {
+    if (faction == Faction::Opponent) {
+        // Later waves send stronger units: the wave plus a bonus that grows with the wave limit.
+        const int maxWaves = manager.MaxWaves();
+        const int increment = manager.MaxWavesIncrement();
+        const int steps = increment == 0 ? 0 : maxWaves / increment;
+        const int product = increment * (steps - 1);
+        return manager.GetCurrentWave() + static_cast<int>(std::floor(0.6f * static_cast<float>(product)));
+    }
+    if (!card) return 0;
+    return deckType == Data::DeckType::Idle ? card->CardIdleLevel : card->CardActiveLevel;
+}
+
 void Unit::Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const Data::PlaceableDataSO& pDataSo,
-                    Data::DeckType /*deckType*/, Managers::GameplayManager& manager) {
+                    Data::DeckType deckType, Managers::GameplayManager& manager) {
+    if (pFaction == Faction::Opponent && _outlinable) _outlinable->SetEnabled(false);  // the player never merges these
     gameplayManager = &manager;
+    // Without the run's unit-stats manager (it says NOT READY) the unit fights with its data's base values.
+    const Managers::UnitStatsManager* stats = Managers::UnitStatsManager::Instance();
+    const int level = LevelFor(pFaction, cardDataSo, deckType, manager);
     gameObject()->tag = FactionTag(pFaction);
     faction = pFaction;
     unitType = pDataSo.unitType;
 
-    hitPoints = static_cast<double>(pDataSo.hitPoints);
+    hitPoints = stats ? stats->CalculateHitpoints(pDataSo.hitPoints, level) : static_cast<double>(pDataSo.hitPoints);
     maxHitPoints = hitPoints;
     targetType = pDataSo.targetType;
     attackRange = pDataSo.attackRange;
     attackRatio = pDataSo.attackRatio;
     _speed = pDataSo.speed;
-    damage = static_cast<double>(pDataSo.damagePerAttack);
+    damage = stats ? stats->CalculateDamage(pDataSo.damagePerAttack, level) : static_cast<double>(pDataSo.damagePerAttack);
     ID = cardDataSo ? cardDataSo->CardID : 0;
+    _spellTemplate = nullptr;
+    _spellPrefab = nullptr;
+    if (Engine::Template* spell = pDataSo.spellPrefab) {
+        if (const auto* aoe = spell->root().GetComponent<Spells::BaseAOESpell>()) {
+            _spellTemplate = spell;
+            _spellPrefab = aoe;
+        } else {
+            DebugX::Error(pDataSo.assetPath + ": field \"spellPrefab\": template " + spell->path() +
+                          " carries no area spell; the unit casts nothing");
+        }
+    }
     attackAudioClip = pDataSo.attackClip;
     dieAudioClip = pDataSo.dieClip;
 
@@ -64,6 +124,7 @@ void Unit::Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const 
         _agent->speed = _speed;
         _agent->SetEnabled(true);
     }
+    _activated = true;
 }
 
 bool Unit::AgentEnabled() const noexcept { return _agent && _agent->isEnabledInScene(); }
@@ -105,7 +166,13 @@ void Unit::DealBlow() {
         // A target standing on the unit gives no direction: keep facing as before.
         if (distance >= kMinFacingDistance) transform().SetRotation(Engine::LookRotation(toTarget / distance));
     }
-    if (_animator) _animator->SetTrigger(kAttack);
+    if (_isSpellReady) {
+        CastSpell();
+        if (_animator) _animator->SetTrigger(kCast);
+        _isSpellReady = false;
+    } else if (_animator) {
+        _animator->SetTrigger(kAttack);
+    }
 }
 
 void Unit::Die() {
@@ -115,11 +182,109 @@ void Unit::Die() {
     if (_animator) _animator->SetTrigger(kIsDead);
 }
 
+void Unit::LateUpdate() {
+    // After the frame's input and updates, so a unit released this frame dies this frame.
+    if (_activated && hitPoints <= 0 && state != States::Dead && AgentEnabled()) Die();
+}
+
 void Unit::DisableUnit() { gameObject()->SetActive(false); }
+
+// ---- spells -----------------------------------------------------------------------------------------
+
+void Unit::CastSpell() { CastSpellAt(transform().position(), transform().rotation()); }
+
+void Unit::CastSpellAt(const Engine::Vector3& position, const Engine::Quaternion& rotation) {
+    if (!_spellTemplate) return;
+    Engine::GameObject* clone = Engine::World::Current().Instantiate(*_spellTemplate, position, rotation);
+    if (auto* spell = clone->GetComponent<Spells::BaseAOESpell>()) spell->Cast(this);
+}
+
+// ---- highlight ----------------------------------------------------------------------------------------
+
+void Unit::ChangeFresnelState(Unit& unit, float value) {
+    const Engine::Color color = value == 0                          ? _disabledFresnelColor
+                                : unit.faction != Faction::Player ? _enemyFresnelColor
+                                                                  : _playerFresnelColor;
+    const float bias = value > 0 ? kFresnelOnBias : value;
+    static const int colorId = Engine::Material::PropertyToID(ApplicationCore::Constants::Shaders::FresnelColor);
+    static const int biasId = Engine::Material::PropertyToID(ApplicationCore::Constants::Shaders::FresnelBias);
+    for (Engine::MeshRenderer* r : unit._skinnedMeshRenderers) {
+        Engine::Material* m = r->sharedMaterial();  // the unit's own instance, shared by its renderers
+        m->SetColor(colorId, color);
+        m->SetFloat(biasId, bias);
+    }
+}
+
+void Unit::ChangeOutlineState(Unit& unit, bool value) {
+    if (unit._outlinable) unit._outlinable->frontEnabled = value;
+}
+
+void Unit::DisableEffects(Unit& unit) {
+    ChangeFresnelState(unit, 0);
+    ChangeOutlineState(unit, false);
+}
+
+void Unit::PlayLevelUpVFX() {
+    if (Controllers::ParticleController* vfx = _levelUpVFX.Get()) vfx->PlayVFX();
+}
+
+// ---- allies and merging -------------------------------------------------------------------------------
+
+std::vector<Unit*> Unit::GetAllyUnits(float radiusMultiplier) {
+    std::vector<Unit*> allies;
+    if (_isDead) return allies;
+    allies.reserve(kAllySearchSlots);  // the one allocation of a search made every dragged frame
+    CorvalisExtensions::Clear(_overlapColliders);
+    const int found = Engine::Physics::OverlapSphere(transform().position(), radiusMultiplier, _overlapColliders.data(),
+                                                     kAllySearchSlots, PlaceableMask());
+    for (int i = 0; i < found; ++i) {
+        const Engine::Collider* c = _overlapColliders[static_cast<size_t>(i)];
+        if (!c) continue;
+        Unit* u = CorvalisExtensions::GetComponentNoAlloc<Unit>(c->gameObject());
+        if (!u || u == this || u->faction != faction || u->ID != ID) continue;
+        allies.push_back(u);
+    }
+    return allies;
+}
+
+bool Unit::TryMerge() {
+    Unit* partner = nullptr;
+    for (Unit* u : GetAllyUnits(kMergeSearchRadius)) {
+        if (glm::distance(u->transform().position(), transform().position()) < _maxMergeDistance && !u->IsDead() &&
+            !u->_isMerged) {
+            partner = u;
+            break;
+        }
+    }
+    if (!partner) return false;
+
+    partner->_isMerged = true;
+    if (Controllers::ParticleController* vfx = partner->_mergeVFX.Get()) vfx->PlayVFX();
+    // An absolute scale: merging never grows a unit further.
+    Engine::Tweens::Scale(partner->transform(), _scaleMultiplier, kMergeScaleSeconds).SetEase(Engine::Ease::InElastic);
+    if (partner->_capsule) partner->_capsule->SetEnabled(false);  // no more presses, ally searches or spells find it
+    partner->hitPoints = partner->maxHitPoints * 2;
+    if (UI::HealthBar* bar = partner->healthBar.Get()) bar->SetHealth(partner->hitPoints);
+    partner->damage *= 2;
+    ChangeOutlineState(*partner, false);
+    ChangeFresnelState(*partner, kMergedFresnel);
+    partner->_isSpellReady = true;
+    return true;
+}
+
+Controllers::ParticleController* Unit::MergeVFX() const noexcept { return _mergeVFX.Get(); }
+Controllers::ParticleController* Unit::LevelUpVFX() const noexcept { return _levelUpVFX.Get(); }
 
 void Unit::RegisterFields(Engine::TypeBuilder<Unit>& t) {
     t.Field("_colliderRadius", &Unit::_colliderRadius, Engine::Range{0.01, 100}, "world units")
-        .Field("_colliderHeight", &Unit::_colliderHeight, Engine::Range{0.01, 100}, "world units");
+        .Field("_colliderHeight", &Unit::_colliderHeight, Engine::Range{0.01, 100}, "world units")
+        .Field("_mergeVFX", &Unit::_mergeVFX)
+        .Field("_levelUpVFX", &Unit::_levelUpVFX)
+        .Field("_maxMergeDistance", &Unit::_maxMergeDistance, Engine::Range{0.01, 100}, "world units")
+        .Field("_scaleMultiplier", &Unit::_scaleMultiplier, Engine::Range{0.01, 100})
+        .Field("_playerFresnelColor", &Unit::_playerFresnelColor)
+        .Field("_enemyFresnelColor", &Unit::_enemyFresnelColor)
+        .Field("_disabledFresnelColor", &Unit::_disabledFresnelColor);
 }
 
 BK_REGISTER_TYPE(Unit, "Unit") {

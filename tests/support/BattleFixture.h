@@ -10,7 +10,9 @@
 // the constructor returns). Fighters walk at 3 units/s, reach 1.5, strike every
 // second for 10 (blow lands 0.25 s after it starts) and have 100 hit points;
 // archers reach 8 and shoot arrows that fly 0.5 s. Every value is a plain
-// member, so a test may change it before it spawns.
+// member, so a test may change it before it spawns. The run's unit-stats
+// manager scales hit points and damage by `multiplicators`, flat (1.0) unless
+// a test changes them, so the numbers above hold at every level.
 #pragma once
 
 #include <memory>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "Harness.h"
+#include "ManagerAuthoring.h"
+#include "ProgressionFixture.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Layers.h"
@@ -35,6 +39,9 @@
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
+#include "game/data/UpgradeMultiplicatorsSO.h"
+#include "game/effects/ParticleController.h"
+#include "game/effects/ParticlePool.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/placeables/Building.h"
@@ -44,24 +51,6 @@
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
 #include "game/ui/UIManager.h"
-
-namespace Corvalis::Scripts::Managers {
-
-// What content authors on the match manager, for scenes built in code.
-struct GameplayManagerAuthoring {
-    static void Author(GameplayManager& m, Engine::NavSurface* navMesh, Engine::GameObject* playersCastle,
-                       Engine::GameObject* opponentCastle, Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings,
-                       bool targetOpponentCastle) {
-        m._navMesh = navMesh;
-        m._playersCastle = playersCastle;
-        m._opponentCastle = opponentCastle;
-        m._castlePDataSo = castleData;
-        m._gameplayDataSO = settings;
-        m._targetOpponentCastle = targetOpponentCastle;
-    }
-};
-
-}  // namespace Corvalis::Scripts::Managers
 
 namespace Testing {
 
@@ -84,7 +73,7 @@ using States = ThinkingPlaceable::States;
 using PlaceableType = Placeable::PlaceableType;
 
 // A fighter's controller: the attack clip lasts 0.5 s and its event (DealDamage
-// or FireProjectile) fires half-way through.
+// or FireProjectile) fires half-way through; the cast clip (a merged unit's spell) deals no blow.
 inline std::shared_ptr<const Engine::AnimatorController> FighterController(const std::string& attackEvent) {
     const nlohmann::json json = {
         {"name", "TestFighter"},
@@ -92,11 +81,13 @@ inline std::shared_ptr<const Engine::AnimatorController> FighterController(const
          {{{"name", "MoveSpeed"}, {"type", "float"}, {"default", 1}},
           {{"name", "IsMoving"}, {"type", "bool"}},
           {{"name", "Attack"}, {"type", "trigger"}},
+          {{"name", "Cast"}, {"type", "trigger"}},
           {{"name", "IsDead"}, {"type", "trigger"}}}},
         {"clips",
          {{{"name", "Idle"}, {"length", 1}, {"loop", true}},
           {{"name", "Walk"}, {"length", 0.8}, {"loop", true}},
           {{"name", "Attack"}, {"length", 0.5}, {"events", {{{"time", 0.5}, {"function", attackEvent}}}}},
+          {{"name", "Cast"}, {"length", 0.5}},
           {{"name", "Death"}, {"length", 1}}}},
         {"defaultState", "Idle"},
         {"states",
@@ -104,13 +95,15 @@ inline std::shared_ptr<const Engine::AnimatorController> FighterController(const
            {"clip", "Idle"},
            {"transitions",
             {{{"to", "Walk"}, {"conditions", {{{"parameter", "IsMoving"}}}}},
-             {{"to", "Attack"}, {"conditions", {{{"parameter", "Attack"}}}}}}}},
+             {{"to", "Attack"}, {"conditions", {{{"parameter", "Attack"}}}}},
+             {{"to", "Cast"}, {"conditions", {{{"parameter", "Cast"}}}}}}}},
           {{"name", "Walk"},
            {"clip", "Walk"},
            {"transitions",
             {{{"to", "Idle"}, {"conditions", {{{"parameter", "IsMoving"}, {"mode", "ifNot"}}}}},
              {{"to", "Attack"}, {"conditions", {{{"parameter", "Attack"}}}}}}}},
           {{"name", "Attack"}, {"clip", "Attack"}, {"transitions", {{{"to", "Idle"}, {"exitTime", 1}}}}},
+          {{"name", "Cast"}, {"clip", "Cast"}, {"transitions", {{{"to", "Idle"}, {"exitTime", 1}}}}},
           {{"name", "Death"}, {"clip", "Death"}}}},
         {"anyState", {{{"to", "Death"}, {"conditions", {{{"parameter", "IsDead"}}}}, {"canTransitionToSelf", false}}}},
     };
@@ -139,6 +132,8 @@ public:
     std::vector<std::unique_ptr<Engine::DataAsset>> assets;
 
     GameplayDataSO* settings = nullptr;
+    Corvalis::Scripts::Data::UpgradeMultiplicatorsSO* multiplicators = nullptr;  // flat hit points and damage
+    Corvalis::Scripts::Managers::UnitStatsManager* unitStats = nullptr;
     PlaceableDataSO* castleData = nullptr;
     PlaceableDataSO* fighterData = nullptr;
     PlaceableDataSO* archerData = nullptr;
@@ -174,6 +169,7 @@ public:
         MakeData();
         MakeTemplates();
         MakeField();
+        MakeUnitStats();
         MakeManager();
         // Frame 1: the surface builds, the start routine begins; frame 2: the
         // delayed set-up ends and both castles are registered.
@@ -360,6 +356,18 @@ private:
         if (_options.opponentCastle) opponentsCastle = MakeCastle("OpponentCastle", 16)->GetComponent<Building>();
     }
 
+    void MakeUnitStats() {
+        multiplicators = Own(std::make_unique<Corvalis::Scripts::Data::UpgradeMultiplicatorsSO>());
+        multiplicators->hitpoints = 1;
+        multiplicators->damage = 1;
+        economy = Own(std::make_unique<Corvalis::Scripts::Data::EconomyDataSO>());
+        Engine::GameObject* o = h.world.CreateObject("UnitStats");
+        o->SetActive(false);
+        unitStats = o->AddComponent<Corvalis::Scripts::Managers::UnitStatsManager>();
+        Corvalis::Scripts::Managers::UnitStatsManagerAuthoring::Author(*unitStats, multiplicators, economy);
+        o->SetActive(true);
+    }
+
     void MakeManager() {
         managerObject = h.world.CreateObject("Managers");
         managerObject->SetActive(false);
@@ -373,6 +381,7 @@ private:
     }
 
     Options _options;
+    Corvalis::Scripts::Data::EconomyDataSO* economy = nullptr;
     bool _wasDevelopmentBuild = false;
 };
 

@@ -8,24 +8,13 @@
 #include <string>
 
 #include "Harness.h"
+#include "ManagerAuthoring.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/GameObject.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/data/EconomyDataSO.h"
 #include "game/data/UpgradeMultiplicatorsSO.h"
 #include "game/managers/progression/UnitStatsManager.h"
-
-namespace Corvalis::Scripts::Managers {
-
-struct UnitStatsManagerAuthoring {
-    static void Author(UnitStatsManager& m, Data::UpgradeMultiplicatorsSO* multiplicators,
-                       Data::EconomyDataSO* economy) {
-        m._upgradeMultiplicatorsSO = multiplicators;
-        m._economyDataSO = economy;
-    }
-};
-
-}  // namespace Corvalis::Scripts::Managers
 
 namespace Testing {
 

@@ -12,6 +12,8 @@
 #include "game/app/RunStats.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
+#include "game/effects/ParticleController.h"  // the registration refers to the authored effects
+#include "game/effects/ParticlePool.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/placeables/Projectile.h"
@@ -280,6 +282,7 @@ void GameplayManager::SetSpellTime(float value) {
 }
 
 Engine::MeshRenderer* GameplayManager::ForbiddenAreaRenderer() const { return _forbiddenAreaRenderer.Get(); }
+Controllers::ParticleController* GameplayManager::WaveVFX() const { return _waveVFX.Get(); }
 
 // ---- registration --------------------------------------------------------------------------------------------------
 
@@ -290,6 +293,8 @@ void GameplayManager::RegisterFields(Engine::TypeBuilder<GameplayManager>& t) {
         .Field("_opponentCastle", &GameplayManager::_opponentCastle)
         .Field("_castlePDataSo", &GameplayManager::_castlePDataSo)
         .Field("_forbiddenAreaRenderer", &GameplayManager::_forbiddenAreaRenderer)
+        .Field("_appearEffectPool", &GameplayManager::_appearEffectPool)
+        .Field("_waveVFX", &GameplayManager::_waveVFX)
         .Field("_gameplayDataSO", &GameplayManager::_gameplayDataSO)
         .Field("_targetOpponentCastle", &GameplayManager::_targetOpponentCastle);
 }

@@ -53,7 +53,11 @@ template <class T>
 class TypeBuilder;
 }
 namespace Corvalis::Scripts {
+class ParticlePool;
 class Projectile;
+}
+namespace Corvalis::Scripts::Controllers {
+class ParticleController;
 }
 namespace Corvalis::Scripts::Data {
 class CardDataSO;
@@ -103,6 +107,8 @@ public:
     // ---- properties and queries ----------------------------------------------------------------
     [[nodiscard]] bool IdleAutoSpawn() const noexcept { return true; }
     [[nodiscard]] Engine::MeshRenderer* ForbiddenAreaRenderer() const;
+    // The wave effect template the upgrade screen clones; none when not authored.
+    [[nodiscard]] Controllers::ParticleController* WaveVFX() const;
     [[nodiscard]] bool HasWaveCompleted() const noexcept { return _hasWaveCompleted; }
     [[nodiscard]] bool GameOver() const noexcept { return _gameOver; }
     [[nodiscard]] bool IsTutorialPassed() const noexcept { return _isTutorialPassed; }
@@ -214,6 +220,8 @@ private:
     Engine::Ref<Engine::GameObject> _opponentCastle;   // the opponent's castle; may be absent
     Data::PlaceableDataSO* _castlePDataSo = nullptr;  // data of both castles
     Engine::Ref<Engine::MeshRenderer> _forbiddenAreaRenderer;
+    Engine::Ref<ParticlePool> _appearEffectPool;             // played where a card puts each placeable; may be absent
+    Engine::Ref<Controllers::ParticleController> _waveVFX;   // the wave effect template; may be absent
     Data::GameplayDataSO* _gameplayDataSO = nullptr;   // the tuning values
     bool _targetOpponentCastle = true;                 // set the opponent's castle up as a fighter at the start
 

@@ -3,6 +3,7 @@
 #include "game/app/RunStats.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
+#include "game/effects/ParticlePool.h"
 #include "game/foundations/DebugX.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/placeables/Building.h"
@@ -44,6 +45,7 @@ void GameplayManager::UseCard(const Data::CardDataSO* cardDataSo, Engine::Vector
         else DebugX::Error(cardDataSo->assetPath + ": RelativeOffsets has no entry " + std::to_string(i) + "; placed at the use position");
         Engine::GameObject* clone = Engine::World::Current().Instantiate(*prefab, position + offset, rotation);
         SetupPlaceable(clone, data, pFaction, deckType, cardDataSo);
+        if (ParticlePool* appear = _appearEffectPool.Get()) appear->UseParticles(position + offset);
 
         RunStats& stats = RunStats::Get();
         if (pFaction == Faction::Opponent) ++stats.spawnedOpponent;

@@ -14,6 +14,7 @@ namespace Corvalis::Scripts::Managers {
 
 namespace {
 
+using Data::UnitType;
 using Utils::PrefsCenter;
 using Data::UnitType;
 

@@ -15,8 +15,12 @@
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
 #include "engine/physics/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Sprites.h"
+#include "engine/ui/UITextures.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "support/Harness.h"
 
@@ -292,6 +296,50 @@ TEST_F(SceneObjects, APositionOnScreenIsWhereTheCameraSeesTheRectangle) {
     label->transform().SetPosition({0, 1, 10});
     EXPECT_GT(CorvalisExtensions::GetPositionOnScreen(*rect, *camera).y, 641) << "up in the world is up on the screen";
     Engine::Screen::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneObjects, SetTextureShowsTheWholeTextureCentredAtAHundredPixelsAUnit) {
+    Engine::UITexture& texture = Engine::UITextures::Create("portrait", 64, 32);
+    Engine::GameObject* o = h.world.CreateObject("Portrait");
+    auto* image = o->AddComponent<Engine::Image>();
+    image->sprite = "Coin";
+    CorvalisExtensions::SetTexture(*image, texture, true);
+    const Engine::SpriteInfo& s = image->spriteInfo();
+    EXPECT_EQ(s.texture, texture.id);
+    EXPECT_EQ(Engine::Sprites::TextureOf(s), texture.id);
+    EXPECT_EQ(s.width, 64);
+    EXPECT_EQ(s.height, 32);
+    EXPECT_EQ(s.uvMin, Engine::Vector2(0, 0));
+    EXPECT_EQ(s.uvMax, Engine::Vector2(1, 1));
+    EXPECT_EQ(s.pivot, Engine::Vector2(0.5f, 0.5f));
+    EXPECT_FLOAT_EQ(s.pixelsPerUnit, 100);
+    EXPECT_TRUE(image->preserveAspect);
+    CorvalisExtensions::SetTexture(*image, texture, false);
+    EXPECT_FALSE(image->preserveAspect);
+}
+
+TEST_F(SceneObjects, SetMaterialInstanceSharesTheFirstRenderersOwnCopyWithEveryRenderer) {
+    Engine::GameObject* a = h.world.CreateObject("A");
+    Engine::GameObject* b = h.world.CreateObject("B");
+    auto* first = a->AddComponent<Engine::MeshRenderer>();
+    auto* second = b->AddComponent<Engine::MeshRenderer>();
+    Engine::GameObject* other = h.world.CreateObject("Other");
+    auto* untouched = other->AddComponent<Engine::MeshRenderer>();
+    const Engine::Material* before = first->sharedMaterial();
+
+    std::array<Engine::MeshRenderer*, 2> renderers{first, second};
+    Engine::Material* instance = CorvalisExtensions::SetMaterialInstance(renderers);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, before) << "a private copy, not the material it had";
+    EXPECT_EQ(first->sharedMaterial(), instance);
+    EXPECT_EQ(second->sharedMaterial(), instance);
+    instance->SetColor("_FresnelColor", {1, 0, 0, 1});
+    EXPECT_EQ(second->sharedMaterial()->GetColor("_FresnelColor"), Engine::Color(1, 0, 0, 1));
+    EXPECT_NE(untouched->sharedMaterial()->GetColor("_FresnelColor"), Engine::Color(1, 0, 0, 1));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "Harness.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/settings/StoredSettings.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/app/RunStats.h"
+#include "game/effects/ParticlePool.h"
 #include "game/managers/battle/GameplayManager.h"
 
 namespace {
@@ -33,6 +35,12 @@ TEST(TestBattleScene, BothSidesFightShootAndLoseFightersForAMinute) {
     GameplayManager* manager = GameplayManager::Instance();
     ASSERT_TRUE(manager);
     EXPECT_EQ(manager->allThinkingPlaceables.size(), manager->allPlayers.size() + manager->allOpponents.size());
+    EXPECT_NE(manager->WaveVFX(), nullptr);
+    auto* appear = h.world.FindObjectOfType<Corvalis::Scripts::ParticlePool>();
+    ASSERT_TRUE(appear);
+    int64_t puffs = 0;
+    for (const auto& copy : appear->pool) puffs += copy->totalEmitted();
+    EXPECT_GT(puffs, 0) << "every card use puffs where its placeables appear";
     Engine::StoredSettings::Close();
 }
 

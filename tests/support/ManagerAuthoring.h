@@ -1,0 +1,40 @@
+// What content authors on the battle's managers, for scenes built in code by
+// the tests and the benchmarks: the private authored fields, set through the
+// friends the managers name for it.
+#pragma once
+
+#include "engine/navigation/NavSurface.h"
+#include "game/data/EconomyDataSO.h"
+#include "game/data/UpgradeMultiplicatorsSO.h"
+#include "game/effects/ParticleController.h"
+#include "game/effects/ParticlePool.h"
+#include "game/managers/battle/GameplayManager.h"
+#include "game/managers/progression/UnitStatsManager.h"
+
+namespace Corvalis::Scripts::Managers {
+
+struct GameplayManagerAuthoring {
+    static void Author(GameplayManager& m, Engine::NavSurface* navMesh, Engine::GameObject* playersCastle,
+                       Engine::GameObject* opponentCastle, Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings,
+                       bool targetOpponentCastle = true) {
+        m._navMesh = navMesh;
+        m._playersCastle = playersCastle;
+        m._opponentCastle = opponentCastle;
+        m._castlePDataSo = castleData;
+        m._gameplayDataSO = settings;
+        m._targetOpponentCastle = targetOpponentCastle;
+    }
+    static void AuthorEffects(GameplayManager& m, ParticlePool* appearEffectPool, Controllers::ParticleController* waveVFX) {
+        m._appearEffectPool = appearEffectPool;
+        m._waveVFX = waveVFX;
+    }
+};
+
+struct UnitStatsManagerAuthoring {
+    static void Author(UnitStatsManager& m, Data::UpgradeMultiplicatorsSO* multiplicators, Data::EconomyDataSO* economy) {
+        m._upgradeMultiplicatorsSO = multiplicators;
+        m._economyDataSO = economy;
+    }
+};
+
+}  // namespace Corvalis::Scripts::Managers
