@@ -1,12 +1,17 @@
 // The match loop at scale: live fighters split between the sides, paired off
 // in reach of each other so that every frame is a steady fight (blows start
 // every second, land through the attack clip's event, hurt and move health
-// bars; nobody dies). No rendering and no navigation crowd (the agents stand
-// on no surface): what is measured is the game's own frame.
+// bars; nobody dies). No rendering; the navigation crowd only where named.
 //
+//   BM_FirstBlows        the first four seconds of a 100-fighter battle, frame
+//                        by frame: the slowest frame after the first against
+//                        the median (first-use work shows up as a hitch).
+//                        Registered first so that it runs in a fresh process.
 //   BM_BattleFrame/N/1   World::Step of the whole battle: the match loop,
 //                        animators and their events, damage, health bars
 //                        (and the UI's layout of them); /N/0 without bars
+//   BM_CrowdBattleFrame/N  the same with every fighter's agent on a navigation
+//                        surface: the whole simulation frame
 //   BM_MatchLoop/N       the same loop over bare fighters (no animator, no
 //                        bars): the registry walk alone
 //   BM_RetargetFrame/N   a frame after a card use: every fighter chooses its
@@ -16,7 +21,9 @@
 // Allocations are counted per frame in the steady state.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -28,6 +35,8 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavAgent.h"
+#include "engine/navigation/NavSurface.h"
+#include "engine/navigation/NavTestScene.h"
 #include "engine/physics/Collider.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Canvas.h"
@@ -62,11 +71,17 @@ class BareFighter final : public Engine::Behaviour<BareFighter, ThinkingPlaceabl
 
 class BenchBattle {
 public:
-    explicit BenchBattle(bool fullFighters, bool healthBars = true) : _dataDir(std::filesystem::temp_directory_path() / ("brightkeep-bench-" + std::to_string(::getpid()))) {
+    explicit BenchBattle(bool fullFighters, bool healthBars = true, int crowdAgents = 0) : _dataDir(std::filesystem::temp_directory_path() / ("brightkeep-bench-" + std::to_string(::getpid()))) {
         Engine::Time::fixedStep = 1.0f / 60.0f;
         Engine::Platform::SetDevelopmentBuild(false);  // the log channels stay silent, as on a device
         Engine::StoredSettings::Open(_dataDir);
         world.CreateScene("Bench");
+        if (crowdAgents > 0) {
+            // Ground under every pair (x -60..57, z -30..45) and both castles.
+            Engine::NavSurface* surface = Testing::MakeField(world, 130, 100);
+            surface->maxAgents = crowdAgents + 8;
+            if (!surface->BuildNavMesh()) std::abort();
+        }
         MakeData(fullFighters);
         Engine::GameObject* playersCastle = MakeCastle("PlayerCastle", -40);
         Engine::GameObject* opponentsCastle = MakeCastle("OpponentCastle", 40);
@@ -183,12 +198,45 @@ void Measure(benchmark::State& state, BenchBattle& battle, bool retargetEveryFra
     state.counters["allocs_per_frame"] = static_cast<double>(Testing::Allocations() - before) / static_cast<double>(frames);
 }
 
+void BM_FirstBlows(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        BenchBattle battle(true);
+        battle.AddPairs(50, true);
+        frames.clear();
+        for (int f = 0; f < 240; ++f) {
+            const auto t0 = Clock::now();
+            battle.world.Step();
+            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+    }
+    const auto slowest = std::max_element(frames.begin() + 1, frames.end());
+    state.counters["slowestFrame"] = static_cast<double>(slowest - frames.begin());
+    std::vector<double> rest(frames.begin() + 1, frames.end());
+    std::sort(rest.begin(), rest.end());
+    const double median = rest[rest.size() / 2];
+    state.counters["firstMs"] = frames.front();
+    state.counters["maxAfterFirstMs"] = rest.back();
+    state.counters["medianMs"] = median;
+    state.counters["maxOverMedian"] = median > 0 ? rest.back() / median : 0;
+}
+BENCHMARK(BM_FirstBlows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_BattleFrame(benchmark::State& state) {
     BenchBattle battle(true, state.range(1) != 0);
     battle.AddPairs(static_cast<int>(state.range(0)) / 2, true);
     Measure(state, battle, false);
 }
 BENCHMARK(BM_BattleFrame)->ArgsProduct({{100, 500, 2000}, {1, 0}})->Unit(benchmark::kMicrosecond);
+
+void BM_CrowdBattleFrame(benchmark::State& state) {
+    const int fighters = static_cast<int>(state.range(0));
+    BenchBattle battle(true, true, fighters);
+    battle.AddPairs(fighters / 2, true);
+    Measure(state, battle, false);
+}
+BENCHMARK(BM_CrowdBattleFrame)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_MatchLoop(benchmark::State& state) {
     BenchBattle battle(false);

@@ -1,10 +1,12 @@
 // Render cost of a battle at the phone's resolution on this machine's
-// software GL (offscreen driver): the field, both castles, gates and 500
-// warriors of four kinds walking across the field on the navigation crowd,
-// each posed by its own animator.
+// software GL (offscreen driver): the field, both castles, gates and up to
+// 2,000 warriors of four kinds walking across the field on the navigation
+// crowd, each posed by its own animator.
 //
-//   BM_RenderFrame     one whole frame: world step (crowd, animators), gather,
-//                      draw, and the rasteriser finishing its work (glFinish)
+//   BM_RenderFrame/N   one whole frame with N warriors (0: the field alone):
+//                      world step (crowd, animators), gather, draw, and the
+//                      rasteriser finishing its work (glFinish)
+//   BM_RenderFrameStillLayer/N  the same with the still parts in a cached layer
 //   BM_GatherOnly      walking the renderers into instance batches
 //   BM_SimulationStep  the same world stepped with the null renderer
 // Counters: draw calls, instances and triangles per frame, and the frame's
@@ -81,6 +83,7 @@ struct Battle {
     }
 };
 
+// BRIGHTKEEP_BENCH_MSAA=4 asks for a multisampled surface, to price it.
 struct Offscreen {
     std::unique_ptr<GLContext> context;
     std::string error;
@@ -89,6 +92,7 @@ struct Offscreen {
         GLContextOptions o;
         o.visible = false;
         o.vsync = false;
+        if (const char* msaa = std::getenv("BRIGHTKEEP_BENCH_MSAA")) o.msaaSamples = std::atoi(msaa);
         context = GLContext::Create(o, error);
         if (context) {
             int w = 0, h = 0;
@@ -103,7 +107,7 @@ Offscreen& Context() {
     return o;
 }
 
-void BM_RenderFrame(benchmark::State& state) {
+void RenderFrames(benchmark::State& state, bool cacheStillLayer) {
     Offscreen& gl = Context();
     if (!gl.context) {
         state.SkipWithError(("no GL context: " + gl.error).c_str());
@@ -118,6 +122,7 @@ void BM_RenderFrame(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)));
     World& world = *battle.world;
     auto& rs = world.GetSystem<RenderSystem>();
+    rs.settings.cacheStillLayer = cacheStillLayer;
     rs.SetRenderer(std::move(renderer));
     world.StepFrames(3);  // uploads and first-use work out of the way
     double gather = 0, draw = 0, finish = 0, frame = 0;
@@ -147,9 +152,16 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(rs.stats().triangles);
     state.counters["gatherMs"] = gather / n;
     state.counters["pixels"] = Screen::width() * Screen::height();
+    GLint samples = 0;
+    gl::GetIntegerv(GL_SAMPLES, &samples);
+    state.counters["samples"] = samples;
     rs.SetRenderer(nullptr);
 }
-BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+void BM_RenderFrame(benchmark::State& state) { RenderFrames(state, false); }
+void BM_RenderFrameStillLayer(benchmark::State& state) { RenderFrames(state, true); }
+// 0 warriors: the field, castles and gates alone.
+BENCHMARK(BM_RenderFrameStillLayer)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_GatherOnly(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)));
@@ -173,6 +185,6 @@ void BM_SimulationStep(benchmark::State& state) {
         world.Step();
     }
 }
-BENCHMARK(BM_SimulationStep)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SimulationStep)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

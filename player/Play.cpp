@@ -24,6 +24,7 @@
 #include "game/analytics/AnalyticsService.h"
 #include "game/app/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
+#include "player/Autoplayer.h"
 #include "player/Report.h"
 
 namespace Player {
@@ -33,11 +34,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBootScene = "Boot";
+// Opened after the boot scene when no --scene is asked for, until the boot
+// sequence opens the first battle itself: a battle that can be played at once.
+constexpr const char* kDefaultScene = "TapBattle";
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
 
 double MillisecondsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// "Multisampling" in the stored settings: 0 auto (off on a software
+// rasteriser), 1 off, 2 on; anything else is auto.
+Engine::Multisampling MultisamplingSetting() {
+    const int32_t v = Engine::StoredSettings::GetInt("Multisampling", 0);
+    return v == 1 ? Engine::Multisampling::Off : v == 2 ? Engine::Multisampling::On : Engine::Multisampling::Auto;
 }
 
 bool Boot(const Options& options, Engine::World& world) {
@@ -46,8 +57,9 @@ bool Boot(const Options& options, Engine::World& world) {
         std::fprintf(stderr, "brightkeep: the boot scene could not be loaded: %s\n", error.c_str());
         return false;
     }
-    if (!options.scene.empty() && !world.LoadSceneNow(options.scene, Engine::LoadSceneMode::Single, &error)) {
-        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", options.scene.c_str(), error.c_str());
+    const std::string scene = options.scene.empty() ? kDefaultScene : options.scene;
+    if (!world.LoadSceneNow(scene, Engine::LoadSceneMode::Single, &error)) {
+        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", scene.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -106,7 +118,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!Engine::Window::DisplayAvailable(why)) {
             std::fprintf(stderr,
                          "brightkeep: %s.\n"
-                         "Run it headless instead: brightkeep --headless --scene TestBattle --seconds 300 --report -\n",
+                         "Run it headless instead: brightkeep --headless --autoplay --seconds 300 --report -\n",
                          why.c_str());
             return 1;
         }
@@ -125,10 +137,6 @@ int Play(const Options& given, const PlayHooks& hooks) {
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
     Engine::StoredSettings::Open(dataDir);
-    if (options.autoplay)
-        std::fprintf(stderr,
-                     "brightkeep: --autoplay: this build has no tap, merge or upgrade screens for the "
-                     "autoplayer to use yet; the battle fights on its own\n");
 
     int status = 0;
     const auto started = Clock::now();
@@ -145,9 +153,12 @@ int Play(const Options& given, const PlayHooks& hooks) {
             // Headless screenshots draw into an offscreen surface; no display needed.
             if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
             std::string error;
-            window = Engine::Window::Open(Engine::WindowOptions{}, error);
+            Engine::WindowOptions windowOptions;
+            windowOptions.multisampling = MultisamplingSetting();
+            window = Engine::Window::Open(windowOptions, error);
             if (!window) {
                 std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
+                Engine::StoredSettings::Close();
                 return 1;
             }
             world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
@@ -156,6 +167,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!Boot(options, world)) {
             status = 1;
         } else {
+            if (options.autoplay) Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u);
             if (hooks.afterBoot) hooks.afterBoot(world);
             if (options.headless) PlayHeadless(options, world, window != nullptr, frameTimes, status);
             else PlayInWindow(options, world, *window, hooks, frameTimes, status);
@@ -177,7 +189,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
             status = status ? status : 1;
     }
-    // What was flushed is made power-safe and compact before the process ends.
+    // What was flushed is made power-safe and compact before the process ends,
+    // not by static destruction at exit, when the file operations it uses may be gone.
     Corvalis::Scripts::Analytics::AnalyticsService::Shutdown();
     Engine::StoredSettings::Close();
     return status;

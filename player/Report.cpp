@@ -61,6 +61,8 @@ nlohmann::json BuildReport(const RunFacts& facts) {
     r["matches"] = {{"won", s.matchesWon}, {"lost", s.matchesLost}};
     r["wavesWon"] = s.wavesWon;
     r["spawned"] = {{"player", {{"tap", s.spawnedPlayerTap}, {"idle", s.spawnedPlayerIdle}}}, {"opponent", s.spawnedOpponent}};
+    r["taps"] = {{"accepted", s.tapsAccepted}, {"refused", s.tapsRefused}};
+    r["mana"] = {{"spent", Round3(s.manaSpent)}};
     r["merges"] = {{"player", s.merges.player}, {"opponent", s.merges.opponent}};
     r["blowsDealt"] = {{"player", s.blowsDealt.player}, {"opponent", s.blowsDealt.opponent}};
     r["projectilesFired"] = {{"player", s.projectilesFired.player}, {"opponent", s.projectilesFired.opponent}};

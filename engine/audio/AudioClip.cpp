@@ -2,28 +2,56 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "engine/audio/ClipSynth.h"
 
 namespace Engine {
 
 AudioClip::AudioClip(std::string name, int sampleRate, std::vector<float> samples)
-    : _name(std::move(name)), _sampleRate(sampleRate > 0 ? sampleRate : ClipSynth::kSynthSampleRate), _samples(std::move(samples)) {}
+    : _name(std::move(name)),
+      _sampleRate(sampleRate > 0 ? sampleRate : ClipSynth::kSynthSampleRate),
+      _count(samples.size()),
+      _ready(true),
+      _samples(std::move(samples)) {}
+
+AudioClip::AudioClip(std::string name, int sampleRate, size_t sampleCount, Synthesizer synthesize)
+    : _name(std::move(name)),
+      _sampleRate(sampleRate > 0 ? sampleRate : ClipSynth::kSynthSampleRate),
+      _count(sampleCount),
+      _synthesize(synthesize),
+      _ready(synthesize == nullptr) {
+    if (!synthesize) _samples.assign(sampleCount, 0.0f);
+}
+
+const std::vector<float>& AudioClip::samples() const {
+    if (ready()) return _samples;
+    std::call_once(_made, [this] {
+        std::vector<float> s = _synthesize();
+        s.resize(_count, 0.0f);
+        _samples = std::move(s);
+        _ready.store(true, std::memory_order_release);
+    });
+    return _samples;
+}
 
 namespace {
 
 struct Library {
     std::mutex mutex;
     std::map<std::string, AudioClipPtr, std::less<>> clips;
+    std::vector<AudioClipPtr> builtins;
+    std::once_flag synthesisStarted;
+    std::thread synthesis;
+
+    ~Library() {
+        if (synthesis.joinable()) synthesis.join();
+    }
 };
 
 Library& TheLibrary() {
     static Library lib;
     return lib;
-}
-
-void AddBuiltin(Library& lib, const char* name, std::vector<float> (*synth)()) {
-    lib.clips[name] = std::make_shared<const AudioClip>(name, ClipSynth::kSynthSampleRate, synth());
 }
 
 }  // namespace
@@ -33,14 +61,34 @@ void AudioClips::EnsureBuiltins() {
     std::call_once(once, [] {
         Library& lib = TheLibrary();
         std::lock_guard lock(lib.mutex);
-        AddBuiltin(lib, ClipNames::SwordClash, &ClipSynth::SwordClash);
-        AddBuiltin(lib, ClipNames::Arrow, &ClipSynth::Arrow);
-        AddBuiltin(lib, ClipNames::Spell, &ClipSynth::Spell);
-        AddBuiltin(lib, ClipNames::Coin, &ClipSynth::Coin);
-        AddBuiltin(lib, ClipNames::Victory, &ClipSynth::Victory);
-        AddBuiltin(lib, ClipNames::Defeat, &ClipSynth::Defeat);
-        AddBuiltin(lib, ClipNames::Music, &ClipSynth::MusicLoop);
+        for (const ClipSynth::Builtin& b : ClipSynth::Builtins()) {
+            auto clip = std::make_shared<const AudioClip>(b.name, ClipSynth::kSynthSampleRate,
+                                                          ClipSynth::SampleCount(b.seconds), b.synthesize);
+            lib.clips[b.name] = clip;
+            lib.builtins.push_back(std::move(clip));
+        }
     });
+}
+
+void AudioClips::SynthesizeInBackground() {
+    EnsureBuiltins();
+    Library& lib = TheLibrary();
+    std::call_once(lib.synthesisStarted, [&lib] {
+        std::vector<AudioClipPtr> clips;
+        {
+            std::lock_guard lock(lib.mutex);
+            clips = lib.builtins;
+        }
+        lib.synthesis = std::thread([clips = std::move(clips)] {
+            for (const AudioClipPtr& c : clips) (void)c->samples();
+        });
+    });
+}
+
+void AudioClips::JoinSynthesis() {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    if (lib.synthesis.joinable()) lib.synthesis.join();
 }
 
 AudioClipPtr AudioClips::Find(std::string_view name) {

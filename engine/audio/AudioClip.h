@@ -1,7 +1,9 @@
 // Sound clips and the named clip library.
 //
-// The game ships no sound files: every clip is synthesized in code when the
-// library is first used (the audio system builds it at start-up). A clip is
+// The game ships no sound files: every clip is synthesized in code. The
+// built-ins are known by name and length from the start but made only when
+// an audio device opens, on a thread of their own (nobody hears them
+// otherwise), or when something asks for their samples. A clip is
 // mono 32-bit float samples at its own sample rate; the mixer resamples and
 // spreads it on both output channels. Clips are immutable once made and
 // shared (`AudioClipPtr`), so a voice that still plays a clip keeps it alive.
@@ -12,7 +14,9 @@
 // through voices).
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,21 +27,33 @@ namespace Engine {
 
 class AudioClip {
 public:
+    using Synthesizer = std::vector<float> (*)();
+
     // `sampleRate` > 0 samples per second; `samples` mono, nominally in [-1, 1].
     AudioClip(std::string name, int sampleRate, std::vector<float> samples);
+    // A clip of `sampleCount` samples made by `synthesize` when first needed
+    // (cut or padded with silence to that count).
+    AudioClip(std::string name, int sampleRate, size_t sampleCount, Synthesizer synthesize);
 
     [[nodiscard]] const std::string& name() const noexcept { return _name; }
     [[nodiscard]] int sampleRate() const noexcept { return _sampleRate; }
     [[nodiscard]] int channels() const noexcept { return 1; }
-    [[nodiscard]] const std::vector<float>& samples() const noexcept { return _samples; }
-    [[nodiscard]] size_t sampleCount() const noexcept { return _samples.size(); }
+    // Makes the samples if they are not made yet (waits for a thread making them).
+    [[nodiscard]] const std::vector<float>& samples() const;
+    // The samples are made: reading them will not wait. For the audio thread.
+    [[nodiscard]] bool ready() const noexcept { return _ready.load(std::memory_order_acquire); }
+    [[nodiscard]] size_t sampleCount() const noexcept { return _count; }
     // Seconds at pitch 1.
-    [[nodiscard]] double length() const noexcept { return static_cast<double>(_samples.size()) / _sampleRate; }
+    [[nodiscard]] double length() const noexcept { return static_cast<double>(_count) / _sampleRate; }
 
 private:
     std::string _name;
     int _sampleRate;
-    std::vector<float> _samples;
+    size_t _count;
+    Synthesizer _synthesize = nullptr;
+    mutable std::once_flag _made;
+    mutable std::atomic<bool> _ready{false};
+    mutable std::vector<float> _samples;
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
@@ -61,8 +77,13 @@ public:
     static void Add(AudioClipPtr clip);
     // Every name in the library, sorted.
     [[nodiscard]] static std::vector<std::string> Names();
-    // Synthesizes the built-in clips if not done yet (a few milliseconds).
+    // Registers the built-in clips (without making their samples).
     static void EnsureBuiltins();
+    // Starts making every built-in clip's samples on a thread of its own;
+    // once a process. Called when an audio device opens.
+    static void SynthesizeInBackground();
+    // Waits for that thread, if one was started (the process is ending).
+    static void JoinSynthesis();
 };
 
 // Content: a clip by library name ("Coin"), or null for none.

@@ -185,11 +185,11 @@ void AudioMixer::Mix(float* out, int frames) noexcept {
 
     for (Voice& v : _voices) {
         if (!v.active || v.paused) continue;
-        const float* s = v.clip->samples().data();
         const size_t n = v.clip->sampleCount();
         const double length = static_cast<double>(n);
         const double step = v.pitch * v.clip->sampleRate() / static_cast<double>(kSampleRate);
-        if (!out) {
+        // A clip still being made is silent for now: the audio thread never waits.
+        if (!out || !v.clip->ready()) {
             // Advance only: the same end and wrap rules as below, without samples.
             v.position += step * frames;
             if (v.position >= length) {
@@ -198,6 +198,7 @@ void AudioMixer::Mix(float* out, int frames) noexcept {
             }
             continue;
         }
+        const float* s = v.clip->samples().data();
         const float gain = v.volume * groupGain[static_cast<size_t>(v.group)];
         double pos = v.position;
         for (int i = 0; i < frames; ++i) {

@@ -58,6 +58,7 @@ bool AudioSystem::OpenDevice(const char* driver) {
         _reportedNoDevice = true;
         return false;
     }
+    AudioClips::SynthesizeInBackground();  // only now is anyone going to hear them
     SDL_PauseAudioDevice(_device, 0);
     Log::Info(std::string("audio: playing through \"") + SDL_GetCurrentAudioDriver() + "\" at 48 kHz stereo");
     return true;

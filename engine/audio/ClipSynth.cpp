@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/audio/AudioClip.h"
+
 namespace Engine::ClipSynth {
 
 namespace {
@@ -23,7 +25,7 @@ struct Noise {
     }
 };
 
-std::vector<float> Silence(double seconds) { return std::vector<float>(static_cast<size_t>(seconds * kRate + 0.5), 0.0f); }
+std::vector<float> Silence(double seconds) { return std::vector<float>(SampleCount(seconds), 0.0f); }
 
 double MidiToHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
@@ -333,6 +335,17 @@ std::vector<float> MusicLoop() {
     }
     Normalize(buf, 0.6f);
     return buf;
+}
+
+std::span<const Builtin> Builtins() {
+    // The lengths are the ones each synthesizer makes its buffer of.
+    static const Builtin builtins[] = {
+        {ClipNames::SwordClash, 0.45, &SwordClash}, {ClipNames::Arrow, 0.35, &Arrow},
+        {ClipNames::Spell, 0.9, &Spell},            {ClipNames::Coin, 0.4, &Coin},
+        {ClipNames::Victory, 1.8, &Victory},        {ClipNames::Defeat, 1.8, &Defeat},
+        {ClipNames::Music, 8.0, &MusicLoop},
+    };
+    return builtins;
 }
 
 }  // namespace Engine::ClipSynth

@@ -2,11 +2,26 @@
 // samples on every run. All clips are mono at `kSynthSampleRate`.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
 namespace Engine::ClipSynth {
 
 inline constexpr int kSynthSampleRate = 48000;
+
+// Samples of a clip that long.
+[[nodiscard]] constexpr size_t SampleCount(double seconds) {
+    return static_cast<size_t>(seconds * kSynthSampleRate + 0.5);
+}
+
+// A built-in clip: its library name, its length and how to make it.
+struct Builtin {
+    const char* name;
+    double seconds;
+    std::vector<float> (*synthesize)();
+};
+[[nodiscard]] std::span<const Builtin> Builtins();
 
 std::vector<float> SwordClash();
 std::vector<float> Arrow();

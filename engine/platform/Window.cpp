@@ -48,18 +48,33 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     c.title = options.title;
     c.visible = !w->_offscreen;
     c.vsync = options.vsync;
-    c.msaaSamples = w->_offscreen ? 0 : options.msaaSamples;
-    w->_context = GLContext::Create(c, error);
-    if (!w->_context) return nullptr;
-    w->_renderer = GLRenderer::Create(error);
-    if (!w->_renderer) {
-        error = "the OpenGL context cannot draw the game: " + error;
-        return nullptr;
+    const bool wanted = !w->_offscreen && options.multisampling != Multisampling::Off && options.msaaSamples > 0;
+    c.msaaSamples = wanted ? options.msaaSamples : 0;
+    auto open = [&]() -> bool {
+        w->_renderer.reset();
+        w->_context.reset();
+        w->_context = GLContext::Create(c, error);
+        if (!w->_context) return false;
+        w->_renderer = GLRenderer::Create(error);
+        if (!w->_renderer) {
+            error = "the OpenGL context cannot draw the game: " + error;
+            return false;
+        }
+        return true;
+    };
+    if (!open()) return nullptr;
+    // Which rasteriser draws is only known once a context exists.
+    if (wanted && !KeepsMultisampling(options.multisampling, w->_renderer->isSoftware())) {
+        Log::Info("window: multisampling off on the software rasteriser \"" + w->_renderer->description() + "\"");
+        c.msaaSamples = 0;
+        if (!open()) return nullptr;
     }
+    w->_multisampled = c.msaaSamples > 0 && w->_renderer->multisampled();
     w->_description = w->_renderer->description();
     w->SyncScreen();
     Log::Info("window: " + std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()) + " pixels, " +
-              w->_description + (w->_context->vsyncOn() ? ", vsync" : "") + (w->_offscreen ? ", offscreen" : ""));
+              w->_description + (w->_context->vsyncOn() ? ", vsync" : "") + (w->_multisampled ? ", multisampled" : "") +
+              (w->_offscreen ? ", offscreen" : ""));
     return w;
 }
 

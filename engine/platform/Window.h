@@ -11,6 +11,7 @@
 // so the player can say so and point to --headless instead.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,16 +21,29 @@ namespace Engine {
 
 class GLRenderer;
 
+// Multisampling smooths edges; a software rasteriser pays dearly for it
+// (+13 ms a frame at 720 x 1280 on 15 threads, +180 ms on 2).
+enum class Multisampling : int32_t {
+    Auto = 0,  // on, except on a software rasteriser
+    Off = 1,
+    On = 2,
+};
+
 struct WindowOptions {
     int width = 720;  // screen coordinates
     int height = 1280;
     std::string title = "Brightkeep";
     bool vsync = true;
-    int msaaSamples = 4;  // smoother edges where the driver allows; not on offscreen surfaces
+    Multisampling multisampling = Multisampling::Auto;  // never on offscreen surfaces
+    int msaaSamples = 4;                                // samples a pixel when on
 };
 
 class Window {
 public:
+    // Whether a multisampled context stays so once the rasteriser is known.
+    [[nodiscard]] static bool KeepsMultisampling(Multisampling setting, bool softwareRasteriser) noexcept {
+        return setting == Multisampling::On || (setting == Multisampling::Auto && !softwareRasteriser);
+    }
     // Whether a window can be shown; false with `why` saying what is missing.
     static bool DisplayAvailable(std::string& why);
     // Opens the window, its context and the renderer; nullptr with `error` set.
@@ -43,12 +57,14 @@ public:
     void SyncScreen();
     [[nodiscard]] bool offscreen() const noexcept { return _offscreen; }
     [[nodiscard]] const std::string& rendererDescription() const noexcept { return _description; }
+    [[nodiscard]] bool multisampled() const noexcept { return _multisampled; }
 
 private:
     Window() = default;
     std::unique_ptr<GLContext> _context;
     std::unique_ptr<GLRenderer> _renderer;
     bool _offscreen = false;
+    bool _multisampled = false;
     std::string _description;
 };
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/GL.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Sprites.h"
 #include "engine/ui/UITextures.h"
 
 namespace Engine {
@@ -22,78 +24,79 @@ namespace {
 // ---- shaders ------------------------------------------------------------------------
 // Written once for GLSL 3.30 core and GLSL ES 3.00; the version line is added.
 
-const char* kMeshVertex = R"(
+// What every instanced mesh shader reads: the vertex, the instance's placement,
+// colour and parameters (MeshInstance).
+const char* kInstanceInputs = R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec3 aSmoothNormal;
 layout(location = 4) in vec4 iModel0;
 layout(location = 5) in vec4 iModel1;
 layout(location = 6) in vec4 iModel2;
 layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iAccent;
-layout(location = 10) in vec4 iFresnel;
 layout(location = 11) in vec4 iParams;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec3 vLocal;
-out vec4 vVertexColor;
-out vec4 vColor;
-out vec4 vAccent;
-out vec4 vFresnel;
-out vec4 vParams;
-void main() {
-    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
-#ifdef OUTLINE
-    world.xyz += normalize(mat3(model) * aSmoothNormal) * iParams.x;
-#endif
-    vNormal = mat3(model) * aNormal;
-    vWorld = world.xyz;
-    vLocal = aPosition;
-    vVertexColor = aColor;
-    vColor = iColor;
-    vAccent = iAccent;
-    vFresnel = iFresnel;
-    vParams = iParams;
-    gl_Position = uViewProj * world;
-}
 )";
 
-const char* kMeshFragment = R"(
-in vec3 vNormal;
-in vec3 vWorld;
-in vec3 vLocal;
-in vec4 vVertexColor;
-in vec4 vColor;
-in vec4 vAccent;
-in vec4 vFresnel;
-in vec4 vParams;
+// Flat-shaded low-poly faces: lighting per vertex looks the same as per pixel
+// (a face's vertices share its normal) at a fraction of a software
+// rasteriser's cost, and leaves one varying to interpolate.
+const char* kMeshVertex = R"(
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec3 aSmoothNormal;
+layout(location = 9) in vec4 iAccent;
+layout(location = 10) in vec4 iFresnel;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uCameraPosition;
-out vec4 fragColor;
+out vec4 vColor;
 void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
 #ifdef OUTLINE
-    fragColor = vec4(vColor.rgb, 1.0);
+    world.xyz += normalize(mat3(model) * aSmoothNormal) * iParams.x;
+    vColor = vec4(iColor.rgb, 1.0);
 #else
-    vec3 n = normalize(vNormal);
-    vec3 albedo = mix(vVertexColor.rgb, vAccent.rgb, vVertexColor.a) * vColor.rgb;
+    vec3 n = normalize(mat3(model) * aNormal);
+    vec3 albedo = mix(aColor.rgb, iAccent.rgb, aColor.a) * iColor.rgb;
     float diffuse = max(dot(n, uToLight), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 lit = albedo * (ambient + uLightColor * diffuse);
-    lit = mix(lit, albedo, clamp(vParams.z, 0.0, 1.0));
-    vec3 toEye = normalize(uCameraPosition - vWorld);
-    float rim = clamp(vParams.x + vParams.y * (1.0 - max(dot(n, toEye), 0.0)), 0.0, 1.0);
-    lit += vFresnel.rgb * vFresnel.a * rim;
-    float alpha = vColor.a;
-    if (vParams.w > 0.0) alpha *= 1.0 - smoothstep(0.3 * vParams.w, vParams.w, length(vLocal.xz));
-    fragColor = vec4(lit, alpha);
+    lit = mix(lit, albedo, clamp(iParams.z, 0.0, 1.0));
+    vec3 toEye = normalize(uCameraPosition - world.xyz);
+    float rim = clamp(iParams.x + iParams.y * (1.0 - max(dot(n, toEye), 0.0)), 0.0, 1.0);
+    lit += iFresnel.rgb * iFresnel.a * rim;
+    vColor = vec4(lit, iColor.a);
 #endif
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
+// Soft ground shadows: a dark disc fading out from its centre, nothing lit.
+const char* kShadowVertex = R"(
+out vec3 vDisc;  // xy: the vertex on the unit disc, z: darkness
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vDisc = vec3(aPosition.xz / max(iParams.w, 1e-4), iColor.a);
+    gl_Position = uViewProj * (model * vec4(aPosition, 1.0));
+}
+)";
+
+const char* kShadowFragment = R"(
+in vec3 vDisc;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(0.0, 0.0, 0.0, vDisc.z * (1.0 - smoothstep(0.3, 1.0, length(vDisc.xy))));
 }
 )";
 
@@ -183,7 +186,7 @@ GLuint Compile(GLenum type, const std::string& source, std::string& error) {
     return s;
 }
 
-GLuint Link(const std::string& header, const char* vs, const char* fs, std::string& error) {
+GLuint Link(const std::string& header, const std::string& vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, header + vs, error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, header + fs, error);
@@ -211,14 +214,45 @@ GLuint Link(const std::string& header, const char* vs, const char* fs, std::stri
 
 void* Offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
 
+bool IsSoftwareRasteriser(std::string_view device) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (device.find(name) != std::string_view::npos) return true;
+    return false;
+}
+
 }  // namespace
 
+// The still parts of the scene (field, castles, gates) drawn once into an
+// offscreen colour and depth pair and copied into each frame, until they, the
+// camera, the light or the target size change. Only for a single-sampled
+// target (a copy into a multisampled one is refused).
+struct StillLayer {
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+    bool usable = true;  // false once the target turned out not to allow it
+    bool valid = false;  // holds what `key` and `instances` describe
+    std::vector<float> key;       // camera, light, clear colour of the frame being drawn
+    std::vector<float> keyDrawn;  // the same of the layer's contents
+    std::vector<MeshInstance> instances;
+    std::vector<size_t> counts;  // instances of each mesh, in mesh order
+
+    void Release() {
+        if (framebuffer) gl::DeleteFramebuffers(1, &framebuffer);
+        GLuint rb[] = {color, depth};
+        if (color || depth) gl::DeleteRenderbuffers(2, rb);
+        framebuffer = color = depth = 0;
+        width = height = 0;
+        valid = false;
+    }
+};
+
 struct GLRenderer::Impl {
-    GLuint meshProgram = 0, outlineProgram = 0, particleProgram = 0, uiProgram = 0;
+    GLuint meshProgram = 0, outlineProgram = 0, shadowProgram = 0, particleProgram = 0, uiProgram = 0;
     struct {
         GLint viewProj, toLight, lightColor, ambientSky, ambientGround, cameraPosition;
     } mesh{};
-    GLint outlineViewProj = -1;
+    GLint outlineViewProj = -1, shadowViewProj = -1;
+    StillLayer still;
     GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
     GLint uiMatrix = -1, uiTexture = -1;
 
@@ -252,20 +286,24 @@ struct GLRenderer::Impl {
                 gl::DeleteBuffers(1, &m.ibo);
             }
         for (auto& [id, t] : uiTextures) gl::DeleteTextures(1, &t.id);
+        still.Release();
         GLuint buffers[] = {instanceBuffer, particleCorners, particleBuffer, uiVbo, uiIbo};
         gl::DeleteBuffers(5, buffers);
         GLuint vaos[] = {particleVao, uiVao};
         gl::DeleteVertexArrays(2, vaos);
         gl::DeleteTextures(1, &whiteTexture);
-        for (GLuint p : {meshProgram, outlineProgram, particleProgram, uiProgram}) gl::DeleteProgram(p);
+        for (GLuint p : {meshProgram, outlineProgram, shadowProgram, particleProgram, uiProgram}) gl::DeleteProgram(p);
     }
 
     bool Init(bool gles, std::string& error) {
         const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-        meshProgram = Link(header, kMeshVertex, kMeshFragment, error);
+        const std::string instanced = std::string(kInstanceInputs);
+        meshProgram = Link(header, instanced + kMeshVertex, kMeshFragment, error);
         if (!meshProgram) return false;
-        outlineProgram = Link(header + "#define OUTLINE 1\n", kMeshVertex, kMeshFragment, error);
+        outlineProgram = Link(header + "#define OUTLINE 1\n", instanced + kMeshVertex, kMeshFragment, error);
         if (!outlineProgram) return false;
+        shadowProgram = Link(header, instanced + kShadowVertex, kShadowFragment, error);
+        if (!shadowProgram) return false;
         particleProgram = Link(header, kParticleVertex, kParticleFragment, error);
         if (!particleProgram) return false;
         uiProgram = Link(header, kUiVertex, kUiFragment, error);
@@ -278,14 +316,22 @@ struct GLRenderer::Impl {
         mesh.ambientGround = gl::GetUniformLocation(meshProgram, "uAmbientGround");
         mesh.cameraPosition = gl::GetUniformLocation(meshProgram, "uCameraPosition");
         outlineViewProj = gl::GetUniformLocation(outlineProgram, "uViewProj");
+        shadowViewProj = gl::GetUniformLocation(shadowProgram, "uViewProj");
         particleViewProj = gl::GetUniformLocation(particleProgram, "uViewProj");
         particleRight = gl::GetUniformLocation(particleProgram, "uRight");
         particleUp = gl::GetUniformLocation(particleProgram, "uUp");
         uiMatrix = gl::GetUniformLocation(uiProgram, "uMatrix");
         uiTexture = gl::GetUniformLocation(uiProgram, "uTexture");
 
+        // Every mesh is uploaded now, so that no frame in play pays for one.
         meshes.resize(static_cast<size_t>(ModelLibrary::MeshCount()));
+        for (int id = 0; id < ModelLibrary::MeshCount(); ++id) (void)MeshFor(id);
         gl::GenBuffers(1, &instanceBuffer);
+        // A colour copy into a multisampled target is refused.
+        GLint sampleBuffers = 0;
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+        still.usable = sampleBuffers == 0;
 
         // Particles: one quad of corners, instanced.
         gl::GenVertexArrays(1, &particleVao);
@@ -319,6 +365,10 @@ struct GLRenderer::Impl {
         gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, color)));
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
         gl::BindVertexArray(0);
+
+        // The sprite atlas, painted and uploaded now rather than on the first frame showing one.
+        Sprites::Paint();
+        (void)TextureFor(Sprites::AtlasTexture());
 
         gl::GenTextures(1, &whiteTexture);
         gl::BindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -414,9 +464,92 @@ struct GLRenderer::Impl {
     }
 
     void DrawMeshes(const RenderFrame& f, const Matrix4& viewProj);
+    void UseMeshProgram(const RenderFrame& f, const Matrix4& viewProj);
+    void DrawStill(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst, bool depthOnly);
+    bool StillLayerCurrent(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst, size_t stillCount);
+    bool PrepareStillLayer(int width, int height);
     void DrawParticles(const RenderFrame& f, const Matrix4& viewProj);
     void DrawUi(const RenderFrame& f, const Matrix4& viewProj);
 };
+
+void GLRenderer::Impl::UseMeshProgram(const RenderFrame& f, const Matrix4& viewProj) {
+    const Vector3 toLight = -glm::normalize(f.light.direction);
+    gl::UseProgram(meshProgram);
+    gl::UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    gl::Uniform3f(mesh.toLight, toLight.x, toLight.y, toLight.z);
+    gl::Uniform3f(mesh.lightColor, f.light.color.x, f.light.color.y, f.light.color.z);
+    gl::Uniform3f(mesh.ambientSky, f.light.ambientSky.x, f.light.ambientSky.y, f.light.ambientSky.z);
+    gl::Uniform3f(mesh.ambientGround, f.light.ambientGround.x, f.light.ambientGround.y, f.light.ambientGround.z);
+    gl::Uniform3f(mesh.cameraPosition, f.camera.position.x, f.camera.position.y, f.camera.position.z);
+}
+
+void GLRenderer::Impl::DrawStill(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst, bool depthOnly) {
+    // The depth pass runs the very program that drew the layer: another
+    // would land on slightly other depths where a flag meets its tower.
+    UseMeshProgram(f, viewProj);
+    if (depthOnly) gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // Under a copied image only what can hide a unit needs its depth.
+    size_t at = stillFirst;
+    for (const auto& b : f.still) {
+        if (!depthOnly || !ModelLibrary::Mesh(b.mesh).flat()) DrawInstances(b.mesh, at, b.instances.size());
+        at += b.instances.size();
+    }
+    if (depthOnly) gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+bool GLRenderer::Impl::StillLayerCurrent(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst,
+                                         size_t stillCount) {
+    std::vector<float>& key = still.key;
+    key.clear();
+    auto put = [&key](const float* v, size_t n) { key.insert(key.end(), v, v + n); };
+    put(&viewProj[0][0], 16);
+    put(&f.camera.position.x, 3);
+    put(&f.camera.clearColor.x, 4);
+    put(&f.light.direction.x, 3);
+    put(&f.light.color.x, 3);
+    put(&f.light.ambientSky.x, 3);
+    put(&f.light.ambientGround.x, 3);
+    bool same = still.valid && key == still.keyDrawn;
+    same = same && still.counts.size() == f.still.size() && still.instances.size() == stillCount;
+    for (size_t m = 0; same && m < f.still.size(); ++m) same = still.counts[m] == f.still[m].instances.size();
+    same = same && (stillCount == 0 ||
+                    std::memcmp(still.instances.data(), staging.data() + stillFirst, stillCount * sizeof(MeshInstance)) == 0);
+    if (same) return true;
+    still.keyDrawn = key;
+    still.counts.resize(f.still.size());
+    for (size_t m = 0; m < f.still.size(); ++m) still.counts[m] = f.still[m].instances.size();
+    still.instances.assign(staging.begin() + static_cast<std::ptrdiff_t>(stillFirst),
+                           staging.begin() + static_cast<std::ptrdiff_t>(stillFirst + stillCount));
+    return false;
+}
+
+bool GLRenderer::Impl::PrepareStillLayer(int width, int height) {
+    if (still.framebuffer && still.width == width && still.height == height) return true;
+    still.Release();
+    gl::GenFramebuffers(1, &still.framebuffer);
+    GLuint rb[2] = {};
+    gl::GenRenderbuffers(2, rb);
+    still.color = rb[0];
+    still.depth = rb[1];
+    gl::BindRenderbuffer(GL_RENDERBUFFER, still.color);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, still.depth);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, still.framebuffer);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, still.color);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, still.depth);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        still.Release();
+        still.usable = false;
+        return false;
+    }
+    still.width = width;
+    still.height = height;
+    return true;
+}
 
 void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj) {
     // One upload for every instance of the frame, then draws at offsets.
@@ -426,6 +559,9 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
         staging.insert(staging.end(), v.begin(), v.end());
         return first;
     };
+    const size_t stillFirst = staging.size();
+    for (const auto& b : f.still) append(b.instances);
+    const size_t stillCount = staging.size() - stillFirst;
     std::vector<size_t>& offsets = batchOffsets;
     offsets.assign(f.opaque.size() + f.outlines.size(), 0);
     for (size_t i = 0; i < f.opaque.size(); ++i) offsets[i] = append(f.opaque[i].instances);
@@ -435,16 +571,45 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
     for (const auto& t : f.transparent) staging.push_back(t.instance);
     UploadInstances();
 
-    const Vector3 toLight = -glm::normalize(f.light.direction);
-    gl::UseProgram(meshProgram);
-    gl::UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    gl::Uniform3f(mesh.toLight, toLight.x, toLight.y, toLight.z);
-    gl::Uniform3f(mesh.lightColor, f.light.color.x, f.light.color.y, f.light.color.z);
-    gl::Uniform3f(mesh.ambientSky, f.light.ambientSky.x, f.light.ambientSky.y, f.light.ambientSky.z);
-    gl::Uniform3f(mesh.ambientGround, f.light.ambientGround.x, f.light.ambientGround.y, f.light.ambientGround.z);
-    gl::Uniform3f(mesh.cameraPosition, f.camera.position.x, f.camera.position.y, f.camera.position.z);
+    // The still layer's colour, copied in (drawn again first when it is out
+    // of date), under the depth of what stands on the ground: copying depth
+    // costs a software rasteriser more than drawing it, and nothing is drawn
+    // below the ground. Else a plain clear and draw.
+    const auto clear = [&f](GLbitfield what) {
+        gl::ClearColor(f.camera.clearColor.x, f.camera.clearColor.y, f.camera.clearColor.z, 1.0f);
+        gl::Clear(what);
+    };
+    bool copied = false;
+    if (f.cacheStill && still.usable && PrepareStillLayer(f.width, f.height)) {
+        if (!StillLayerCurrent(f, viewProj, stillFirst, stillCount)) {
+            gl::BindFramebuffer(GL_FRAMEBUFFER, still.framebuffer);
+            clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            DrawStill(f, viewProj, stillFirst, false);
+            stats->stillLayerRedrawn = true;
+            still.valid = true;
+        }
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, still.framebuffer);
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl::BlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        copied = gl::GetError() == GL_NO_ERROR;
+        if (copied) {
+            stats->drawCalls++;  // the copy
+            clear(GL_DEPTH_BUFFER_BIT);
+            DrawStill(f, viewProj, stillFirst, true);
+        } else {
+            // The target refuses the copy: draw the still parts every frame.
+            still.usable = false;
+            still.Release();
+        }
+    }
+    if (!copied) {
+        clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawStill(f, viewProj, stillFirst, false);
+    }
 
     // Opaque models.
+    UseMeshProgram(f, viewProj);
     for (size_t i = 0; i < f.opaque.size(); ++i)
         DrawInstances(f.opaque[i].mesh, offsets[i], f.opaque[i].instances.size());
 
@@ -459,14 +624,18 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
         for (size_t i = 0; i < f.outlines.size(); ++i)
             DrawInstances(f.outlines[i].mesh, offsets[f.opaque.size() + i], f.outlines[i].instances.size());
         gl::CullFace(GL_BACK);
-        gl::UseProgram(meshProgram);
     }
 
     // Blended: soft shadows first (they lie on the ground), then far to near.
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
-    DrawInstances(ModelLibrary::ShadowBlobMesh(), shadowFirst, f.shadows.size());
+    if (!f.shadows.empty()) {
+        gl::UseProgram(shadowProgram);
+        gl::UniformMatrix4fv(shadowViewProj, 1, GL_FALSE, &viewProj[0][0]);
+        DrawInstances(ModelLibrary::ShadowBlobMesh(), shadowFirst, f.shadows.size());
+    }
+    UseMeshProgram(f, viewProj);
     size_t i = 0;
     while (i < f.transparent.size()) {
         size_t j = i + 1;
@@ -622,6 +791,10 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error) {
     }
     r->_gles = std::strstr(version, "OpenGL ES") != nullptr;
     r->_description = std::string(version) + " / " + (device ? device : "unknown device");
+    r->_software = IsSoftwareRasteriser(device ? device : "");
+    GLint sampleBuffers = 0;
+    gl::GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    r->_multisampled = sampleBuffers > 0;
     r->_impl = std::make_unique<Impl>();
     r->_impl->stats = &r->_stats;
     r->_impl->context = SDL_GL_GetCurrentContext();
@@ -642,8 +815,6 @@ void GLRenderer::Draw(const RenderFrame& f) {
     gl::Viewport(0, 0, f.width, f.height);
     gl::DepthMask(GL_TRUE);
     gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl::ClearColor(f.camera.clearColor.x, f.camera.clearColor.y, f.camera.clearColor.z, 1.0f);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LEQUAL);
     gl::Enable(GL_CULL_FACE);

@@ -30,6 +30,10 @@ public:
     // "OpenGL 4.5 (Core Profile) Mesa … / llvmpipe"
     [[nodiscard]] const std::string& description() const noexcept { return _description; }
     [[nodiscard]] bool isGles() const noexcept { return _gles; }
+    // Drawn by the CPU (Mesa's llvmpipe, softpipe or swrast and the like).
+    [[nodiscard]] bool isSoftware() const noexcept { return _software; }
+    // The target has more than one sample a pixel.
+    [[nodiscard]] bool multisampled() const noexcept { return _multisampled; }
 
 private:
     GLRenderer() = default;
@@ -37,6 +41,8 @@ private:
     std::unique_ptr<Impl> _impl;
     std::string _description;
     bool _gles = false;
+    bool _software = false;
+    bool _multisampled = false;
     int _lastWidth = 0, _lastHeight = 0;
 };
 

@@ -27,6 +27,9 @@ struct MeshData {
     std::vector<uint32_t> indices;
     Vector3 boundsMin{0, 0, 0};
     Vector3 boundsMax{0, 0, 0};
+
+    // Lies flat (ground, road, markings): nothing is ever drawn behind it.
+    [[nodiscard]] bool flat() const noexcept { return boundsMax.y - boundsMin.y < 0.05f; }
 };
 
 class MeshBuilder {

@@ -60,6 +60,8 @@ public:
     Ref<Outline> cachedOutline;
     bool lookupsDone = false;
     int registryIndex = -1;  // slot in the RenderSystem's list, -1 when not drawn
+    Matrix4 lastWorld{0.0f};  // where it was drawn last frame
+    int stillFrames = 0;      // frames in a row drawn at the same place
 
 protected:
     void OnEnable() override;

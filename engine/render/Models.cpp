@@ -1,5 +1,6 @@
 #include "engine/render/Models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -288,6 +289,99 @@ void BuildRiderBody(MeshBuilder& b) {
     b.Box({-0.34f, -0.5f, 0.22f}, {0.18f, 0.12f, 0.26f});
 }
 
+// ---- low detail ------------------------------------------------------------------
+// The same silhouettes and colours in a box or two a part, pivots unchanged.
+
+// Legs are open square prisms: their ends never show.
+void LowLeg(MeshBuilder& b) {
+    b.SetColor(kCloth);
+    b.Cylinder({0, -0.72f, 0.01f}, 0.15f, 0.14f, 0.72f, 4, false);
+}
+
+void LowArm(MeshBuilder& b) {
+    b.SetColor(kCloth, 1);
+    b.Box({0, -0.28f, 0}, {0.15f, 0.56f, 0.15f});
+}
+
+void LowSwordArm(MeshBuilder& b) {
+    LowArm(b);
+    b.SetColor(kMetal);
+    b.Box({0, -0.54f, 0.45f}, {0.07f, 0.04f, 0.85f});
+}
+
+void LowShieldArm(MeshBuilder& b) {
+    b.SetColor(kWhite, 1);
+    b.Box({-0.11f, -0.36f, 0.1f}, {0.07f, 0.62f, 0.52f});
+}
+
+void LowBowArm(MeshBuilder& b) {
+    LowArm(b);
+    b.SetColor(kDarkWood);
+    b.Box({0, -0.5f, 0}, {0.05f, 0.06f, 1.1f});
+}
+
+void LowStaffArm(MeshBuilder& b) {
+    b.SetColor(kCloth, 1);
+    b.Box({0, -0.28f, 0}, {0.19f, 0.56f, 0.19f});
+    b.SetColor(kWood);
+    b.Box({0, -0.42f, 0.07f}, {0.06f, 1.55f, 0.06f});
+    b.SetColor({0.55f, 0.95f, 1.0f});
+    b.Box({0, 0.45f, 0.07f}, {0.18f, 0.18f, 0.18f});
+}
+
+void LowTorso(MeshBuilder& b, float width) {
+    b.SetColor(kWhite, 1);
+    b.Box({0, 0.3f, 0}, {width, 0.62f, 0.34f});
+}
+
+void LowHelmetHead(MeshBuilder& b) {
+    b.SetColor(kSkin);
+    b.Box({0, 0.15f, 0}, {0.3f, 0.3f, 0.3f});
+    b.SetColor(kMetal);
+    b.Cylinder({0, 0.24f, 0}, 0.2f, 0.0f, 0.26f, 4, false);
+}
+
+void LowHoodHead(MeshBuilder& b) {
+    b.SetColor(kSkin);
+    b.Box({0, 0.15f, 0.01f}, {0.28f, 0.3f, 0.28f});
+    b.SetColor(kWhite, 1);
+    b.Box({0, 0.26f, -0.04f}, {0.34f, 0.22f, 0.32f});
+}
+
+void LowMageHead(MeshBuilder& b) {
+    b.SetColor(kSkin);
+    b.Box({0, 0.15f, 0}, {0.28f, 0.3f, 0.28f});
+    b.SetColor(kWhite, 1);
+    b.Cylinder({0, 0.28f, 0}, 0.3f, 0.0f, 0.62f, 4, false);
+}
+
+void LowMageRobe(MeshBuilder& b) {
+    b.SetColor(kWhite, 1);
+    b.Cylinder({0, 0.0f, 0}, 0.4f, 0.27f, 0.82f, 6, false);
+}
+
+void LowMageTorso(MeshBuilder& b) {
+    b.SetColor(kWhite, 1);
+    b.Box({0, 0.3f, 0}, {0.5f, 0.6f, 0.46f});
+}
+
+void LowHorse(MeshBuilder& b) {
+    b.SetColor(kHorse);
+    b.Box({0, 1.05f, 0.05f}, {0.5f, 0.5f, 1.4f});
+    Beam(b, {0, 1.2f, 0.6f}, {0, 1.85f, 1.1f}, 0.28f, 0.32f);  // neck and head
+}
+
+void LowHorseLeg(MeshBuilder& b) {
+    b.SetColor(kHorse);
+    b.Cylinder({0, -0.8f, 0}, 0.11f, 0.11f, 0.8f, 4, false);
+}
+
+void LowRider(MeshBuilder& b) {
+    // Tunic and legs astride in one faction-coloured block, over the saddle.
+    b.SetColor(kWhite, 1);
+    b.Box({0, 0.16f, 0}, {0.56f, 0.8f, 0.5f});
+}
+
 // ---- buildings ------------------------------------------------------------------
 
 void Battlements(MeshBuilder& b, const Vector3& from, const Vector3& to, int count, float y) {
@@ -425,6 +519,11 @@ void BuildField(MeshBuilder& b) {
     // A dirt road between the castles.
     b.SetColor(kDirt);
     b.Quad({-1.4f, 0.012f, halfL}, {1.4f, 0.012f, halfL}, {1.4f, 0.012f, -halfL}, {-1.4f, 0.012f, -halfL});
+}
+
+// What stands on the field's ground: walls, trees and rocks.
+void BuildFieldSurround(MeshBuilder& b) {
+    const float halfW = 11.0f, halfL = 23.0f;
     // Low stone walls along both sides.
     for (float x : {-halfW - 0.3f, halfW + 0.3f}) {
         b.SetColor(kDarkStone);
@@ -470,59 +569,69 @@ void BuildMagicBolt(MeshBuilder& b) {
 }
 
 void Library::Build() {
-    const int leg = AddMesh(BuildLeg);
-    const int armPlain = AddMesh([](MeshBuilder& b) { BuildArm(b); });
-    const int armSword = AddMesh(BuildSwordArm);
-    const int armShield = AddMesh(BuildShieldArm);
+    // Unit parts come in pairs: the full mesh and its low-detail form.
+    struct Pair {
+        int full, low;
+    };
+    auto pair = [&](const std::function<void(MeshBuilder&)>& full, const std::function<void(MeshBuilder&)>& low) {
+        const int f = AddMesh(full);
+        return Pair{f, AddMesh(low)};
+    };
+    auto part = [](Model& m, Pair p, PartRole role, Vector3 pivot) { m.parts.push_back({p.full, role, pivot, p.low}); };
+    const Pair leg = pair(BuildLeg, LowLeg);
+    const Pair armPlain = pair([](MeshBuilder& b) { BuildArm(b); }, LowArm);
+    const Pair armSword = pair(BuildSwordArm, LowSwordArm);
+    const Pair armShield = pair(BuildShieldArm, LowShieldArm);
+    const Pair warriorHead = pair(BuildWarriorHead, LowHelmetHead);
 
     auto humanoidLegs = [&](Model& m) {
-        m.parts.push_back({leg, PartRole::LegLeft, {-0.14f, 0.72f, 0}});
-        m.parts.push_back({leg, PartRole::LegRight, {0.14f, 0.72f, 0}});
+        part(m, leg, PartRole::LegLeft, {-0.14f, 0.72f, 0});
+        part(m, leg, PartRole::LegRight, {0.14f, 0.72f, 0});
     };
     {
         Model& m = AddModel("warrior");
         m.style = PoseStyle::Melee;
         m.shadowRadius = 0.55f;
         humanoidLegs(m);
-        m.parts.push_back({AddMesh(BuildWarriorTorso), PartRole::Body, {0, 0.72f, 0}});
-        m.parts.push_back({AddMesh(BuildWarriorHead), PartRole::Head, {0, 1.32f, 0}});
-        m.parts.push_back({armSword, PartRole::ArmRight, {0.37f, 1.26f, 0}});
-        m.parts.push_back({armShield, PartRole::ArmLeft, {-0.37f, 1.26f, 0}});
+        part(m, pair(BuildWarriorTorso, [](MeshBuilder& b) { LowTorso(b, 0.58f); }), PartRole::Body, {0, 0.72f, 0});
+        part(m, warriorHead, PartRole::Head, {0, 1.32f, 0});
+        part(m, armSword, PartRole::ArmRight, {0.37f, 1.26f, 0});
+        part(m, armShield, PartRole::ArmLeft, {-0.37f, 1.26f, 0});
     }
     {
         Model& m = AddModel("archer");
         m.style = PoseStyle::Archer;
         m.shadowRadius = 0.5f;
         humanoidLegs(m);
-        m.parts.push_back({AddMesh(BuildArcherTorso), PartRole::Body, {0, 0.72f, 0}});
-        m.parts.push_back({AddMesh(BuildArcherHead), PartRole::Head, {0, 1.32f, 0}});
-        m.parts.push_back({armPlain, PartRole::ArmRight, {0.34f, 1.26f, 0}});
-        m.parts.push_back({AddMesh(BuildBowArm), PartRole::ArmLeft, {-0.34f, 1.26f, 0}});
+        part(m, pair(BuildArcherTorso, [](MeshBuilder& b) { LowTorso(b, 0.5f); }), PartRole::Body, {0, 0.72f, 0});
+        part(m, pair(BuildArcherHead, LowHoodHead), PartRole::Head, {0, 1.32f, 0});
+        part(m, armPlain, PartRole::ArmRight, {0.34f, 1.26f, 0});
+        part(m, pair(BuildBowArm, LowBowArm), PartRole::ArmLeft, {-0.34f, 1.26f, 0});
     }
     {
         Model& m = AddModel("mage");
         m.style = PoseStyle::Mage;
         m.shadowRadius = 0.55f;
-        m.parts.push_back({AddMesh(BuildMageRobe), PartRole::Static, {0, 0, 0}});
-        m.parts.push_back({AddMesh(BuildMageTorso), PartRole::Body, {0, 0.78f, 0}});
-        m.parts.push_back({AddMesh(BuildMageHead), PartRole::Head, {0, 1.36f, 0}});
-        m.parts.push_back({AddMesh(BuildStaffArm), PartRole::ArmRight, {0.32f, 1.28f, 0}});
-        m.parts.push_back({armPlain, PartRole::ArmLeft, {-0.32f, 1.28f, 0}});
+        part(m, pair(BuildMageRobe, LowMageRobe), PartRole::Static, {0, 0, 0});
+        part(m, pair(BuildMageTorso, LowMageTorso), PartRole::Body, {0, 0.78f, 0});
+        part(m, pair(BuildMageHead, LowMageHead), PartRole::Head, {0, 1.36f, 0});
+        part(m, pair(BuildStaffArm, LowStaffArm), PartRole::ArmRight, {0.32f, 1.28f, 0});
+        part(m, armPlain, PartRole::ArmLeft, {-0.32f, 1.28f, 0});
     }
     {
         Model& m = AddModel("cavalry");
         m.style = PoseStyle::Rider;
         m.shadowRadius = 0.85f;
-        const int horseLeg = AddMesh(BuildHorseLeg);
-        m.parts.push_back({AddMesh(BuildHorse), PartRole::Mount, {0, 0, 0}});
-        m.parts.push_back({horseLeg, PartRole::FrontLegLeft, {-0.17f, 0.84f, 0.5f}});
-        m.parts.push_back({horseLeg, PartRole::FrontLegRight, {0.17f, 0.84f, 0.5f}});
-        m.parts.push_back({horseLeg, PartRole::HindLegLeft, {-0.17f, 0.84f, -0.5f}});
-        m.parts.push_back({horseLeg, PartRole::HindLegRight, {0.17f, 0.84f, -0.5f}});
-        m.parts.push_back({AddMesh(BuildRiderBody), PartRole::Body, {0, 1.42f, -0.08f}});
-        m.parts.push_back({AddMesh(BuildWarriorHead), PartRole::Head, {0, 1.98f, -0.08f}});
-        m.parts.push_back({armSword, PartRole::ArmRight, {0.35f, 1.92f, -0.08f}});
-        m.parts.push_back({armShield, PartRole::ArmLeft, {-0.35f, 1.92f, -0.08f}});
+        const Pair horseLeg = pair(BuildHorseLeg, LowHorseLeg);
+        part(m, pair(BuildHorse, LowHorse), PartRole::Mount, {0, 0, 0});
+        part(m, horseLeg, PartRole::FrontLegLeft, {-0.17f, 0.84f, 0.5f});
+        part(m, horseLeg, PartRole::FrontLegRight, {0.17f, 0.84f, 0.5f});
+        part(m, horseLeg, PartRole::HindLegLeft, {-0.17f, 0.84f, -0.5f});
+        part(m, horseLeg, PartRole::HindLegRight, {0.17f, 0.84f, -0.5f});
+        part(m, pair(BuildRiderBody, LowRider), PartRole::Body, {0, 1.42f, -0.08f});
+        part(m, warriorHead, PartRole::Head, {0, 1.98f, -0.08f});
+        part(m, armSword, PartRole::ArmRight, {0.35f, 1.92f, -0.08f});
+        part(m, armShield, PartRole::ArmLeft, {-0.35f, 1.92f, -0.08f});
     }
     const int flagCloth = AddMesh(BuildFlagCloth);
     {
@@ -547,7 +656,11 @@ void Library::Build() {
     AddModel("gate_door_right")
         .parts.push_back({AddMesh([](MeshBuilder& b) { BuildDoor(b, -1); }), PartRole::Static, {0, 0, 0}});
     AddModel("obstacle").parts.push_back({AddMesh(BuildObstacle), PartRole::Static, {0, 0, 0}});
-    AddModel("field").parts.push_back({AddMesh(BuildField), PartRole::Static, {0, 0, 0}});
+    {
+        Model& m = AddModel("field");
+        m.parts.push_back({AddMesh(BuildField), PartRole::Static, {0, 0, 0}});
+        m.parts.push_back({AddMesh(BuildFieldSurround), PartRole::Static, {0, 0, 0}});
+    }
     AddModel("ground").parts.push_back(
         {AddMesh([](MeshBuilder& b) { BuildFlatQuad(b, kGrass, 0); }), PartRole::Static, {0, 0, 0}});
     {
@@ -611,6 +724,10 @@ void Library::Build() {
         b.SetColor(kShadowBlack);
         b.Disc({0, 0.02f, 0}, 1.0f, 16);
     });
+    for (Model& m : models) {
+        for (const ModelPart& p : m.parts)
+            m.height = std::max(m.height, p.pivot.y + meshes[static_cast<size_t>(p.mesh)].boundsMax.y);
+    }
 }
 
 const Library& Lib() {

@@ -12,6 +12,9 @@
 //   gate_door_left, gate_door_right, obstacle, warrior, archer, mage,
 //   cavalry, arrow, magic_bolt, shadow, cube, sphere, quad, flag
 // Units face +Z and stand on y = 0, about 1.8 units tall (cavalry 2.4).
+// Every unit part also has a low-detail mesh of a few boxes (about 100
+// triangles a unit) for units a few dozen pixels tall, where the full
+// 400-600 triangles would be a triangle or less a pixel.
 // The field is 22 × 46 units centred on the origin; castles are about
 // 6 × 4 units and 4.5 tall; area quads and `ground` are 1 × 1, scaled by
 // their transform.
@@ -48,6 +51,7 @@ struct ModelPart {
     int mesh = -1;
     PartRole role = PartRole::Static;
     Vector3 pivot{0, 0, 0};
+    int lowDetailMesh = -1;  // the same part in a dozen or two triangles, for units seen small; -1 = `mesh`
 };
 
 struct Model {
@@ -58,6 +62,14 @@ struct Model {
     float baseAlpha = 1.0f;     // multiplies the material's alpha
     float emission = 0.0f;      // share of unlit colour, 0..1
     float shadowRadius = 0.0f;  // soft ground shadow under it; 0 = none
+    float height = 0.0f;        // top of its meshes at rest, for its size on screen
+
+    // Units (posed models) are the only ones with a low-detail form.
+    [[nodiscard]] bool hasLowDetail() const noexcept { return style != PoseStyle::None; }
+    [[nodiscard]] int MeshOf(size_t part, bool lowDetail) const noexcept {
+        const ModelPart& p = parts[part];
+        return lowDetail && p.lowDetailMesh >= 0 ? p.lowDetailMesh : p.mesh;
+    }
 };
 
 class ModelLibrary {

@@ -60,6 +60,11 @@ struct RenderFrame {
     CameraView camera;
     LightSettings light;
     // Indexed by mesh id; empty batches draw nothing.
+    // Opaque parts that have stood still for a few frames (the field, castles,
+    // gates): the renderer may keep them in a cached layer and redraw that
+    // only when they, the camera or the light change.
+    std::vector<MeshBatch> still;
+    bool cacheStill = false;  // keep `still` in the cached layer (else drawn like the rest)
     std::vector<MeshBatch> opaque;
     std::vector<MeshBatch> outlines;               // instances' color is the outline colour, params.x its width
     std::vector<TransparentInstance> transparent;  // sorted far to near
@@ -68,6 +73,7 @@ struct RenderFrame {
     const UIDrawList* ui = nullptr;
 
     void Clear() {
+        for (auto& b : still) b.instances.clear();
         for (auto& b : opaque) b.instances.clear();
         for (auto& b : outlines) b.instances.clear();
         transparent.clear();
@@ -84,6 +90,7 @@ struct FrameStats {
     int64_t triangles = 0;
     int particles = 0;
     int uiQuads = 0;
+    bool stillLayerRedrawn = false;  // the cached layer of still parts was drawn again this frame
 };
 
 }  // namespace Engine

@@ -98,6 +98,7 @@ void RenderSystem::Gather(RenderFrame& frame) {
     frame.width = Screen::width();
     frame.height = Screen::height();
     frame.light = settings.light;
+    frame.cacheStill = settings.cacheStillLayer;
     const float aspect = static_cast<float>(frame.width) / static_cast<float>(std::max(1, frame.height));
     if (Camera* cam = Camera::main()) {
         frame.camera.view = cam->WorldToCameraMatrix();
@@ -114,9 +115,12 @@ void RenderSystem::Gather(RenderFrame& frame) {
     if (frame.opaque.size() < static_cast<size_t>(ModelLibrary::MeshCount())) {
         frame.opaque.resize(static_cast<size_t>(ModelLibrary::MeshCount()));
         frame.outlines.resize(frame.opaque.size());
+        frame.still.resize(frame.opaque.size());
         for (size_t i = 0; i < frame.opaque.size(); ++i)
-            frame.opaque[i].mesh = frame.outlines[i].mesh = static_cast<int>(i);
+            frame.opaque[i].mesh = frame.outlines[i].mesh = frame.still[i].mesh = static_cast<int>(i);
     }
+    _viewProj = frame.camera.projection * frame.camera.view;
+    _pixelsPerUnit = 0.5f * static_cast<float>(frame.height) * frame.camera.projection[1][1];
 
     _timings.renderers = 0;
     for (size_t i = 0; i < _renderers.size(); ++i) GatherRenderer(*_renderers[i], frame);
@@ -159,12 +163,22 @@ void RenderSystem::GatherRenderer(MeshRenderer& r, RenderFrame& frame) {
     const Outline* outline = r.cachedOutline.Get();
     const bool outlined = outline && outline->isEnabledInScene() && outline->frontEnabled && outline->width > 0;
 
+    // Still: an unposed, unblended, unoutlined model drawn at the same place
+    // for a few frames; flying arrows never are, a gate that stops is soon.
+    r.stillFrames = world == r.lastWorld ? r.stillFrames + 1 : 0;
+    r.lastWorld = world;
+    const bool still = model->style == PoseStyle::None && !model->transparent && !outlined &&
+                       r.stillFrames >= settings.stillAfterFrames;
+    const bool lowDetail = model->hasLowDetail() && ScreenHeight(*model, world) < settings.lowDetailBelowPixels;
+
     for (size_t p = 0; p < model->parts.size(); ++p) {
         MeshInstance inst = base;
         inst.model = world * _parts[p];
-        const int mesh = model->parts[p].mesh;
+        const int mesh = model->MeshOf(p, lowDetail);
         if (model->transparent) {
             frame.transparent.push_back({mesh, 0, inst});
+        } else if (still && model->parts[p].role == PartRole::Static) {
+            frame.still[static_cast<size_t>(mesh)].instances.push_back(inst);
         } else {
             frame.opaque[static_cast<size_t>(mesh)].instances.push_back(inst);
             if (outlined) {
@@ -178,6 +192,12 @@ void RenderSystem::GatherRenderer(MeshRenderer& r, RenderFrame& frame) {
     if (r.castShadows && !model->transparent && model->shadowRadius > 0 && settings.drawShadows)
         AddShadow(*model, world, frame);
     ++_timings.renderers;
+}
+
+float RenderSystem::ScreenHeight(const Model& model, const Matrix4& world) const {
+    const float w = (_viewProj * world[3]).w;
+    if (w <= 1e-3f) return 0;  // at or behind the eye
+    return model.height * glm::length(Vector3(world[1])) * _pixelsPerUnit / w;
 }
 
 void RenderSystem::AddShadow(const Model& model, const Matrix4& world, RenderFrame& frame) const {

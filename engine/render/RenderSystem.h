@@ -34,6 +34,16 @@ struct RenderSettings {
     float groundHeight = 0;     // world y of the ground the soft shadows fall on
     float shadowAlpha = 0.32f;  // darkness of a soft shadow, 0..1
     bool drawShadows = true;
+    // Units shorter than this on screen are drawn with their low-detail meshes.
+    float lowDetailBelowPixels = 130;
+    // Keep the still parts (field, castles, gates) in a cached layer that is
+    // copied into each frame and redrawn only when they, the camera or the
+    // light change. Off by default: on the software rasteriser the copy and
+    // the castles' depth cost as much as drawing the vertex-lit field (about
+    // 2 ms at 720 x 1280); worth it where the still scene is dearer to draw.
+    bool cacheStillLayer = false;
+    // Frames a model must stand still before it counts as still.
+    int stillAfterFrames = 3;
 };
 
 // Time spent by the last frame, for the performance monitor and benches.
@@ -76,12 +86,16 @@ private:
     void GatherRenderer(MeshRenderer& r, RenderFrame& frame);
     [[nodiscard]] Color AccentFor(const GameObject& object, const Color& fallback) const;
     void AddShadow(const Model& model, const Matrix4& world, RenderFrame& frame) const;
+    // Pixels from its feet to the top of its head at rest, seen from the frame's camera.
+    [[nodiscard]] float ScreenHeight(const Model& model, const Matrix4& world) const;
 
     std::unique_ptr<Renderer> _renderer;
     std::vector<MeshRenderer*> _renderers;
     RenderFrame _frame;
     RenderTimings _timings;
     std::vector<Matrix4> _parts;  // pose scratch
+    Matrix4 _viewProj{1.0f};      // of the frame being gathered
+    float _pixelsPerUnit = 0;     // screen pixels of one world unit at view depth 1
     bool _reportedNoCamera = false;
 };
 

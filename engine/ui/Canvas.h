@@ -23,6 +23,7 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Rect.h"
@@ -44,6 +45,14 @@ public:
     bool pixelPerfect = false;         // kept for content; has no effect
     bool worldSpaceRaycasts = false;   // world-space roots: take the pointer through the main camera
                                        // (off by default, so health bars never steal a unit's press)
+    // Nested canvases: lay the tree out again only when MarkChanged was called
+    // or the canvas's own Transform or rectangle, or what it hangs from,
+    // changed; else the last layout is reused. For many small panels whose
+    // insides seldom change (health bars): whoever changes what is inside
+    // (a child's transform, rectangle, activity) calls MarkChanged. A tree
+    // with layout groups, fitters, safe areas or selectables is laid out
+    // every time all the same (they act in the layout pass).
+    bool layoutOnChange = false;
 
     // ---- state --------------------------------------------------------------------
     [[nodiscard]] bool isTopLevel() const;
@@ -63,6 +72,10 @@ public:
     // Root overlay canvases cover the screen: sets the RectTransform and Transform.
     void FitToScreen(Vector2 screenSize);
     void SetHierarchyOrder(int order) noexcept { _hierarchyOrder = order; }
+    // Something inside changed: the next layout pass lays this canvas out again.
+    void MarkChanged() noexcept { _changed = true; }
+    // Read and cleared by the layout pass.
+    [[nodiscard]] bool TakeChanged() noexcept { return std::exchange(_changed, false); }
 
 protected:
     void OnEnable() override;
@@ -71,6 +84,7 @@ protected:
 private:
     float _scaleFactor = 1.0f;
     int _hierarchyOrder = 0;
+    bool _changed = true;
 };
 
 // The nearest Canvas on the object or its parents (nullptr when none).

@@ -244,16 +244,22 @@ std::vector<Def> Definitions() {
     return d;
 }
 
+constexpr int kAtlasSize = 1024;
+
 struct Atlas {
     int texture = -1;
     std::map<std::string, SpriteInfo, std::less<>> sprites;
     SpriteInfo white;
+    std::vector<std::pair<int, int>> origins;  // top-left pixel of each definition
+    bool painted = false;
 };
 
+// Where every sprite lies: cheap, and all that layout needs. The pixels are
+// painted apart (Paint), for whoever draws them.
 Atlas& Build() {
     static Atlas atlas;
     if (atlas.texture >= 0) return atlas;
-    constexpr int kSize = 1024, kPad = 2;
+    constexpr int kSize = kAtlasSize, kPad = 2;
     UITexture& tex = UITextures::Create("sprites", kSize, kSize);
     atlas.texture = tex.id;
     int x = kPad, y = kPad, rowHeight = 0;
@@ -264,17 +270,7 @@ Atlas& Build() {
             rowHeight = 0;
         }
         assert(y + def.height + kPad <= kSize && "sprite atlas full: make it larger");
-        const float ppu = float(std::max(def.width, def.height));
-        for (int py = 0; py < def.height; ++py)
-            for (int px = 0; px < def.width; ++px) {
-                // Unit coordinates, y up; non-square sprites keep square units.
-                V p((float(px) + 0.5f) / float(def.width), 1.0f - (float(py) + 0.5f) / float(def.height));
-                Pixel pix = def.fn(p, ppu);
-                const uint8_t grey = static_cast<uint8_t>(std::lround(std::clamp(pix.shade, 0.0f, 1.0f) * 255.0f));
-                uint8_t* dst = &tex.pixels[(static_cast<size_t>(y + py) * kSize + static_cast<size_t>(x + px)) * 4];
-                dst[0] = dst[1] = dst[2] = grey;
-                dst[3] = static_cast<uint8_t>(std::lround(std::clamp(pix.alpha, 0.0f, 1.0f) * 255.0f));
-            }
+        atlas.origins.emplace_back(x, y);
         SpriteInfo info;
         info.name = def.name;
         info.width = def.width;
@@ -302,6 +298,31 @@ const SpriteInfo* Sprites::Find(std::string_view name) {
 }
 
 const SpriteInfo& Sprites::White() { return Build().white; }
+
+void Sprites::Paint() {
+    Atlas& atlas = Build();
+    if (atlas.painted) return;
+    atlas.painted = true;
+    UITexture& tex = *UITextures::Edit(atlas.texture);
+    const std::vector<Def>& defs = Definitions();
+    for (size_t d = 0; d < defs.size(); ++d) {
+        const Def& def = defs[d];
+        const auto [x, y] = atlas.origins[d];
+        const float ppu = float(std::max(def.width, def.height));
+        for (int py = 0; py < def.height; ++py)
+            for (int px = 0; px < def.width; ++px) {
+                // Unit coordinates, y up; non-square sprites keep square units.
+                V p((float(px) + 0.5f) / float(def.width), 1.0f - (float(py) + 0.5f) / float(def.height));
+                Pixel pix = def.fn(p, ppu);
+                const uint8_t grey = static_cast<uint8_t>(std::lround(std::clamp(pix.shade, 0.0f, 1.0f) * 255.0f));
+                uint8_t* dst =
+                    &tex.pixels[(static_cast<size_t>(y + py) * kAtlasSize + static_cast<size_t>(x + px)) * 4];
+                dst[0] = dst[1] = dst[2] = grey;
+                dst[3] = static_cast<uint8_t>(std::lround(std::clamp(pix.alpha, 0.0f, 1.0f) * 255.0f));
+            }
+    }
+    ++tex.version;
+}
 
 std::vector<std::string> Sprites::Names() {
     std::vector<std::string> out;

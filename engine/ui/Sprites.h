@@ -9,7 +9,9 @@
 // "ArrowRight", "ArrowUp", "ArrowDown", "Hand", "Gear", "Check", "Cross",
 // "Shield", "Lightning", "Plus", "Minus", "Trophy", "Skull".
 //
-// Names are case-sensitive. The atlas is built once, on first use.
+// Names are case-sensitive. Where each sprite lies in the atlas is worked out
+// once, on first use (cheap); its pixels are painted by Paint, which a
+// renderer calls when it starts, so neither headless runs nor play pay for it.
 #pragma once
 
 #include <memory>
@@ -40,8 +42,10 @@ public:
     [[nodiscard]] static const SpriteInfo* Find(std::string_view name);
     [[nodiscard]] static const SpriteInfo& White();
     [[nodiscard]] static std::vector<std::string> Names();
-    // Texture id of the atlas (builds it on first call).
+    // Texture id of the atlas (lays it out on first call; see Paint).
     [[nodiscard]] static int AtlasTexture();
+    // Paints the atlas's pixels, once; until then they are transparent.
+    static void Paint();
     // The texture a sprite samples: its own, or the atlas.
     [[nodiscard]] static int TextureOf(const SpriteInfo& sprite);
     // A sprite over `texture`'s pixels from `(x, y)` (top-left origin), `width`

@@ -121,6 +121,7 @@ BK_REGISTER_TYPE(RectTransform, "RectTransform") {
 
 BK_REGISTER_TYPE(Canvas, "Canvas") {
     t.Field("renderMode", &Canvas::renderMode)
+        .Field("layoutOnChange", &Canvas::layoutOnChange)
         .Field("sortingOrder", &Canvas::sortingOrder)
         .Field("overrideSorting", &Canvas::overrideSorting)
         .Field("referenceResolution", &Canvas::referenceResolution, Range{1, 1e5}, "pixels")

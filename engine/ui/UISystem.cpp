@@ -38,7 +38,10 @@ void UISystem::RegisterCanvas(Canvas* canvas) {
     if (std::find(_canvases.begin(), _canvases.end(), canvas) == _canvases.end()) _canvases.push_back(canvas);
 }
 
-void UISystem::UnregisterCanvas(Canvas* canvas) { std::erase(_canvases, canvas); }
+void UISystem::UnregisterCanvas(Canvas* canvas) {
+    std::erase(_canvases, canvas);
+    _memos.erase(canvas);
+}
 
 void UISystem::Run(FrameStep step) {
     if (step == FrameStep::RoutePointer) {
@@ -178,6 +181,23 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
             ctx.blocksRaycasts = ctx.blocksRaycasts && k.group->blocksRaycasts;
         }
     }
+    // A canvas laid out on change: reuse its last layout, or record this one.
+    LayoutMemo* const outerRecording = _recording;
+    LayoutMemo* recording = nullptr;
+    if (k.canvas && k.canvas->layoutOnChange && k.canvas->enabled() && k.canvas != ctx.root && !_recording) {
+        if (ReuseLayout(*k.canvas, rt, parentWorld, parentRect, ctx)) return;
+        recording = &_memos[k.canvas];
+        recording->valid = false;
+        recording->everyTime = false;
+        recording->rects.clear();
+        recording->entries.clear();
+        _recording = recording;
+    }
+    if (_recording) {
+        _recording->rects.emplace_back(&rt);
+        _recording->everyTime = _recording->everyTime || k.layout || k.fitter || k.safeArea || k.selectableCount > 0;
+    }
+
     if (k.safeArea && k.safeArea->enabled()) {
         const ScreenRect sa = Screen::safeArea();
         const float w = float(Screen::width()), h = float(Screen::height());
@@ -230,7 +250,10 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
     }
     if (k.layout && k.layout->enabled()) k.layout->Arrange(rect);
     for (int i = 0; i < k.graphicCount; ++i)
-        if (k.graphics[i]->enabled()) _batches[static_cast<size_t>(ctx.batch)].entries.push_back({k.graphics[i], &rt});
+        if (k.graphics[i]->enabled()) {
+            _batches[static_cast<size_t>(ctx.batch)].entries.push_back({k.graphics[i], &rt});
+            if (_recording) _recording->entries.emplace_back(k.graphics[i], &rt);
+        }
 
     const auto& children = o.children();
     for (size_t i = 0; i < children.size(); ++i) {
@@ -238,6 +261,68 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
         if (!child.activeSelf()) continue;
         Visit(child, world, &rect, ctx);
     }
+    if (recording) {
+        _recording = outerRecording;
+        Remember(*recording, rt, parentWorld, parentRect, ctx);
+        (void)k.canvas->TakeChanged();
+    }
+}
+
+void UISystem::Remember(LayoutMemo& m, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
+                        const VisitContext& ctx) const {
+    const Transform& t = rt.transform();
+    m.parentWorld = parentWorld;
+    m.hasParentRect = parentRect != nullptr;
+    m.parentRect = parentRect ? *parentRect : Rect{};
+    m.position = t.localPosition;
+    m.rotation = t.localRotation;
+    m.scale = t.localScale;
+    m.anchorMin = rt.anchorMin;
+    m.anchorMax = rt.anchorMax;
+    m.pivot = rt.pivot;
+    m.sizeOffset = rt.sizeOffset;
+    m.anchorOffset = rt.anchorOffset;
+    m.alpha = ctx.alpha;
+    m.interactable = ctx.interactable;
+    m.blocksRaycasts = ctx.blocksRaycasts;
+    m.clipped = ctx.clipped;
+    m.clip = ctx.clip;
+    m.canvas = ctx.canvas;
+    m.root = ctx.root;
+    m.valid = !m.everyTime;
+}
+
+bool UISystem::ReuseLayout(Canvas& canvas, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
+                           const VisitContext& ctx) {
+    auto it = _memos.find(&canvas);
+    if (it == _memos.end()) return false;
+    LayoutMemo& m = it->second;
+    const Transform& t = rt.transform();
+    const bool same = m.valid && !canvas.TakeChanged() && m.parentWorld == parentWorld &&
+                      m.hasParentRect == (parentRect != nullptr) && (!parentRect || m.parentRect == *parentRect) &&
+                      m.position == t.localPosition && m.rotation == t.localRotation && m.scale == t.localScale &&
+                      m.anchorMin == rt.anchorMin && m.anchorMax == rt.anchorMax && m.pivot == rt.pivot &&
+                      m.sizeOffset == rt.sizeOffset && m.anchorOffset == rt.anchorOffset && m.alpha == ctx.alpha &&
+                      m.interactable == ctx.interactable && m.blocksRaycasts == ctx.blocksRaycasts &&
+                      m.clipped == ctx.clipped && (!ctx.clipped || m.clip == ctx.clip) && m.canvas == ctx.canvas &&
+                      m.root == ctx.root;
+    if (!same) {
+        m.valid = false;
+        return false;
+    }
+    // Anything destroyed inside since: lay it out afresh.
+    for (const auto& r : m.rects)
+        if (!r) return m.valid = false;
+    for (const auto& [g, r] : m.entries)
+        if (!g || !r) return m.valid = false;
+    for (const auto& r : m.rects) {
+        RectFrameState& fs = r->mutableFrameState();
+        fs.frame = _layoutPass;
+        fs.depth = _visitCounter++;
+    }
+    auto& entries = _batches[static_cast<size_t>(ctx.batch)].entries;
+    for (const auto& [g, r] : m.entries) entries.push_back({g.Get(), r.Get()});
+    return true;
 }
 
 // ---- drawing ------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -153,7 +155,31 @@ private:
         bool worldSpace;
     };
 
+    // What laying out a layoutOnChange canvas depended on, and what it gave.
+    struct LayoutMemo {
+        bool valid = false;
+        bool everyTime = false;  // holds parts that act in the layout pass
+        Matrix4 parentWorld{1.0f};
+        bool hasParentRect = false;
+        Rect parentRect;
+        Vector3 position{0}, scale{1};
+        Quaternion rotation{1, 0, 0, 0};
+        Vector2 anchorMin{0}, anchorMax{0}, pivot{0}, sizeOffset{0}, anchorOffset{0};
+        float alpha = 1;
+        bool interactable = true, blocksRaycasts = true, clipped = false;
+        Rect clip;
+        Canvas* canvas = nullptr;
+        Canvas* root = nullptr;
+        std::vector<Ref<RectTransform>> rects;                      // visited, in order
+        std::vector<std::pair<Ref<Graphic>, Ref<RectTransform>>> entries;  // batch entries, in order
+    };
+
     void Visit(GameObject& object, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx);
+    // Reuses the memo of `canvas` when nothing it depended on changed; true when it did.
+    bool ReuseLayout(Canvas& canvas, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
+                     const VisitContext& ctx);
+    void Remember(LayoutMemo& memo, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
+                  const VisitContext& ctx) const;
     int AddBatch(Canvas* canvas, bool worldSpace, int sortingOrder);
     bool HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const;
     bool RaycastColliders(const Vector2& screen, RaycastResult& result);
@@ -172,6 +198,8 @@ private:
     }
 
     std::vector<Canvas*> _canvases;
+    std::unordered_map<const Canvas*, LayoutMemo> _memos;  // of layoutOnChange canvases, while registered
+    LayoutMemo* _recording = nullptr;                       // the memo a Visit below a canvas is filling
     std::vector<Canvas*> _roots;  // reused
     std::vector<std::vector<int>> _rootKeys;  // reused
     std::vector<Batch> _batches;  // only the first _batchCount are live

@@ -14,6 +14,8 @@ const UITexture* UITextures::Get(int id) {
     return id >= 0 && id < static_cast<int>(s.size()) ? s[static_cast<size_t>(id)].get() : nullptr;
 }
 
+UITexture* UITextures::Edit(int id) { return const_cast<UITexture*>(Get(id)); }
+
 int UITextures::Count() { return static_cast<int>(Store().size()); }
 
 UITexture& UITextures::Create(std::string name, int width, int height) {

@@ -27,6 +27,8 @@ class UITextures {
 public:
     // The texture with this id, or nullptr.
     [[nodiscard]] static const UITexture* Get(int id);
+    // The same, to fill in (bump `version` after).
+    [[nodiscard]] static UITexture* Edit(int id);
     [[nodiscard]] static int Count();
     // Makes a new texture; the returned one may be filled until first drawn.
     static UITexture& Create(std::string name, int width, int height);

@@ -20,6 +20,9 @@ struct RunStats {
     int64_t spawnedPlayerTap = 0;   // placeables made by a tap (active card)
     int64_t spawnedPlayerIdle = 0;  // placeables made by an idle timer
     int64_t spawnedOpponent = 0;
+    int64_t tapsAccepted = 0;       // presses on the placement area that asked for a unit
+    int64_t tapsRefused = 0;        // presses the battle took but that asked for none (too little mana, off the area)
+    double manaSpent = 0;           // mana taken by tapped units
     SideCounts merges;
     SideCounts blowsDealt;          // melee blows that landed
     SideCounts projectilesFired;

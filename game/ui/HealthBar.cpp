@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Fields.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/placeables/ThinkingPlaceable.h"
@@ -24,6 +25,11 @@ constexpr float kBuildingHeightFactor = 2;
 void HealthBar::Initialise(const ThinkingPlaceable& p) {
     originalHP = p.hitPoints;
     transformToFollow = p.gameObject();
+    // A battle has hundreds of bars and each changes seldom: laid out only then.
+    if (auto* canvas = GetComponent<Engine::Canvas>()) {
+        canvas->layoutOnChange = true;
+        canvas->MarkChanged();
+    }
 
     if (Engine::RectTransform* fill = bar.Get())
         if (auto* image = fill->GetComponent<Engine::Image>()) image->color = p.faction == Placeable::Faction::Player ? blue : red;
@@ -48,6 +54,7 @@ void HealthBar::SetHealth(double newHP) {
         widget->SetActive(true);
         isHidden = false;
     }
+    if (auto* canvas = GetComponent<Engine::Canvas>()) canvas->MarkChanged();
     // A bar made for a placeable with no hit points reads full once it has some
     // (x / 0 is +infinity, clamped to 1); a negative reference reads empty.
     float fraction = 0;
@@ -56,7 +63,10 @@ void HealthBar::SetHealth(double newHP) {
 }
 
 void HealthBar::Move() {
-    if (Engine::GameObject* followed = transformToFollow.Get()) transform().SetPosition(followed->transform().position());
+    Engine::GameObject* followed = transformToFollow.Get();
+    if (!followed) return;
+    const Engine::Vector3 at = followed->transform().position();
+    if (at != transform().position()) transform().SetPosition(at);
 }
 
 float HealthBar::Fraction() const {

@@ -7,6 +7,8 @@
 // health-bar registry, UIManager (UIManager.h).
 //
 // A bar refers to the followed object weakly, and stops moving once it is gone.
+// Its canvas is laid out only when the bar changes: a moved owner moves it,
+// a health update marks it changed.
 #pragma once
 
 #include "engine/core/GameObject.h"

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 
 #include "Harness.h"
+#include "engine/settings/StoredSettings.h"
+#include "game/foundations/PrefsCenter.h"
 
 namespace {
 
@@ -57,12 +59,47 @@ TEST(PlayerRun, HeadlessFramesWriteTheReportWithItsKeys) {
     ASSERT_TRUE(j.is_object()) << r.out;
     EXPECT_EQ(j["frames"], 90);
     EXPECT_NEAR(j["gameSeconds"].get<double>(), 1.5, 1e-3);
-    for (const char* key : {"wallSeconds", "scenes", "matches", "wavesWon", "spawned", "merges", "gold", "gems",
-                            "peakPlaceables", "frameUpdateMs", "errorsLogged", "storedSettings"})
+    for (const char* key : {"wallSeconds", "scenes", "matches", "wavesWon", "spawned", "taps", "mana", "merges", "gold",
+                            "gems", "peakPlaceables", "frameUpdateMs", "errorsLogged", "storedSettings"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["scenes"][0], "Boot");
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;
     EXPECT_TRUE(j["frameUpdateMs"].contains("p99"));
+}
+
+TEST(PlayerRun, ABareAutoplayRunOpensThePlayableBattleTapsAndMergesThroughThePointer) {
+    Testing::TempDir dir;
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunPlayer("--headless --autoplay --seconds 40 --seed 9 --data-dir " + dir.str() + " --report " + report.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json j = ReadJson(report);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["scenes"], nlohmann::json::array({"Boot", "TapBattle"}));
+    const int taps = j["spawned"]["player"]["tap"].get<int>();
+    EXPECT_GT(taps, 20) << "about one a second, as the mana refills";
+    EXPECT_EQ(j["taps"]["accepted"], taps) << "every accepted tap placed one warrior";
+    EXPECT_DOUBLE_EQ(j["mana"]["spent"].get<double>(), taps);
+    EXPECT_GT(j["spawned"]["player"]["idle"].get<int>(), 0);
+    EXPECT_GE(j["spawned"]["opponent"].get<int>(), 5);
+    EXPECT_GT(j["merges"]["player"].get<int>(), 0) << "it drags equal warriors onto each other";
+    EXPECT_EQ(j["errorsLogged"], 0) << r.out;
+}
+
+TEST(PlayerRun, TheAutoplayerBuysTheActiveLevelsItsGoldAffords) {
+    // Past the tutorial the wallet is topped up at start, so there is gold to spend.
+    Testing::TempDir dir;
+    Engine::StoredSettings::Open(dir.path());
+    Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(true);
+    Engine::StoredSettings::Close();
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunPlayer("--headless --autoplay --seconds 20 --seed 9 --data-dir " + dir.str() + " --report " + report.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json j = ReadJson(report);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_GT(j["gold"]["spent"].get<int64_t>(), 0);
+    EXPECT_GT(j["storedSettings"].value("InfantryActiveLevel", 1), 2) << "the warrior card, the one unlocked";
+    EXPECT_GT(j["spawned"]["player"]["tap"].get<int>(), 5) << "and it still taps the field";
+    EXPECT_EQ(j["errorsLogged"], 0) << r.out;
 }
 
 TEST(PlayerRun, BadFlagsPrintUsageAndExitTwo) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Harness.h"
+#include "PlayedReport.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
@@ -16,6 +17,8 @@
 #include "player/Play.h"
 
 namespace {
+
+using Testing::PlayedReport;
 
 // Taps over both halves of the field, the same frames in every run.
 void ScriptTaps(Engine::World&) {
@@ -26,22 +29,6 @@ void ScriptTaps(Engine::World&) {
     input.Tap({200, 900});
     input.Wait(300);
     input.Swipe({360, 500}, {380, 700}, 10);
-}
-
-// The report, less what depends on the wall clock.
-nlohmann::json PlayedReport(Player::Options options, const Player::PlayHooks& hooks) {
-    Testing::TempDir dir;
-    options.dataDir = dir.str();
-    options.reportFile = (dir.path() / "report.json").string();
-    EXPECT_EQ(Player::Play(options, hooks), 0);
-    std::ifstream in(options.reportFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json report = nlohmann::json::parse(text.str(), nullptr, false);
-    if (report.is_object())
-        for (const char* timing : {"wallSeconds", "simulatedSecondsPerWallSecond", "frameUpdateMs"}) report.erase(timing);
-    Engine::Screen::Reset();
-    return report;
 }
 
 TEST(SameBattle, TheWindowAtAnyFrameTimeAndHeadlessGiveTheSameReport) {

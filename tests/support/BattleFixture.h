@@ -15,6 +15,7 @@
 // a test changes them, so the numbers above hold at every level.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -31,6 +32,7 @@
 #include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavSurface.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -121,6 +123,10 @@ struct BattleOptions {
     bool healthBars = true;           // the registry has a bar template
     bool navigation = true;           // a navigation surface under the field
     float fixedStep = 1.0f / 60.0f;   // seconds per frame, from the first frame on
+    bool autoStart = false;           // the match starts once set-up is done
+    // Runs once the field and castles stand, before the match manager is made
+    // (other managers of the scene, content, persistent managers).
+    std::function<void(class Battle&)> beforeSetUp;
 };
 
 class Battle {
@@ -170,6 +176,7 @@ public:
         MakeTemplates();
         MakeField();
         MakeUnitStats();
+        if (options.beforeSetUp) options.beforeSetUp(*this);
         MakeManager();
         // Frame 1: the surface builds, the start routine begins; frame 2: the
         // delayed set-up ends and both castles are registered.
@@ -220,6 +227,7 @@ public:
         agent->radius = 0.4f;
         agent->acceleration = 20;
         root->AddComponent<Engine::Animator>()->SetController(FighterController(attackEvent));
+        root->AddComponent<Engine::Outline>();  // shows merge partners
         Unit* unit = root->AddComponent<Unit>();
         if (attackEvent == "FireProjectile") {
             auto muzzle = std::make_unique<Engine::GameObject>("Muzzle");
@@ -377,6 +385,7 @@ private:
         Corvalis::Scripts::Managers::GameplayManagerAuthoring::Author(
             *manager, nav, playersCastle->gameObject(), opponentsCastle ? opponentsCastle->gameObject() : nullptr, castleData,
             settings, _options.targetOpponentCastle);
+        manager->autoStart = _options.autoStart;
         managerObject->SetActive(true);
     }
 

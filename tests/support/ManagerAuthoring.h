@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/navigation/NavSurface.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/data/EconomyDataSO.h"
 #include "game/data/UpgradeMultiplicatorsSO.h"
 #include "game/effects/ParticleController.h"
@@ -28,6 +29,7 @@ struct GameplayManagerAuthoring {
         m._appearEffectPool = appearEffectPool;
         m._waveVFX = waveVFX;
     }
+    static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
 };
 
 struct UnitStatsManagerAuthoring {

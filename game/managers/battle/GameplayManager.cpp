@@ -3,10 +3,14 @@
 #include <limits>
 
 #include "engine/core/Fields.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/navigation/NavSurface.h"  // the registration refers to the authored surface
+#include "engine/input/Input.h"
+#include "engine/navigation/NavSurface.h"
+#include "engine/physics/Camera.h"
+#include "engine/physics/Physics.h"  // the registration refers to the authored surface
 #include "engine/render/MaterialTweens.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/app/RunStats.h"
@@ -14,8 +18,15 @@
 #include "game/data/PlaceableDataSO.h"
 #include "game/effects/ParticleController.h"  // the registration refers to the authored effects
 #include "game/effects/ParticlePool.h"
+#include "game/foundations/Constants.h"
+#include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
+#include "game/managers/cards/CardManager.h"
+#include "game/managers/cards/DeckManager.h"
+#include "game/managers/opponent/CPUOpponentManager.h"
+#include "game/managers/spawning/InputManager.h"
+#include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Projectile.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
@@ -71,6 +82,10 @@ Engine::Routine GameplayManager::Start() {
 }
 
 void GameplayManager::SetupManager() {
+    _inputManager = InputManager::Instance();
+    _cardManager = CardManager::Instance();
+    _spawnManager = SpawnManager::Instance();
+    _cpuOpponentManager = CPUOpponentManager::Instance();
     // The forbidden area stays invisible until a tap on it flashes it.
     if (Engine::MeshRenderer* forbidden = _forbiddenAreaRenderer.Get())
         if (Engine::Material* material = forbidden->material()) Engine::Tweens::Fade(*material, 0, 0);
@@ -84,6 +99,19 @@ void GameplayManager::SetupManager() {
 Engine::Routine GameplayManager::InitManagersDelayedRoutine() {
     // One frame, so that every manager of the scene has finished its own creation.
     co_await Engine::NextFrame();
+    // The hand and the idle timers are built once, from the player's deck: a
+    // battle opened before the deck arrived would keep an empty hand.
+    if (_cardManager) {
+        Engine::Ref<DeckManager> decks = DeckManager::Instance();
+        if (decks && !decks->IsDeckLoaded()) co_await Engine::WaitUntil([decks] { return !decks || decks->IsDeckLoaded(); });
+    }
+    if (CardManager* cards = _cardManager.Get()) cards->Init();
+    if (InputManager* input = _inputManager.Get()) input->Init();
+    if (SpawnManager* spawn = _spawnManager.Get()) spawn->Init();
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->Init();
+    // The first timer spawn comes a full cooldown after Init, so none is lost before this.
+    if (SpawnManager* spawn = _spawnManager.Get()) spawn->OnCardUsed.AddListener<&GameplayManager::UseCard>(this);
+    if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->OnCardUsed.AddListener<&GameplayManager::UseCard>(this);
 }
 
 // ---- the per-frame loop ------------------------------------------------------------------------------
@@ -106,6 +134,7 @@ bool GameplayManager::IsMergeAvailable() {
 
 void GameplayManager::ThinkAll() {
     // Deaths raised meanwhile remove entries in place; the walk keeps its place.
+    _targets.NewFrame();
     _registry.Walk([this](ThinkingPlaceable& p) { Think(p); });
 }
 
@@ -115,9 +144,11 @@ void GameplayManager::Think(ThinkingPlaceable& p) {
     switch (p.state) {
         case States::Idle: {
             if (p.targetType == PlaceableTarget::None) return;
-            ThinkingPlaceable* found = nullptr;
             const PlaceableList* candidates = GetAttackList(p.faction, p.targetType);
-            if (!FindClosestInList(p.transform().position(), candidates, found)) {
+            ThinkingPlaceable* found =
+                candidates ? _targets.FindClosest(p.transform().position(), *candidates, _registry.Stamp(candidates))
+                           : nullptr;
+            if (!found) {
                 // Once per seeker and change of its list: it asks again every frame.
                 if (_registry.IsNewMiss(p, candidates)) Engine::Log::Error("No more targets!");
                 p.SetTarget(nullptr);
@@ -216,6 +247,20 @@ void GameplayManager::RemovePlaceableFromList(ThinkingPlaceable& p) { _registry.
 // ---- queries ------------------------------------------------------------------------------------------------
 
 const GameplayManager::PlaceableList* GameplayManager::GetUnitsByFaction(Faction faction) const { return _registry.Units(faction); }
+
+Unit* GameplayManager::UnitUnderPress() {
+    if (_pressPickFrame == Engine::Time::frameCount()) return _pressPick.Get();
+    _pressPickFrame = Engine::Time::frameCount();
+    _pressPick.Reset();
+    Engine::Camera* camera = Engine::Camera::main();
+    Engine::RaycastHit hit;
+    static const int placeables = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
+    // Unit capsules are triggers.
+    if (camera && Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), hit, Engine::Physics::kInfinity,
+                                           placeables, Engine::TriggerHits::Include))
+        _pressPick = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(hit.gameObject());
+    return _pressPick.Get();
+}
 
 std::vector<Unit*> GameplayManager::GetCastedUnits(Faction faction) const {
     std::vector<Unit*> units;

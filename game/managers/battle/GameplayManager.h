@@ -30,9 +30,20 @@
 // shot still flying when a wave is cleared never touches a castle between
 // waves, and a blow whose target left the field does nothing.
 //
-// Not here yet (they come with the managers they need): the spawn outlets and
-// the other managers' set-up, the spawn effect, rewards, the end-of-wave test
-// (it needs the CPU opponent's quota), analytics, the merge highlight.
+// Set-up takes the scene's card, input, spawn and CPU managers, initialises
+// them one frame later in that order and attaches UseCard to the spawn
+// manager's and the CPU opponent's outlets. A wave is won by clearing once the
+// CPU opponent has spawned its quota and no opponent unit is left.
+//
+// Every opponent unit that leaves through the death handler, killed or merged
+// away, pays the player its gold and gems at the current wave. Once a castle
+// has fallen nothing ends the wave or the match again.
+//
+// A won wave and the start of the next are reported to analytics, as is the
+// tutorial's completion.
+//
+// Not here yet (it comes with the battle screens): the missing-manager check
+// of a full battle scene.
 #pragma once
 
 #include <memory>
@@ -44,6 +55,7 @@
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
 #include "game/managers/battle/PlaceableRegistry.h"
+#include "game/managers/battle/TargetFinder.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
@@ -53,6 +65,7 @@ template <class T>
 class TypeBuilder;
 }
 namespace Corvalis::Scripts {
+class CPUOpponentManager;
 class ParticlePool;
 class Projectile;
 }
@@ -70,9 +83,14 @@ class Unit;
 
 namespace Corvalis::Scripts::Managers {
 
+class CardManager;
+class InputManager;
+class SpawnManager;
+
 class GameplayManager final : public Utils::BaseInstance<GameplayManager> {
     // First of the fields, so that the list views below refer to a registry already built.
     PlaceableRegistry _registry{*this};
+    TargetFinder _targets;  // the loop's closest-target search over the registry's lists
 
 public:
     using Placeable = Placeables::Placeable;
@@ -137,6 +155,10 @@ public:
     void LockDrag() noexcept { _canDrag = false; }
     void UnlockDrag() noexcept { _canDrag = true; }
 
+    // The unit whose collider the primary pointer went down on this frame (the
+    // first hit on layer "Placeable"), or none. One ray a frame, however many units ask.
+    [[nodiscard]] Placeables::Unit* UnitUnderPress();
+
     // The live unit list of a side; nullptr for side None.
     [[nodiscard]] const PlaceableList* GetUnitsByFaction(Faction faction) const;
     // A new list of that side's units as units.
@@ -146,7 +168,8 @@ public:
     // The live candidate list for a seeker of side `f` with target type `t`; nullptr for target None.
     [[nodiscard]] const PlaceableList* GetAttackList(Faction f, Placeable::PlaceableTarget t) const;
     // The closest entry of `list` to `p` by squared 3D distance (the earliest on
-    // ties) in `t`; false and none for an empty or missing list.
+    // ties) in `t`; false and none for an empty or missing list. Looks at every
+    // entry; the loop makes the same choice through its TargetFinder.
     static bool FindClosestInList(const Engine::Vector3& p, const PlaceableList* list, ThinkingPlaceable*& t);
     // After the tutorial: whether this wave is the limit wave, the one that has
     // reached the wave limit. Decided at the first call in a wave and kept for
@@ -213,6 +236,12 @@ private:
     // Damage from a blow or a shot, if `target` is still on the field and alive.
     bool ApplyDamage(ThinkingPlaceable* target, double amount);
     void RebuildNavmeshNow();
+    // Wins the wave once the opponent's quota is out and its units are gone; never after the match ended or twice a wave.
+    void EndOfWaveTest();
+    // Sends every registered attacker of `gone` back to Idle, as its death would have.
+    void TellAttackers(ThinkingPlaceable& gone);
+    // The gold and gems of one opponent unit at the current wave.
+    void PayKillReward();
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
@@ -226,6 +255,11 @@ private:
     bool _targetOpponentCastle = true;                 // set the opponent's castle up as a fighter at the start
 
     // ---- live ----
+    // The scene's other managers, taken at set-up; absent ones are skipped.
+    Engine::Ref<InputManager> _inputManager;
+    Engine::Ref<CardManager> _cardManager;
+    Engine::Ref<SpawnManager> _spawnManager;
+    Engine::Ref<CPUOpponentManager> _cpuOpponentManager;
     std::unique_ptr<Data::GameplayDataSO> _fallbackSettings;  // used when no settings asset is authored
     float _currentMergeTime = 0;    // seconds towards the next merge tick
     float _disposeSinkWait = 0;     // seconds, built once at set-up
@@ -237,6 +271,8 @@ private:
     bool _isTutorialPassed = false;
     bool _canDrag = true;
     bool _isDragging = false;
+    int64_t _pressPickFrame = -1;               // the frame UnitUnderPress last cast its ray in
+    Engine::Ref<Placeables::Unit> _pressPick;   // and what it found
     int _limitDecidedInWave = 0;  // the wave IsMaxedWave last decided for; 0 = none yet
     bool _isLimitWave = false;    // its answer for that wave
 };

@@ -92,6 +92,8 @@ public:
     // True the first time `seeker` finds nothing in `list` as it stands now; false
     // again until `list` changes. For one message per seeker and change, not per frame.
     bool IsNewMiss(ThinkingPlaceable& seeker, const PlaceableList* list);
+    // The change count at `list`'s last change: equal stamps, equal list. 0 for a list not of this registry.
+    [[nodiscard]] std::uint64_t Stamp(const PlaceableList* list) const noexcept { return StampOf(list); }
 
 private:
     // A walk's place in the whole list; removals move every open cursor back past them.

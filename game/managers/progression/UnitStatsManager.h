@@ -57,6 +57,9 @@ public:
     void GetCardUnlockState(Data::CardDataSO* cardDataSo) const;
     // Stores the card's Unlocked under that unit type's key (same rule).
     void SaveCardUnlockState(const Data::CardDataSO* cardDataSo) const;
+    // Whether the card's unit type has a stored unlock flag (archer, mage,
+    // cavalry); asks without reporting, so a card widget can skip the warrior.
+    [[nodiscard]] bool HasStoredUnlockState(const Data::CardDataSO* cardDataSo) const;
 
     // The assets in use (the authored ones, else the defaults).
     [[nodiscard]] const Data::UpgradeMultiplicatorsSO& Multiplicators() const noexcept;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/ClipSynth.h"
 
 using namespace Engine;
 
@@ -45,6 +46,23 @@ INSTANTIATE_TEST_SUITE_P(AudioClips, BuiltinClip,
                                            ClipCase{ClipNames::Victory, 1.8}, ClipCase{ClipNames::Defeat, 1.8},
                                            ClipCase{ClipNames::Music, 8.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioClips, EveryBuiltinIsDeclaredAsLongAsItsSynthesizerMakesIt) {
+    // The library promises a clip's length before it is made.
+    ASSERT_EQ(ClipSynth::Builtins().size(), 7u);
+    for (const ClipSynth::Builtin& b : ClipSynth::Builtins()) {
+        EXPECT_EQ(b.synthesize().size(), ClipSynth::SampleCount(b.seconds)) << b.name;
+        ASSERT_NE(AudioClips::Find(b.name), nullptr) << b.name;
+        EXPECT_EQ(AudioClips::Find(b.name)->sampleCount(), ClipSynth::SampleCount(b.seconds)) << b.name;
+    }
+}
+
+TEST(AudioClips, MadeInTheBackgroundOnceADeviceWouldPlayThem) {
+    AudioClips::SynthesizeInBackground();
+    AudioClips::SynthesizeInBackground();  // once a process
+    AudioClips::JoinSynthesis();
+    for (const ClipSynth::Builtin& b : ClipSynth::Builtins()) EXPECT_TRUE(AudioClips::Find(b.name)->ready()) << b.name;
+}
 
 TEST(AudioClips, EverySecondOfTheMusicLoopIsAudible) {
     AudioClipPtr music = AudioClips::Find(ClipNames::Music);

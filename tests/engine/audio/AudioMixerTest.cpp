@@ -223,4 +223,35 @@ TEST(AudioMixer, AdvancingWithoutABufferFollowsTheSameTimeline) {
     EXPECT_EQ(b.MixedFrames(), 700u);
 }
 
+// A clip made on demand that counts how often it was made.
+int g_synthesized = 0;
+std::vector<float> CountedTone() {
+    ++g_synthesized;
+    return std::vector<float>(500, 0.25f);  // shorter than declared: padded with silence
+}
+
+TEST(AudioMixer, AClipMadeOnDemandIsSilentUntilMadeAndNeverMadeForTimeAlone) {
+    g_synthesized = 0;
+    auto clip = std::make_shared<const AudioClip>("Tone", 48000, 1000, &CountedTone);
+    EXPECT_FALSE(clip->ready());
+    EXPECT_EQ(clip->sampleCount(), 1000u);
+    AudioMixer m;
+    AudioMixer::VoiceId v = m.Play({clip, MixerGroup::SFX, 1.0f});
+    ASSERT_NE(v, 0u);
+    m.Mix(nullptr, 100);  // no device: time passes, nothing is heard
+    std::vector<float> out(2 * 100, 99.0f);
+    m.Mix(out.data(), 100);  // the audio thread never waits for a clip being made
+    for (float s : out) EXPECT_EQ(s, 0.0f);
+    EXPECT_EQ(g_synthesized, 0);
+    EXPECT_NEAR(m.PositionSeconds(v), 200.0 / 48000, 1e-9) << "a silent clip still keeps time";
+
+    ASSERT_EQ(clip->samples().size(), 1000u);
+    EXPECT_TRUE(clip->ready());
+    EXPECT_EQ(clip->samples()[999], 0.0f);
+    m.Mix(out.data(), 100);
+    for (float s : out) EXPECT_NEAR(s, 0.25f, 1e-6);
+    (void)clip->samples();
+    EXPECT_EQ(g_synthesized, 1) << "made once";
+}
+
 }  // namespace

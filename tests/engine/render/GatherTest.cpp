@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Harness.h"
+#include "RenderTestScene.h"
 #include "engine/animation/Animator.h"
+#include "engine/core/Screen.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Models.h"
 #include "engine/render/Pose.h"
@@ -39,7 +41,9 @@ protected:
         h.world.CreateScene("Gather");
         auto r = std::make_unique<RecordingRenderer>();
         rec = r.get();
-        h.world.GetSystem<RenderSystem>().SetRenderer(std::move(r));
+        auto& rs = h.world.GetSystem<RenderSystem>();
+        rs.SetRenderer(std::move(r));
+        rs.settings.lowDetailBelowPixels = 0;  // full meshes, whatever the size on screen, unless a test says
     }
     GameObject* Add(const char* name, const char* mesh, const char* tag = "Untagged", Transform* parent = nullptr) {
         GameObject* o = h.world.CreateObject(name, parent);
@@ -56,7 +60,16 @@ protected:
             for (const auto& q : m->parts) uses += q.mesh == p.mesh;
             if (uses == 1 && mesh < 0) mesh = p.mesh;
         }
-        return rec->last.opaque.at(static_cast<size_t>(mesh)).instances;
+        // Models that stand still move over to the cached layer's list.
+        const auto& opaque = rec->last.opaque.at(static_cast<size_t>(mesh)).instances;
+        return opaque.empty() ? rec->last.still.at(static_cast<size_t>(mesh)).instances : opaque;
+    }
+    // Triangles of the opaque meshes gathered.
+    int64_t OpaqueTriangles() const {
+        int64_t n = 0;
+        for (const auto& b : rec->last.opaque)
+            n += static_cast<int64_t>(ModelLibrary::Mesh(b.mesh).indices.size() / 3 * b.instances.size());
+        return n;
     }
 };
 
@@ -184,6 +197,65 @@ TEST_F(Gather, OutlineAndShadowsFollowTheirFlags) {
     EXPECT_EQ(outlined, 0u) << "a disabled outline component draws nothing";
 }
 
+TEST_F(Gather, UnitsSmallOnScreenDrawTheirLowDetailMeshes) {
+    Testing::AddBattleCamera(h.world);
+    Screen::SetResolution(720, 1280);
+    auto& settings = h.world.GetSystem<RenderSystem>().settings;
+    GameObject* nearUnit = Add("Near", "warrior", "Player");
+    nearUnit->transform().localPosition = {0, 0, -14};
+    GameObject* farUnit = Add("Far", "warrior", "Opponent");
+    farUnit->transform().localPosition = {0, 0, 16};
+    // Everything simplified, nothing simplified, and a size between the near
+    // unit's and the far one's (about half of it) that simplifies only the far one.
+    settings.lowDetailBelowPixels = 1e6f;
+    h.world.Step();
+    const int64_t bothLow = OpaqueTriangles();
+    settings.lowDetailBelowPixels = 0;
+    h.world.Step();
+    const int64_t bothFull = OpaqueTriangles();
+    EXPECT_LT(bothLow * 3, bothFull);
+    bool split = false;
+    for (float px = 10; px < 400 && !split; px += 5) {
+        settings.lowDetailBelowPixels = px;
+        h.world.Step();
+        const int64_t t = OpaqueTriangles();
+        split = t > bothLow && t < bothFull;
+        if (split) {
+            EXPECT_EQ(t, bothLow / 2 + bothFull / 2);
+        }
+    }
+    EXPECT_TRUE(split) << "no size tells the near unit from the far one";
+    Screen::Reset();
+}
+
+TEST_F(Gather, OnlyModelsStandingStillJoinTheStillList) {
+    auto& settings = h.world.GetSystem<RenderSystem>().settings;
+    GameObject* castle = Add("Castle", "castle", "Player");
+    GameObject* arrow = Add("Arrow", "arrow");
+    const int castleMesh = ModelLibrary::Find("castle")->parts[0].mesh;
+    const int arrowMesh = ModelLibrary::Find("arrow")->parts[0].mesh;
+    auto inStill = [&](int mesh) { return rec->last.still[static_cast<size_t>(mesh)].instances.size(); };
+    auto inOpaque = [&](int mesh) { return rec->last.opaque[static_cast<size_t>(mesh)].instances.size(); };
+    for (int f = 0; f < settings.stillAfterFrames + 2; ++f) {
+        arrow->transform().localPosition += Vector3(0, 0, 0.3f);
+        h.world.Step();
+    }
+    EXPECT_EQ(inStill(castleMesh), 1u);
+    EXPECT_EQ(inOpaque(castleMesh), 0u);
+    EXPECT_EQ(inStill(arrowMesh), 0u) << "a flying arrow is never still";
+    EXPECT_EQ(inOpaque(arrowMesh), 1u);
+    size_t flags = 0;
+    for (const auto& p : ModelLibrary::Find("castle")->parts) flags += p.role == PartRole::Flag;
+    EXPECT_EQ(inOpaque(ModelLibrary::Find("castle")->parts[1].mesh), flags) << "waving flags stay in the frame";
+
+    castle->transform().localPosition = {1, 0, 0};
+    h.world.Step();
+    EXPECT_EQ(inStill(castleMesh), 0u) << "a moved castle is drawn with the rest until it stands still again";
+    EXPECT_EQ(inOpaque(castleMesh), 1u);
+    h.world.StepFrames(settings.stillAfterFrames);
+    EXPECT_EQ(inStill(castleMesh), 1u);
+}
+
 TEST_F(Gather, NullRendererGathersNothing) {
     h.world.GetSystem<RenderSystem>().SetRenderer(std::make_unique<NullRenderer>());
     Add("A", "warrior");
@@ -234,6 +306,23 @@ TEST_F(Gather, TheAnimatorsClipPosesTheUnit) {
     animator->SetTrigger("IsDead");
     h.world.StepFrames(60);
     EXPECT_LT(headHeight(), standing * 0.5f) << "after the fall the unit lies on the ground";
+}
+
+TEST(Models, EveryUnitHasALowDetailFormOfAboutAHundredTriangles) {
+    for (const char* kind : {"warrior", "archer", "mage", "cavalry"}) {
+        const Model& m = *ModelLibrary::Find(kind);
+        ASSERT_TRUE(m.hasLowDetail()) << kind;
+        size_t full = 0, low = 0;
+        for (size_t p = 0; p < m.parts.size(); ++p) {
+            EXPECT_GE(m.parts[p].lowDetailMesh, 0) << kind << " part " << p;
+            full += ModelLibrary::Mesh(m.MeshOf(p, false)).indices.size() / 3;
+            low += ModelLibrary::Mesh(m.MeshOf(p, true)).indices.size() / 3;
+        }
+        EXPECT_LE(low, 130u) << kind;
+        EXPECT_LT(low * 3, full) << kind;
+        EXPECT_GT(m.height, 1.5f) << kind;
+    }
+    EXPECT_FALSE(ModelLibrary::Find("castle")->hasLowDetail());
 }
 
 // ---- poses ----------------------------------------------------------------------------
@@ -289,12 +378,13 @@ TEST(Models, EveryKindHasIndexedTriangleMeshes) {
         const Model* m = ModelLibrary::Find(kind);
         ASSERT_NE(m, nullptr);
         EXPECT_FALSE(m->parts.empty()) << kind;
-        for (const auto& part : m->parts) {
-            const MeshData& mesh = ModelLibrary::Mesh(part.mesh);
-            EXPECT_FALSE(mesh.indices.empty()) << kind;
-            EXPECT_EQ(mesh.indices.size() % 3, 0u) << kind;
-            for (uint32_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size()) << kind;
-        }
+        for (size_t p = 0; p < m->parts.size(); ++p)
+            for (bool low : {false, true}) {
+                const MeshData& mesh = ModelLibrary::Mesh(m->MeshOf(p, low));
+                EXPECT_FALSE(mesh.indices.empty()) << kind;
+                EXPECT_EQ(mesh.indices.size() % 3, 0u) << kind;
+                for (uint32_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size()) << kind;
+            }
     }
     EXPECT_EQ(ModelLibrary::Find("dragon"), nullptr);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -200,6 +201,80 @@ TEST_F(RenderedScene, ScreenshotToAnUnwritablePlaceSaysWhy) {
     std::string error;
     EXPECT_FALSE(rs.Screenshot(h.dataDir.str() + "/no/such/dir/shot.png", error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Engine;
+
+// Time stands still in these tests, so that waving flags and walking units
+// draw the same frame again.
+class StillLayer : public RenderedScene {
+protected:
+    void SetUp() override {
+        RenderedScene::SetUp();
+        Time::timeScale = 0;
+    }
+    void TearDown() override {
+        Time::timeScale = 1;
+        RenderedScene::TearDown();
+    }
+};
+
+TEST_F(StillLayer, ShowsWhatDrawingEveryFrameShowsAndIsRedrawnOnlyWhenTheViewChanges) {
+    Testing::BuildBattleScene(h.world, 0);
+    auto& rs = Install();
+    h.world.StepFrames(rs.settings.stillAfterFrames + 1);
+    const Testing::Pixels direct = Frame(rs);
+
+    rs.settings.cacheStillLayer = true;
+    const Testing::Pixels first = Frame(rs);
+    EXPECT_TRUE(rs.stats().stillLayerRedrawn);
+    const Testing::Pixels copied = Frame(rs);
+    EXPECT_FALSE(rs.stats().stillLayerRedrawn) << "nothing changed: the layer is reused";
+    EXPECT_EQ(copied.rgba, first.rgba);
+    // The same picture; the rasteriser's depth-only path may round a depth
+    // the other way along a seam where a waving flag meets its tower.
+    long differing = 0;
+    for (size_t i = 0; i + 3 < direct.rgba.size(); i += 4)
+        differing += std::memcmp(&direct.rgba[i], &first.rgba[i], 3) != 0;
+    EXPECT_LT(differing, static_cast<long>(direct.rgba.size() / 4 / 10000)) << "more than 0.01% of the pixels differ";
+
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    cam->transform().localPosition += Vector3(0, 1, 0);
+    const Testing::Pixels moved = Frame(rs);
+    EXPECT_TRUE(rs.stats().stillLayerRedrawn) << "a moved camera redraws the layer";
+    EXPECT_NE(moved.rgba, direct.rgba);
+    (void)Frame(rs);
+    EXPECT_FALSE(rs.stats().stillLayerRedrawn);
+}
+
+TEST_F(StillLayer, UnitsBehindACastleStayHiddenBehindIt) {
+    // A unit right behind the far castle, seen over the castle by the battle
+    // camera: the layer's copied image must keep the castle's depth.
+    Testing::BuildBattleScene(h.world, 0);
+    Testing::AddModel(h.world, "Hidden", "warrior", {0, 0, 19}, 180, "Player");
+    auto& rs = Install();
+    auto blue = [](const Testing::Pixels& p) {
+        long n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) n += Testing::IsFactionBlue(p.At(x, y));
+        return n;
+    };
+    h.world.StepFrames(rs.settings.stillAfterFrames + 1);
+    const long direct = blue(Frame(rs));
+    rs.settings.cacheStillLayer = true;
+    (void)Frame(rs);
+    EXPECT_EQ(blue(Frame(rs)), direct);
+}
+
+TEST_F(StillLayer, TheMachinesSoftwareRasteriserIsKnownAsOne) {
+    if (renderer->description().find("llvmpipe") == std::string::npos) GTEST_SKIP() << renderer->description();
+    EXPECT_TRUE(renderer->isSoftware());
+    EXPECT_FALSE(renderer->multisampled());
 }
 
 }  // namespace

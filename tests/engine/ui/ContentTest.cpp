@@ -140,6 +140,7 @@ TEST(UIContent, AnUnknownSpriteNameIsReportedOnceAndDrawnWhite) {
 }
 
 TEST(UIContent, EveryNamedSpriteExistsInTheAtlas) {
+    Sprites::Paint();
     for (const char* name : {"White", "RoundedRect", "RoundedRectSmall", "Circle", "Ring", "Glow", "Sword", "Bow", "Staff",
                              "Horse", "Castle", "Coin", "Gem", "Lock", "Star", "Heart", "Pause", "Play", "ArrowLeft",
                              "ArrowRight", "ArrowUp", "ArrowDown", "Hand", "Gear", "Check", "Cross", "Shield",

@@ -234,3 +234,65 @@ TEST(UIDrawList, ARectMaskCutsQuadsAndTheirTextureCoordinates) {
     EXPECT_NEAR(quads[0]->uv[3].x - quads[0]->uv[0].x, (white.uvMax.x - white.uvMin.x) * 0.5f, 1e-6f);
     EXPECT_TRUE(UISystem::Get().drawList().QuadsOf(&gone).empty());
 }
+
+namespace {
+
+// World-space panels under one root, each its own canvas laid out on change.
+struct Panels {
+    ScreenGuard screen;
+    Testing::Harness h;
+    Canvas* root = nullptr;
+    Panels() {
+        Screen::SetResolution(1080, 1920);
+        h.world.CreateScene("Panels");
+        root = &MakeCanvas(h.world, "Root");
+        root->renderMode = RenderMode::WorldSpace;
+    }
+    // A panel canvas at `x` with a frame image and a fill image inside it.
+    Canvas& Panel(float x, Image*& fill) {
+        RectTransform& panel = MakeRect(h.world, *root->gameObject(), "Panel", {0.5f, 0.5f}, {0.5f, 0.5f},
+                                        {0.5f, 0.5f}, {1.2f, 0.2f}, {x, 0});
+        auto* c = panel.gameObject()->AddComponent<Canvas>();
+        c->layoutOnChange = true;
+        MakeImage(h.world, *panel.gameObject(), "Frame", {1.2f, 0.2f});
+        fill = &MakeImage(h.world, *panel.gameObject(), "Fill", {1.0f, 0.1f});
+        return *c;
+    }
+    float Left(const Graphic& g) {
+        h.world.Step();
+        const auto quads = UISystem::Get().drawList().QuadsOf(&g);
+        return quads.empty() ? -1e9f : quads[0]->corners[0].x;
+    }
+};
+
+}  // namespace
+
+TEST(UIDrawList, ACanvasLaidOutOnChangeFollowsItsMovesAndMarkedChangesInOneBatch) {
+    Panels p;
+    Image* fillA = nullptr;
+    Image* fillB = nullptr;
+    Canvas& a = p.Panel(-2, fillA);
+    p.Panel(2, fillB);
+    EXPECT_NEAR(p.Left(*fillA), -2.5f, 1e-5f);
+    EXPECT_NEAR(p.Left(*fillB), 1.5f, 1e-5f);
+    EXPECT_EQ(UISystem::Get().drawList().batches.size(), 1u) << "every panel draws in its root's batch";
+    EXPECT_EQ(UISystem::Get().drawList().quads.size(), 4u);
+
+    a.transform().localPosition.x = -1;  // the canvas itself moved: seen without a word
+    EXPECT_NEAR(p.Left(*fillA), -1.5f, 1e-5f);
+    p.root->transform().localPosition.x = 10;  // what it hangs from moved
+    EXPECT_NEAR(p.Left(*fillA), 8.5f, 1e-5f);
+    EXPECT_NEAR(p.Left(*fillB), 11.5f, 1e-5f);
+
+    fillA->rectTransform().sizeOffset.x = 0.5f;  // inside: told by MarkChanged
+    a.MarkChanged();
+    EXPECT_NEAR(p.Left(*fillA), 8.75f, 1e-5f);
+    fillA->gameObject()->SetActive(false);
+    a.MarkChanged();
+    EXPECT_EQ(p.Left(*fillA), -1e9f);
+    EXPECT_EQ(UISystem::Get().drawList().quads.size(), 3u);
+
+    p.h.world.DestroyImmediate(fillB->gameObject());  // destroyed inside: laid out afresh, nothing dangles
+    p.h.world.Step();
+    EXPECT_EQ(UISystem::Get().drawList().quads.size(), 2u);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BattleFixture.h"
+#include "engine/ui/UISystem.h"
 
 namespace {
 
@@ -33,6 +34,34 @@ TEST(HealthBars, ABarAppearsAtTheFirstHitAndFollowsItsOwner) {
     EXPECT_EQ(Widget(*bar)->transform().localPosition, Engine::Vector3(0, 3, 0)) << "above a unit";
     EXPECT_EQ(FillColour(*bar), bar->red);
     EXPECT_EQ(FillColour(*hero->healthBar), hero->healthBar->blue);
+}
+
+TEST(HealthBars, TheDrawnFillFollowsEveryHitAndEveryStepOfItsOwner) {
+    // Bars are laid out only when they change; what is drawn must keep up.
+    Battle b;
+    b.fighterData->hitPoints = 100;
+    Unit* u = b.Spawn(b.fighterCard, {0, 0, 0}, Faction::Player);
+    HealthBar& bar = *u->healthBar;
+    const Engine::Image* fill = bar.bar->GetComponent<Engine::Image>();
+    auto drawn = [&] {
+        b.h.world.Step();
+        const auto quads = Engine::UISystem::Get().drawList().QuadsOf(fill);
+        return quads.empty() ? nullptr : quads[0];
+    };
+    EXPECT_EQ(drawn(), nullptr) << "hidden until hurt";
+    bar.SetHealth(100);
+    const Engine::UIQuad* full = drawn();
+    ASSERT_NE(full, nullptr);
+    const float width = glm::distance(full->corners[0], full->corners[3]);
+    bar.SetHealth(50);
+    const Engine::UIQuad* half = drawn();
+    ASSERT_NE(half, nullptr);
+    EXPECT_NEAR(glm::distance(half->corners[0], half->corners[3]), width / 2, 1e-4f);
+    const float offset = half->corners[0].x - u->transform().position().x;  // the owner walks meanwhile
+    u->transform().localPosition += Engine::Vector3(3, 0, 0);
+    const Engine::UIQuad* moved = drawn();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->corners[0].x - u->transform().position().x, offset, 1e-3f);
 }
 
 TEST(HealthBars, TheFillIsTheFractionOfTheStartingHitPointsClampedToOne) {

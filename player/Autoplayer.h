@@ -1,0 +1,51 @@
+// The built-in player of --autoplay.
+//
+// It plays the way a person does, through the scripted input source only: a
+// press at a screen point reaches the game exactly as a mouse press or a
+// touch would (the camera ray for the battlefield, the pointer routing for
+// the interface). It never calls a manager to act. What it looks at is what a
+// player sees: the field's placement area, the mana bar's amount, the hand's
+// cards and their prices, the gold balance.
+//
+// Each decision comes after a short, seeded thinking pause: with enough mana
+// it taps a random point of the placement area; with gold for the next level
+// of an unlocked hand card it taps that card; with two equal warriors of its
+// own standing close together it drags one onto the other. It lives across scenes and
+// waits while there is no battle. Its own random source is seeded from the
+// run's seed, so it never shifts the game's own random picks.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+class World;
+}
+
+namespace Player {
+
+class Autoplayer final : public Engine::Behaviour<Autoplayer> {
+public:
+    float thinkSeconds = 0.4f;  // game seconds between decisions, > 0; each pause varies by up to a half
+
+    // Adds the autoplayer to `world` on an object kept across scenes.
+    static Autoplayer& Install(Engine::World& world, uint32_t seed);
+
+protected:
+    void Update() override;
+
+private:
+    // One decision; true when it pressed somewhere.
+    bool Decide();
+    bool TryUpgrade();
+    bool TryMerge();
+    bool TryTap();
+
+    std::mt19937 _random{1};
+    double _nextDecision = 0;  // game time of the next decision
+};
+
+}  // namespace Player
