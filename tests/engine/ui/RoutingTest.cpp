@@ -254,3 +254,34 @@ TEST(PointerRouting, AWorldSpaceCanvasTakesThePointerThroughTheCameraWhenAsked) 
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(driver.HitPath({5, 5}), "");
 }
+
+TEST(PointerRouting, PanelsLaidOutOnChangeAreHitTopMostFirstWhileTheirLayoutIsReused) {
+    ScreenGuard screen;
+    Testing::Harness h;
+    h.world.CreateScene("World");
+    GameObject* cam = h.world.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform().localPosition = {0, 0, -10};
+    cam->AddComponent<Camera>();
+    GameObject* board = h.world.CreateObject("Board");
+    board->transform().localScale = Vector3(0.01f);
+    board->AddComponent<RectTransform>();
+    Canvas& canvas = *board->AddComponent<Canvas>();
+    canvas.renderMode = RenderMode::WorldSpace;
+    canvas.worldSpaceRaycasts = true;
+    RectTransform& panel = MakeRect(h.world, *board, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100});
+    panel.gameObject()->AddComponent<Canvas>()->layoutOnChange = true;
+    MakeImage(h.world, *panel.gameObject(), "Back", {100, 100});
+    Image& front = MakeImage(h.world, *panel.gameObject(), "Front", {40, 40});
+    h.world.StepFrames(3);  // laid out once, reused since
+
+    UITestDriver driver(h.world);
+    EXPECT_EQ(driver.HitPath(kCentre), "Board/Panel/Front");
+    EXPECT_EQ(driver.HitPath(kCentre + Vector2(30, 0)), "Board/Panel/Back");
+    front.gameObject()->SetActive(false);
+    panel.gameObject()->GetComponent<Canvas>()->MarkChanged();
+    h.world.Step();
+    EXPECT_EQ(driver.HitPath(kCentre), "Board/Panel/Back");
+    h.world.DestroyImmediate(panel.gameObject());  // nothing dangles
+    EXPECT_EQ(driver.HitPath(kCentre), "");
+}
