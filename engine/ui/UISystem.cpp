@@ -16,6 +16,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Sprites.h"
 
 namespace Engine {
 
@@ -25,6 +26,9 @@ void EnsureUITypesRegistered();
 
 UISystem::UISystem() {
     Detail::EnsureUITypesRegistered();
+    // The sprite atlas's texture is megabytes: made with the UI, not by the
+    // first image drawn (in play, the first health bar shown).
+    (void)Sprites::AtlasTexture();
     _drawList.quads.reserve(1024);
     _hits.reserve(16);
 }
@@ -46,6 +50,20 @@ void UISystem::UnregisterCanvas(Canvas* canvas) {
     _canvasesChanged = true;
     _stale = true;  // the latest pass may hold its memo
 }
+
+namespace {
+// Room for a small panel (a health bar: three rectangles, two images), made
+// when it is first laid out, often hidden at set-up: showing it allocates nothing.
+template <class Memo>
+void ReserveSmallPanel(Memo& m) {
+    constexpr size_t kRoom = 4;
+    m.rects.reserve(kRoom);
+    m.entries.reserve(kRoom);
+    m.live.reserve(kRoom);
+    m.looks.reserve(kRoom);
+    m.quads.reserve(kRoom);
+}
+}  // namespace
 
 UISystem::LayoutMemo& UISystem::MemoOf(Canvas& canvas) {
     const int slot = canvas._layoutMemo;
@@ -255,6 +273,7 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
         recording->entries.clear();
         recording->live.clear();
         recording->quadsKept = false;
+        if (recording->rects.capacity() == 0) ReserveSmallPanel(*recording);
         recording->pass = _layoutPass;
         recording->firstDepth = _visitCounter;
         batchStart = _batches[static_cast<size_t>(ctx.batch)].entries.size();
