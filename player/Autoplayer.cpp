@@ -14,12 +14,18 @@
 #include "game/managers/progression/UnitStatsManager.h"
 #include "game/managers/spawning/InputManager.h"
 #include "game/managers/spawning/SpawnManager.h"
+#include "game/placeables/Unit.h"
 
 namespace Player {
 
 namespace {
 
 using namespace Corvalis::Scripts;
+
+// World units: partners further apart than this are not worth the drag.
+constexpr float kMergeReach = 6;
+// Frames the pointer takes from the unit to its partner.
+constexpr int kDragFrames = 8;
 
 // The centre of a control on the screen (overlay canvases: world corners are pixels).
 Engine::Vector2 ScreenCentreOf(const Engine::RectTransform& rect) {
@@ -50,7 +56,7 @@ bool Autoplayer::Decide() {
     const Managers::GameplayManager* match = Managers::GameplayManager::Instance();
     const Managers::InputManager* input = Managers::InputManager::Instance();
     if (!match || !input || match->GameOver() || match->HasWaveCompleted() || !input->CanTap()) return false;
-    return TryUpgrade() || TryTap();
+    return TryUpgrade() || TryMerge() || TryTap();
 }
 
 bool Autoplayer::TryUpgrade() {
@@ -67,6 +73,29 @@ bool Autoplayer::TryUpgrade() {
         if (!rect) continue;
         Engine::InputSystem::Get().Tap(ScreenCentreOf(*rect));
         return true;
+    }
+    return false;
+}
+
+bool Autoplayer::TryMerge() {
+    const Managers::GameplayManager* match = Managers::GameplayManager::Instance();
+    const Engine::Camera* camera = Engine::Camera::main();
+    if (!match || !camera || !match->CanDrag()) return false;
+    const std::vector<Placeables::Unit*> units = match->GetCastedUnits(Placeables::Placeable::Faction::Player);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Placeables::Unit* from = units[i];
+        if (from->IsMerged() || from->IsDead()) continue;
+        for (size_t j = i + 1; j < units.size(); ++j) {
+            const Placeables::Unit* onto = units[j];
+            if (onto->IsMerged() || onto->IsDead() || onto->GetUnitID() != from->GetUnitID()) continue;
+            if (glm::distance(from->transform().position(), onto->transform().position()) > kMergeReach) continue;
+            // Press on the unit's body, drop on the ground where its partner stands.
+            const Engine::Vector3 a = camera->ScreenPointOf(from->transform().position() + Engine::Vector3(0, 1, 0));
+            const Engine::Vector3 b = camera->ScreenPointOf(onto->transform().position());
+            if (a.z <= 0 || b.z <= 0) continue;
+            Engine::InputSystem::Get().Swipe({a.x, a.y}, {b.x, b.y}, kDragFrames);
+            return true;
+        }
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "game/placeables/Building.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
 #include "engine/navigation/NavObstacle.h"
@@ -8,7 +9,20 @@
 
 namespace Corvalis::Scripts::Placeables {
 
-void Building::OnCreate() { _audioSource = GetComponent<Engine::AudioSource>(); }
+void Building::OnCreate() {
+    _audioSource = GetComponent<Engine::AudioSource>();
+    _animator = GetComponent<Engine::Animator>();
+}
+
+void Building::DealBlow() {
+    ThinkingPlaceable::DealBlow();
+    if (_animator) _animator->SetTrigger("Attack");
+}
+
+void Building::Die() {
+    if (_animator) _animator->SetTrigger("IsDead");
+    ThinkingPlaceable::Die();
+}
 
 void Building::Activate(Faction pFaction, const Data::PlaceableDataSO& pDataSo, Managers::GameplayManager& gameplayManager) {
     _gameplayManager = &gameplayManager;

@@ -2,7 +2,9 @@
 //
 // A Building is a thinking placeable that stands still; both castles are
 // buildings, already in every battle scene and set up by the match manager at
-// the start and at every wave. Activation sets only the side, the hit points,
+// the start and at every wave. A blow plays the "Attack" trigger of its
+// Animator; the clip's event (DealDamage or FireProjectile) strikes, as with
+// units. Activation sets only the side, the hit points,
 // the kind and the target type: reach, blow interval, damage and the starting
 // state come from the object's template as authored, so a castle set up again
 // for a new wave gets its full hit points back and keeps its behaviour. An
@@ -22,6 +24,7 @@
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
+class Animator;
 class AudioSource;
 }
 namespace Corvalis::Scripts::Data {
@@ -44,6 +47,11 @@ public:
     // the limit), 1,000,000 otherwise.
     [[nodiscard]] double GetHitPoints();
 
+    // Starts a blow: the clock, and the attack animation whose event deals the damage or looses the shot.
+    void DealBlow() override;
+    // Falls: the death animation, then the death itself.
+    void Die() override;
+
     // Its colliders no longer carve the surface from the next rebuild on / carve again as authored.
     void StopCarving();
     void ResumeCarving();
@@ -54,6 +62,7 @@ protected:
     Engine::Ref<Managers::GameplayManager> _gameplayManager;  // set at activation
     const Data::PlaceableDataSO* _placeableDataSO = nullptr;  // the data it was activated with (shared, outlives it)
     Engine::AudioSource* _audioSource = nullptr;              // own component; not played
+    Engine::Animator* _animator = nullptr;                    // own component; a building without one never strikes
 
 private:
     bool _carvingStopped = false;   // fallen: its carve rule says no

@@ -8,6 +8,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavAgent.h"
+#include "engine/physics/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
@@ -53,6 +54,7 @@ void Unit::OnCreate() {
     _capsule = GetComponent<Engine::CapsuleCollider>();
     _audioSource = GetComponent<Engine::AudioSource>();
     _outlinable = GetComponent<Engine::Outline>();
+    _camera = Engine::Camera::main();
     // The renderers are the unit's own components or its children's, which live as long as it does.
     _skinnedMeshRenderers.clear();
     gameObject()->GetComponentsInChildren<Engine::MeshRenderer>(_skinnedMeshRenderers);
@@ -284,7 +286,12 @@ void Unit::RegisterFields(Engine::TypeBuilder<Unit>& t) {
         .Field("_scaleMultiplier", &Unit::_scaleMultiplier, Engine::Range{0.01, 100})
         .Field("_playerFresnelColor", &Unit::_playerFresnelColor)
         .Field("_enemyFresnelColor", &Unit::_enemyFresnelColor)
-        .Field("_disabledFresnelColor", &Unit::_disabledFresnelColor);
+        .Field("_disabledFresnelColor", &Unit::_disabledFresnelColor)
+        .Field("_shadow", &Unit::_shadow)
+        .Field("_shadowPosYMultiplier", &Unit::_shadowPosYMultiplier, Engine::Range{0, 10}, "world units")
+        .Field("_shadowScaleMultiplier", &Unit::_shadowScaleMultiplier, Engine::Range{0.01, 100})
+        .Field("_thresholdDragDistance", &Unit::_thresholdDragDistance, Engine::Range{0, 1000}, "screen pixels")
+        .Field("_dragUpOffset", &Unit::_dragUpOffset, Engine::Range{0, 10}, "world units");
 }
 
 BK_REGISTER_TYPE(Unit, "Unit") {

@@ -18,6 +18,12 @@
 // trigger) instead of an attack; the subclasses say where the spell stands
 // (InfantryUnit, ArcherUnit, MageUnit, CavalryUnit).
 //
+// Dragging: a press on a player unit, then pointer travel past the threshold
+// while the match manager allows dragging, lifts the unit over the ground
+// under the pointer; the release merges it into an equal unit (same card)
+// within reach or puts it back. A merged unit's collider is off, so it is
+// never pressed again. While pressed the agent is off (see above).
+//
 // Looks: every renderer of the unit shares one material instance (made at
 // creation), so the highlight is one write; the outline shows merge partners.
 //
@@ -36,6 +42,7 @@ namespace Engine {
 template <class T>
 class TypeBuilder;
 class Animator;
+class Camera;
 class AudioSource;
 class CapsuleCollider;
 class Collider;
@@ -104,6 +111,21 @@ public:
     // The next blow casts the area spell.
     [[nodiscard]] bool IsSpellReady() const noexcept { return _isSpellReady; }
 
+    // ---- dragging (UnitDrag.cpp) ----------------------------------------------------------
+    // The pointer went down on this unit's collider: a drag may start. Ignored for
+    // an opponent unit, a unit not set up, and once the match is over.
+    void OnPointerPress();
+    // That press ended: merges into an equal unit nearby (this one leaves the
+    // field through the death handler) or puts the unit back where it was pressed.
+    void OnPointerRelease();
+    // The per-frame drag step of a pressed unit: the unit floats over the ground
+    // under the pointer, the marker below it, possible partners outlined.
+    void OnUnitDrag();
+    // Cancels a press or drag: partners' outlines off, the unit back where it was pressed, the agent walking again.
+    void ResetUnitBehaviourToDefault();
+    [[nodiscard]] bool IsDragging() const noexcept { return _isDragging; }
+    [[nodiscard]] bool IsPressed() const noexcept { return _isPressed; }
+
     [[nodiscard]] int GetUnitID() const noexcept { return ID; }
     // Deactivates the unit's object.
     void DisableUnit();
@@ -129,6 +151,10 @@ public:
 
 protected:
     void OnCreate() override;
+    // The pointer's press, drag and release on this unit.
+    void Update() override;
+    // A unit deactivated or destroyed mid-drag never sees its release: the drag ends here.
+    void OnDisable() override;
     // A unit left without hit points while its agent was off dies once the agent is back.
     void LateUpdate() override;
     // Clones the spell template at `position` and casts it; the subclasses' CastSpell choose the place.
@@ -149,6 +175,12 @@ private:
     Engine::Color _playerFresnelColor{0, 1, 1, 1};    // rim of a merged player unit
     Engine::Color _enemyFresnelColor{1, 0, 0, 1};     // rim of a merged unit of any other side
     Engine::Color _disabledFresnelColor{0, 0, 0, 0};  // rim with the highlight off
+    // Dragging (UnitDrag.cpp).
+    Engine::Ref<Engine::GameObject> _shadow;  // ground marker that follows a dragged unit; may be absent
+    float _shadowPosYMultiplier = 0.01f;      // world units, 0..10: the marker's height above the ground point
+    float _shadowScaleMultiplier = 2;         // 0.01..100: the marker's uniform scale while dragging
+    float _thresholdDragDistance = 1;         // screen pixels, 0..1000: pointer travel before a press becomes a drag
+    float _dragUpOffset = 2;                  // world units, 0..10: how high a dragged unit floats over the ground
 
     // Own components, taken at creation (they live as long as the unit).
     Engine::Animator* _animator = nullptr;
@@ -166,6 +198,12 @@ private:
     bool _activated = false;  // set up by the match manager
     bool _isMerged = false;
     bool _isSpellReady = false;
+    // Dragging.
+    Engine::Camera* _camera = nullptr;  // the main camera at creation; casts the pointer's rays
+    bool _isDragging = false;
+    bool _isPressed = false;
+    Engine::Vector3 _initialMousePosition{0, 0, 0};  // pointer screen position at the press
+    Engine::Vector3 _startedPosition{0, 0, 0};       // where the unit stood at the press
 };
 
 }  // namespace Corvalis::Scripts::Placeables

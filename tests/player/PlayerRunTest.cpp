@@ -67,7 +67,7 @@ TEST(PlayerRun, HeadlessFramesWriteTheReportWithItsKeys) {
     EXPECT_TRUE(j["frameUpdateMs"].contains("p99"));
 }
 
-TEST(PlayerRun, ABareAutoplayRunOpensThePlayableBattleAndTapsThroughThePointer) {
+TEST(PlayerRun, ABareAutoplayRunOpensThePlayableBattleTapsAndMergesThroughThePointer) {
     Testing::TempDir dir;
     const auto report = dir.path() / "report.json";
     RunResult r = RunPlayer("--headless --autoplay --seconds 40 --seed 9 --data-dir " + dir.str() + " --report " + report.string());
@@ -81,6 +81,7 @@ TEST(PlayerRun, ABareAutoplayRunOpensThePlayableBattleAndTapsThroughThePointer) 
     EXPECT_DOUBLE_EQ(j["mana"]["spent"].get<double>(), taps);
     EXPECT_GT(j["spawned"]["player"]["idle"].get<int>(), 0);
     EXPECT_GE(j["spawned"]["opponent"].get<int>(), 5);
+    EXPECT_GT(j["merges"]["player"].get<int>(), 0) << "it drags equal warriors onto each other";
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;
 }
 

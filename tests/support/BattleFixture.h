@@ -227,6 +227,7 @@ public:
         agent->radius = 0.4f;
         agent->acceleration = 20;
         root->AddComponent<Engine::Animator>()->SetController(FighterController(attackEvent));
+        root->AddComponent<Engine::Outline>();  // shows merge partners
         Unit* unit = root->AddComponent<Unit>();
         if (attackEvent == "FireProjectile") {
             auto muzzle = std::make_unique<Engine::GameObject>("Muzzle");

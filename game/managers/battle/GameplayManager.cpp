@@ -3,10 +3,14 @@
 #include <limits>
 
 #include "engine/core/Fields.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/navigation/NavSurface.h"  // the registration refers to the authored surface
+#include "engine/input/Input.h"
+#include "engine/navigation/NavSurface.h"
+#include "engine/physics/Camera.h"
+#include "engine/physics/Physics.h"  // the registration refers to the authored surface
 #include "engine/render/MaterialTweens.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/app/RunStats.h"
@@ -14,6 +18,8 @@
 #include "game/data/PlaceableDataSO.h"
 #include "game/effects/ParticleController.h"  // the registration refers to the authored effects
 #include "game/effects/ParticlePool.h"
+#include "game/foundations/Constants.h"
+#include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/cards/CardManager.h"
@@ -241,6 +247,20 @@ void GameplayManager::RemovePlaceableFromList(ThinkingPlaceable& p) { _registry.
 // ---- queries ------------------------------------------------------------------------------------------------
 
 const GameplayManager::PlaceableList* GameplayManager::GetUnitsByFaction(Faction faction) const { return _registry.Units(faction); }
+
+Unit* GameplayManager::UnitUnderPress() {
+    if (_pressPickFrame == Engine::Time::frameCount()) return _pressPick.Get();
+    _pressPickFrame = Engine::Time::frameCount();
+    _pressPick.Reset();
+    Engine::Camera* camera = Engine::Camera::main();
+    Engine::RaycastHit hit;
+    static const int placeables = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
+    // Unit capsules are triggers.
+    if (camera && Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), hit, Engine::Physics::kInfinity,
+                                           placeables, Engine::TriggerHits::Include))
+        _pressPick = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(hit.gameObject());
+    return _pressPick.Get();
+}
 
 std::vector<Unit*> GameplayManager::GetCastedUnits(Faction faction) const {
     std::vector<Unit*> units;

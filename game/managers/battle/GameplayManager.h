@@ -35,9 +35,15 @@
 // manager's and the CPU opponent's outlets. A wave is won by clearing once the
 // CPU opponent has spawned its quota and no opponent unit is left.
 //
-// Not here yet (they come with the managers they need): the missing-manager
-// check of a full battle scene, the spawn effect, rewards, analytics, the
-// merge highlight.
+// Every opponent unit that leaves through the death handler, killed or merged
+// away, pays the player its gold and gems at the current wave. Once a castle
+// has fallen nothing ends the wave or the match again.
+//
+// A won wave and the start of the next are reported to analytics, as is the
+// tutorial's completion.
+//
+// Not here yet (it comes with the battle screens): the missing-manager check
+// of a full battle scene.
 #pragma once
 
 #include <memory>
@@ -149,6 +155,10 @@ public:
     void LockDrag() noexcept { _canDrag = false; }
     void UnlockDrag() noexcept { _canDrag = true; }
 
+    // The unit whose collider the primary pointer went down on this frame (the
+    // first hit on layer "Placeable"), or none. One ray a frame, however many units ask.
+    [[nodiscard]] Placeables::Unit* UnitUnderPress();
+
     // The live unit list of a side; nullptr for side None.
     [[nodiscard]] const PlaceableList* GetUnitsByFaction(Faction faction) const;
     // A new list of that side's units as units.
@@ -226,8 +236,12 @@ private:
     // Damage from a blow or a shot, if `target` is still on the field and alive.
     bool ApplyDamage(ThinkingPlaceable* target, double amount);
     void RebuildNavmeshNow();
-    // Wins the wave once the opponent's quota is out and its units are gone.
+    // Wins the wave once the opponent's quota is out and its units are gone; never after the match ended or twice a wave.
     void EndOfWaveTest();
+    // Sends every registered attacker of `gone` back to Idle, as its death would have.
+    void TellAttackers(ThinkingPlaceable& gone);
+    // The gold and gems of one opponent unit at the current wave.
+    void PayKillReward();
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
@@ -257,6 +271,8 @@ private:
     bool _isTutorialPassed = false;
     bool _canDrag = true;
     bool _isDragging = false;
+    int64_t _pressPickFrame = -1;               // the frame UnitUnderPress last cast its ray in
+    Engine::Ref<Placeables::Unit> _pressPick;   // and what it found
     int _limitDecidedInWave = 0;  // the wave IsMaxedWave last decided for; 0 = none yet
     bool _isLimitWave = false;    // its answer for that wave
 };

@@ -2,11 +2,15 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavSurface.h"
 #include "engine/tween/TransformTweens.h"
+#include "game/analytics/BrightkeepEvents.h"
 #include "game/app/RunStats.h"
 #include "game/data/GameplayDataSO.h"
+#include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/opponent/CPUOpponentManager.h"
+#include "game/managers/progression/PlayerStatsManager.h"
+#include "game/managers/progression/UnitStatsManager.h"
 #include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Building.h"
 #include "game/placeables/Unit.h"
@@ -16,7 +20,9 @@ namespace Corvalis::Scripts::Managers {
 using ApplicationCore::RunStats;
 using Placeables::Building;
 using Placeables::Unit;
+using Utils::DebugX;
 using Utils::PrefsCenter;
+using States = Placeables::ThinkingPlaceable::States;
 using PlaceableType = Data::PlaceableType;
 
 namespace {
@@ -47,8 +53,17 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
     if (!fighter) return;
 
     if (kind == PlaceableType::Unit) {
-        if (auto* unit = dynamic_cast<Unit*>(fighter)) unit->SetIsDead(true);
+        // Reported again after it left the field (a merge or a clean-up in the same frame): no second reward or sinking.
+        if (!fighter->IsRegistered()) return;
+        // A unit that leaves without dying (merged away) raised no OnDie: its attackers hear of it here.
+        const bool leftAlive = fighter->state != States::Dead;
+        if (auto* unit = dynamic_cast<Unit*>(fighter)) {
+            unit->SetIsDead(true);
+            unit->DisableEffects(*unit);  // a corpse is no merge partner and wears no highlight
+        }
         _registry.Discharge(*fighter);
+        if (leftAlive) TellAttackers(*fighter);
+        if (fighter->faction == Faction::Opponent) PayKillReward();
         StartRoutine(Dispose(p));
         EndOfWaveTest();
         return;
@@ -77,7 +92,28 @@ void GameplayManager::RebuildNavmeshNow() {
     if (Engine::NavSurface* surface = _navMesh.Get()) surface->BuildNavMesh();
 }
 
+void GameplayManager::TellAttackers(ThinkingPlaceable& gone) {
+    _registry.Walk([&gone](ThinkingPlaceable& p) {
+        if (p.target.Get() == &gone) p.TargetIsDead(&gone);
+    });
+}
+
+void GameplayManager::PayKillReward() {
+    UnitStatsManager* stats = UnitStatsManager::Instance();
+    PlayerStatsManager* wallet = PlayerStatsManager::Instance();
+    if (!stats || !wallet) {
+        DebugX::Error(gameObject()->Path() + ": an opponent unit fell but there is no " + (stats ? "PlayerStatsManager" : "UnitStatsManager") +
+                      "; its gold and gems are not paid");
+        return;
+    }
+    wallet->AddGold(stats->CalculateGoldDrop(_currentWave));
+    wallet->AddGems(stats->CalculateGemDrop(_currentWave));
+}
+
 void GameplayManager::EndOfWaveTest() {
+    // An ended match stays ended, and a won wave is won once: late blows and
+    // removals during the break change nothing.
+    if (_gameOver || _hasWaveCompleted) return;
     const CPUOpponentManager* cpu = _cpuOpponentManager.Get();
     if (_currentWave >= MaxWaves() || !cpu || !cpu->HasMaxUnitsReached() || !opponentUnits.empty()) return;
     ++_currentWave;
@@ -87,7 +123,8 @@ void GameplayManager::EndOfWaveTest() {
 }
 
 void GameplayManager::OnCastleDead(Placeable* c) {
-    if (!c) return;
+    // The first castle to fall decides the match; a late blow on the other changes nothing.
+    if (!c || _gameOver) return;
     const bool opponentsCastle = _opponentCastle && _opponentCastle.Get() == c->gameObject();
     if (opponentsCastle) {
         ++_currentWave;
@@ -108,11 +145,13 @@ void GameplayManager::NextWave() {
     _hasWaveCompleted = false;
     StartMatch();
     if (SpawnManager* spawn = _spawnManager.Get()) spawn->StartIdleSpawn();
+    BrightkeepEvents::OnNextWave(_currentWave);
 }
 
 void GameplayManager::WaveComplete() {
     _hasWaveCompleted = true;
     ++RunStats::Get().wavesWon;
+    BrightkeepEvents::OnWaveComplete(_currentWave);  // already the coming wave's number
     OnWaveFinished.Invoke();
     RemoveAllUnits();
 }
@@ -125,11 +164,14 @@ void GameplayManager::RemoveAllUnits() {
     });
     // Entries whose objects were destroyed without a death would otherwise stay as empty handles.
     _registry.DropDestroyed();
+    // A unit destroyed here mid-drag never sees its release: taps would stay refused.
+    _isDragging = false;
 }
 
 void GameplayManager::TutorialPassed() {
     _isTutorialPassed = true;
     PrefsCenter::SetTutorialPassed(true);
+    BrightkeepEvents::OnTutorialPassed();
 }
 
 void GameplayManager::OnWinnerCheck(Faction faction) {

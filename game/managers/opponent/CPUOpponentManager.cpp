@@ -28,6 +28,10 @@ void CPUOpponentManager::Init() {
         _maxUnitAmount = kTutorialQuota;
         _increaseEachWaveUnitAmount = 0;
     }
+    if (GameplayManager* match = _gameplayManager.Get()) {
+        match->OnMergeValid.RemoveListener<&CPUOpponentManager::OnMergeUnit>(this);  // a second Init attaches it once
+        match->OnMergeValid.AddListener<&CPUOpponentManager::OnMergeUnit>(this);
+    }
     LoadDeck();
 }
 

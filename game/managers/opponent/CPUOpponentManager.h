@@ -15,6 +15,9 @@
 // the opponent's own deck asset; a loader destroyed before the load completes
 // (the battle left early) calls no one.
 //
+// It merges its units on the match manager's merge tick (OnMergeValid),
+// attached in Init, whether spawning or not, until it is destroyed.
+//
 // Idle → acting at StartActing → idle again when the quota is reached or a
 // castle falls (StopActing). Timers are routines of this component; the map
 // holds their handles only.
@@ -72,7 +75,16 @@ public:
     [[nodiscard]] int CurrentUnitAmount() const noexcept { return _currentUnitAmount; }
     [[nodiscard]] const std::vector<Data::CardDataSO*>& AICards() const noexcept { return _AICards; }
 
+    // The merge tick's handler (CPUOpponentMerges.cpp): one of its units, picked at
+    // random, merges into an equal one nearby and leaves the field as if it had
+    // died (its reward paid, the end of the wave tested). One attempt a tick.
+    void OnMergeUnit();
+
     static void RegisterFields(Engine::TypeBuilder<CPUOpponentManager>& t);
+
+protected:
+    // Detaches the merge handler from a match manager still there.
+    void OnInstanceDestroyed() override;
 
 private:
     friend struct CPUOpponentManagerAuthoring;

@@ -37,9 +37,9 @@ const LevelKeys* LevelKeysOf(int unitType) {
         {PrefsCenter::CavalryIdleLevel, PrefsCenter::SetCavalryIdleLevel, PrefsCenter::CavalryActiveLevel,
          PrefsCenter::SetCavalryActiveLevel},
     };
-    if (unitType < static_cast<int>(UnitType::Warrior) || unitType > static_cast<int>(UnitType::Cavalry))
+    if (unitType < static_cast<int>(Data::UnitType::Warrior) || unitType > static_cast<int>(Data::UnitType::Cavalry))
         return nullptr;
-    return &keys[unitType - static_cast<int>(UnitType::Warrior)];
+    return &keys[unitType - static_cast<int>(Data::UnitType::Warrior)];
 }
 
 struct UnlockKey {
@@ -47,35 +47,35 @@ struct UnlockKey {
     void (*set)(bool);
 };
 
-const UnlockKey* UnlockKeyOf(UnitType type) {
+const UnlockKey* UnlockKeyOf(Data::UnitType type) {
     static const UnlockKey archer{PrefsCenter::ArcherUnlocked, PrefsCenter::SetArcherUnlocked};
     static const UnlockKey mage{PrefsCenter::MageUnlocked, PrefsCenter::SetMageUnlocked};
     static const UnlockKey cavalry{PrefsCenter::CavalryUnlocked, PrefsCenter::SetCavalryUnlocked};
     switch (type) {
-        case UnitType::Archer:
+        case Data::UnitType::Archer:
             return &archer;
-        case UnitType::Mage:
+        case Data::UnitType::Mage:
             return &mage;
-        case UnitType::Cavalry:
+        case Data::UnitType::Cavalry:
             return &cavalry;
         default:
             return nullptr;
     }
 }
 
-std::string UnitTypeName(UnitType type) {
+std::string UnitTypeName(Data::UnitType type) {
     switch (type) {
-        case UnitType::None:
+        case Data::UnitType::None:
             return "None";
-        case UnitType::Warrior:
+        case Data::UnitType::Warrior:
             return "Warrior";
-        case UnitType::Archer:
+        case Data::UnitType::Archer:
             return "Archer";
-        case UnitType::Mage:
+        case Data::UnitType::Mage:
             return "Mage";
-        case UnitType::Cavalry:
+        case Data::UnitType::Cavalry:
             return "Cavalry";
-        case UnitType::Castle:
+        case Data::UnitType::Castle:
             return "Castle";
     }
     return std::to_string(static_cast<int>(type));
@@ -93,7 +93,7 @@ const UnlockKey* UnlockKeyOfCard(const Data::CardDataSO* card) {
                            "\": field \"PlaceablesData\" is empty, so the card has no unit type to unlock");
         return nullptr;
     }
-    const UnitType type = card->PlaceablesData[0]->unitType;
+    const Data::UnitType type = card->PlaceablesData[0]->unitType;
     const UnlockKey* key = UnlockKeyOf(type);
     if (!key) Utils::DebugX::Error(UnitTypeName(type) + " is not supported");
     return key;

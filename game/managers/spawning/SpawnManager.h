@@ -33,6 +33,7 @@
 #include "game/data/UnitType.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
+#include "game/data/UnitType.h"
 #include "game/placeables/Placeable.h"
 
 namespace Engine {

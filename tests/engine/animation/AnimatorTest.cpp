@@ -468,7 +468,11 @@ TEST(AnimatorContent, EveryShippedControllerLoadsWithTheParametersUnitsSet) {
         const std::string path = "animation/" + entry.path().filename().string();
         auto c = sys.LoadController(path);
         ASSERT_NE(c, nullptr) << path;
-        for (const char* p : {"MoveSpeed", "IsMoving", "Attack", "Cast", "IsDead"}) EXPECT_GE(c->FindParameter(p), 0) << path << " " << p;
+        // Buildings only strike and fall; units also walk and cast.
+        const bool building = entry.path().filename() == "castle.json";
+        const std::vector<const char*> parameters =
+            building ? std::vector<const char*>{"Attack", "IsDead"} : std::vector<const char*>{"MoveSpeed", "IsMoving", "Attack", "Cast", "IsDead"};
+        for (const char* p : parameters) EXPECT_GE(c->FindParameter(p), 0) << path << " " << p;
     }
     EXPECT_GE(count, 1);
     EXPECT_EQ(h.log.Errors(), 0);
