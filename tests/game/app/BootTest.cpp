@@ -118,11 +118,7 @@ TEST_F(Boot, AFirstRunOpensTheTutorialSceneOnceOneShips) {
     // The shipped content with a tutorial scene of its own.
     Testing::TempDir dir;
     const fs::path shipped = BRIGHTKEEP_CONTENT_DIR, root = dir.path() / "content";
-    fs::create_directories(root / "scenes");
-    for (const auto& entry : fs::directory_iterator(shipped))
-        if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), root / entry.path().filename());
-    for (const auto& entry : fs::directory_iterator(shipped / "scenes"))
-        fs::copy_file(entry.path(), root / "scenes" / entry.path().filename());
+    fs::copy(shipped, root, fs::copy_options::recursive);
     std::ofstream(root / "scenes/Tutorial.json") << R"({ "scene": "Tutorial", "objects": [ { "name": "Lesson" } ] })";
 
     Testing::Harness run;
