@@ -27,9 +27,17 @@ void WavePanel::Init() {
 void WavePanel::ChangeWaveInfoText() {
     const Managers::GameplayManager* match = _gameplayManager.Get();
     if (!match) return;
-    const std::string wave = std::to_string(match->GetCurrentWave());
-    if (Engine::Text* counter = _waveInfoText.Get()) counter->text = "Wave " + wave + " / " + std::to_string(match->MaxWaves());
-    if (Engine::Text* popup = _wavePopupText.Get()) popup->text = "Wave " + wave;
+    WriteCounter();
+    if (Engine::Text* popup = _wavePopupText.Get()) popup->text = "Wave " + std::to_string(match->GetCurrentWave());
+}
+
+void WavePanel::WriteCounter() {
+    const Managers::GameplayManager* match = _gameplayManager.Get();
+    if (!match) return;
+    _shownWave = match->GetCurrentWave();
+    _shownMaxWaves = match->MaxWaves();
+    if (Engine::Text* counter = _waveInfoText.Get())
+        counter->text = "Wave " + std::to_string(_shownWave) + " / " + std::to_string(_shownMaxWaves);
 }
 
 void WavePanel::FadeIn() {
@@ -53,6 +61,11 @@ void WavePanel::NextWave() {
 }
 
 void WavePanel::Update() {
+    // The panel starts before the match manager has set the wave limit; a
+    // limit raised later (a limit wave) shows at once too.
+    if (const Managers::GameplayManager* match = _gameplayManager.Get();
+        match && (match->GetCurrentWave() != _shownWave || match->MaxWaves() != _shownMaxWaves))
+        WriteCounter();
     if (!_displayTimer) return;
     _timer += Engine::Time::deltaTime();
     DisplayTime(_timer);

@@ -43,6 +43,8 @@ protected:
     void Update() override;
 
 private:
+    void WriteCounter();
+
     Engine::Ref<Managers::GameplayManager> _gameplayManager;  // taken in Init if missing
     bool _displayTimer = false;                               // show and run the match timer
     Engine::Ref<Engine::CanvasGroup> _popupCanvasGroup;       // authored, transparent: the announcement
@@ -51,6 +53,8 @@ private:
     Engine::Ref<Engine::Text> _waveInfoText;                  // authored: the permanent counter
     Engine::Ref<Engine::Text> _wavePopupText;                 // authored: the announcement's text
     float _timer = 0;                                         // seconds shown by the timer; never reset
+    int _shownWave = 0;                                       // what the counter shows
+    int _shownMaxWaves = 0;
 };
 
 class PausePanel final : public Engine::Behaviour<PausePanel, BaseUIPanel> {
