@@ -1,5 +1,6 @@
-// Content loading cost: building a scene of ~200 objects from JSON, and
-// instantiating a template (clone, reference remap, activation).
+// Content loading cost: building a scene of ~200 objects from JSON, a flat
+// scene of tens of thousands, and instantiating a template (clone, reference
+// remap, activation).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -105,6 +106,30 @@ void BM_BuildScene200Objects(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BuildScene200Objects)->Unit(benchmark::kMicrosecond);
+
+// A flat scene: N objects under one parent. Placing an object must not scan
+// its siblings, or the build grows with the square of N.
+void BM_BuildFlatScene(benchmark::State& state) {
+    BenchContent content;
+    const int n = static_cast<int>(state.range(0));
+    std::string scene = R"({ "scene": "Flat", "objects": [ { "name": "Crowd", "children": [)";
+    for (int i = 0; i < n; ++i) scene += (i ? "," : "") + std::string(R"({ "name": "c)") + std::to_string(i) + "\" }";
+    scene += "] } ] }";
+    std::ofstream(content.root / "scenes/Flat.json") << scene;
+    World world;
+    ContentDatabase& db = ContentDatabase::Install(world, content.root);
+    for (auto _ : state) {
+        Scene built("Flat");
+        std::string error;
+        if (!db.BuildScene("Flat", built, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(built.roots().front()->children().size());
+    }
+    state.counters["objects"] = n + 1;
+}
+BENCHMARK(BM_BuildFlatScene)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // LoadSceneNow replacing the previous copy: build, unload the old objects, activate the new.
 void BM_LoadScene200ObjectsLive(benchmark::State& state) {

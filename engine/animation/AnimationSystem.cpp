@@ -1,8 +1,9 @@
 #include "engine/animation/AnimationSystem.h"
 
-#include <cstdlib>
 
 #include "engine/animation/Animator.h"
+#include "engine/content/ContentDatabase.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -12,17 +13,9 @@ namespace {
 World* g_cachedWorld = nullptr;
 AnimationSystem* g_cachedSystem = nullptr;
 
-std::filesystem::path DefaultContentRoot() {
-    if (const char* env = std::getenv("BRIGHTKEEP_CONTENT"); env && *env) return env;
-#ifdef BRIGHTKEEP_CONTENT_DIR
-    return BRIGHTKEEP_CONTENT_DIR;
-#else
-    return "content";
-#endif
-}
 }  // namespace
 
-AnimationSystem::AnimationSystem() : contentRoot(DefaultContentRoot()) {}
+AnimationSystem::AnimationSystem() = default;
 
 AnimationSystem::~AnimationSystem() {
     for (Animator* a : _animators)
@@ -50,13 +43,24 @@ std::shared_ptr<const AnimatorController> AnimationSystem::LoadController(const 
     if (it != _controllers.end()) return it->second;
     std::string error;
     std::shared_ptr<const AnimatorController> c;
-    if (path.empty() || path.find("..") != std::string::npos || std::filesystem::path(path).is_absolute())
-        error = "animator controller \"" + path + "\": give a path inside the content folder (\"animation/name.json\")";
-    else
-        c = AnimatorController::LoadFile((contentRoot / path).string(), "content/" + path, error);
+    const std::filesystem::path root = ContentRoot();
+    std::string problem;
+    const std::string normal = ContentDatabase::NormalizePath(path, problem);
+    if (normal.empty()) {
+        error = "animator controller \"" + path + "\": " + problem + " (give a path such as \"animation/name.json\")";
+    } else {
+        const std::string shown = ContentDatabase::RootName(root) + "/" + normal;
+        const std::filesystem::path full = Files::ResolveUnderRoot(root, normal, problem);
+        if (full.empty()) error = shown + ": " + problem + "; content stays inside the content root";
+        else c = AnimatorController::LoadFile(full.string(), shown, error);
+    }
     if (!c) ReportOnce("load:" + path, error);
     _controllers[path] = c;
     return c;
+}
+
+std::filesystem::path AnimationSystem::ContentRoot() const {
+    return contentRoot.empty() ? ContentDatabase::CurrentRoot() : contentRoot;
 }
 
 bool AnimationSystem::ReportOnce(const std::string& key, const std::string& message) {

@@ -27,9 +27,10 @@ public:
     // The current world's animation system (made on first use).
     [[nodiscard]] static AnimationSystem& Current();
 
-    // Where controller paths are looked up: $BRIGHTKEEP_CONTENT when set, else the
-    // source tree's content/ (the content database's default root).
+    // Where controller paths are looked up; empty (the default) = the root of
+    // the world's content database, else ContentDatabase::DefaultRoot().
     std::filesystem::path contentRoot;
+    [[nodiscard]] std::filesystem::path ContentRoot() const;
 
     // The controller at `path` under contentRoot ("animation/warrior.json"),
     // loaded once; nullptr when it cannot be loaded (reported once).

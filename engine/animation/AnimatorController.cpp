@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "engine/core/Fields.h"
+#include "engine/core/Files.h"
+#include "engine/core/JsonText.h"
 
 namespace Engine {
 
@@ -46,10 +48,7 @@ struct Parser {
         return false;
     }
 
-    static std::string Describe(const json& j) {
-        std::string s = j.dump();
-        return s.size() > 40 ? s.substr(0, 37) + "..." : s;
-    }
+    static std::string Describe(const json& j) { return DescribeJson(j, 40); }
 
     bool Keys(const json& j, const std::string& where, std::initializer_list<const char*> allowed) {
         if (!j.is_object()) return Fail(where, "expected an object, got " + Describe(j));
@@ -297,21 +296,26 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
     return c;
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::LoadFile(const std::string& filePath,
-                                                                      const std::string& source, std::string& error) {
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) {
-        error = source + ": cannot read the file (" + filePath + ")";
-        return nullptr;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    json j = json::parse(ss.str(), nullptr, false, true);
-    if (j.is_discarded()) {
-        error = source + ": not valid JSON";
+std::shared_ptr<const AnimatorController> AnimatorController::FromText(std::string_view text, const std::string& source,
+                                                                      std::string& error) {
+    json j;
+    std::string problem;
+    if (!ParseJsonText(text, j, problem, true)) {
+        error = source + ": " + problem;
         return nullptr;
     }
     return FromJson(j, source, error);
+}
+
+std::shared_ptr<const AnimatorController> AnimatorController::LoadFile(const std::string& filePath,
+                                                                      const std::string& source, std::string& error) {
+    std::string text, problem;
+    switch (Files::ReadRegularFile(filePath, Files::kMaxContentFileBytes, text, problem)) {
+        case Files::ReadStatus::Ok: return FromText(text, source, error);
+        case Files::ReadStatus::NotFound: error = source + ": no such file (" + filePath + ")"; break;
+        case Files::ReadStatus::Refused: error = source + ": " + problem; break;
+    }
+    return nullptr;
 }
 
 }  // namespace Engine

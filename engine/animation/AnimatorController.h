@@ -115,7 +115,10 @@ public:
     [[nodiscard]] static std::shared_ptr<const AnimatorController> FromJson(const nlohmann::json& json,
                                                                            const std::string& source,
                                                                            std::string& error);
-    // Reads and builds a file; nullptr with `error` set.
+    // Parses JSON text (comments allowed) and builds it; nullptr with `error` set.
+    [[nodiscard]] static std::shared_ptr<const AnimatorController> FromText(std::string_view text, const std::string& source,
+                                                                           std::string& error);
+    // Reads and builds a regular file; nullptr with `error` set.
     [[nodiscard]] static std::shared_ptr<const AnimatorController> LoadFile(const std::string& filePath,
                                                                            const std::string& source,
                                                                            std::string& error);

@@ -1,11 +1,18 @@
 #include "engine/assets/AssetLoaderSystem.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/assets/Sha256.h"
 #include "engine/content/ContentDatabase.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
 namespace Engine {
@@ -73,11 +80,119 @@ void AssetLoaderSystem::Run(FrameStep step) {
     if (step == FrameStep::DeliverAssets) Drain();
 }
 
+namespace {
+
+AssetLoaderSystem::Verified IdentityOfStat(const struct stat& st) {
+    AssetLoaderSystem::Verified v;
+    v.device = uint64_t(st.st_dev);
+    v.inode = uint64_t(st.st_ino);
+    v.size = int64_t(st.st_size);
+    v.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return v;
+}
+
+// A regular file's identity; false for anything else (a symlink is not followed).
+bool IdentityOf(const fs::path& path, AssetLoaderSystem::Verified& out) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out = IdentityOfStat(st);
+    return true;
+}
+
+// Hashes a cache file through one descriptor, so the identity recorded is
+// the identity of the bytes hashed.
+bool HashCached(const fs::path& path, int64_t size, const std::string& sha256, AssetLoaderSystem::Verified& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && int64_t(st.st_size) == size;
+    if (ok) {
+        Sha256 sha;
+        char buf[65536];
+        int64_t total = 0;
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            sha.Update(buf, size_t(n));
+            total += n;
+        }
+        ok = ok && total == size && sha.FinishHex() == sha256;
+        out = IdentityOfStat(st);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// `dir` made if missing (mode 0700) and checked: a folder (a link to one is
+// fine for the top folder, not for `bundles` inside it) owned by this user
+// and writable by nobody else, so no one can plant files or links in it.
+bool PrivateFolder(const fs::path& dir, bool followLink, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(dir.parent_path(), ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make the cache folder " + dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if ((followLink ? ::stat(dir.c_str(), &st) : ::lstat(dir.c_str(), &st)) != 0) {
+        error = "cannot read the cache folder " + dir.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = "the cache folder " + dir.string() + " is " + (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a folder");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        error = "the cache folder " + dir.string() + " belongs to another user; refusing to write bundles there";
+        return false;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && ::chmod(dir.c_str(), st.st_mode & 0755) != 0) {
+        error = "the cache folder " + dir.string() + " is writable by others and cannot be made private";
+        return false;
+    }
+    return true;
+}
+
+// A new file only this process writes: exclusive creation refuses whatever
+// is already at the name (a planted file or link) and the name is this
+// process's own, so two games on one cache never share a half-written copy.
+int CreatePartFile(const fs::path& target, fs::path& part, std::string& error) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        part = target.string() + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    error = "cannot write " + part.string() + ": " + std::strerror(errno);
+    return -1;
+}
+
+// Copies left by games that ended mid-copy ("<bundle>.part-<pid>-<n>" of a
+// process that is gone); a live game's copies are left alone.
+void RemoveDeadCopies(const fs::path& bundles) {
+    std::error_code ec;
+    for (fs::directory_iterator it(bundles, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const size_t at = name.rfind(".part-");
+        if (at == std::string::npos) continue;
+        const long pid = std::strtol(name.c_str() + at + 6, nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    }
+}
+
+}  // namespace
+
 fs::path AssetLoaderSystem::DefaultCacheDir() {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return fs::path(xdg) / "brightkeep";
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / "brightkeep";
+    // No home: a per-user folder in the shared temporary folder, which
+    // PrivateFolder refuses if someone else made it first.
     std::error_code ec;
-    return fs::temp_directory_path(ec) / "brightkeep-cache";
+    return fs::temp_directory_path(ec) / ("brightkeep-cache-" + std::to_string(::geteuid()));
 }
 
 void AssetLoaderSystem::SetContentRoot(fs::path root) {
@@ -101,7 +216,7 @@ void AssetLoaderSystem::SetCacheDir(fs::path dir) {
 
 void AssetLoaderSystem::SetChunkSize(size_t bytes) {
     std::lock_guard<std::mutex> lock(_mutex);
-    _chunkSize = std::max<size_t>(1, bytes);
+    _chunkSize = std::clamp<size_t>(bytes, 1, kMaxChunkSize);
 }
 
 void AssetLoaderSystem::SetChunkDelay(std::chrono::microseconds delay) {
@@ -118,7 +233,15 @@ void AssetLoaderSystem::ReloadCatalogue() {
 const Catalogue* AssetLoaderSystem::GetCatalogue(std::string* error) {
     if (!_catalogueTried) {
         _catalogueTried = true;
-        if (!_catalogue.Load(contentRoot() / "catalogue.json", _catalogueError)) Log::Error(_catalogueError);
+        const fs::path root = contentRoot();
+        std::string problem;
+        const fs::path file = Files::ResolveUnderRoot(root, "catalogue.json", problem);
+        if (file.empty()) {
+            _catalogueError = ContentDatabase::RootName(root) + "/catalogue.json: " + problem + "; content stays inside the content root";
+            Log::Error(_catalogueError);
+        } else if (!_catalogue.Load(file, _catalogueError)) {
+            Log::Error(_catalogueError);
+        }
     }
     if (!_catalogue.loaded()) {
         if (error) *error = _catalogueError;
@@ -133,16 +256,13 @@ fs::path AssetLoaderSystem::CachePathOf(const BundleEntry& b) const {
 
 bool AssetLoaderSystem::IsCached(const BundleEntry& b) {
     const fs::path path = CachePathOf(b);
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec || int64_t(size) != b.size) return false;
-    const auto mtime = fs::last_write_time(path, ec);
-    if (ec) return false;
+    Verified now;
+    if (!IdentityOf(path, now) || now.size != b.size) return false;
     auto it = _verified.find(path.string());
-    if (it != _verified.end() && it->second.size == b.size && it->second.mtime == mtime) return true;
-    int64_t bytes = 0;
-    if (Sha256::OfFile(path, &bytes) != b.sha256 || bytes != b.size) return false;
-    _verified[path.string()] = Verified{b.size, mtime};
+    if (it != _verified.end() && it->second == now) return true;
+    Verified hashed;
+    if (!HashCached(path, b.size, b.sha256, hashed)) return false;
+    _verified[path.string()] = hashed;
     return true;
 }
 
@@ -314,7 +434,8 @@ bool AssetLoaderSystem::StartDownload(const std::shared_ptr<AssetOperation>& op,
         if (IsCached(*b)) continue;
         BundleTask t;
         t.name = b->name;
-        t.source = root / b->file;
+        t.root = root;
+        t.file = b->file;
         t.target = CachePathOf(*b);
         t.display = rootName + "/" + b->file;
         t.size = b->size;
@@ -361,12 +482,7 @@ void AssetLoaderSystem::ApplyMessage(const Message& m) {
     op->percent = std::min(share, op->download.Percent() * share);
     if (!m.done) return;
     _running.erase(it);
-    std::error_code ec;
-    for (const std::string& path : m.verified) {
-        const auto size = fs::file_size(path, ec);
-        const auto mtime = fs::last_write_time(path, ec);
-        if (!ec) _verified[path] = Verified{int64_t(size), mtime};
-    }
+    for (const auto& [path, identity] : m.verified) _verified[path] = identity;
     if (!m.ok) {
         Finish(op, false, "Assets: " + op->name + ": " + m.error);
         return;
@@ -497,56 +613,85 @@ void AssetLoaderSystem::Copy(const CopyJob& job) {
     result.ok = true;
     for (const BundleTask& task : job.bundles) {
         std::string error;
-        if (!CopyOne(job, task, done, error)) {
+        Verified installed;
+        bool ok = false;
+        try {
+            ok = CopyOne(job, task, done, installed, error);
+        } catch (const std::exception& e) {  // nothing may end the worker thread, and with it the game
+            error = "bundle " + Quote(task.name) + ": the copy failed: " + e.what();
+        }
+        if (!ok) {
             result.ok = false;
             result.error = error;
             break;
         }
-        result.verified.push_back(task.target.string());
+        result.verified.emplace_back(task.target.string(), installed);
     }
     result.bytes = done;
     Post(std::move(result));
 }
 
-bool AssetLoaderSystem::CopyOne(const CopyJob& job, const BundleTask& task, int64_t& doneBytes, std::string& error) {
-    std::error_code ec;
+bool AssetLoaderSystem::CopyOne(const CopyJob& job, const BundleTask& task, int64_t& doneBytes, Verified& installed,
+                                std::string& error) {
     const std::string where = "bundle " + Quote(task.name) + ": ";
-    // Another job may have fetched it meanwhile.
-    if (int64_t(fs::file_size(task.target, ec)) == task.size && !ec) {
-        int64_t bytes = 0;
-        if (Sha256::OfFile(task.target, &bytes) == task.sha256 && bytes == task.size) {
-            doneBytes += task.size;
-            Post(Message{job.op, false, false, doneBytes, {}, {}});
-            return true;
-        }
+    // Another job (or another game on this cache) may have fetched it meanwhile.
+    if (HashCached(task.target, task.size, task.sha256, installed)) {
+        doneBytes += task.size;
+        Post(Message{job.op, false, false, doneBytes, {}, {}});
+        return true;
     }
-    const auto sourceSize = fs::file_size(task.source, ec);
-    if (ec) {
-        error = where + task.display + " cannot be read";
+    std::string problem;
+    const fs::path source = Files::ResolveUnderRoot(task.root, task.file, problem);
+    if (source.empty()) {
+        error = where + task.display + ": " + problem + "; bundles stay inside the content root";
         return false;
     }
-    if (int64_t(sourceSize) != task.size) {
-        error = where + task.display + " is " + std::to_string(sourceSize) + " bytes; the catalogue says " +
+    // Non-blocking and checked by type: a FIFO or device in the content never stalls the worker.
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) {
+        error = where + task.display + " cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } inCloser{in}, outCloser{-1};
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = where + task.display + " is not a regular file";
+        return false;
+    }
+    if (int64_t(st.st_size) != task.size) {
+        error = where + task.display + " is " + std::to_string(st.st_size) + " bytes; the catalogue says " +
                 std::to_string(task.size);
         return false;
     }
-    fs::create_directories(task.target.parent_path(), ec);
-    if (ec) {
-        error = where + "cannot make the cache folder " + task.target.parent_path().string() + ": " + ec.message();
+    if (!PrivateFolder(_cacheDir, true, problem) || !PrivateFolder(task.target.parent_path(), false, problem)) {
+        error = where + problem;
         return false;
     }
-    const fs::path part = task.target.string() + ".part";
-    std::ifstream in(task.source, std::ios::binary);
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!in || !out) {
-        error = where + (in ? "cannot write " + part.string() : task.display + " cannot be read");
+    RemoveDeadCopies(task.target.parent_path());
+    fs::path part;
+    outCloser.fd = CreatePartFile(task.target, part, problem);
+    if (outCloser.fd < 0) {
+        error = where + problem;
         return false;
     }
+    const int out = outCloser.fd;
+    auto drop = [&](std::string why) {
+        ::close(out);
+        outCloser.fd = -1;
+        ::unlink(part.c_str());  // our own file: its name is ours alone
+        error = where + std::move(why);
+        return false;
+    };
     size_t chunk;
     std::chrono::microseconds delay;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        chunk = _chunkSize;
+        chunk = std::clamp<size_t>(_chunkSize, 1, kMaxChunkSize);
         delay = _chunkDelay;
     }
     std::vector<char> buffer(chunk);
@@ -555,43 +700,35 @@ bool AssetLoaderSystem::CopyOne(const CopyJob& job, const BundleTask& task, int6
     while (copied < task.size) {
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            if (_stop) {
-                out.close();
-                fs::remove(part, ec);
-                error = where + "stopped";
-                return false;
-            }
+            if (_stop) return drop("stopped");
         }
-        in.read(buffer.data(), std::streamsize(std::min<int64_t>(int64_t(chunk), task.size - copied)));
-        const std::streamsize got = in.gcount();
+        const ssize_t got = ::read(in, buffer.data(), size_t(std::min<int64_t>(int64_t(chunk), task.size - copied)));
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        out.write(buffer.data(), got);
-        if (!out) break;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t n = ::write(out, buffer.data() + written, size_t(got - written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return drop("cannot write " + part.string() + ": " + std::strerror(errno));
+            written += n;
+        }
         sha.Update(buffer.data(), size_t(got));
         copied += got;
         doneBytes += got;
         Post(Message{job.op, false, false, doneBytes, {}, {}});
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
     }
-    out.close();
+    if (copied != task.size)
+        return drop("copying " + task.display + " stopped after " + std::to_string(copied) + " of " +
+                    std::to_string(task.size) + " bytes");
     const std::string hash = sha.FinishHex();
-    if (!out || copied != task.size) {
-        fs::remove(part, ec);
-        error = where + "copying " + task.display + " stopped after " + std::to_string(copied) + " of " +
-                std::to_string(task.size) + " bytes";
-        return false;
-    }
-    if (hash != task.sha256) {
-        fs::remove(part, ec);
-        error = where + task.display + " has SHA-256 " + hash + "; the catalogue says " + task.sha256;
-        return false;
-    }
-    fs::rename(part, task.target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        error = where + "cannot move the copy into place: " + ec.message();
-        return false;
-    }
+    if (hash != task.sha256) return drop(task.display + " has SHA-256 " + hash + "; the catalogue says " + task.sha256);
+    // On disk before it takes the bundle's name: a crash leaves the old file or the whole new one.
+    struct stat written {};
+    if (::fsync(out) != 0 || ::fstat(out, &written) != 0)
+        return drop("cannot write " + part.string() + ": " + std::strerror(errno));
+    installed = IdentityOfStat(written);
+    if (::rename(part.c_str(), task.target.c_str()) != 0)
+        return drop("cannot move the copy into place: " + std::string(std::strerror(errno)));  // said before the clean-up can change errno
     return true;
 }
 

@@ -43,6 +43,15 @@ namespace Engine {
 
 class AssetLoaderSystem final : public System {
 public:
+    // A cache file as it was when it was hashed: trusted again only while it
+    // is still that file (a replaced or rewritten file is hashed anew).
+    struct Verified {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0;
+        int64_t mtimeNs = 0;
+        bool operator==(const Verified&) const = default;
+    };
+
     AssetLoaderSystem();
     ~AssetLoaderSystem() override;
 
@@ -60,10 +69,15 @@ public:
     // Where downloaded bundles live (…/bundles/ under it); default DefaultCacheDir().
     void SetCacheDir(std::filesystem::path dir);
     [[nodiscard]] const std::filesystem::path& cacheDir() const noexcept { return _cacheDir; }
-    // $XDG_CACHE_HOME/brightkeep, else ~/.cache/brightkeep, else <tmp>/brightkeep-cache.
+    // $XDG_CACHE_HOME/brightkeep, else ~/.cache/brightkeep, else
+    // <tmp>/brightkeep-cache-<uid>. Whichever it is, bundles are only written
+    // into it while it is a folder of this user's that nobody else may write
+    // to (made so, mode 0700, when it is new); else downloads fail and say why.
     [[nodiscard]] static std::filesystem::path DefaultCacheDir();
-    // Bytes per copied chunk (default 64 KiB, at least 1) and a pause after
-    // each chunk (default none) that stands in for a slow network.
+    // Bytes per copied chunk (default 64 KiB, 1..kMaxChunkSize) and a pause
+    // after each chunk (default none) that stands in for a slow network.
+    static constexpr size_t kMaxChunkSize = 16u << 20;
+
     void SetChunkSize(size_t bytes);
     void SetChunkDelay(std::chrono::microseconds delay);
     // The catalogue, loaded on first use; nullptr with `error` set if it is bad.
@@ -92,7 +106,8 @@ public:
 private:
     struct BundleTask {
         std::string name;
-        std::filesystem::path source;
+        std::filesystem::path root;    // the content root the source must stay in
+        std::string file;              // the source, relative to `root`
         std::filesystem::path target;
         std::string display;  // "content/remote/x.bundle"
         int64_t size = 0;
@@ -110,7 +125,7 @@ private:
         bool ok = false;
         int64_t bytes = 0;
         std::string error;
-        std::vector<std::string> verified;  // target paths that were copied and checked
+        std::vector<std::pair<std::string, Verified>> verified;  // target paths copied and checked
     };
 
     std::shared_ptr<AssetOperation> NewOp(AssetOperation::Kind kind, std::string name);
@@ -127,7 +142,7 @@ private:
     void Notify();
     void Worker();
     void Copy(const CopyJob& job);
-    bool CopyOne(const CopyJob& job, const BundleTask& task, int64_t& doneBytes, std::string& error);
+    bool CopyOne(const CopyJob& job, const BundleTask& task, int64_t& doneBytes, Verified& installed, std::string& error);
     void Post(Message m);
 
     World* _world = nullptr;
@@ -143,10 +158,6 @@ private:
     std::vector<std::shared_ptr<AssetOperation>> _sceneQueue;       // ready to load (or activate)
     std::vector<std::shared_ptr<AssetOperation>> _assetQueue;       // label loads to run
     std::vector<std::shared_ptr<AssetOperation>> _notify;           // done, listeners due
-    struct Verified {
-        int64_t size;
-        std::filesystem::file_time_type mtime;
-    };
     std::map<std::string, Verified> _verified;  // cache files hashed good this run
 
     // worker side (guarded by _mutex)

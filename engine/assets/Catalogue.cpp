@@ -1,10 +1,11 @@
 #include "engine/assets/Catalogue.h"
 
 #include <cctype>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "engine/core/Files.h"
+#include "engine/core/JsonText.h"
 
 namespace Engine {
 
@@ -63,22 +64,27 @@ std::string Catalogue::CheckContentPath(std::string_view path) {
 
 bool Catalogue::Load(const std::filesystem::path& file, std::string& error) {
     const std::string display = file.parent_path().filename().string() + "/" + file.filename().string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = display + ": cannot be read";
-        _loaded = false;
-        return false;
+    std::string text, problem;
+    switch (Files::ReadRegularFile(file, Files::kMaxContentFileBytes, text, problem)) {
+        case Files::ReadStatus::Ok: return Parse(text, display, error);
+        case Files::ReadStatus::NotFound: error = display + ": cannot be read (no such file)"; break;
+        case Files::ReadStatus::Refused: error = display + ": " + problem; break;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), display, error);
+    *this = Catalogue{};
+    _displayName = display;
+    return false;
 }
 
 bool Catalogue::Parse(const std::string& text, const std::string& displayName, std::string& error) {
     *this = Catalogue{};
     _displayName = displayName;
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    json doc;
+    std::string problem;
+    if (!ParseJsonText(text, doc, problem)) {
+        error = displayName + ": " + problem;
+        return false;
+    }
+    if (!doc.is_object()) {
         error = displayName + ": not a JSON object";
         return false;
     }

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "engine/core/Files.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -21,7 +24,14 @@ namespace {
 
 bool IsComment(std::string_view key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    out += s;
+    out += '"';
+    return out;
+}
 
 bool IsSameOrDerived(std::type_index type, std::type_index base, int depth = 0) {
     if (type == base) return true;
@@ -76,36 +86,25 @@ public:
                 return nullptr;
             }
         const char* where = _mode == Mode::Scene ? "in the scene" : "in the template";
-        std::vector<GameObject*> level;
-        if (_mode == Mode::Scene) {
-            for (const auto& r : _scene->roots()) level.push_back(r.get());
-        } else if (_templateRoot) {
-            level.push_back(_templateRoot);
-        }
+        const GameObject* at = nullptr;  // the top level
         GameObject* found = nullptr;
         std::string walked;
         for (const auto& part : parts) {
-            GameObject* match = nullptr;
-            int count = 0;
-            for (GameObject* o : level)
-                if (o->name == part) {
-                    if (!match) match = o;
-                    ++count;
-                }
-            if (!match) {
+            const auto& named = ChildrenOf(at);
+            auto it = named.find(part);
+            if (it == named.end()) {
                 error = "no object " + Quote(path) + " " + where +
                         (walked.empty() ? std::string() : " (" + Quote(walked) + " has no child " + Quote(part) + ")");
                 return nullptr;
             }
             walked += (walked.empty() ? "" : "/") + part;
-            if (count > 1) {
-                error = "object path " + Quote(path) + " is ambiguous: " + std::to_string(count) + " objects are named " +
-                        Quote(walked) + " " + where;
+            if (it->second.count > 1) {
+                error = "object path " + Quote(path) + " is ambiguous: " + std::to_string(it->second.count) +
+                        " objects are named " + Quote(walked) + " " + where;
                 return nullptr;
             }
-            found = match;
-            level.clear();
-            for (const auto& c : match->children()) level.push_back(c.get());
+            found = it->second.first;
+            at = found;
         }
         return found;
     }
@@ -131,10 +130,38 @@ public:
     }
 
 private:
+    struct Named {
+        GameObject* first = nullptr;
+        int count = 0;
+    };
+    // Children by name of `parent` (nullptr: the scene's roots, or the
+    // template's root), indexed on first use: references are resolved once
+    // every object exists, and a lookup must not scan a parent's children.
+    const std::unordered_map<std::string, Named>& ChildrenOf(const GameObject* parent) {
+        const auto emplaced = _children.try_emplace(parent);
+        auto& named = emplaced.first->second;
+        if (emplaced.second) {
+            auto add = [&named](GameObject* o) {
+                Named& n = named[o->name];
+                if (!n.first) n.first = o;
+                ++n.count;
+            };
+            if (parent) {
+                for (const auto& c : parent->children()) add(c.get());
+            } else if (_mode == Mode::Scene) {
+                for (const auto& r : _scene->roots()) add(r.get());
+            } else if (_templateRoot) {
+                add(_templateRoot);
+            }
+        }
+        return named;
+    }
+
     ContentDatabase& _db;
     Mode _mode;
     Scene* _scene;
     GameObject* _templateRoot = nullptr;
+    std::map<const GameObject*, std::unordered_map<std::string, Named>> _children;
 };
 
 // ---- building one file ------------------------------------------------------------------
@@ -155,36 +182,74 @@ struct ContentDatabase::Build {
     Scene* scene;      // scene being built, or nullptr
     Resolver resolver;
     std::vector<Fill> fills;
-    std::vector<GameObject*> implicitParents;
+    std::unordered_set<const GameObject*> implicitParents;
+    // Children by name (the first of each name) of the parents looked up so
+    // far, nullptr for the scene's roots: placing an object must not scan its
+    // siblings, or a flat scene costs the square of its size.
+    std::map<std::pair<const GameObject*, std::string>, GameObject*, std::less<>> childIndex;
+    std::unordered_set<const GameObject*> indexedParents;
+    size_t objectCount = 0;  // made so far, with every object of each template instance
+    size_t maxObjects;
     std::string error;
 
     Build(ContentDatabase& d, std::string f, Resolver::Mode mode, Scene* s)
-        : db(d), file(std::move(f)), scene(s), resolver(d, mode, s) {}
+        : db(d), file(std::move(f)), scene(s), resolver(d, mode, s),
+          maxObjects(mode == Resolver::Mode::Scene ? kMaxObjectsPerScene : kMaxObjectsPerTemplate) {}
 
     bool Fail(const std::string& message) {
         if (error.empty()) error = file + ": " + message;
         return false;
     }
 
-    GameObject* FindChild(GameObject* parent, std::string_view name) const {
-        if (parent) {
-            for (const auto& c : parent->children())
-                if (c->name == name) return c.get();
-        } else if (scene) {
-            for (const auto& r : scene->roots())
-                if (r->name == name) return r.get();
+    GameObject* FindChild(GameObject* parent, const std::string& name) {
+        if (indexedParents.insert(parent).second) {
+            if (parent) {
+                for (const auto& c : parent->children()) childIndex.emplace(std::make_pair(parent, c->name), c.get());
+            } else if (scene) {
+                for (const auto& r : scene->roots()) childIndex.emplace(std::make_pair(nullptr, r->name), r.get());
+            }
         }
-        return nullptr;
+        auto it = childIndex.find(std::make_pair(static_cast<const GameObject*>(parent), name));
+        return it == childIndex.end() ? nullptr : it->second;
     }
 
     void Attach(std::unique_ptr<GameObject> obj, GameObject* parent) {
+        if (indexedParents.count(parent)) childIndex.emplace(std::make_pair(parent, obj->name), obj.get());
         if (parent) parent->AddChild(std::move(obj));
         else scene->AddRoot(std::move(obj));
     }
 
+    // Counts `count` more objects against the file's limit.
+    bool CountObjects(size_t count, const std::string& where) {
+        objectCount += count;
+        if (objectCount <= maxObjects) return true;
+        const bool isScene = maxObjects == kMaxObjectsPerScene;
+        return Fail(where + ": the " + (isScene ? "scene" : "template") + " holds more than " + std::to_string(maxObjects) +
+                    " objects (template instances count every object they make); split it or use fewer instances");
+    }
+
+    static size_t TreeSize(const GameObject& o) {
+        size_t n = 1;
+        for (const auto& c : o.children()) n += TreeSize(*c);
+        return n;
+    }
+
+    // Pass 1 for one object: depth of objects (and of template files loading
+    // each other) is bounded, so no content can exhaust the stack.
+    GameObject* Place(const json& j, GameObject* parent, std::unique_ptr<GameObject>* ownedRoot, const std::string& where) {
+        if (db._placeDepth >= kMaxObjectDepth)
+            return Fail(where + ": objects are nested deeper than " + std::to_string(kMaxObjectDepth) +
+                        " levels (children, and templates placed inside templates)"),
+                   nullptr;
+        ++db._placeDepth;
+        GameObject* placed = PlaceObject(j, parent, ownedRoot, where);
+        --db._placeDepth;
+        return placed;
+    }
+
     // Pass 1 for one object (and its children). `parent` nullptr: a scene root,
     // or, when `ownedRoot` is given, the root of a template file.
-    GameObject* Place(const json& j, GameObject* parent, std::unique_ptr<GameObject>* ownedRoot, const std::string& where) {
+    GameObject* PlaceObject(const json& j, GameObject* parent, std::unique_ptr<GameObject>* ownedRoot, const std::string& where) {
         if (!j.is_object()) return Fail(where + ": expected an object, got " + DescribeJson(j)), nullptr;
         const bool isInstance = j.contains("template");
 
@@ -223,17 +288,18 @@ struct ContentDatabase::Build {
         for (size_t i = 0; i + 1 < parts.size(); ++i) {
             GameObject* next = FindChild(at, parts[i]);
             if (!next) {
+                if (!CountObjects(1, where)) return nullptr;
                 auto made = std::make_unique<GameObject>(parts[i]);
                 next = made.get();
                 Attach(std::move(made), at);
-                implicitParents.push_back(next);
+                implicitParents.insert(next);
             }
             at = next;
         }
-        if (GameObject* existing = FindChild(at, parts.back());
-            existing && std::find(implicitParents.begin(), implicitParents.end(), existing) != implicitParents.end())
+        if (GameObject* existing = FindChild(at, parts.back()); existing && implicitParents.count(existing))
             return Fail("object " + Quote(existing->Path()) + ": defined after objects placed under it; define it before them"),
                    nullptr;
+        if (!CountObjects(tpl ? TreeSize(tpl->root()) : 1, where)) return nullptr;
 
         std::unique_ptr<GameObject> owned =
             tpl ? World::CloneDetached(tpl->root(), parts.back()) : std::make_unique<GameObject>(parts.back());
@@ -470,16 +536,27 @@ ContentDatabase& ContentDatabase::Install(World& world, fs::path root) {
 
 ContentDatabase* ContentDatabase::Of(const World& world) { return world.FindSystem<ContentDatabase>(); }
 
+fs::path ContentDatabase::CurrentRoot() {
+    if (World::HasCurrent())
+        if (const ContentDatabase* db = Of(World::Current())) return db->root();
+    return DefaultRoot();
+}
+
 void ContentDatabase::SetRoot(fs::path root) {
     for (auto& [_, t] : _templates) _oldTemplates.push_back(std::move(t));
     for (auto& [_, a] : _assets) _oldAssets.push_back(std::move(a));
     _templates.clear();
     _assets.clear();
     _root = std::move(root);
-    fs::path normal = _root.lexically_normal();
-    _rootName = normal.filename().string();
-    if (_rootName.empty()) _rootName = normal.parent_path().filename().string();
-    if (_rootName.empty()) _rootName = normal.string();
+    _rootName = RootName(_root);
+}
+
+std::string ContentDatabase::RootName(const fs::path& root) {
+    const fs::path normal = root.lexically_normal();
+    std::string name = normal.filename().string();
+    if (name.empty()) name = normal.parent_path().filename().string();
+    if (name.empty()) name = normal.string();
+    return name;
 }
 
 std::string ContentDatabase::NormalizePath(std::string_view path, std::string& error) {
@@ -513,49 +590,21 @@ void ContentDatabase::Fail(const std::string& message, std::string* error) const
 }
 
 bool ContentDatabase::ReadJson(const std::string& path, json& out, std::string& error) const {
-    const fs::path full = FullPath(path);
     const std::string name = DisplayName(path);
-    std::error_code ec;
-    const auto status = fs::status(full, ec);
-    if (status.type() == fs::file_type::not_found) {
-        error = name + ": no such file";
+    std::string problem;
+    const fs::path full = Files::ResolveUnderRoot(_root, path, problem);
+    if (full.empty()) {
+        error = name + ": " + problem + "; content stays inside the content root";
         return false;
     }
-    if (status.type() == fs::file_type::directory) {
-        error = name + ": is a directory, not a file";
-        return false;
+    std::string text;
+    switch (Files::ReadRegularFile(full, Files::kMaxContentFileBytes, text, problem)) {
+        case Files::ReadStatus::Ok: break;
+        case Files::ReadStatus::NotFound: error = name + ": no such file"; return false;
+        case Files::ReadStatus::Refused: error = name + ": " + problem; return false;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        error = name + ": cannot read the file (" + std::strerror(errno) + ")";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        error = name + ": cannot read the file";
-        return false;
-    }
-    const std::string text = ss.str();
-    try {
-        out = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // Line and column of the byte the parser stopped at.
-        const size_t at = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < at; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string detail = e.what();
-        if (size_t p = detail.find("parse error"); p != std::string::npos) {
-            if (size_t colon = detail.find(": ", p); colon != std::string::npos) detail = detail.substr(colon + 2);
-        }
-        error = name + ": malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
+    if (!ParseJsonText(text, out, problem)) {
+        error = name + ": " + problem;
         return false;
     }
     return true;

@@ -68,6 +68,11 @@ namespace Engine {
 
 class ContentDatabase final : public System {
 public:
+    // Limits that keep any content file from exhausting the stack or memory.
+    static constexpr int kMaxObjectDepth = 256;                // objects inside objects, across template files
+    static constexpr size_t kMaxObjectsPerScene = 100'000;     // every object a scene file makes, instances included
+    static constexpr size_t kMaxObjectsPerTemplate = 10'000;   // every object one template makes, nested instances included
+
     explicit ContentDatabase(std::filesystem::path root = DefaultRoot());
     ~ContentDatabase() override;
     ContentDatabase(const ContentDatabase&) = delete;
@@ -81,6 +86,10 @@ public:
     static ContentDatabase& Install(World& world, std::filesystem::path root = DefaultRoot());
     // The database installed in `world`, or nullptr.
     [[nodiscard]] static ContentDatabase* Of(const World& world);
+    // The root of the current world's database, else DefaultRoot(): where
+    // readers outside the database (fonts, animator controllers) look, so
+    // another content root is one choice for all of them.
+    [[nodiscard]] static std::filesystem::path CurrentRoot();
 
     [[nodiscard]] const std::filesystem::path& root() const noexcept { return _root; }
     // Points at another content root. What was loaded stays alive (objects may
@@ -121,6 +130,8 @@ public:
     [[nodiscard]] std::filesystem::path FullPath(const std::string& contentPath) const { return _root / contentPath; }
     // How messages name a file: "content/scenes/X.json" (the root folder's name, then the path).
     [[nodiscard]] std::string DisplayName(const std::string& contentPath) const;
+    // The root folder's name as messages show it ("content" for /game/content/).
+    [[nodiscard]] static std::string RootName(const std::filesystem::path& root);
 
 private:
     struct Build;
@@ -152,6 +163,7 @@ private:
     std::set<std::string, std::less<>> _templatesBuilding;  // loads in progress, for cycle errors
     // Per top-level load: what it added to the caches.
     int _depth = 0;
+    int _placeDepth = 0;  // objects being placed, in every file loading now
     std::vector<std::string> _newTemplates, _newAssets;
     // Dropped by a failed load; freed at the next top-level load, when nothing
     // can point at them any more (the failed scene is gone by then).

@@ -13,9 +13,45 @@ bool DataAsset::HasLabel(std::string_view label) const {
     return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
 
-std::string DescribeJson(const nlohmann::json& j) {
-    std::string s = j.dump();
-    if (s.size() > 60) s = s.substr(0, 57) + "...";
+namespace {
+// Writes `j` as dump() would, stopping soon after `limit` characters: a
+// message quotes the start of a value, and walking all of a huge or deep one
+// for that costs time and stack.
+void DescribeInto(const nlohmann::json& j, std::string& out, size_t limit, int depth) {
+    if (out.size() > limit) return;
+    if (depth > 16) {
+        out += "...";
+        return;
+    }
+    using Handler = nlohmann::json::error_handler_t;
+    if (j.is_array()) {
+        out += '[';
+        for (auto it = j.begin(); it != j.end() && out.size() <= limit; ++it) {
+            if (it != j.begin()) out += ',';
+            DescribeInto(*it, out, limit, depth + 1);
+        }
+        out += ']';
+    } else if (j.is_object()) {
+        out += '{';
+        for (auto it = j.begin(); it != j.end() && out.size() <= limit; ++it) {
+            if (it != j.begin()) out += ',';
+            out += nlohmann::json(it.key().substr(0, limit)).dump(-1, ' ', false, Handler::replace) + ':';
+            DescribeInto(it.value(), out, limit, depth + 1);
+        }
+        out += '}';
+    } else if (j.is_string()) {
+        const auto& s = j.get_ref<const std::string&>();
+        out += nlohmann::json(s.substr(0, limit + 1)).dump(-1, ' ', false, Handler::replace);
+    } else {
+        out += j.dump();
+    }
+}
+}  // namespace
+
+std::string DescribeJson(const nlohmann::json& j, size_t maxChars) {
+    std::string s;
+    DescribeInto(j, s, maxChars, 0);
+    if (s.size() > maxChars) s = s.substr(0, maxChars - 3) + "...";
     return s;
 }
 

@@ -72,7 +72,8 @@ public:
 // Maps an object of a source tree to its clone (or returns it unchanged).
 using RemapFn = std::function<Object*(Object*)>;
 
-std::string DescribeJson(const nlohmann::json& j);
+// The start of a value for a message: at most `maxChars` characters.
+std::string DescribeJson(const nlohmann::json& j, size_t maxChars = 60);
 
 // Names of an enumeration's values for content ("Opponent" as well as 1).
 template <class E>

@@ -27,7 +27,7 @@ BK_REGISTER_TYPE(NavSurface, "NavSurface") {
         .Field("size", &NavSurface::size, Range{0, 1e4}, "world units")
         .Field("ignoreLayers", &NavSurface::ignoreLayers)
         .Field("buildOnStart", &NavSurface::buildOnStart)
-        .Field("maxAgents", &NavSurface::maxAgents, Range{1, 4096}, "agents");
+        .Field("maxAgents", &NavSurface::maxAgents, Range{1, NavSurface::kMaxCrowdAgents}, "agents");
 }
 
 BK_REGISTER_TYPE(NavObstacle, "NavObstacle") {
@@ -182,8 +182,13 @@ bool NavSurface::BuildNavMesh() {
     }
     const int polygons = r.polygons;
     const int carved = r.obstaclesMarked;
-    const int capacity = std::max(
-        {1, maxAgents, _live.crowd ? _live.crowd->agentCount() * 2 : 0, _live.crowd ? _live.crowd->capacity() : 0});
+    if (maxAgents > kMaxCrowdAgents && !_live.reportedMaxAgents) {
+        _live.reportedMaxAgents = true;
+        Log::Error("NavSurface on \"" + gameObject()->Path() + "\": field \"maxAgents\": " + std::to_string(maxAgents) +
+                   " is more than one crowd holds; it holds " + std::to_string(kMaxCrowdAgents));
+    }
+    const int capacity = std::min(kMaxCrowdAgents, std::max({1, maxAgents, _live.crowd ? _live.crowd->agentCount() * 2 : 0,
+                                                             _live.crowd ? _live.crowd->capacity() : 0}));
     auto next = std::make_unique<NavCrowd>(std::move(r.mesh), capacity, std::max(agentRadius, 0.5f) * 2.0f);
     if (!next->ok()) {
         Log::Error("NavSurface on \"" + gameObject()->Path() + "\": could not set up the crowd");
@@ -213,7 +218,16 @@ void NavSurface::Rehome(std::unique_ptr<NavCrowd> next) {
 NavCrowd* NavSurface::CrowdWithRoom() {
     NavCrowd* c = _live.crowd.get();
     if (!c || c->agentCount() < c->capacity()) return c;
-    auto bigger = std::make_unique<NavCrowd>(c->TakeMesh(), c->capacity() * 2, std::max(agentRadius, 0.5f) * 2.0f);
+    if (c->capacity() >= kMaxCrowdAgents) {
+        if (!_live.reportedFull) {
+            _live.reportedFull = true;
+            Log::Error("NavSurface on \"" + gameObject()->Path() + "\": the crowd is full (" + std::to_string(kMaxCrowdAgents) +
+                       " agents); further agents wait off the surface until one leaves");
+        }
+        return nullptr;
+    }
+    auto bigger = std::make_unique<NavCrowd>(c->TakeMesh(), std::min(c->capacity() * 2, kMaxCrowdAgents),
+                                             std::max(agentRadius, 0.5f) * 2.0f);
     // TakeMesh left `c` without a mesh: everyone must move now.
     Rehome(std::move(bigger));
     return _live.crowd.get();

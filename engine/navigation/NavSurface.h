@@ -53,7 +53,10 @@ public:
     // Colliders on these layers never carve (names of Layers.h).
     std::vector<std::string> ignoreLayers{"PlayingField", "PlacementArea", "ForbiddenArea"};
     bool buildOnStart = true;  // build when the surface starts
-    int maxAgents = 128;       // first crowd capacity, 1..4096; doubles whenever it is full
+    int maxAgents = 128;       // first crowd capacity, 1..kMaxCrowdAgents; doubles whenever it is full
+    // Agents one crowd holds at most: the crowd's arrays are sized by it, so
+    // a larger number only costs memory (and past 2^28 overflows its sizes).
+    static constexpr int kMaxCrowdAgents = 4096;
 
     // ---- building --------------------------------------------------------------
     // Builds (or rebuilds) the surface now from the scene as it is. False, with
@@ -111,6 +114,7 @@ private:
         double lastBuildMs = 0;
         Vector3 boundsMin{0}, boundsMax{0};
         bool started = false;
+        bool reportedMaxAgents = false, reportedFull = false;  // each said once
     };
     Live _live;  // not a registered field: a clone starts out of any crowd, with no mesh
 };

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <memory>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/settings/SettingsFileOps.h"
 
@@ -228,15 +229,28 @@ SettingsStore::~SettingsStore() { Close(); }
 
 namespace {
 
-// The whole of a file; false with errno set when it cannot be read.
-bool ReadWhole(const fs::path& path, std::string& text, ino_t* inode = nullptr) {
+// The whole of a regular file of sane size; false with errno set when it
+// cannot be read, or with `refused` saying why it is not read: a FIFO or a
+// device in the file's place would block the start or never end.
+bool ReadWhole(const fs::path& path, std::string& text, ino_t* inode = nullptr, std::string* refused = nullptr) {
     text.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto refuse = [&](std::string why) {
+        if (refused) *refused = std::move(why);
+        errno = EINVAL;
+        return false;
+    };
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (!ec && type != fs::file_type::regular) return refuse("it is " + std::string(Files::DescribeFileType(type)) + ", not a regular file");
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    if (inode) {
-        struct stat st {};
-        *inode = ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > Files::kMaxSettingsFileBytes) {
+        ::close(fd);
+        return refuse(S_ISREG(st.st_mode) ? "it is larger than " + std::to_string(Files::kMaxSettingsFileBytes >> 20) + " MiB"
+                                          : "it is not a regular file");
     }
+    if (inode) *inode = st.st_ino;
     char buf[65536];
     while (true) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -249,6 +263,10 @@ bool ReadWhole(const fs::path& path, std::string& text, ino_t* inode = nullptr) 
         }
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
+        if (text.size() > Files::kMaxSettingsFileBytes) {
+            ::close(fd);
+            return refuse("it is larger than " + std::to_string(Files::kMaxSettingsFileBytes >> 20) + " MiB");
+        }
     }
     ::close(fd);
     return true;
@@ -320,9 +338,10 @@ bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attem
         unreadable = false;
         std::string text;
         ino_t inode = 0;
-        if (!ReadWhole(file, text, &inode)) {
-            if (errno != ENOENT && errno != ENOTDIR) {
-                problem = "cannot be read: " + Errno(errno);
+        std::string refused;
+        if (!ReadWhole(file, text, &inode, &refused)) {
+            if (!refused.empty() || (errno != ENOENT && errno != ENOTDIR)) {
+                problem = "cannot be read: " + (refused.empty() ? Errno(errno) : refused);
                 unreadable = true;
                 return false;
             }

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include <stb_truetype.h>
 
+#include "engine/content/ContentDatabase.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/ui/FontFile.h"
 #include "engine/ui/Sprites.h"
 #include "engine/ui/UITextures.h"
 
@@ -20,17 +21,12 @@ struct FontInfoHolder {
 
 namespace {
 
-std::string& Directory() {
-    static std::string dir = [] {
-        if (const char* env = std::getenv("BRIGHTKEEP_CONTENT"); env && *env) return std::string(env) + "/fonts";
-#ifdef BRIGHTKEEP_CONTENT_DIR
-        return std::string(BRIGHTKEEP_CONTENT_DIR) + "/fonts";
-#else
-        return std::string("content/fonts");
-#endif
-    }();
-    return dir;
+std::filesystem::path& ChosenRoot() {
+    static std::filesystem::path root;
+    return root;
 }
+
+std::filesystem::path ContentRoot() { return ChosenRoot().empty() ? ContentDatabase::CurrentRoot() : ChosenRoot(); }
 
 int g_atlasBuilds = 0;
 
@@ -87,34 +83,58 @@ std::array<int, 256>& LowSlots() {
 
 Font::~Font() = default;
 
-void Font::SetDirectory(std::string directory) { Directory() = std::move(directory); }
+void Font::SetContentRoot(std::filesystem::path root) { ChosenRoot() = std::move(root); }
 
 int Font::AtlasBuildCount() noexcept { return g_atlasBuilds; }
 
 Font& Font::Get(std::string_view name) {
+    const std::filesystem::path root = ContentRoot();
+    // One font per root and name: another --content root reads its own fonts.
+    const std::string key = root.string() + '\n' + std::string(name);
     auto& store = FontStore();
-    auto it = store.find(name);
-    if (it != store.end()) return *it->second;
+    if (auto it = store.find(key); it != store.end()) return *it->second;
     std::unique_ptr<Font> f(new Font());
     f->_name = std::string(name);
-    f->Load(Directory() + "/" + f->_name + ".ttf");
+    f->_advance.assign(Codepoints().size(), 0.5f);
+    std::string problem;
+    const std::string path = ContentDatabase::NormalizePath("fonts/" + f->_name + ".ttf", problem);
+    const std::string shown = ContentDatabase::RootName(root) + "/" + (path.empty() ? "fonts/" + f->_name + ".ttf" : path);
+    if (!path.empty()) {
+        const std::filesystem::path full = Files::ResolveUnderRoot(root, path, problem);
+        std::string bytes;
+        if (!full.empty()) {
+            switch (Files::ReadRegularFile(full, Files::kMaxFontFileBytes, bytes, problem)) {
+                case Files::ReadStatus::Ok:
+                    (void)f->Load(std::vector<unsigned char>(bytes.begin(), bytes.end()), problem);
+                    break;
+                case Files::ReadStatus::NotFound: problem = "no such file"; break;
+                case Files::ReadStatus::Refused: break;
+            }
+        }
+    }
+    if (!f->valid())
+        Log::Error("UI: font \"" + f->_name + "\": " + shown + ": " + problem +
+                   " (labels measure with a fixed width and draw nothing; put a TrueType font at " + shown + ")");
     Font& ref = *f;
-    store.emplace(f->_name, std::move(f));
+    store.emplace(key, std::move(f));
     return ref;
 }
 
-void Font::Load(const std::string& path) {
+std::unique_ptr<Font> Font::FromBytes(std::string name, std::vector<unsigned char> data, std::string& error) {
+    std::unique_ptr<Font> f(new Font());
+    f->_name = std::move(name);
+    if (!f->Load(std::move(data), error)) return nullptr;
+    return f;
+}
+
+bool Font::Load(std::vector<unsigned char> data, std::string& error) {
     const size_t slots = Codepoints().size();
     _advance.assign(slots, 0.5f);
-    std::ifstream in(path, std::ios::binary);
-    if (in) _data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    _data.clear();
     _info = std::make_unique<FontInfoHolder>();
-    if (_data.empty() || !stbtt_InitFont(&_info->info, _data.data(), stbtt_GetFontOffsetForIndex(_data.data(), 0))) {
-        Log::Error("UI: font \"" + _name + "\": cannot read " + path +
-                   " (labels measure with a fixed width and draw nothing; copy the font into content/fonts/)");
-        _data.clear();
-        return;
-    }
+    if (!OpenTrueType(data, Codepoints(), _info->info, error)) return false;
+    _data = std::move(data);
+    _info->info.data = _data.data();  // the parser keeps a pointer into the bytes, which moved here
     const stbtt_fontinfo& info = _info->info;
     const float em = stbtt_ScaleForMappingEmToPixels(&info, 1.0f);  // font units → ems
     int ascent = 0, descent = 0, gap = 0;
@@ -128,6 +148,7 @@ void Font::Load(const std::string& path) {
         stbtt_GetCodepointHMetrics(&info, static_cast<int>(cps[i]), &adv, &lsb);
         _advance[i] = float(adv) * em;
     }
+    return true;
 }
 
 int Font::Slot(uint32_t cp) const {
@@ -157,35 +178,17 @@ const GlyphAtlas& Font::Atlas(int pixelSize) {
         atlas->texture = Sprites::AtlasTexture();
         return *(_atlases[pixelSize] = std::move(atlas));
     }
-    std::vector<int> cpInts(cps.begin(), cps.end());
-    std::vector<stbtt_packedchar> packed(cps.size());
-    std::vector<unsigned char> bitmap;
-    int w = 256, h = 256;
-    for (;;) {
-        bitmap.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-        stbtt_pack_context pc;
-        stbtt_PackBegin(&pc, bitmap.data(), w, h, 0, 1, nullptr);
-        stbtt_PackSetOversampling(&pc, 1, 1);
-        stbtt_pack_range range{};
-        range.font_size = STBTT_POINT_SIZE(float(pixelSize));
-        range.array_of_unicode_codepoints = cpInts.data();
-        range.num_chars = static_cast<int>(cpInts.size());
-        range.chardata_for_range = packed.data();
-        const int ok = stbtt_PackFontRanges(&pc, _data.data(), 0, &range, 1);
-        stbtt_PackEnd(&pc);
-        if (ok || w >= 4096) break;
-        if (w == h) w *= 2;
-        else h *= 2;
-    }
+    const GlyphPacking packing = PackGlyphs(_data, cps, pixelSize);
+    const int w = packing.width, h = packing.height;
     UITexture& tex = UITextures::Create(_name + "@" + std::to_string(pixelSize), w, h);
-    for (size_t i = 0; i < bitmap.size(); ++i) {
+    for (size_t i = 0; i < packing.coverage.size(); ++i) {
         uint8_t* px = &tex.pixels[i * 4];
         px[0] = px[1] = px[2] = 255;
-        px[3] = bitmap[i];
+        px[3] = packing.coverage[i];
     }
     atlas->texture = tex.id;
     for (size_t i = 0; i < cps.size(); ++i) {
-        const stbtt_packedchar& p = packed[i];
+        const PackedGlyph& p = packing.glyphs[i];
         Glyph& g = atlas->glyphs[i];
         g.x0 = p.xoff;
         g.y0 = p.yoff;

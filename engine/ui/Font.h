@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,12 +37,17 @@ struct GlyphAtlas {
 class Font {
 public:
     ~Font();
-    // The font of that name ("DejaVuSans", "DejaVuSans-Bold"), loaded once from
-    // <content>/fonts/<name>.ttf. A missing or unreadable file is reported once
-    // and gives a font that measures with a fixed advance and draws nothing.
+    // The font of that name ("DejaVuSans", "DejaVuSans-Bold"), loaded once per
+    // content root from <content>/fonts/<name>.ttf. A name that leaves fonts/,
+    // a missing, special or malformed file is reported once and gives a font
+    // that measures with a fixed advance and draws nothing.
     [[nodiscard]] static Font& Get(std::string_view name);
-    // Where fonts are read from (default: the content directory's fonts/).
-    static void SetDirectory(std::string directory);
+    // The content root fonts are read from; empty (the default) = the current
+    // world's content database, else ContentDatabase::DefaultRoot().
+    static void SetContentRoot(std::filesystem::path root);
+    // A font from a file's bytes (checked as Get checks a file); nullptr with
+    // `error` set when they are not a sound TrueType font.
+    [[nodiscard]] static std::unique_ptr<Font> FromBytes(std::string name, std::vector<unsigned char> data, std::string& error);
     // Atlases built so far, all fonts (a test checks they are not rebuilt).
     [[nodiscard]] static int AtlasBuildCount() noexcept;
 
@@ -65,7 +71,8 @@ public:
 
 private:
     Font() = default;
-    void Load(const std::string& path);
+    // Takes the file's bytes; false (the font stays empty) when they do not check out.
+    bool Load(std::vector<unsigned char> data, std::string& error);
 
     std::string _name;
     std::vector<unsigned char> _data;

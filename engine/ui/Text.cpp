@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Font.h"
@@ -321,10 +322,13 @@ void Text::UpdateLayout(Vector2 rectSize) const {
     _valid = true;
     if (reparse) Parse();
     if (resizeTextForBestFit) {
-        int lo = std::max(1, std::min(resizeTextMinSize, resizeTextMaxSize)), hi = std::max(resizeTextMinSize, resizeTextMaxSize);
+        ReportSizeOutOfRange("resizeTextMinSize", resizeTextMinSize);
+        ReportSizeOutOfRange("resizeTextMaxSize", resizeTextMaxSize);
+        const int minSize = std::clamp(resizeTextMinSize, 1, kMaxFontSize), maxSize = std::clamp(resizeTextMaxSize, 1, kMaxFontSize);
+        int lo = std::min(minSize, maxSize), hi = std::max(minSize, maxSize);
         int best = lo;
         while (lo <= hi) {
-            const int mid = (lo + hi) / 2;
+            const int mid = lo + (hi - lo) / 2;
             if (LayoutAt(mid, rectSize, false)) {
                 best = mid;
                 lo = mid + 1;
@@ -334,8 +338,16 @@ void Text::UpdateLayout(Vector2 rectSize) const {
         }
         LayoutAt(best, rectSize, true);
     } else {
-        LayoutAt(std::clamp(fontSize, 1, 300), rectSize, true);
+        ReportSizeOutOfRange("fontSize", fontSize);
+        LayoutAt(std::clamp(fontSize, 1, kMaxFontSize), rectSize, true);
     }
+}
+
+void Text::ReportSizeOutOfRange(const char* field, int size) const {
+    if ((size >= 1 && size <= kMaxFontSize) || _reportedSize) return;
+    _reportedSize = true;
+    Log::Error("Text on \"" + (gameObject() ? gameObject()->Path() : std::string("?")) + "\": field \"" + field + "\": " +
+               std::to_string(size) + " is outside 1.." + std::to_string(kMaxFontSize) + "; the text is laid out within that range");
 }
 
 const std::vector<TextLine>& Text::lines() const {

@@ -49,7 +49,8 @@ public:
     std::string text;
     std::string font = "DejaVuSans";  // regular face; bold spans use "<font>-Bold"
     FontStyle fontStyle = FontStyle::Normal;  // Bold draws everything bold; italic is drawn upright
-    int fontSize = 36;                // canvas units per em, 1..300
+    static constexpr int kMaxFontSize = 300;  // canvas units per em; sizes outside 1..300 are held inside (and reported)
+    int fontSize = 36;                // canvas units per em, 1..kMaxFontSize
     float lineSpacing = 1.0f;         // multiple of the font's line height
     bool richText = true;
     TextAnchor alignment = TextAnchor::UpperLeft;
@@ -91,6 +92,7 @@ public:
     };
 
 private:
+    void ReportSizeOutOfRange(const char* field, int size) const;
     // The regular and bold faces of `font` (looked up again when the name changes).
     void ResolveFonts() const;
 
@@ -115,6 +117,7 @@ private:
     mutable std::string _resolvedFont;
     mutable Key _key;
     mutable bool _valid = false;
+    mutable bool _reportedSize = false;  // a size outside 1..kMaxFontSize is said once
     mutable std::vector<Run> _runs;
     mutable std::vector<PlacedGlyph> _glyphs;
     mutable std::vector<TextLine> _lines;

@@ -157,15 +157,15 @@ BK_REGISTER_TYPE(Text, "Text") {
     t.Field("text", &Text::text)
         .Field("font", &Text::font)
         .Field("fontStyle", &Text::fontStyle)
-        .Field("fontSize", &Text::fontSize, Range{1, 300}, "canvas units")
+        .Field("fontSize", &Text::fontSize, Range{1, Text::kMaxFontSize}, "canvas units")
         .Field("lineSpacing", &Text::lineSpacing)
         .Field("richText", &Text::richText)
         .Field("alignment", &Text::alignment)
         .Field("horizontalOverflow", &Text::horizontalOverflow)
         .Field("verticalOverflow", &Text::verticalOverflow)
         .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
-        .Field("resizeTextMinSize", &Text::resizeTextMinSize, Range{1, 300}, "canvas units")
-        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize, Range{1, 300}, "canvas units");
+        .Field("resizeTextMinSize", &Text::resizeTextMinSize, Range{1, Text::kMaxFontSize}, "canvas units")
+        .Field("resizeTextMaxSize", &Text::resizeTextMaxSize, Range{1, Text::kMaxFontSize}, "canvas units");
 }
 
 BK_REGISTER_TYPE(Selectable, "Selectable") {

@@ -88,7 +88,7 @@ void UISystem::Layout() {
     _stale = false;
     _batchCount = 0;
     _visitCounter = 0;
-    const Vector2 screen(float(Screen::width()), float(Screen::height()));
+    const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
 
     _roots.clear();
     for (Canvas* c : _canvases)

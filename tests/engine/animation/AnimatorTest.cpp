@@ -392,13 +392,14 @@ TEST(AnimatorControllerFile, LoadsFromTheContentFolderOnceAndReportsBadFilesByNa
     Testing::Harness h;
     h.world.CreateScene("Files");
     AnimationSystem& sys = AnimationSystem::Current();
-    sys.contentRoot = h.dataDir.path();
-    std::filesystem::create_directories(h.dataDir.path() / "animation");
+    const std::filesystem::path root = h.dataDir.path() / "content";
+    sys.contentRoot = root;
+    std::filesystem::create_directories(root / "animation");
     {
-        std::ofstream(h.dataDir.path() / "animation/warrior.json") << kWarrior;
-        std::ofstream(h.dataDir.path() / "animation/broken.json") << "{ \"states\": [ { \"name\": \"A\", "
+        std::ofstream(root / "animation/warrior.json") << kWarrior;
+        std::ofstream(root / "animation/broken.json") << "{ \"states\": [ { \"name\": \"A\", "
                                                                       "\"transitions\": [ { \"to\": \"B\", \"exitTime\": 1 } ] } ] }";
-        std::ofstream(h.dataDir.path() / "animation/garbled.json") << "{ nope";
+        std::ofstream(root / "animation/garbled.json") << "{ nope";
     }
     GameObject* o = h.world.CreateObject("Unit");
     auto* a = o->AddComponent<Animator>();  // enabled with no controller: idle, no error
@@ -414,9 +415,9 @@ TEST(AnimatorControllerFile, LoadsFromTheContentFolderOnceAndReportsBadFilesByNa
     EXPECT_EQ(sys.LoadController("animation/broken.json"), nullptr);
     EXPECT_TRUE(h.log.Contains("content/animation/broken.json: states[0].transitions[0]: unknown state \"B\""));
     EXPECT_EQ(sys.LoadController("animation/garbled.json"), nullptr);
-    EXPECT_TRUE(h.log.Contains("content/animation/garbled.json: not valid JSON"));
+    EXPECT_TRUE(h.log.Contains("content/animation/garbled.json: malformed JSON at line 1, column"));
     EXPECT_EQ(sys.LoadController("animation/missing.json"), nullptr);
-    EXPECT_TRUE(h.log.Contains("content/animation/missing.json: cannot read the file"));
+    EXPECT_TRUE(h.log.Contains("content/animation/missing.json: no such file"));
     EXPECT_EQ(sys.LoadController("../outside.json"), nullptr);
     (void)sys.LoadController("animation/broken.json");
     EXPECT_EQ(h.log.Errors(), 4);  // each said once
@@ -459,7 +460,7 @@ TEST(AnimatorContent, EveryShippedControllerLoadsWithTheParametersUnitsSet) {
     Testing::Harness h;
     h.world.CreateScene("Content");
     AnimationSystem& sys = AnimationSystem::Current();
-    const std::filesystem::path dir = sys.contentRoot / "animation";
+    const std::filesystem::path dir = sys.ContentRoot() / "animation";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -408,4 +411,87 @@ TEST(Catalogue, RejectsCyclesUnknownBundlesAndEscapingPaths) {
     EXPECT_NE(parse(R"({"bundles": {"../up": {"file": "a", "size": 1, "sha256": ")" + h + R"("}}})").find("bundle name"),
               std::string::npos);
     EXPECT_NE(parse(R"({"scenez": {}})").find("unknown key \"scenez\""), std::string::npos);
+}
+
+// ---- a cache and content that others may have tampered with ----------------------------
+
+TEST_F(AssetLoader, LinksPlantedInTheCacheAreNeverFollowedAndAnotherGamesCopyIsLeftAlone) {
+    Testing::TempDir elsewhere;
+    const fs::path victim = elsewhere.path() / "victim.txt", victim2 = elsewhere.path() / "victim2.txt";
+    Write(victim, "keep me");
+    Write(victim2, "keep me too");
+    fs::create_directories(CacheFile("far").parent_path());
+    fs::create_symlink(victim, CacheFile("far").string() + ".part");  // what an older build wrote through
+    fs::create_symlink(victim2, CacheFile("common"));
+    const fs::path othersCopy = CacheFile("common").string() + ".part-1-0";  // pid 1 lives as long as the machine
+    Write(othersCopy, "another game's half copy");
+    const fs::path deadCopy = CacheFile("common").string() + ".part-2147483646-0";  // no such process
+    Write(deadCopy, "a crashed game's half copy");
+
+    AssetLoaderSystem::Get().SetChunkSize(size_t(-1));  // a chunk larger than memory is held to the limit
+    AsyncHandle dl = Assets::DownloadDependenciesAsync("Far");
+    ASSERT_TRUE(Until([&] { return dl.IsDone(); }));
+    ASSERT_EQ(dl.Status(), AsyncOperationStatus::Succeeded) << dl.Error();
+    std::ifstream v(victim), v2(victim2);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v), {}), "keep me");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v2), {}), "keep me too");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(CacheFile("common"))));
+    EXPECT_EQ(Sha256::OfFile(CacheFile("far")), Sha256::OfBytes(farBytes.data(), farBytes.size()));
+    EXPECT_TRUE(fs::exists(othersCopy));
+    EXPECT_FALSE(fs::exists(deadCopy));
+    for (const auto& e : fs::directory_iterator(CacheFile("far").parent_path())) {
+        if (e.path() == othersCopy) continue;
+        EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
+    }
+}
+
+TEST_F(AssetLoader, ACacheFolderSomeoneElseOwnsIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+    const fs::path shared = cache.path() / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    AssetLoaderSystem::Get().SetCacheDir(shared);
+    AsyncHandle dl = Assets::DownloadDependenciesAsync("Far");
+    ASSERT_TRUE(Until([&] { return dl.IsDone(); }));
+    EXPECT_EQ(dl.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(dl.Error().find("belongs to another user"), std::string::npos) << dl.Error();
+    EXPECT_FALSE(fs::exists(shared / "bundles"));
+}
+
+TEST_F(AssetLoader, AFailedInstallSaysWhyAndBadSourcesFailWithoutBlocking) {
+    // The bundle's name is taken by a folder: the move into place fails and says so.
+    fs::create_directories(CacheFile("common") / "in-the-way");
+    AsyncHandle dl = Assets::DownloadDependenciesAsync("Far");
+    ASSERT_TRUE(Until([&] { return dl.IsDone(); }));
+    EXPECT_EQ(dl.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(dl.Error().find("cannot move the copy into place"), std::string::npos) << dl.Error();
+    EXPECT_EQ(dl.Error().find("Success"), std::string::npos) << dl.Error();
+    fs::remove_all(CacheFile("common"));
+
+    Testing::TempDir elsewhere;
+    Write(elsewhere.path() / "outside.bundle", commonBytes);
+    fs::remove(content.path() / "remote/common.bundle");
+    fs::create_symlink(elsewhere.path() / "outside.bundle", content.path() / "remote/common.bundle");
+    dl = Assets::DownloadDependenciesAsync("Far");
+    ASSERT_TRUE(Until([&] { return dl.IsDone(); }));
+    EXPECT_NE(dl.Error().find("leads outside"), std::string::npos) << dl.Error();
+
+    fs::remove(content.path() / "remote/common.bundle");
+    ASSERT_EQ(::mkfifo((content.path() / "remote/common.bundle").c_str(), 0600), 0);
+    dl = Assets::DownloadDependenciesAsync("Far");
+    ASSERT_TRUE(Until([&] { return dl.IsDone(); }));  // a FIFO with no writer must not stall the copy
+    EXPECT_NE(dl.Error().find("not a regular file"), std::string::npos) << dl.Error();
+}
+
+TEST_F(AssetLoader, ACatalogueLinkedFromOutsideTheRootIsRefused) {
+    Testing::TempDir elsewhere;
+    fs::copy_file(content.path() / "catalogue.json", elsewhere.path() / "catalogue.json");
+    fs::remove(content.path() / "catalogue.json");
+    fs::create_symlink(elsewhere.path() / "catalogue.json", content.path() / "catalogue.json");
+    AssetLoaderSystem::Get().ReloadCatalogue();
+    AsyncHandle dl = Assets::DownloadDependenciesAsync("Far");
+    ASSERT_TRUE(Until([&] { return dl.IsDone(); }));
+    EXPECT_EQ(dl.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(dl.Error().find("catalogue.json: leads outside the folder through a symbolic link"), std::string::npos)
+        << dl.Error();
 }

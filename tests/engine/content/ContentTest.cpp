@@ -427,7 +427,7 @@ TEST_F(Content, AnUnreadableFileFailsWithItsName) {
     fs::create_directories(root / "scenes" / "Bad.json");
     std::string error;
     EXPECT_FALSE(h.world.LoadSceneNow("Bad", LoadSceneMode::Single, &error));
-    EXPECT_EQ(error, "content/scenes/Bad.json: is a directory, not a file");
+    EXPECT_EQ(error, "content/scenes/Bad.json: is a directory, not a regular file");
 }
 
 TEST_F(Content, AFailedTemplateLoadIsReportedOnceCachesNothingAndLoadsOnceFixed) {

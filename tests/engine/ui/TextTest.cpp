@@ -2,6 +2,9 @@
 // glyph atlas that is built once per size.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "UIBuild.h"
 
 using namespace Engine;
@@ -185,4 +188,24 @@ TEST(TextLabel, BestFitShrinksTheSizeUntilTheTextFits) {
     EXPECT_GE(t.appliedFontSize(), 10);
     ASSERT_EQ(t.lines().size(), 1u);
     EXPECT_LE(t.lines()[0].width, 120.001f);
+}
+
+TEST(FontFile, AFontCutShortAnywhereIsRefusedBeforeTheParserReadsIt) {
+    std::ifstream in(std::string(BRIGHTKEEP_CONTENT_DIR) + "/fonts/DejaVuSans.ttf", std::ios::binary);
+    const std::vector<unsigned char> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(whole.size(), 100000u);
+    std::string error;
+    ASSERT_NE(Font::FromBytes("DejaVuSans", whole, error), nullptr) << error;
+    for (size_t size : {size_t(0), size_t(11), size_t(12), size_t(300), size_t(4096), size_t(65536), whole.size() / 2,
+                        whole.size() - 1}) {
+        error.clear();
+        std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_EQ(Font::FromBytes("Cut", std::move(cut), error), nullptr) << size;
+        EXPECT_FALSE(error.empty()) << size;
+    }
+    // A table that claims more than the file holds.
+    std::vector<unsigned char> lying = whole;
+    lying[12 + 12] = 0x7F;  // the first table's length, high byte
+    EXPECT_EQ(Font::FromBytes("Lying", std::move(lying), error), nullptr);
+    EXPECT_NE(error.find("runs past the end of the file"), std::string::npos) << error;
 }
