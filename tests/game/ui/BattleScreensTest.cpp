@@ -170,6 +170,8 @@ TEST_F(BattleScreens, TwoClaimsInOneFramePayOnceAndLoadOnce) {
     input.Tap(claim, 0);
     input.Tap(claim, 1);
     h.world.StepFrames(3);
+    // A click that reaches the handler all the same (a press queued before the first landed).
+    Component<GameplayLevelCompletePanel>("HUD/Battle/Victory")->OnClaimButtonClick();
 
     EXPECT_EQ(stats->Gold(), gold + 6000);
     EXPECT_EQ(stats->Gems(), gems + 150);
