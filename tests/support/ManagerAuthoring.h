@@ -30,6 +30,7 @@ struct GameplayManagerAuthoring {
         m._appearEffectPool = appearEffectPool;
         m._waveVFX = waveVFX;
     }
+    static void SetFullBattle(GameplayManager& m, bool full) { m._fullBattle = full; }
     static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
 };
 

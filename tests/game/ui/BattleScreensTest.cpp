@@ -88,9 +88,11 @@ protected:
         ASSERT_TRUE(castle) << path;
         castle->SufferDamage(1e12);
     }
+    // Every error channel line counts, whatever level it is written at.
     void ExpectNoErrors() {
+        EXPECT_EQ(Engine::Log::ErrorCount(), 0);
         for (const auto& line : h.log.Lines())
-            if (line.level == Engine::LogLevel::Error) ADD_FAILURE() << line.text;
+            if (line.text.find("Error") != std::string::npos) ADD_FAILURE() << line.text;
     }
 };
 
