@@ -153,6 +153,7 @@ private:
         auto* healthBar = bar->AddComponent<UI::HealthBar>();
         auto widget = std::make_unique<Engine::GameObject>("Widget");
         widget->AddComponent<Engine::RectTransform>();
+        widget->AddComponent<Engine::Image>();  // the frame, as the game's bar has
         auto fill = std::make_unique<Engine::GameObject>("Fill");
         auto* fillRect = fill->AddComponent<Engine::RectTransform>();
         fill->AddComponent<Engine::Image>();

@@ -158,6 +158,7 @@ void Transform::SetParent(Transform* newParentT, bool worldPositionStays) {
         return;
     }
     self->_parent = newParent;
+    ++GameObject::_parentChanges;
     Scene* targetScene = newParent ? newParent->_scene : self->_scene;
     if (newParent) newParent->_children.push_back(std::move(owned));
     else if (targetScene) targetScene->_roots.push_back(std::move(owned));
@@ -270,6 +271,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
 GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
     GameObject* c = child.get();
     c->_parent = this;
+    ++_parentChanges;
     _children.push_back(std::move(child));
     c->SetSceneRecursive(_scene);
     if (c->activeInHierarchy()) c->Activate();

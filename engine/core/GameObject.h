@@ -183,10 +183,17 @@ public:
     // "Root/Child/Grandchild".
     [[nodiscard]] std::string Path() const;
 
+    // Counts every change of any object's parent (reparenting, adding a
+    // child, placing an object under another): a cache of the tree's shape is
+    // good while this stays the same.
+    [[nodiscard]] static uint64_t parentChanges() noexcept { return _parentChanges; }
+
 private:
     friend class Transform;
     friend class World;
     friend class Scene;
+
+    static inline uint64_t _parentChanges = 0;
 
     [[nodiscard]] bool ActiveForSearch() const noexcept { return _scene ? activeInHierarchy() : _activeSelf; }
     // Lifecycle propagation when the object enters or leaves the active hierarchy.

@@ -10,6 +10,6 @@ Object::Object() : _instanceId(g_nextInstanceId++), _life(std::make_shared<LifeB
 
 Object::Object(const Object&) : Object() {}
 
-Object::~Object() { _life->alive = false; }
+Object::~Object() { Die(); }
 
 }  // namespace Engine

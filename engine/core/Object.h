@@ -29,9 +29,19 @@ public:
     [[nodiscard]] bool IsAlive() const noexcept { return _life->alive; }
 
     // Marks the object dead for every Ref; called by the world just before deletion.
-    void MarkDestroyed() noexcept { _life->alive = false; }
+    void MarkDestroyed() noexcept { Die(); }
+
+    // Counts the objects that have died in the run: refs checked while this
+    // stays the same still hold.
+    [[nodiscard]] static uint64_t deaths() noexcept { return _deaths; }
 
 private:
+    void Die() noexcept {
+        if (_life->alive) ++_deaths;
+        _life->alive = false;
+    }
+    static inline uint64_t _deaths = 0;
+
     uint64_t _instanceId;
     std::shared_ptr<LifeBlock> _life;
 };

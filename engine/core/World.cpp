@@ -181,6 +181,7 @@ GameObject* World::Place(std::unique_ptr<GameObject> object, Transform* parent) 
     if (parent) {
         GameObject* p = parent->gameObject();
         raw->_parent = p;
+        ++GameObject::_parentChanges;
         p->_children.push_back(std::move(object));
         raw->SetSceneRecursive(p->_scene);
     } else {

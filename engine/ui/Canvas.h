@@ -82,6 +82,8 @@ protected:
     void OnDisable() override;
 
 private:
+    friend class UISystem;
+    int _layoutMemo = -1;  // the UI's record of this canvas's last layout (layoutOnChange), -1 = none
     float _scaleFactor = 1.0f;
     int _hierarchyOrder = 0;
     bool _changed = true;

@@ -175,9 +175,33 @@ void Image::Emit(UIDrawList& list, const RectFrameState& state) {
     if (col.w <= 0.0f) return;
     const SpriteInfo& s = spriteInfo();
     const int texture = Sprites::TextureOf(s);
+    const Rect r = state.rect;
+    const Matrix4& w = state.world;
+    auto emit = [&](const Vector2* corners, const Vector2* uv) {
+        UIQuad& q = list.quads.emplace_back();
+        for (int k = 0; k < 4; ++k) {
+            q.corners[k] = AffinePoint(w, corners[k].x, corners[k].y);
+            q.uv[k] = uv[k];
+        }
+        q.color = col;
+        q.texture = texture;
+        q.source = this;
+        if (type == ImageType::Filled) {
+            q.filled = true;
+            q.fillMethod = fillMethod;
+            q.fillAmount = std::clamp(fillAmount, 0.0f, 1.0f);
+        }
+    };
+    if (type != ImageType::Filled && !(type == ImageType::Sliced && s.hasBorder())) {
+        // One quad, straight out (no scratch lists: a first draw allocates nothing).
+        const Rect d = DrawRect(r, s);
+        const Vector2 corners[4] = {{d.x, d.y}, {d.x, d.yMax()}, {d.xMax(), d.yMax()}, {d.xMax(), d.y}};
+        const Vector2 uv[4] = {{s.uvMin.x, s.uvMax.y}, {s.uvMin.x, s.uvMin.y}, {s.uvMax.x, s.uvMin.y}, {s.uvMax.x, s.uvMax.y}};
+        emit(corners, uv);
+        return;
+    }
     _scratchCorners.clear();
     _scratchUV.clear();
-    const Rect r = state.rect;
 
     if (type == ImageType::Filled) {
         BuildFill(DrawRect(r, s), s.uvMin, s.uvMax, fillMethod, fillOrigin, fillClockwise, fillAmount, _scratchCorners,
@@ -204,29 +228,8 @@ void Image::Emit(UIDrawList& list, const RectFrameState& state) {
                 _scratchCorners.insert(_scratchCorners.end(), {{xs[ix], ys[iy]}, {xs[ix], ys[iy + 1]}, {xs[ix + 1], ys[iy + 1]}, {xs[ix + 1], ys[iy]}});
                 _scratchUV.insert(_scratchUV.end(), {{us[ix], vs[iy]}, {us[ix], vs[iy + 1]}, {us[ix + 1], vs[iy + 1]}, {us[ix + 1], vs[iy]}});
             }
-    } else {
-        const Rect d = DrawRect(r, s);
-        _scratchCorners.insert(_scratchCorners.end(), {{d.x, d.y}, {d.x, d.yMax()}, {d.xMax(), d.yMax()}, {d.xMax(), d.y}});
-        _scratchUV.insert(_scratchUV.end(), {{s.uvMin.x, s.uvMax.y}, {s.uvMin.x, s.uvMin.y}, {s.uvMax.x, s.uvMin.y}, {s.uvMax.x, s.uvMax.y}});
     }
-
-    const Matrix4& w = state.world;
-    for (size_t i = 0; i + 3 < _scratchCorners.size(); i += 4) {
-        UIQuad& q = list.quads.emplace_back();
-        for (int k = 0; k < 4; ++k) {
-            const Vector2 c = _scratchCorners[i + static_cast<size_t>(k)];
-            q.corners[k] = AffinePoint(w, c.x, c.y);
-            q.uv[k] = _scratchUV[i + static_cast<size_t>(k)];
-        }
-        q.color = col;
-        q.texture = texture;
-        q.source = this;
-        if (type == ImageType::Filled) {
-            q.filled = true;
-            q.fillMethod = fillMethod;
-            q.fillAmount = std::clamp(fillAmount, 0.0f, 1.0f);
-        }
-    }
+    for (size_t i = 0; i + 3 < _scratchCorners.size(); i += 4) emit(&_scratchCorners[i], &_scratchUV[i]);
 }
 
 }  // namespace Engine

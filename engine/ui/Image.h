@@ -50,6 +50,24 @@ public:
 
     void Emit(UIDrawList& list, const RectFrameState& state) override;
 
+    // Everything Emit reads besides the layout: an image whose look and
+    // layout are unchanged emits the same quads (the UI keeps them).
+    struct Look {
+        Color color, tint;
+        const SpriteInfo* sprite;
+        ImageType type;
+        bool preserveAspect, fillCenter, fillClockwise;
+        float pixelsPerUnitMultiplier;
+        FillMethod fillMethod;
+        int fillOrigin;
+        float fillAmount;
+        bool operator==(const Look&) const = default;
+    };
+    [[nodiscard]] Look CurrentLook() const {
+        return {color, tint(), &spriteInfo(), type, preserveAspect, fillCenter, fillClockwise, pixelsPerUnitMultiplier,
+                fillMethod, fillOrigin, fillAmount};
+    }
+
     // The quads of a fill of `rect` (local space) with the sprite's `uv`
     // (min = top-left, max = bottom-right); exposed for tests and the renderer.
     // Appends to `outCorners` / `outUV` four entries per quad.

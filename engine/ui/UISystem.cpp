@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Sprites.h"
 
 namespace Engine {
 
@@ -24,6 +26,9 @@ void EnsureUITypesRegistered();
 
 UISystem::UISystem() {
     Detail::EnsureUITypesRegistered();
+    // The sprite atlas's texture is megabytes: made with the UI, not by the
+    // first image drawn (in play, the first health bar shown).
+    (void)Sprites::AtlasTexture();
     _drawList.quads.reserve(1024);
     _hits.reserve(16);
 }
@@ -36,16 +41,58 @@ UISystem* UISystem::Find() { return World::HasCurrent() ? World::Current().FindS
 
 void UISystem::RegisterCanvas(Canvas* canvas) {
     if (std::find(_canvases.begin(), _canvases.end(), canvas) == _canvases.end()) _canvases.push_back(canvas);
+    _canvasesChanged = true;
 }
 
 void UISystem::UnregisterCanvas(Canvas* canvas) {
     std::erase(_canvases, canvas);
-    _memos.erase(canvas);
+    DropMemo(*canvas);
+    _canvasesChanged = true;
+    _stale = true;  // the latest pass may hold its memo
+}
+
+namespace {
+// Room for a small panel (a health bar: three rectangles, two images), made
+// when it is first laid out, often hidden at set-up: showing it allocates nothing.
+template <class Memo>
+void ReserveSmallPanel(Memo& m) {
+    constexpr size_t kRoom = 4;
+    m.rects.reserve(kRoom);
+    m.entries.reserve(kRoom);
+    m.live.reserve(kRoom);
+    m.looks.reserve(kRoom);
+    m.quads.reserve(kRoom);
+}
+}  // namespace
+
+UISystem::LayoutMemo& UISystem::MemoOf(Canvas& canvas) {
+    const int slot = canvas._layoutMemo;
+    if (slot >= 0 && static_cast<size_t>(slot) < _memos.size() && _memos[static_cast<size_t>(slot)]->owner == &canvas)
+        return *_memos[static_cast<size_t>(slot)];
+    if (_freeMemos.empty()) {
+        canvas._layoutMemo = static_cast<int>(_memos.size());
+        _memos.push_back(std::make_unique<LayoutMemo>());
+    } else {
+        canvas._layoutMemo = _freeMemos.back();
+        _freeMemos.pop_back();
+    }
+    LayoutMemo& m = *_memos[static_cast<size_t>(canvas._layoutMemo)];
+    m = LayoutMemo{};
+    m.owner = &canvas;
+    return m;
+}
+
+void UISystem::DropMemo(Canvas& canvas) {
+    const int slot = std::exchange(canvas._layoutMemo, -1);
+    if (slot < 0 || static_cast<size_t>(slot) >= _memos.size() || _memos[static_cast<size_t>(slot)]->owner != &canvas) return;
+    _memos[static_cast<size_t>(slot)]->owner = nullptr;
+    _memos[static_cast<size_t>(slot)]->valid = false;
+    _freeMemos.push_back(slot);
 }
 
 void UISystem::Run(FrameStep step) {
     if (step == FrameStep::RoutePointer) {
-        Layout();
+        Layout(LayoutScope::PointerTargets);
         RoutePointer();
     } else if (step == FrameStep::LayOutUI) {
         BuildDrawList();
@@ -83,16 +130,17 @@ void HierarchyKey(const GameObject& o, std::vector<int>& key) {
 
 }  // namespace
 
-void UISystem::Layout() {
-    ++_layoutPass;
-    _stale = false;
-    _batchCount = 0;
-    _visitCounter = 0;
-    const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-
+void UISystem::FindRoots() {
+    if (_canvasesChanged || _topLevelParentChanges != GameObject::parentChanges()) {
+        _topLevel.clear();
+        for (Canvas* c : _canvases)
+            if (c->isTopLevel()) _topLevel.push_back(c);
+        _canvasesChanged = false;
+        _topLevelParentChanges = GameObject::parentChanges();
+    }
     _roots.clear();
-    for (Canvas* c : _canvases)
-        if (c->isEnabledInScene() && c->isTopLevel()) _roots.push_back(c);
+    for (Canvas* c : _topLevel)
+        if (c->isEnabledInScene()) _roots.push_back(c);
     if (_rootKeys.size() < _roots.size()) _rootKeys.resize(_roots.size());
     for (size_t i = 0; i < _roots.size(); ++i) HierarchyKey(*_roots[i]->gameObject(), _rootKeys[i]);
     // Insertion sort by hierarchy key (a handful of canvases).
@@ -101,9 +149,20 @@ void UISystem::Layout() {
             std::swap(_roots[j], _roots[j - 1]);
             std::swap(_rootKeys[j], _rootKeys[j - 1]);
         }
+}
 
+void UISystem::Layout() { Layout(LayoutScope::Everything); }
+
+void UISystem::Layout(LayoutScope scope) {
+    ++_layoutPass;
+    _stale = false;
+    _batchCount = 0;
+    _visitCounter = 0;
+    const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    FindRoots();
     for (Canvas* root : _roots) {
         const bool world = root->renderMode == RenderMode::WorldSpace;
+        if (world && scope == LayoutScope::PointerTargets && !root->worldSpaceRaycasts) continue;
         if (!world) root->FitToScreen(screen);
         GameObject& o = *root->gameObject();
         const GameObject* parent = o.parentObject();
@@ -140,6 +199,26 @@ void UISystem::Layout() {
 }
 
 namespace {
+void PrefetchObject(const GameObject& o) {
+    const char* at = reinterpret_cast<const char*>(&o);
+    for (size_t line = 0; line < sizeof(GameObject); line += 64) __builtin_prefetch(at + line);
+}
+
+void PrefetchComponents(const GameObject& o) {
+    const auto& comps = o.components();
+    if (comps.empty()) return;
+    __builtin_prefetch(comps.data());
+    for (size_t i = 0; i < comps.size() && i < 4; ++i) __builtin_prefetch(comps[i].get());
+}
+
+// The object's RectTransform: the class is final, so an exact type match is
+// the cast's answer without walking the class hierarchy.
+RectTransform* FindRect(const GameObject& o) {
+    for (const auto& c : o.components())
+        if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+    return nullptr;
+}
+
 // parent x translate x rotate x scale, for affine matrices (most UI objects do not rotate).
 Matrix4 ComposeAffine(const Matrix4& parent, const Transform& t) {
     const Vector3& p = t.localPosition;
@@ -160,7 +239,7 @@ Matrix4 ComposeAffine(const Matrix4& parent, const Transform& t) {
 }  // namespace
 
 void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx) {
-    RectTransform* rtp = o.GetComponent<RectTransform>();
+    RectTransform* rtp = FindRect(o);
     if (!rtp) return;
     RectTransform& rt = *rtp;
     const UIParts& k = rt.Parts();
@@ -184,18 +263,28 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
     // A canvas laid out on change: reuse its last layout, or record this one.
     LayoutMemo* const outerRecording = _recording;
     LayoutMemo* recording = nullptr;
+    size_t batchStart = 0;
     if (k.canvas && k.canvas->layoutOnChange && k.canvas->enabled() && k.canvas != ctx.root && !_recording) {
         if (ReuseLayout(*k.canvas, rt, parentWorld, parentRect, ctx)) return;
-        recording = &_memos[k.canvas];
+        recording = &MemoOf(*k.canvas);
         recording->valid = false;
         recording->everyTime = false;
         recording->rects.clear();
         recording->entries.clear();
+        recording->live.clear();
+        recording->quadsKept = false;
+        if (recording->rects.capacity() == 0) ReserveSmallPanel(*recording);
+        recording->pass = _layoutPass;
+        recording->firstDepth = _visitCounter;
+        batchStart = _batches[static_cast<size_t>(ctx.batch)].entries.size();
         _recording = recording;
     }
     if (_recording) {
         _recording->rects.emplace_back(&rt);
-        _recording->everyTime = _recording->everyTime || k.layout || k.fitter || k.safeArea || k.selectableCount > 0;
+        // A canvas inside that sorts on its own puts its graphics in another batch: not reusable as one run.
+        const bool ownBatch = k.canvas && k.canvas != _recording->owner && k.canvas->enabled() && k.canvas->overrideSorting;
+        _recording->everyTime =
+            _recording->everyTime || k.layout || k.fitter || k.safeArea || k.selectableCount > 0 || ownBatch;
     }
 
     if (k.safeArea && k.safeArea->enabled()) {
@@ -252,11 +341,18 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
     for (int i = 0; i < k.graphicCount; ++i)
         if (k.graphics[i]->enabled()) {
             _batches[static_cast<size_t>(ctx.batch)].entries.push_back({k.graphics[i], &rt});
-            if (_recording) _recording->entries.emplace_back(k.graphics[i], &rt);
+            if (_recording) {
+                _recording->entries.emplace_back(k.graphics[i], &rt);
+                _recording->live.push_back({k.graphics[i], &rt, nullptr, fs.depth - _recording->firstDepth});
+            }
         }
 
     const auto& children = o.children();
     for (size_t i = 0; i < children.size(); ++i) {
+        // A root with hundreds of small panels waits on memory, not arithmetic:
+        // fetch the objects a few children ahead, then their components.
+        if (i + 8 < children.size()) PrefetchObject(*children[i + 8]);
+        if (i + 4 < children.size()) PrefetchComponents(*children[i + 4]);
         GameObject& child = *children[i];
         if (!child.activeSelf()) continue;
         Visit(child, world, &rect, ctx);
@@ -265,6 +361,11 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
         _recording = outerRecording;
         Remember(*recording, rt, parentWorld, parentRect, ctx);
         (void)k.canvas->TakeChanged();
+        if (recording->valid) {  // drawn and hit as one run from now on, as when it is reused
+            auto& entries = _batches[static_cast<size_t>(ctx.batch)].entries;
+            entries.resize(batchStart);
+            entries.push_back({nullptr, nullptr, recording});
+        }
     }
 }
 
@@ -289,14 +390,16 @@ void UISystem::Remember(LayoutMemo& m, RectTransform& rt, const Matrix4& parentW
     m.clip = ctx.clip;
     m.canvas = ctx.canvas;
     m.root = ctx.root;
+    m.checkedDeaths = Object::deaths();
     m.valid = !m.everyTime;
 }
 
 bool UISystem::ReuseLayout(Canvas& canvas, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
                            const VisitContext& ctx) {
-    auto it = _memos.find(&canvas);
-    if (it == _memos.end()) return false;
-    LayoutMemo& m = it->second;
+    const int slot = canvas._layoutMemo;
+    if (slot < 0 || static_cast<size_t>(slot) >= _memos.size()) return false;
+    LayoutMemo& m = *_memos[static_cast<size_t>(slot)];
+    if (m.owner != &canvas) return false;
     const Transform& t = rt.transform();
     const bool same = m.valid && !canvas.TakeChanged() && m.parentWorld == parentWorld &&
                       m.hasParentRect == (parentRect != nullptr) && (!parentRect || m.parentRect == *parentRect) &&
@@ -310,18 +413,19 @@ bool UISystem::ReuseLayout(Canvas& canvas, RectTransform& rt, const Matrix4& par
         m.valid = false;
         return false;
     }
-    // Anything destroyed inside since: lay it out afresh.
-    for (const auto& r : m.rects)
-        if (!r) return m.valid = false;
-    for (const auto& [g, r] : m.entries)
-        if (!g || !r) return m.valid = false;
-    for (const auto& r : m.rects) {
-        RectFrameState& fs = r->mutableFrameState();
-        fs.frame = _layoutPass;
-        fs.depth = _visitCounter++;
+    // Anything destroyed inside since: lay it out afresh (looked at only after something died).
+    if (m.checkedDeaths != Object::deaths()) {
+        for (const auto& r : m.rects)
+            if (!r) return m.valid = false;
+        for (const auto& [g, r] : m.entries)
+            if (!g || !r) return m.valid = false;
+        m.checkedDeaths = Object::deaths();
     }
-    auto& entries = _batches[static_cast<size_t>(ctx.batch)].entries;
-    for (const auto& [g, r] : m.entries) entries.push_back({g.Get(), r.Get()});
+    // Its rectangles keep the frame state of the pass that laid them out; hits read the memo's.
+    m.pass = _layoutPass;
+    m.firstDepth = _visitCounter;
+    _visitCounter += static_cast<int>(m.rects.size());
+    _batches[static_cast<size_t>(ctx.batch)].entries.push_back({nullptr, nullptr, &m});
     return true;
 }
 
@@ -374,8 +478,59 @@ void ClipQuads(UIDrawList& list, size_t from, const Rect& clip) {
 
 }  // namespace
 
+void UISystem::Emit(const Entry& e, bool worldSpace) {
+    if (!e.graphic->isEnabledInScene()) return;
+    const RectFrameState& fs = e.rect->frameState();
+    const size_t before = _drawList.quads.size();
+    e.graphic->Emit(_drawList, fs);
+    if (!fs.clipped || _drawList.quads.size() == before) return;
+    if (worldSpace) {
+        for (size_t i = before; i < _drawList.quads.size(); ++i) {
+            _drawList.quads[i].clipped = true;
+            _drawList.quads[i].clip = fs.clip;
+        }
+    } else {
+        ClipQuads(_drawList, before, fs.clip);
+    }
+}
+
+void UISystem::EmitMemo(LayoutMemo& m, bool worldSpace) {
+    auto& quads = _drawList.quads;
+    if (m.quadsKept) {
+        bool same = true;
+        for (size_t i = 0; i < m.live.size() && same; ++i) {
+            const auto* image = static_cast<const Image*>(m.live[i].graphic);
+            same = image->isEnabledInScene() && image->CurrentLook() == m.looks[i];
+        }
+        if (same) {
+            quads.insert(quads.end(), m.quads.begin(), m.quads.end());
+            return;
+        }
+    }
+    const size_t from = quads.size();
+    for (const Entry& e : m.live) Emit(e, worldSpace);
+    m.looks.clear();
+    m.quadsKept = true;
+    for (const Entry& e : m.live) {
+        const auto* image = dynamic_cast<const Image*>(e.graphic);
+        if (!image || !image->isEnabledInScene()) {
+            m.quadsKept = false;
+            break;
+        }
+        m.looks.push_back(image->CurrentLook());
+    }
+    if (m.quadsKept) m.quads.assign(quads.begin() + static_cast<std::ptrdiff_t>(from), quads.end());
+}
+
+void UISystem::PrefetchGraphics(const LayoutMemo& m) {
+    __builtin_prefetch(m.live.data());
+    __builtin_prefetch(m.looks.data());
+    __builtin_prefetch(m.quads.data());
+    for (const Entry& e : m.live) __builtin_prefetch(e.graphic);
+}
+
 void UISystem::BuildDrawList() {
-    Layout();
+    Layout(LayoutScope::Everything);
     _drawList.Clear();
     _drawList.screenSize = Vector2(float(Screen::width()), float(Screen::height()));
     for (int bi : _sorted) {
@@ -385,21 +540,14 @@ void UISystem::BuildDrawList() {
         out.worldSpace = b.worldSpace;
         out.sortingOrder = b.sortingOrder;
         out.firstQuad = _drawList.quads.size();
-        for (const Entry& e : b.entries) {
-            if (!e.graphic->isEnabledInScene()) continue;
-            const RectFrameState& fs = e.rect->frameState();
-            const size_t before = _drawList.quads.size();
-            e.graphic->Emit(_drawList, fs);
-            if (fs.clipped && _drawList.quads.size() > before) {
-                if (b.worldSpace) {
-                    for (size_t i = before; i < _drawList.quads.size(); ++i) {
-                        _drawList.quads[i].clipped = true;
-                        _drawList.quads[i].clip = fs.clip;
-                    }
-                } else {
-                    ClipQuads(_drawList, before, fs.clip);
-                }
-            }
+        const auto& entries = b.entries;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            // As in the layout pass: fetch the reused runs ahead, then their images.
+            if (i + 8 < entries.size() && entries[i + 8].memo) __builtin_prefetch(entries[i + 8].memo);
+            if (i + 4 < entries.size() && entries[i + 4].memo) PrefetchGraphics(*entries[i + 4].memo);
+            const Entry& e = entries[i];
+            if (e.memo) EmitMemo(*e.memo, b.worldSpace);
+            else Emit(e, b.worldSpace);
         }
         out.quadCount = _drawList.quads.size() - out.firstQuad;
         if (out.quadCount > 0) _drawList.batches.push_back(out);
@@ -408,11 +556,12 @@ void UISystem::BuildDrawList() {
 
 // ---- raycasts ---------------------------------------------------------------------------------------
 
-bool UISystem::HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const {
+bool UISystem::HitEntry(const Entry& e, const LayoutMemo* memo, bool worldSpace, const Vector2& screen, const Ray* ray,
+                         RaycastResult& out) const {
     Graphic* g = e.graphic;
     if (!g->catchesPointer || !g->isEnabledInScene()) return false;
     const RectFrameState& fs = e.rect->frameState();
-    if (fs.frame != _layoutPass || !fs.blocksRaycasts) return false;
+    if ((memo ? memo->pass : fs.frame) != _layoutPass || !fs.blocksRaycasts) return false;
     const Vector3& c0 = fs.corners[0];
     const Vector3 e1 = fs.corners[3] - c0, e2 = fs.corners[1] - c0;
     float u = 0, v = 0;
@@ -451,14 +600,28 @@ bool UISystem::HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, 
     out.canvas = fs.canvas;
     out.worldPosition = hitPoint;
     out.distance = distance;
-    out.depth = fs.depth;
+    out.depth = memo ? memo->firstDepth + e.depthOffset : fs.depth;
     out.isUI = true;
     return true;
 }
 
+template <class F>
+bool UISystem::TopMostFirst(const Batch& b, F hit) {
+    for (auto e = b.entries.rbegin(); e != b.entries.rend(); ++e) {
+        if (!e->memo) {
+            if (hit(*e, nullptr)) return true;
+            continue;
+        }
+        const auto& inner = e->memo->live;
+        for (auto i = inner.rbegin(); i != inner.rend(); ++i)
+            if (hit(*i, e->memo)) return true;
+    }
+    return false;
+}
+
 void UISystem::RaycastAllUI(const Vector2& screen, std::vector<RaycastResult>& out) {
     out.clear();
-    if (_stale) Layout();
+    if (_stale) Layout(LayoutScope::PointerTargets);
     for (int pass = 0; pass < 2; ++pass) {
         const bool world = pass == 1;
         Ray ray;
@@ -475,19 +638,20 @@ void UISystem::RaycastAllUI(const Vector2& screen, std::vector<RaycastResult>& o
                     haveRay = true;
                 }
             }
-            for (auto e = b.entries.rbegin(); e != b.entries.rend(); ++e) {
+            (void)TopMostFirst(b, [&](const Entry& e, const LayoutMemo* memo) {
                 RaycastResult r;
-                if (HitEntry(*e, world, screen, haveRay ? &ray : nullptr, r)) {
+                if (HitEntry(e, memo, world, screen, haveRay ? &ray : nullptr, r)) {
                     r.sortingOrder = b.sortingOrder;
                     out.push_back(r);
                 }
-            }
+                return false;
+            });
         }
     }
 }
 
 bool UISystem::RaycastUI(const Vector2& screen, RaycastResult& result) {
-    if (_stale) Layout();
+    if (_stale) Layout(LayoutScope::PointerTargets);
     for (int pass = 0; pass < 2; ++pass) {
         const bool world = pass == 1;
         Ray ray;
@@ -504,11 +668,12 @@ bool UISystem::RaycastUI(const Vector2& screen, RaycastResult& result) {
                     haveRay = true;
                 }
             }
-            for (auto e = b.entries.rbegin(); e != b.entries.rend(); ++e)
-                if (HitEntry(*e, world, screen, haveRay ? &ray : nullptr, result)) {
-                    result.sortingOrder = b.sortingOrder;
-                    return true;
-                }
+            if (TopMostFirst(b, [&](const Entry& e, const LayoutMemo* memo) {
+                    return HitEntry(e, memo, world, screen, haveRay ? &ray : nullptr, result);
+                })) {
+                result.sortingOrder = b.sortingOrder;
+                return true;
+            }
         }
     }
     result = RaycastResult{};

@@ -4,16 +4,21 @@
 // callbacks in a world without any canvas too (call UISystem::Get() once).
 //
 // Each frame:
-//   RoutePointer    layout pass, then the pointer: down, up, click, drag,
-//                   enter and exit callbacks (PointerEvents.h)
-//   LayOutUI        layout pass again (Update, routines and tweens have moved
-//                   things), then the draw list (DrawList.h); before the
-//                   renderer, which reads drawList()
+//   RoutePointer    layout pass over the canvases that take the pointer
+//                   (overlays, and world-space ones with worldSpaceRaycasts),
+//                   then the pointer: down, up, click, drag, enter and exit
+//                   callbacks (PointerEvents.h)
+//   LayOutUI        layout pass over every canvas (Update, routines and
+//                   tweens have moved things), then the draw list
+//                   (DrawList.h); before the renderer, which reads drawList()
+// So world-space canvases that catch no pointer (health bars) are laid out
+// once a frame.
 // Headless runs do the same, so tests lay out, route and read the draw list
 // without a window.
 //
-// Layout pass. Root canvases (enabled, active, with no enabled canvas above)
-// are visited in hierarchy order, each depth-first in sibling order. An
+// Layout pass. Root canvases (enabled, active, with no enabled canvas above;
+// the list is kept while no canvas comes, goes or changes parent) are visited
+// in hierarchy order, each depth-first in sibling order. An
 // overlay root is fitted to the screen (Canvas.h). At each object with a
 // RectTransform (objects without one, and their children, are skipped):
 // canvas groups combine, a SafeAreaFitter sets its anchors, a
@@ -23,7 +28,9 @@
 // children, which are visited next. The UI components of each object are
 // found once and kept (RectTransform::Parts) until its component list
 // changes. A pass over an unchanged screen allocates nothing; a label whose
-// text changed lays itself out again.
+// text changed lays itself out again. A layoutOnChange canvas (Canvas.h)
+// whose layout is reused also keeps the quads its images emitted, while each
+// image's look (Image::Look) stays the same; its other graphics emit anew.
 //
 // Routing. The pointer is tested against the graphics of every overlay
 // canvas, top-most canvas first (highest sorting order, then later in the
@@ -41,6 +48,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,6 +56,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/DrawList.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/PointerEvents.h"
 
 namespace Engine {
@@ -132,10 +141,15 @@ public:
     static Vector2 WorldToScreen(const RectTransform& rt, const Vector3& world, Camera* camera);
 
 private:
+    struct LayoutMemo;
+    // A graphic to draw and hit, or (memo set) the reused tree of a layoutOnChange canvas.
     struct Entry {
-        Graphic* graphic;
-        RectTransform* rect;
+        Graphic* graphic = nullptr;
+        RectTransform* rect = nullptr;
+        LayoutMemo* memo = nullptr;
+        int depthOffset = 0;  // inside a memo: depth of the rectangle past the memo's first
     };
+    enum class LayoutScope { Everything, PointerTargets };
     struct Batch {
         Canvas* canvas = nullptr;
         bool worldSpace = false;
@@ -172,8 +186,20 @@ private:
         Canvas* root = nullptr;
         std::vector<Ref<RectTransform>> rects;                      // visited, in order
         std::vector<std::pair<Ref<Graphic>, Ref<RectTransform>>> entries;  // batch entries, in order
+        std::vector<Entry> live;  // the same entries as raw pointers (checked when the layout is reused)
+        const Canvas* owner = nullptr;
+        uint64_t checkedDeaths = 0;  // Object::deaths() when the refs above were last seen alive
+        int64_t pass = -1;           // the latest layout pass that laid it out or reused it
+        int firstDepth = 0;          // depth of its first rectangle in that pass
+        // The quads the entries emitted with the looks they had; kept only
+        // when every entry is an image.
+        bool quadsKept = false;
+        std::vector<UIQuad> quads;
+        std::vector<Image::Look> looks;
     };
 
+    void Layout(LayoutScope scope);
+    void FindRoots();
     void Visit(GameObject& object, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx);
     // Reuses the memo of `canvas` when nothing it depended on changed; true when it did.
     bool ReuseLayout(Canvas& canvas, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
@@ -181,7 +207,16 @@ private:
     void Remember(LayoutMemo& memo, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
                   const VisitContext& ctx) const;
     int AddBatch(Canvas* canvas, bool worldSpace, int sortingOrder);
-    bool HitEntry(const Entry& e, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const;
+    LayoutMemo& MemoOf(Canvas& canvas);
+    void DropMemo(Canvas& canvas);
+    bool HitEntry(const Entry& e, const LayoutMemo* memo, bool worldSpace, const Vector2& screen, const Ray* ray, RaycastResult& out) const;
+    // Calls `hit(entry, memo or nullptr)` on the graphics of `b`, top-most first, until it returns true.
+    template <class F>
+    static bool TopMostFirst(const Batch& b, F hit);
+    void Emit(const Entry& e, bool worldSpace);
+    void EmitMemo(LayoutMemo& m, bool worldSpace);
+    // The memory drawing a reused run waits on, asked for a few runs ahead.
+    static void PrefetchGraphics(const LayoutMemo& m);
     bool RaycastColliders(const Vector2& screen, RaycastResult& result);
     void RoutePointer();
     void UpdateEnterExit(GameObject* hovered);
@@ -198,8 +233,13 @@ private:
     }
 
     std::vector<Canvas*> _canvases;
-    std::unordered_map<const Canvas*, LayoutMemo> _memos;  // of layoutOnChange canvases, while registered
+    // Of layoutOnChange canvases while registered (Canvas::_layoutMemo), and free slots.
+    std::vector<std::unique_ptr<LayoutMemo>> _memos;
+    std::vector<int> _freeMemos;
     LayoutMemo* _recording = nullptr;                       // the memo a Visit below a canvas is filling
+    std::vector<Canvas*> _topLevel;  // registered canvases with no enabled canvas above
+    bool _canvasesChanged = true;    // _topLevel is to be found again
+    uint64_t _topLevelParentChanges = 0;  // GameObject::parentChanges() when it was found
     std::vector<Canvas*> _roots;  // reused
     std::vector<std::vector<int>> _rootKeys;  // reused
     std::vector<Batch> _batches;  // only the first _batchCount are live

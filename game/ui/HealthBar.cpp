@@ -66,7 +66,10 @@ void HealthBar::Move() {
     Engine::GameObject* followed = transformToFollow.Get();
     if (!followed) return;
     const Engine::Vector3 at = followed->transform().position();
+    if (_placed && at == _placedAt) return;
     if (at != transform().position()) transform().SetPosition(at);
+    _placedAt = at;
+    _placed = true;
 }
 
 float HealthBar::Fraction() const {

@@ -43,6 +43,12 @@ public:
     void Move();
     // The fill's current fraction (its x scale); 1 without a fill.
     [[nodiscard]] float Fraction() const;
+
+private:
+    // Where Move last put the bar: an unmoved owner costs one comparison
+    // (the bar's own world position is a product of matrices).
+    Engine::Vector3 _placedAt{0};
+    bool _placed = false;
 };
 
 }  // namespace Corvalis::Scripts::UI

@@ -296,3 +296,60 @@ TEST(UIDrawList, ACanvasLaidOutOnChangeFollowsItsMovesAndMarkedChangesInOneBatch
     p.h.world.Step();
     EXPECT_EQ(UISystem::Get().drawList().quads.size(), 2u);
 }
+
+TEST(UIDrawList, APanelsKeptQuadsFollowItsImagesLooksWithoutAWord) {
+    Panels p;
+    Image* fill = nullptr;
+    p.Panel(0, fill);
+    p.h.world.StepFrames(2);  // laid out once, then reused with its quads
+    auto fillQuads = [&] { return UISystem::Get().drawList().QuadsOf(fill); };
+    ASSERT_EQ(fillQuads().size(), 1u);
+
+    fill->color = Color(1, 0, 0, 1);  // a tween's colour: no MarkChanged
+    p.h.world.Step();
+    ASSERT_EQ(fillQuads().size(), 1u);
+    EXPECT_EQ(fillQuads()[0]->color, Color(1, 0, 0, 1));
+
+    fill->type = ImageType::Filled;
+    fill->fillMethod = FillMethod::Horizontal;
+    fill->SetFillAmount(0.25f);
+    p.h.world.Step();
+    ASSERT_EQ(fillQuads().size(), 1u);
+    EXPECT_NEAR(fillQuads()[0]->corners[3].x - fillQuads()[0]->corners[0].x, 0.25f, 1e-5f);
+
+    fill->SetEnabled(false);
+    p.h.world.Step();
+    EXPECT_TRUE(fillQuads().empty());
+    fill->SetEnabled(true);
+    p.h.world.Step();
+    EXPECT_EQ(fillQuads().size(), 1u);
+
+    p.root->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;  // a fade above it
+    p.h.world.Step();
+    ASSERT_EQ(fillQuads().size(), 1u);
+    EXPECT_NEAR(fillQuads()[0]->color.w, 0.5f, 1e-6f);
+    EXPECT_EQ(UISystem::Get().drawList().quads.size(), 2u);
+}
+
+TEST(UIDrawList, ACanvasMovedUnderAnotherDrawsWithItAndOnItsOwnWhenMovedOutOrLeftAlone) {
+    Fixture f;
+    Canvas& popup = MakeCanvas(f.h.world, "Popup", 10);
+    Image& front = MakeImage(f.h.world, *popup.gameObject(), "Front");
+    auto batchOf = [&](const Graphic& g) -> const Canvas* {
+        f.h.world.Step();
+        const UIDrawList& list = UISystem::Get().drawList();
+        for (const UICanvasBatch& b : list.batches)
+            for (size_t i = b.firstQuad; i < b.firstQuad + b.quadCount; ++i)
+                if (list.quads[i].source == &g) return b.canvas;
+        return nullptr;
+    };
+    EXPECT_EQ(batchOf(front), &popup);
+    popup.transform().SetParent(&f.canvas->transform(), false);
+    EXPECT_EQ(batchOf(front), f.canvas);
+    f.canvas->SetEnabled(false);  // nothing above it any more: a root again
+    EXPECT_EQ(batchOf(front), &popup);
+    f.canvas->SetEnabled(true);
+    EXPECT_EQ(batchOf(front), f.canvas);
+    popup.transform().SetParent(nullptr, false);
+    EXPECT_EQ(batchOf(front), &popup);
+}

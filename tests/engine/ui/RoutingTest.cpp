@@ -25,6 +25,21 @@ PointerProbe& FullScreenProbe(World& w, Canvas& canvas, const std::string& name)
     return *img.gameObject()->AddComponent<PointerProbe>();
 }
 
+// A world-space canvas at the origin (100 x 100 units = 1 x 1 world unit),
+// and the main camera 10 units before it, looking along +z at it.
+Canvas& WorldCanvasBeforeTheCamera(World& w, const std::string& name) {
+    GameObject* cam = w.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform().localPosition = {0, 0, -10};
+    cam->AddComponent<Camera>();
+    GameObject* panel = w.CreateObject(name);
+    panel->transform().localScale = Vector3(0.01f);
+    panel->AddComponent<RectTransform>();
+    Canvas& canvas = *panel->AddComponent<Canvas>();
+    canvas.renderMode = RenderMode::WorldSpace;
+    return canvas;
+}
+
 // A camera 10 units above the origin looking straight down, and a unit-sized
 // box at the origin: the screen centre's ray hits it.
 PointerProbe& UnitUnderTheCamera(World& w) {
@@ -229,15 +244,8 @@ TEST(PointerRouting, AWorldSpaceCanvasTakesThePointerThroughTheCameraWhenAsked) 
     ScreenGuard screen;
     Testing::Harness h;
     h.world.CreateScene("World");
-    GameObject* cam = h.world.CreateObject("Main Camera");
-    cam->tag = "MainCamera";
-    cam->transform().localPosition = {0, 0, -10};  // looking along +z at the origin
-    cam->AddComponent<Camera>();
-    GameObject* panel = h.world.CreateObject("Sign");
-    panel->transform().localScale = Vector3(0.01f);  // 100 x 100 units = 1 x 1 world unit
-    panel->AddComponent<RectTransform>();
-    Canvas& canvas = *panel->AddComponent<Canvas>();
-    canvas.renderMode = RenderMode::WorldSpace;
+    Canvas& canvas = WorldCanvasBeforeTheCamera(h.world, "Sign");
+    GameObject* panel = canvas.gameObject();
     Button& b = MakeButton(h.world, *panel, "Open", {100, 100});
     int clicks = 0;
     b.onClick.AddListener(nullptr, [&] { ++clicks; });
@@ -253,4 +261,28 @@ TEST(PointerRouting, AWorldSpaceCanvasTakesThePointerThroughTheCameraWhenAsked) 
     EXPECT_TRUE(driver.Click("Sign/Open", &why)) << why;
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(driver.HitPath({5, 5}), "");
+}
+
+TEST(PointerRouting, PanelsLaidOutOnChangeAreHitTopMostFirstWhileTheirLayoutIsReused) {
+    ScreenGuard screen;
+    Testing::Harness h;
+    h.world.CreateScene("World");
+    Canvas& canvas = WorldCanvasBeforeTheCamera(h.world, "Board");
+    canvas.worldSpaceRaycasts = true;
+    GameObject* board = canvas.gameObject();
+    RectTransform& panel = MakeRect(h.world, *board, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100});
+    panel.gameObject()->AddComponent<Canvas>()->layoutOnChange = true;
+    MakeImage(h.world, *panel.gameObject(), "Back", {100, 100});
+    Image& front = MakeImage(h.world, *panel.gameObject(), "Front", {40, 40});
+    h.world.StepFrames(3);  // laid out once, reused since
+
+    UITestDriver driver(h.world);
+    EXPECT_EQ(driver.HitPath(kCentre), "Board/Panel/Front");
+    EXPECT_EQ(driver.HitPath(kCentre + Vector2(30, 0)), "Board/Panel/Back");
+    front.gameObject()->SetActive(false);
+    panel.gameObject()->GetComponent<Canvas>()->MarkChanged();
+    h.world.Step();
+    EXPECT_EQ(driver.HitPath(kCentre), "Board/Panel/Back");
+    h.world.DestroyImmediate(panel.gameObject());  // nothing dangles
+    EXPECT_EQ(driver.HitPath(kCentre), "");
 }
