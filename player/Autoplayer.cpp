@@ -15,6 +15,7 @@
 #include "game/managers/spawning/InputManager.h"
 #include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Unit.h"
+#include "game/ui/GameplayPanels.h"
 
 namespace Player {
 
@@ -53,10 +54,26 @@ void Autoplayer::Update() {
 
 bool Autoplayer::Decide() {
     if (Engine::InputSystem::Get().ScriptPending()) return false;  // the last press is still being played
+    if (TryEndScreen()) return true;
     const Managers::GameplayManager* match = Managers::GameplayManager::Instance();
     const Managers::InputManager* input = Managers::InputManager::Instance();
     if (!match || !input || match->GameOver() || match->HasWaveCompleted() || !input->CanTap()) return false;
     return TryUpgrade() || TryMerge() || TryTap();
+}
+
+// A shown victory screen: claim the reward; a shown defeat screen: retry.
+bool Autoplayer::TryEndScreen() {
+    Engine::World& world = Engine::World::Current();
+    Engine::Button* button = nullptr;
+    if (const auto* victory = world.FindObjectOfType<UI::GameplayPanels::GameplayLevelCompletePanel>())
+        button = victory->ClaimButton();
+    else if (const auto* defeat = world.FindObjectOfType<UI::GameplayPanels::GameplayDefeatPanel>())
+        button = defeat->StartOverButton();
+    if (!button || !button->gameObject()->activeInHierarchy() || !button->IsInteractable()) return false;
+    const auto* rect = button->gameObject()->GetComponent<Engine::RectTransform>();
+    if (!rect) return false;
+    Engine::InputSystem::Get().Tap(ScreenCentreOf(*rect));
+    return true;
 }
 
 bool Autoplayer::TryUpgrade() {

@@ -10,7 +10,8 @@
 // Each decision comes after a short, seeded thinking pause: with enough mana
 // it taps a random point of the placement area; with gold for the next level
 // of an unlocked hand card it taps that card; with two equal warriors of its
-// own standing close together it drags one onto the other. It lives across scenes and
+// own standing close together it drags one onto the other. On a victory
+// screen it presses the claim button, on a defeat screen the retry button. It lives across scenes and
 // waits while there is no battle. Its own random source is seeded from the
 // run's seed, so it never shifts the game's own random picks.
 #pragma once
@@ -40,6 +41,7 @@ protected:
 private:
     // One decision; true when it pressed somewhere.
     bool Decide();
+    bool TryEndScreen();
     bool TryUpgrade();
     bool TryMerge();
     bool TryTap();

@@ -124,6 +124,7 @@ struct BattleOptions {
     bool navigation = true;           // a navigation surface under the field
     float fixedStep = 1.0f / 60.0f;   // seconds per frame, from the first frame on
     bool autoStart = false;           // the match starts once set-up is done
+    bool fullBattle = false;          // set up as a battle the player plays: every manager and the screens expected
     // Runs once the field and castles stand, before the match manager is made
     // (other managers of the scene, content, persistent managers).
     std::function<void(class Battle&)> beforeSetUp;
@@ -386,6 +387,7 @@ private:
             *manager, nav, playersCastle->gameObject(), opponentsCastle ? opponentsCastle->gameObject() : nullptr, castleData,
             settings, _options.targetOpponentCastle);
         manager->autoStart = _options.autoStart;
+        Corvalis::Scripts::Managers::GameplayManagerAuthoring::SetFullBattle(*manager, _options.fullBattle);
         managerObject->SetActive(true);
     }
 

@@ -24,11 +24,13 @@ struct GameplayManagerAuthoring {
         m._castlePDataSo = castleData;
         m._gameplayDataSO = settings;
         m._targetOpponentCastle = targetOpponentCastle;
+        m._fullBattle = false;  // a field built in code: no hand, opponent or screens unless a test adds them
     }
     static void AuthorEffects(GameplayManager& m, ParticlePool* appearEffectPool, Controllers::ParticleController* waveVFX) {
         m._appearEffectPool = appearEffectPool;
         m._waveVFX = waveVFX;
     }
+    static void SetFullBattle(GameplayManager& m, bool full) { m._fullBattle = full; }
     static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
 };
 

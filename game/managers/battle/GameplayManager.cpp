@@ -26,7 +26,12 @@
 #include "game/managers/cards/DeckManager.h"
 #include "game/managers/opponent/CPUOpponentManager.h"
 #include "game/managers/spawning/InputManager.h"
+#include "game/managers/progression/PlayerStatsManager.h"
+#include "game/managers/progression/UnitStatsManager.h"
 #include "game/managers/spawning/SpawnManager.h"
+#include "game/ui/GameplayCanvasController.h"
+#include "game/ui/GameplayPanels.h"
+#include "game/ui/GlobalCanvasController.h"
 #include "game/placeables/Projectile.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/HealthBar.h"
@@ -86,6 +91,7 @@ void GameplayManager::SetupManager() {
     _cardManager = CardManager::Instance();
     _spawnManager = SpawnManager::Instance();
     _cpuOpponentManager = CPUOpponentManager::Instance();
+    _globalCanvasController = _fullBattle ? UI::GlobalCanvasController::Instance() : nullptr;
     // The forbidden area stays invisible until a tap on it flashes it.
     if (Engine::MeshRenderer* forbidden = _forbiddenAreaRenderer.Get())
         if (Engine::Material* material = forbidden->material()) Engine::Tweens::Fade(*material, 0, 0);
@@ -94,6 +100,11 @@ void GameplayManager::SetupManager() {
     if (!_isTutorialPassed) SetMaxWaves(kTutorialMaxWaves);
     _disposeSinkWait = Settings().DisposeSinkTime();
     _disposeDestroyWait = Settings().DisposeDestroyTime();
+    _unitStatsManager = UnitStatsManager::Instance();
+    _playerStatsManager = PlayerStatsManager::Instance();
+    if (_fullBattle && (!_inputManager || !_cardManager || !_spawnManager || !_cpuOpponentManager || !_unitStatsManager ||
+                        !_playerStatsManager))
+        DebugX::Error("ONE OF MANAGERS IS NULL");
 }
 
 Engine::Routine GameplayManager::InitManagersDelayedRoutine() {
@@ -109,9 +120,28 @@ Engine::Routine GameplayManager::InitManagersDelayedRoutine() {
     if (InputManager* input = _inputManager.Get()) input->Init();
     if (SpawnManager* spawn = _spawnManager.Get()) spawn->Init();
     if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->Init();
+    if (_fullBattle) HookVictoryPanel();
     // The first timer spawn comes a full cooldown after Init, so none is lost before this.
     if (SpawnManager* spawn = _spawnManager.Get()) spawn->OnCardUsed.AddListener<&GameplayManager::UseCard>(this);
     if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->OnCardUsed.AddListener<&GameplayManager::UseCard>(this);
+}
+
+void GameplayManager::HookVictoryPanel() {
+    using UI::GameplayPanels::GameplayLevelCompletePanel;
+    const UI::GlobalCanvasController* canvases = _globalCanvasController.Get();
+    auto* battleCanvas = canvases ? dynamic_cast<UI::GameplayCanvasController*>(
+                                        canvases->GetCanvas(UI::GameplayPanels::CanvasType::Gameplay))
+                                  : nullptr;
+    auto* victory = battleCanvas ? dynamic_cast<GameplayLevelCompletePanel*>(
+                                       battleCanvas->GetPanel(UI::GameplayPanels::GameplayPanelType::LevelComplete))
+                                 : nullptr;
+    // The battle still runs without it; only its end has no screen.
+    if (!victory) {
+        DebugX::Error(gameObject()->Path() +
+                      ": no GlobalCanvasController with a battle canvas and its victory panel; author them in the scene");
+        return;
+    }
+    if (!_isTutorialPassed) victory->OnClaimButtonClicked.AddListener<&GameplayManager::TutorialPassed>(this);
 }
 
 // ---- the per-frame loop ------------------------------------------------------------------------------
@@ -341,7 +371,8 @@ void GameplayManager::RegisterFields(Engine::TypeBuilder<GameplayManager>& t) {
         .Field("_appearEffectPool", &GameplayManager::_appearEffectPool)
         .Field("_waveVFX", &GameplayManager::_waveVFX)
         .Field("_gameplayDataSO", &GameplayManager::_gameplayDataSO)
-        .Field("_targetOpponentCastle", &GameplayManager::_targetOpponentCastle);
+        .Field("_targetOpponentCastle", &GameplayManager::_targetOpponentCastle)
+        .Field("_fullBattle", &GameplayManager::_fullBattle);
 }
 
 BK_REGISTER_TYPE(GameplayManager, "GameplayManager") { GameplayManager::RegisterFields(t); }

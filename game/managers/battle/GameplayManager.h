@@ -42,8 +42,10 @@
 // A won wave and the start of the next are reported to analytics, as is the
 // tutorial's completion.
 //
-// Not here yet (it comes with the battle screens): the missing-manager check
-// of a full battle scene.
+// A battle the player plays (`_fullBattle`, the default) must have every one
+// of those managers, the unit and player stats managers and the global canvas
+// controller; a missing one is reported at set-up. Test and bench fields
+// without a hand or screens clear the flag and are set up without them.
 #pragma once
 
 #include <memory>
@@ -81,11 +83,17 @@ namespace Corvalis::Scripts::Placeables {
 class Unit;
 }
 
+namespace Corvalis::Scripts::UI {
+class GlobalCanvasController;
+}
+
 namespace Corvalis::Scripts::Managers {
 
 class CardManager;
 class InputManager;
+class PlayerStatsManager;
 class SpawnManager;
+class UnitStatsManager;
 
 class GameplayManager final : public Utils::BaseInstance<GameplayManager> {
     // First of the fields, so that the list views below refer to a registry already built.
@@ -226,6 +234,8 @@ private:
     Engine::Routine Start();
     void SetupManager();
     Engine::Routine InitManagersDelayedRoutine();
+    // Hooks the tutorial's completion to the victory panel's claim; reports a battle canvas without one.
+    void HookVictoryPanel();
     Engine::Routine Dispose(Engine::Ref<Placeable> p);
     Engine::Routine RebuildNavmesh();
 
@@ -253,6 +263,7 @@ private:
     Engine::Ref<Controllers::ParticleController> _waveVFX;   // the wave effect template; may be absent
     Data::GameplayDataSO* _gameplayDataSO = nullptr;   // the tuning values
     bool _targetOpponentCastle = true;                 // set the opponent's castle up as a fighter at the start
+    bool _fullBattle = true;                           // false: a test or bench field without hand, opponent or screens
 
     // ---- live ----
     // The scene's other managers, taken at set-up; absent ones are skipped.
@@ -260,6 +271,9 @@ private:
     Engine::Ref<CardManager> _cardManager;
     Engine::Ref<SpawnManager> _spawnManager;
     Engine::Ref<CPUOpponentManager> _cpuOpponentManager;
+    Engine::Ref<UI::GlobalCanvasController> _globalCanvasController;
+    Engine::Ref<UnitStatsManager> _unitStatsManager;
+    Engine::Ref<PlayerStatsManager> _playerStatsManager;
     std::unique_ptr<Data::GameplayDataSO> _fallbackSettings;  // used when no settings asset is authored
     float _currentMergeTime = 0;    // seconds towards the next merge tick
     float _disposeSinkWait = 0;     // seconds, built once at set-up

@@ -1,0 +1,35 @@
+// CurrencyPanel: the player's gold and gems, following every change.
+#pragma once
+
+#include "engine/ui/Text.h"
+#include "game/ui/BaseUIPanel.h"
+
+namespace Engine {
+template <class T>
+class TypeBuilder;
+}
+namespace Corvalis::Scripts::Managers {
+class PlayerStatsManager;
+}
+
+namespace Corvalis::Scripts::UI::SharedPanels {
+
+class CurrencyPanel final : public Engine::Behaviour<CurrencyPanel, BaseUIPanel> {
+public:
+    // Takes the stats manager, follows its changes (once, however often shown) and writes both labels.
+    void Init() override;
+    void UpdateGoldText();
+    void UpdateGemsText();
+
+    static void RegisterFields(Engine::TypeBuilder<CurrencyPanel>& t);
+
+protected:
+    void OnDestroy() override;
+
+private:
+    Engine::Ref<Managers::PlayerStatsManager> _playerStatsManager;  // taken in Init
+    Engine::Ref<Engine::Text> _goldText;                            // authored
+    Engine::Ref<Engine::Text> _gemText;                             // authored
+};
+
+}  // namespace Corvalis::Scripts::UI::SharedPanels

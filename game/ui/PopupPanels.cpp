@@ -1,0 +1,132 @@
+#include "game/ui/PopupPanels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/Fields.h"
+#include "engine/core/Time.h"
+#include "engine/ui/UITweens.h"
+#include "game/managers/battle/GameplayManager.h"
+
+namespace Corvalis::Scripts::UI::PopupPanels {
+
+namespace {
+constexpr float kFadeInSeconds = 0.5f;
+constexpr float kFadeOutSeconds = 3.0f;
+}  // namespace
+
+// ---- wave display ------------------------------------------------------------------------------
+
+void WavePanel::Init() {
+    if (!_gameplayManager) _gameplayManager = Managers::GameplayManager::Instance();
+    if (Engine::CanvasGroup* timer = _timerCanvasGroup.Get()) timer->alpha = _displayTimer ? 1.0f : 0.0f;
+    ChangeWaveInfoText();
+}
+
+void WavePanel::ChangeWaveInfoText() {
+    const Managers::GameplayManager* match = _gameplayManager.Get();
+    if (!match) return;
+    WriteCounter();
+    if (Engine::Text* popup = _wavePopupText.Get()) popup->text = "Wave " + std::to_string(match->GetCurrentWave());
+}
+
+void WavePanel::WriteCounter() {
+    const Managers::GameplayManager* match = _gameplayManager.Get();
+    if (!match) return;
+    _shownWave = match->GetCurrentWave();
+    _shownMaxWaves = match->MaxWaves();
+    if (Engine::Text* counter = _waveInfoText.Get())
+        counter->text = "Wave " + std::to_string(_shownWave) + " / " + std::to_string(_shownMaxWaves);
+}
+
+void WavePanel::FadeIn() {
+    Engine::CanvasGroup* group = _popupCanvasGroup.Get();
+    if (!group || std::abs(group->alpha - 1.0f) <= 0.01f) return;
+    Engine::Tweens::Fade(*group, 1, kFadeInSeconds).OnComplete([self = Engine::Ref<WavePanel>(this)] {
+        if (WavePanel* panel = self.Get()) panel->FadeOut();
+    });
+}
+
+void WavePanel::FadeOut() {
+    Engine::CanvasGroup* group = _popupCanvasGroup.Get();
+    if (!group || group->alpha == 0) return;
+    Engine::Tweens::Fade(*group, 0, kFadeOutSeconds).OnComplete([self = Engine::Ref<WavePanel>(this)] {
+        if (WavePanel* panel = self.Get()) panel->NextWave();
+    });
+}
+
+void WavePanel::NextWave() {
+    if (Managers::GameplayManager* match = _gameplayManager.Get()) match->NextWave();
+}
+
+void WavePanel::Update() {
+    // The panel starts before the match manager has set the wave limit; a
+    // limit raised later (a limit wave) shows at once too.
+    if (const Managers::GameplayManager* match = _gameplayManager.Get();
+        match && (match->GetCurrentWave() != _shownWave || match->MaxWaves() != _shownMaxWaves))
+        WriteCounter();
+    if (!_displayTimer) return;
+    _timer += Engine::Time::deltaTime();
+    DisplayTime(_timer);
+}
+
+void WavePanel::DisplayTime(float timeToDisplay) {
+    Engine::Text* label = _timerText.Get();
+    if (!label) return;
+    const float s = timeToDisplay + 1;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(std::floor(s / 60)),
+                  static_cast<int>(std::floor(std::fmod(s, 60.0f))));
+    label->text = text;
+}
+
+void WavePanel::RegisterFields(Engine::TypeBuilder<WavePanel>& t) {
+    t.Field("_displayTimer", &WavePanel::_displayTimer)
+        .Field("_popupCanvasGroup", &WavePanel::_popupCanvasGroup)
+        .Field("_timerCanvasGroup", &WavePanel::_timerCanvasGroup)
+        .Field("_timerText", &WavePanel::_timerText)
+        .Field("_waveInfoText", &WavePanel::_waveInfoText)
+        .Field("_wavePopupText", &WavePanel::_wavePopupText);
+}
+
+BK_REGISTER_TYPE(WavePanel, "WavePanel") { WavePanel::RegisterFields(t); }
+
+// ---- pause control -----------------------------------------------------------------------------
+
+void PausePanel::OnStart() {
+    if (Engine::Button* b = _pauseButton.Get()) Attach<&PausePanel::OnPauseClick>(b->onClick, this);
+    if (Engine::Button* b = _resumeButton.Get()) Attach<&PausePanel::OnResumeClick>(b->onClick, this);
+    if (Engine::Button* b = _settingsButton.Get()) Attach<&PausePanel::OnSettingsClick>(b->onClick, this);
+    if (Engine::GameObject* overlay = _pausePanel.Get()) overlay->SetActive(false);
+}
+
+void PausePanel::OnDestroy() {
+    if (Engine::Button* b = _pauseButton.Get()) b->onClick.RemoveListener<&PausePanel::OnPauseClick>(this);
+    if (Engine::Button* b = _resumeButton.Get()) b->onClick.RemoveListener<&PausePanel::OnResumeClick>(this);
+    if (Engine::Button* b = _settingsButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsClick>(this);
+}
+
+void PausePanel::OnPauseClick() {
+    Engine::Time::timeScale = 0;
+    if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActive(false);
+    if (Engine::GameObject* overlay = _pausePanel.Get()) overlay->SetActive(true);
+}
+
+void PausePanel::OnResumeClick() {
+    Engine::Time::timeScale = 1;
+    if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActive(true);
+    if (Engine::GameObject* overlay = _pausePanel.Get()) overlay->SetActive(false);
+}
+
+void PausePanel::RegisterFields(Engine::TypeBuilder<PausePanel>& t) {
+    t.Field("_pauseButton", &PausePanel::_pauseButton)
+        .Field("_resumeButton", &PausePanel::_resumeButton)
+        .Field("_settingsButton", &PausePanel::_settingsButton)
+        .Field("_menuButton", &PausePanel::_menuButton)
+        .Field("_pausePanel", &PausePanel::_pausePanel);
+}
+
+BK_REGISTER_TYPE(PausePanel, "PausePanel") { PausePanel::RegisterFields(t); }
+
+}  // namespace Corvalis::Scripts::UI::PopupPanels

@@ -1,0 +1,80 @@
+// The battle canvas's always-present widgets: the wave display and the pause control.
+//
+// WavePanel keeps the wave counter, the optional match timer and the wave
+// announcement. The announcement paces the match: after a won wave it fades
+// in (0.5 s), fades out (3 s), and only then asks the match manager for the
+// next wave. Its group must be authored transparent, or the fade-in is skipped
+// and the next wave never starts.
+//
+// PausePanel stops game time (time scale 0) and shows its overlay; resume
+// sets the scale back to exactly 1.
+#pragma once
+
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Text.h"
+#include "game/ui/BaseUIPanel.h"
+
+namespace Engine {
+template <class T>
+class TypeBuilder;
+}
+namespace Corvalis::Scripts::Managers {
+class GameplayManager;
+}
+
+namespace Corvalis::Scripts::UI::PopupPanels {
+
+class WavePanel final : public Engine::Behaviour<WavePanel, BaseUIPanel> {
+public:
+    // Takes the match manager if missing, shows or hides the timer, writes the texts.
+    void Init() override;
+    // Counter "Wave {0} / {1}", announcement "Wave {0}", with the match's current wave and limit.
+    void ChangeWaveInfoText();
+    void FadeIn();
+    void FadeOut();
+    void NextWave();
+    // "{mm}:{ss}" of `timeToDisplay` + 1 second.
+    void DisplayTime(float timeToDisplay);
+
+    static void RegisterFields(Engine::TypeBuilder<WavePanel>& t);
+
+protected:
+    void Update() override;
+
+private:
+    void WriteCounter();
+
+    Engine::Ref<Managers::GameplayManager> _gameplayManager;  // taken in Init if missing
+    bool _displayTimer = false;                               // show and run the match timer
+    Engine::Ref<Engine::CanvasGroup> _popupCanvasGroup;       // authored, transparent: the announcement
+    Engine::Ref<Engine::CanvasGroup> _timerCanvasGroup;       // authored: the match timer
+    Engine::Ref<Engine::Text> _timerText;                     // authored
+    Engine::Ref<Engine::Text> _waveInfoText;                  // authored: the permanent counter
+    Engine::Ref<Engine::Text> _wavePopupText;                 // authored: the announcement's text
+    float _timer = 0;                                         // seconds shown by the timer; never reset
+    int _shownWave = 0;                                       // what the counter shows
+    int _shownMaxWaves = 0;
+};
+
+class PausePanel final : public Engine::Behaviour<PausePanel, BaseUIPanel> {
+public:
+    void OnPauseClick();
+    void OnResumeClick();
+    void OnSettingsClick() {}
+
+    static void RegisterFields(Engine::TypeBuilder<PausePanel>& t);
+
+protected:
+    void OnStart() override;
+    void OnDestroy() override;
+
+private:
+    Engine::Ref<Engine::Button> _pauseButton;     // authored
+    Engine::Ref<Engine::Button> _resumeButton;    // authored
+    Engine::Ref<Engine::Button> _settingsButton;  // authored
+    Engine::Ref<Engine::Button> _menuButton;      // authored; no behaviour
+    Engine::Ref<Engine::GameObject> _pausePanel;  // authored: the pause overlay
+};
+
+}  // namespace Corvalis::Scripts::UI::PopupPanels

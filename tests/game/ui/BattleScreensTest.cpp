@@ -1,0 +1,234 @@
+// The battle scene's screens, loaded from content: the wave announcement
+// paces the waves, a fallen castle brings its end screen a second later, the
+// end screens' buttons leave the battle, and the battlefield takes taps only
+// while the battle canvas is shown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "engine/content/ContentDatabase.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
+#include "engine/settings/StoredSettings.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UITestDriver.h"
+#include "game/app/RunStats.h"
+#include "game/foundations/PrefsCenter.h"
+#include "game/managers/battle/GameplayManager.h"
+#include "game/managers/cards/CardManager.h"
+#include "game/managers/progression/PlayerStatsManager.h"
+#include "game/managers/spawning/InputManager.h"
+#include "game/placeables/Building.h"
+#include "game/ui/GameplayCanvasController.h"
+#include "game/ui/GameplayPanels.h"
+#include "game/ui/GlobalCanvasController.h"
+#include "game/ui/PopupPanels.h"
+#include "game/ui/SceneLoads.h"
+
+namespace Corvalis::Scripts::UI {
+struct GlobalCanvasControllerAuthoring {
+    static void SetUpgradeCanvas(GlobalCanvasController& c, BaseCanvasController* canvas) { c._upgradeCanvas = canvas; }
+};
+}  // namespace Corvalis::Scripts::UI
+
+namespace {
+
+using namespace Corvalis::Scripts;
+using Faction = Placeables::Placeable::Faction;
+using UI::GameplayPanels::GameplayDefeatPanel;
+using UI::GameplayPanels::GameplayLevelCompletePanel;
+using UI::GameplayPanels::GameplayPanelType;
+using CanvasType = UI::GameplayPanels::CanvasType;
+
+struct PlainCanvas final : Engine::Behaviour<PlainCanvas, UI::BaseCanvasController> {};
+
+class BattleScreens : public ::testing::Test {
+protected:
+    Testing::Harness h;
+    std::vector<std::string> loads;  // scenes the screens asked for, in order
+
+    void SetUp() override {
+        Engine::StoredSettings::Open(h.dataDir.path());
+        ApplicationCore::RunStats::Reset();
+        Engine::Log::ResetErrorCount();
+        UI::SceneLoads::SetLoader([this](const std::string& name) { loads.push_back(name); });
+        Engine::ContentDatabase::Install(h.world);
+    }
+    void TearDown() override {
+        UI::SceneLoads::SetLoader({});
+        Engine::Time::timeScale = 1;
+        Engine::StoredSettings::Close();
+    }
+
+    // The tap battle after its set-up: the hand is built and the match runs.
+    void LoadBattle() {
+        std::string error;
+        ASSERT_TRUE(h.world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single, &error)) << error;
+        ASSERT_TRUE(h.StepUntil([] { return Managers::CardManager::Instance() && Managers::CardManager::Instance()->Cards().size() == 4; },
+                                120));
+        h.world.StepFrames(2);
+    }
+    Managers::GameplayManager& Match() { return *Managers::GameplayManager::Instance(); }
+    template <class T>
+    T* Component(const char* path) {
+        Engine::GameObject* o = h.world.Find(path);
+        return o ? o->GetComponent<T>() : nullptr;
+    }
+    bool Shown(const char* path) {
+        Engine::GameObject* o = h.world.Find(path);
+        return o && o->activeInHierarchy();
+    }
+    void FellCastle(const char* path) {
+        auto* castle = Component<Placeables::Building>(path);
+        ASSERT_TRUE(castle) << path;
+        castle->SufferDamage(1e12);
+    }
+    // Every error channel line counts, whatever level it is written at.
+    void ExpectNoErrors() {
+        EXPECT_EQ(Engine::Log::ErrorCount(), 0);
+        for (const auto& line : h.log.Lines())
+            if (line.text.find("Error") != std::string::npos) ADD_FAILURE() << line.text;
+    }
+};
+
+TEST_F(BattleScreens, AWonWaveIsAnnouncedAndTheNextWaveStartsWhenTheAnnouncementHasFaded) {
+    LoadBattle();
+    auto* popup = Component<Engine::CanvasGroup>("HUD/Battle/Wave/Popup");
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(Component<Engine::Text>("HUD/Battle/Wave/Counter")->text, "Wave 1 / 3") << "three waves before the tutorial is passed";
+    EXPECT_FLOAT_EQ(popup->alpha, 0);
+
+    Match().OnWinnerCheck(Faction::Player);  // as a cleared field does: the coming wave's number
+    Match().WaveComplete();
+    EXPECT_EQ(Component<Engine::Text>("HUD/Battle/Wave/Popup/Text")->text, "Wave 2");
+    EXPECT_EQ(Component<Engine::Text>("HUD/Battle/Wave/Counter")->text, "Wave 2 / 3");
+
+    h.world.StepSeconds(0.5);
+    EXPECT_GT(popup->alpha, 0.95f) << "faded in over half a second";
+    h.world.StepSeconds(2.8);
+    EXPECT_TRUE(Match().HasWaveCompleted()) << "the break lasts while the announcement fades out";
+    EXPECT_GT(popup->alpha, 0);
+    h.world.StepSeconds(0.4);
+    EXPECT_FALSE(Match().HasWaveCompleted()) << "the next wave starts once it has faded";
+    EXPECT_FLOAT_EQ(popup->alpha, 0);
+    ExpectNoErrors();
+}
+
+TEST_F(BattleScreens, AFallenCastleShowsItsEndScreenOneSecondLater) {
+    struct Case {
+        const char* castle;
+        const char* shown;
+        const char* notShown;
+    };
+    for (const Case& c : {Case{"Castles/Opponent", "HUD/Battle/Victory", "HUD/Battle/Defeat"},
+                          Case{"Castles/Player", "HUD/Battle/Defeat", "HUD/Battle/Victory"}}) {
+        SCOPED_TRACE(c.castle);
+        LoadBattle();
+        FellCastle(c.castle);
+        EXPECT_TRUE(Match().GameOver());
+        EXPECT_FALSE(Shown("HUD/Battle/Hand")) << "the hand leaves at once";
+        h.world.StepSeconds(0.9);
+        EXPECT_FALSE(Shown(c.shown));
+        h.world.StepSeconds(0.2);
+        EXPECT_TRUE(Shown(c.shown));
+        EXPECT_FALSE(Shown(c.notShown));
+    }
+    ExpectNoErrors();
+}
+
+TEST_F(BattleScreens, TheEndScreenWaitsOnGameTimeSoAPausedGameHoldsIt) {
+    LoadBattle();
+    Engine::UITestDriver ui(h.world);
+    ASSERT_TRUE(ui.Click("HUD/Battle/Pause/PauseButton"));
+    EXPECT_EQ(Engine::Time::timeScale, 0);
+    EXPECT_TRUE(Shown("HUD/Battle/Pause/Overlay"));
+    FellCastle("Castles/Opponent");
+    h.world.StepFrames(180);  // three seconds of the clock, none of game time
+    EXPECT_FALSE(Shown("HUD/Battle/Victory"));
+    ASSERT_TRUE(ui.Click("HUD/Battle/Pause/Overlay/ResumeButton"));
+    EXPECT_EQ(Engine::Time::timeScale, 1);
+    h.world.StepSeconds(1.1);
+    EXPECT_TRUE(Shown("HUD/Battle/Victory"));
+}
+
+TEST_F(BattleScreens, TwoClaimsInOneFramePayOnceAndLoadOnce) {
+    LoadBattle();
+    auto* stats = Managers::PlayerStatsManager::Instance();
+    FellCastle("Castles/Opponent");
+    h.world.StepSeconds(1.1);
+    ASSERT_TRUE(Shown("HUD/Battle/Victory"));
+    const int64_t gold = stats->Gold();
+    const int64_t gems = stats->Gems();
+
+    // Two fingers on the claim button in the same frame.
+    Engine::UITestDriver ui(h.world);
+    const Engine::Vector2 claim = ui.ScreenCenter(*h.world.Find("HUD/Battle/Victory/ClaimButton"));
+    auto& input = Engine::InputSystem::Get();
+    input.Tap(claim, 0);
+    input.Tap(claim, 1);
+    h.world.StepFrames(3);
+    // A click that reaches the handler all the same (a press queued before the first landed).
+    Component<GameplayLevelCompletePanel>("HUD/Battle/Victory")->OnClaimButtonClick();
+
+    EXPECT_EQ(stats->Gold(), gold + 6000);
+    EXPECT_EQ(stats->Gems(), gems + 150);
+    EXPECT_EQ(loads, std::vector<std::string>{"G_Ice_Castle"}) << "claiming the tutorial's victory passes it";
+    EXPECT_TRUE(Match().IsTutorialPassed());
+    EXPECT_FALSE(h.world.Find("HUD/Battle/Victory/ClaimButton")->GetComponent<Engine::Button>()->interactable);
+    ExpectNoErrors();
+}
+
+TEST_F(BattleScreens, StartOverOpensTheTutorialUntilItIsPassedAndTheSameBattleAfter) {
+    for (const bool passed : {false, true}) {
+        SCOPED_TRACE(passed ? "tutorial passed" : "in the tutorial");
+        loads.clear();
+        Utils::PrefsCenter::SetTutorialPassed(passed);
+        LoadBattle();
+        FellCastle("Castles/Player");
+        h.world.StepSeconds(1.1);
+        // Shown again and again, the panel still answers a click once.
+        auto* canvas = Component<UI::GameplayCanvasController>("HUD/Battle");
+        canvas->ShowPanel(GameplayPanelType::Defeat, 0);
+        canvas->ShowPanel(GameplayPanelType::Defeat, 0);
+        Engine::UITestDriver ui(h.world);
+        ASSERT_TRUE(ui.Click("HUD/Battle/Defeat/StartOverButton"));
+        EXPECT_EQ(loads, std::vector<std::string>{passed ? "TapBattle" : "Tutorial"});
+    }
+    ExpectNoErrors();
+}
+
+TEST_F(BattleScreens, TheBattlefieldTakesTapsOnlyWhileTheBattleCanvasIsShown) {
+    LoadBattle();
+    auto* canvases = UI::GlobalCanvasController::Instance();
+    auto* input = Managers::InputManager::Instance();
+    ASSERT_TRUE(canvases && input);
+    EXPECT_EQ(canvases->GetCurrentCanvas(), CanvasType::Gameplay);
+    EXPECT_TRUE(input->CanTap());
+
+    Engine::GameObject* upgrade = h.world.CreateObject("Upgrade", &h.world.Find("HUD")->transform());
+    upgrade->AddComponent<Engine::RectTransform>();
+    UI::GlobalCanvasControllerAuthoring::SetUpgradeCanvas(*canvases, upgrade->AddComponent<PlainCanvas>());
+
+    EXPECT_TRUE(canvases->ShowCanvas(CanvasType::Upgrade));
+    EXPECT_FALSE(input->CanTap());
+    EXPECT_FALSE(Shown("HUD/Battle"));
+    EXPECT_TRUE(upgrade->activeSelf());
+
+    // A type without a canvas changes nothing.
+    EXPECT_FALSE(canvases->ShowCanvas(CanvasType::Debug));
+    EXPECT_TRUE(h.log.Contains("Current type: Debug not found!"));
+    EXPECT_EQ(canvases->GetCurrentCanvas(), CanvasType::Upgrade);
+    EXPECT_FALSE(input->CanTap());
+
+    EXPECT_TRUE(canvases->ShowCanvas(CanvasType::Gameplay));
+    EXPECT_TRUE(input->CanTap());
+    EXPECT_TRUE(Shown("HUD/Battle"));
+    EXPECT_FALSE(upgrade->activeSelf());
+}
+
+}  // namespace
