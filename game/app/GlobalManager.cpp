@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "game/app/SceneLoader.h"
 #include "game/foundations/DebugX.h"
+#include "game/ui/SceneLoads.h"
 
 namespace Corvalis::Scripts::Managers {
 
@@ -21,6 +22,14 @@ bool GlobalManager::WantsPerfMonitor() const noexcept {
 }
 
 bool GlobalManager::IsLoading() const noexcept { return _sceneLoader && _sceneLoader->IsLoading(); }
+
+void GlobalManager::OnInstanceCreated() {
+    UI::SceneLoads::SetLoader([self = Engine::Ref<GlobalManager>(this)](const std::string& sceneName) {
+        if (GlobalManager* manager = self.Get()) manager->LoadSceneByName(sceneName);
+    });
+}
+
+void GlobalManager::OnInstanceDestroyed() { UI::SceneLoads::SetLoader({}); }
 
 void GlobalManager::OnStart() {
     if (!WantsPerfMonitor()) return;

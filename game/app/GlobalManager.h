@@ -56,6 +56,9 @@ public:
     static void RegisterFields(Engine::TypeBuilder<GlobalManager>& t);
 
 protected:
+    // The battle screens' buttons (UI::SceneLoads) load through this manager while it lives.
+    void OnInstanceCreated() override;
+    void OnInstanceDestroyed() override;
     void OnStart() override;
 
 private:
