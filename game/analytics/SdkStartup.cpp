@@ -29,24 +29,24 @@ void AnalyticsInit::OnTrackingConsent(Analytics::TrackingConsent answer) {
     using Analytics::TrackingConsent;
     switch (answer) {
         case TrackingConsent::NotDetermined:
-            GameAnalyticsATTListenerNotDetermined();
+            OnConsentNotDetermined();
             break;
         case TrackingConsent::Restricted:
-            GameAnalyticsATTListenerRestricted();
+            OnConsentRestricted();
             break;
         case TrackingConsent::Denied:
-            GameAnalyticsATTListenerDenied();
+            OnConsentDenied();
             break;
         case TrackingConsent::Authorized:
-            GameAnalyticsATTListenerAuthorized();
+            OnConsentAuthorized();
             break;
     }
 }
 
-void AnalyticsInit::GameAnalyticsATTListenerNotDetermined() { Analytics::AnalyticsService::Initialize(); }
-void AnalyticsInit::GameAnalyticsATTListenerRestricted() { Analytics::AnalyticsService::Initialize(); }
-void AnalyticsInit::GameAnalyticsATTListenerDenied() { Analytics::AnalyticsService::Initialize(); }
-void AnalyticsInit::GameAnalyticsATTListenerAuthorized() { Analytics::AnalyticsService::Initialize(); }
+void AnalyticsInit::OnConsentNotDetermined() { Analytics::AnalyticsService::Initialize(); }
+void AnalyticsInit::OnConsentRestricted() { Analytics::AnalyticsService::Initialize(); }
+void AnalyticsInit::OnConsentDenied() { Analytics::AnalyticsService::Initialize(); }
+void AnalyticsInit::OnConsentAuthorized() { Analytics::AnalyticsService::Initialize(); }
 
 // ---- social ------------------------------------------------------------------------------
 

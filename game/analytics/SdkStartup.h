@@ -20,10 +20,10 @@ namespace Corvalis::Scripts::Managers {
 class AnalyticsInit final : public Engine::Behaviour<AnalyticsInit> {
 public:
     // The tracking answers: every one of them starts the analytics layer.
-    void GameAnalyticsATTListenerNotDetermined();
-    void GameAnalyticsATTListenerRestricted();
-    void GameAnalyticsATTListenerDenied();
-    void GameAnalyticsATTListenerAuthorized();
+    void OnConsentNotDetermined();
+    void OnConsentRestricted();
+    void OnConsentDenied();
+    void OnConsentAuthorized();
     void OnTrackingConsent(Analytics::TrackingConsent answer);
 
 protected:
