@@ -218,7 +218,7 @@ TEST(UIDrawList, AWorldSpaceCanvasDrawsInWorldUnits) {
     EXPECT_FALSE(EventSystem::IsPointerOverUI({540, 960}));
 }
 
-TEST(UIDrawList, ARectMaskCutsQuadsAndTheirTextureCoordinates) {
+TEST(UIDrawList, AClipRectCutsQuadsAndTheirTextureCoordinates) {
     Fixture f;
     RectTransform& mask = MakeRect(f.h.world, *f.canvas->gameObject(), "Viewport", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200});
     mask.gameObject()->AddComponent<ClipRect>();
