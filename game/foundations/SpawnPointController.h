@@ -6,13 +6,9 @@
 // the spot; at run time the component does nothing else.
 #pragma once
 
+#include "engine/core/Fwd.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
-
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 
 namespace Corvalis::Scripts::Utils {
 

@@ -6,13 +6,9 @@
 // is the Building's.
 #pragma once
 
+#include "engine/core/Fwd.h"
 #include "engine/tween/Tween.h"
 #include "game/placeables/Building.h"
-
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 
 namespace Corvalis::Scripts::Placeables {
 

@@ -6,13 +6,10 @@
 // so their battles go on from wave to wave.
 #pragma once
 
+#include "engine/core/Fwd.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 namespace Corvalis::Scripts::Managers {
 class GameplayManager;
 }

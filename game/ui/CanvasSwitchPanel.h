@@ -6,14 +6,10 @@
 // marker ends under the last tab clicked.
 #pragma once
 
+#include "engine/core/Fwd.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/BaseUIPanel.h"
-
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 
 namespace Corvalis::Scripts::UI {
 class GlobalCanvasController;

@@ -1,13 +1,10 @@
 // CurrencyPanel: the player's gold and gems, following every change.
 #pragma once
 
+#include "engine/core/Fwd.h"
 #include "engine/ui/Text.h"
 #include "game/ui/BaseUIPanel.h"
 
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 namespace Corvalis::Scripts::Managers {
 class PlayerStatsManager;
 }

@@ -12,13 +12,10 @@
 
 #include <string_view>
 
+#include "engine/core/Fwd.h"
 #include "game/placeables/Placeable.h"
 #include "game/ui/BaseUIPanel.h"
 
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 namespace Corvalis::Scripts::Managers {
 class GameplayManager;
 }

@@ -13,16 +13,13 @@
 // through SceneLoads (the global manager's loader once it is installed).
 #pragma once
 
+#include "engine/core/Fwd.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/CustomAction.h"
 #include "game/ui/BaseUIPanel.h"
 
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 namespace Corvalis::Scripts::Data {
 class CardDataSO;
 }

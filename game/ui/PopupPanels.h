@@ -10,15 +10,12 @@
 // sets the scale back to exactly 1.
 #pragma once
 
+#include "engine/core/Fwd.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "game/ui/BaseUIPanel.h"
 
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 namespace Corvalis::Scripts::Managers {
 class GameplayManager;
 }

@@ -10,12 +10,9 @@
 
 #include <vector>
 
+#include "engine/core/Fwd.h"
 #include "game/foundations/BaseInstance.h"
 
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 namespace Corvalis::Scripts::Data {
 class CardDataSO;
 class DeckData;

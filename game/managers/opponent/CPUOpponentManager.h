@@ -26,16 +26,13 @@
 #include <map>
 #include <vector>
 
+#include "engine/core/Fwd.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
 #include "game/managers/spawning/SpawnManager.h"
 
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 namespace Corvalis::Scripts::Data {
 class CardDataSO;
 class DeckData;

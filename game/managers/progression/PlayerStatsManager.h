@@ -19,13 +19,9 @@
 
 #include <cstdint>
 
+#include "engine/core/Fwd.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
-
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 
 namespace Corvalis::Scripts::Managers {
 

@@ -20,14 +20,11 @@
 
 #include <cstdint>
 
+#include "engine/core/Fwd.h"
 #include "game/data/EconomyDataSO.h"
 #include "game/data/UpgradeMultiplicatorsSO.h"
 #include "game/foundations/BaseInstance.h"
 
-namespace Engine {
-template <class T>
-class TypeBuilder;
-}
 namespace Corvalis::Scripts::Data {
 class CardDataSO;
 }
