@@ -46,6 +46,7 @@ Autoplayer& Autoplayer::Install(Engine::World& world, uint32_t seed) {
 }
 
 void Autoplayer::Update() {
+    if (_tutorial.Lead()) return;  // a lesson froze the game: follow it on its own clock
     if (Engine::Time::time() < _nextDecision) return;
     Decide();
     std::uniform_real_distribution<double> pause(0.5 * thinkSeconds, 1.5 * thinkSeconds);
@@ -55,10 +56,11 @@ void Autoplayer::Update() {
 bool Autoplayer::Decide() {
     if (Engine::InputSystem::Get().ScriptPending()) return false;  // the last press is still being played
     if (TryEndScreen()) return true;
+    if (_tutorial.ReturnToBattle()) return true;
     const Managers::GameplayManager* match = Managers::GameplayManager::Instance();
     const Managers::InputManager* input = Managers::InputManager::Instance();
     if (!match || !input || match->GameOver() || match->HasWaveCompleted() || !input->CanTap()) return false;
-    return TryUpgrade() || TryMerge() || TryTap();
+    return (_tutorial.MayBuyLevels() && TryUpgrade()) || (_tutorial.MayMerge() && TryMerge()) || TryTap();
 }
 
 // A shown victory screen: claim the reward; a shown defeat screen: retry.

@@ -1,6 +1,5 @@
 #include "game/app/Boot.h"
 
-#include "engine/assets/AssetLoaderSystem.h"
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
 #include "game/app/GlobalManager.h"
@@ -67,14 +66,7 @@ Engine::Routine BootstrapSceneLoader::WaitForDeckLoad() {
 void BootstrapSceneLoader::LoadScene() {
     if (!_globalManager) _globalManager = Managers::GlobalManager::Instance();
     if (!_globalManager) return;  // the singleton's warning said so
-    std::string first = FirstScene(_isTutorialPassed);
-    // Until a tutorial scene ships, a first run plays the standard battle.
-    if (first == Constants::Scenes::Tutorial && !Engine::AssetLoaderSystem::Get().IsSceneShipped(first)) {
-        if (DebugX::Speaks())
-            DebugX::Warning(std::string("No tutorial scene to open; opening ") + Constants::Scenes::IceCastle);
-        first = Constants::Scenes::IceCastle;
-    }
-    _globalManager->LoadSceneByName(first);
+    _globalManager->LoadSceneByName(FirstScene(_isTutorialPassed));
 }
 
 BK_REGISTER_TYPE(BootstrapSceneLoader, "BootstrapSceneLoader") {}

@@ -10,9 +10,6 @@
 //   3. BootstrapSceneLoader, in the boot scene, waits frame by frame for the
 //      deck manager to report the player's deck loaded, then asks the global
 //      manager for "Tutorial" when the tutorial is not passed, else "G_Ice_Castle".
-//
-// While no "Tutorial" scene is shipped (none in the content root), a first
-// run opens "G_Ice_Castle" instead, with a warning, so it still plays.
 #pragma once
 
 #include <string>

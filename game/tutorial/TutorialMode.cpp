@@ -1,0 +1,526 @@
+#include "game/tutorial/TutorialMode.h"
+
+#include "engine/core/Fields.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Camera.h"
+#include "engine/tween/TransformTweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UITweens.h"
+#include "game/analytics/BrightkeepEvents.h"
+#include "game/cards/ActiveCard.h"
+#include "game/foundations/DebugX.h"
+#include "game/managers/battle/GameplayManager.h"
+#include "game/managers/cards/CardManager.h"
+#include "game/managers/mana/ManaManager.h"
+#include "game/managers/progression/PlayerStatsManager.h"
+#include "game/managers/spawning/InputManager.h"
+#include "game/placeables/Unit.h"
+#include "game/tutorial/TutorialFinger.h"
+#include "game/tutorial/TutorialHintText.h"
+#include "game/ui/CanvasSwitchPanel.h"
+#include "game/ui/GlobalCanvasController.h"
+
+namespace Corvalis::Scripts::Managers {
+
+using Tutorial::TutorialStateType;
+using Utils::DebugX;
+using CanvasType = UI::GameplayPanels::CanvasType;
+
+namespace {
+
+// What opens the card and tab lessons.
+constexpr int64_t kActiveCardLessonGold = 200;
+constexpr int64_t kUpgradePanelLessonGems = 200;
+constexpr float kDarkBackgroundAlpha = 0.8f;
+
+// Where each lesson puts its hint (anchored position in the overlay, canvas units).
+const Engine::Vector3 kTapHintPosition{0, 300, 0};
+const Engine::Vector3 kMergeHintPosition{200, 500, 0};
+const Engine::Vector3 kActiveCardHintPosition{-100, -400, 0};
+const Engine::Vector3 kUpgradePanelHintPosition{200, -400, 0};
+
+// The finger's rectangle in the tap lesson, local to its parent (canvas units).
+const Engine::Vector3 kTapFingerPosition{0, -300, 0};
+
+// The merge lesson's drag, in unscaled seconds.
+constexpr float kMergePressDelay = 0.3f;
+constexpr float kMergeHoldBeforeMove = 0.55f;
+constexpr float kMergeMoveSeconds = 1.0f;
+constexpr float kMergeHoldBeforeRelease = 0.3f;
+constexpr float kMergePauseAfterRelease = 0.8f;
+constexpr float kMergeReturnSeconds = 0.2f;
+
+// How the finger's image sits over a hand card and over the upgrade tab.
+const Engine::Vector3 kCardImagePosition{90, -90, 0};
+const Engine::Vector3 kCardImageRotation{0, 0, 15};
+const Engine::Vector3 kTabImagePosition{-100, 50, 0};
+const Engine::Vector3 kTabImageRotation{0, 0, 200};
+
+bool IsEnded(const std::unique_ptr<Tutorial::TutorialState>& state) {
+    return state && state->CurrentState() == TutorialStateType::End;
+}
+
+bool IsTeaching(const std::unique_ptr<Tutorial::TutorialState>& state) {
+    return state && state->CurrentState() == TutorialStateType::Execution;
+}
+
+}  // namespace
+
+TutorialMode::TutorialMode() = default;
+TutorialMode::~TutorialMode() = default;
+
+// ---- set-up ------------------------------------------------------------------------------------
+
+void TutorialMode::OnStart() {
+    _camera = Engine::Camera::main();
+    if (!_isTutorialMode) {
+        ChangeTutorialCanvasGroupAlpha(0, 0);
+        return;
+    }
+    FillCanvases();
+    Init();
+
+    _tapTutorial = std::make_unique<TutorialState>();
+    _mergeTutorial = std::make_unique<TutorialState>();
+    _activeCardTutorial = std::make_unique<TutorialState>();
+    _upgradePanelTutorial = std::make_unique<TutorialState>();
+    _tapTutorial->OnStart.AddListener<&TutorialMode::StartTapTutorial>(this);
+    _tapTutorial->OnExecution.AddListener<&TutorialMode::ExecuteTapTutorial>(this);
+    _tapTutorial->OnEnd.AddListener<&TutorialMode::EndTapTutorial>(this);
+    _mergeTutorial->OnStart.AddListener<&TutorialMode::StartMergeTutorial>(this);
+    _mergeTutorial->OnExecution.AddListener<&TutorialMode::ExecuteMergeTutorial>(this);
+    _mergeTutorial->OnEnd.AddListener<&TutorialMode::EndMergeTutorial>(this);
+    _activeCardTutorial->OnStart.AddListener<&TutorialMode::StartActiveCardTutorial>(this);
+    _activeCardTutorial->OnExecution.AddListener<&TutorialMode::ExecuteActiveCardTutorial>(this);
+    _activeCardTutorial->OnEnd.AddListener<&TutorialMode::EndActiveCardTutorial>(this);
+    _upgradePanelTutorial->OnStart.AddListener<&TutorialMode::StartUpgradePanelTutorial>(this);
+    _upgradePanelTutorial->OnExecution.AddListener<&TutorialMode::ExecuteUpgradePanelTutorial>(this);
+    _upgradePanelTutorial->OnEnd.AddListener<&TutorialMode::EndUpgradePanelTutorial>(this);
+
+    _tapTutorial->Start();
+}
+
+void TutorialMode::OnInstanceDestroyed() {
+    // A scene left in the middle of a lesson must not leave the next one frozen.
+    if (_frozeTime) Engine::Time::timeScale = 1;
+    _fingerLoop.Kill();
+    if (UI::ActiveCard* card = _highlightedCard.Get()) card->OnCardClick.RemoveListener<&TutorialMode::OnActiveCardClicked>(this);
+}
+
+void TutorialMode::FillCanvases() {
+    _canvases.push_back(_cardsCarouselCanvas);
+    _canvases.push_back(_manaBarCanvas);
+}
+
+void TutorialMode::Init() {
+    _gameplayManager = GameplayManager::Instance();
+    _cardManager = CardManager::Instance();
+    _manaManager = ManaManager::Instance();
+    _playerStatsManager = PlayerStatsManager::Instance();
+    _inputManager = InputManager::Instance();
+    if (!_gameplayManager || !_cardManager || !_manaManager || !_playerStatsManager || !_inputManager)
+        DebugX::Error("Missing manager reference!");
+}
+
+// ---- support operations --------------------------------------------------------------------------
+
+void TutorialMode::ChangeTime(int time) {
+    Engine::Time::timeScale = static_cast<float>(time);
+    _frozeTime = time == 0;
+    DebugX::Track("In game time has changed");
+}
+
+void TutorialMode::ChangeTutorialCanvasGroupAlpha(float endValue, float duration) {
+    Engine::CanvasGroup* overlay = _tutorialHolderCanvasGroup.Get();
+    if (!overlay) return;
+    // A fade still running would undo this one when it ends.
+    _overlayFade.Kill();
+    if (duration <= 0) {
+        overlay->alpha = endValue;
+        ChangeDarkBackgroundAlpha(kDarkBackgroundAlpha, 0);
+        return;
+    }
+    _overlayFade = Engine::Tweens::Fade(*overlay, endValue, duration).SetUnscaledTime().SetOwner(this).OnComplete([this] {
+        ChangeDarkBackgroundAlpha(kDarkBackgroundAlpha, 0);
+    });
+}
+
+void TutorialMode::ChangeDarkBackgroundAlpha(float endValue, float duration) {
+    Engine::Image* background = _darkBackgroundImage.Get();
+    if (!background) return;
+    if (duration <= 0) {
+        background->color.a = endValue;
+        return;
+    }
+    Engine::Tweens::Fade(*background, endValue, duration).SetUnscaledTime();
+}
+
+void TutorialMode::ChangeCanvasesValues(bool isOverrideSorting, int sortingOrderValue) {
+    for (const auto& ref : _canvases)
+        if (Engine::Canvas* canvas = ref.Get()) {
+            canvas->overrideSorting = isOverrideSorting;
+            canvas->sortingOrder = sortingOrderValue;
+        }
+}
+
+void TutorialMode::StartTutorial() {
+    ChangeTime(0);
+    ChangeTutorialCanvasGroupAlpha(1, 0);
+}
+
+void TutorialMode::ResetToDefaultStateGame() {
+    ChangeTime(1);
+    ChangeTutorialCanvasGroupAlpha(0, 0);
+    ChangeCanvasesValues(false, 0);
+}
+
+void TutorialMode::OnActiveCardClicked() { _isGoldChanged = true; }
+
+// ---- helpers -------------------------------------------------------------------------------------------
+
+void TutorialMode::BeginLesson(const std::string& text, const Engine::Vector3& position) {
+    StartTutorial();
+    ShowHint(text, position);
+}
+
+void TutorialMode::ShowHint(const std::string& text, const Engine::Vector3& position) {
+    if (!_isHintTextEnabled) return;
+    if (Tutorial::TutorialHintText* hint = _tutorialHintText.Get()) {
+        hint->SetText(text);
+        hint->MoveTo(position);
+    }
+}
+
+Engine::Sequence TutorialMode::TapLoop() {
+    TutorialFinger* finger = _tutorialFinger.Get();
+    if (!finger) return {};
+    return Engine::Sequence::Create()
+        .AppendInterval(1)
+        .AppendCallback([finger] { finger->SingleTap(); })
+        .SetLoops(-1)
+        .SetUnscaledTime()
+        .SetTarget(finger)  // the callback's finger: the loop ends with it
+        .SetOwner(this);
+}
+
+void TutorialMode::StopFinger() { _fingerLoop.Kill(); }
+
+void TutorialMode::LockTap() {
+    if (InputManager* input = _inputManager.Get()) input->LockTap();
+}
+
+void TutorialMode::UnlockTapOnBattleCanvas() {
+    InputManager* input = _inputManager.Get();
+    if (!input) return;
+    const UI::GlobalCanvasController* canvases = _globalCanvasController.Get();
+    // Behind another screen a press would place a warrior the player cannot see.
+    if (canvases && canvases->GetCurrentCanvas() != CanvasType::Gameplay) return;
+    input->UnlockTap();
+}
+
+void TutorialMode::SetCanDrag(bool value) {
+    if (GameplayManager* match = _gameplayManager.Get()) match->SetCanDrag(value);
+}
+
+int TutorialMode::CountWarriors() const {
+    const GameplayManager* match = _gameplayManager.Get();
+    if (!match) return 0;
+    int count = 0;
+    for (const auto& ref : match->playerUnits)
+        if (const Placeables::ThinkingPlaceable* p = ref.Get(); p && p->GetUnitType() == Data::UnitType::Warrior) ++count;
+    return count;
+}
+
+int64_t TutorialMode::Gold() const {
+    const PlayerStatsManager* stats = _playerStatsManager.Get();
+    return stats ? stats->Gold() : 0;
+}
+
+int64_t TutorialMode::Gems() const {
+    const PlayerStatsManager* stats = _playerStatsManager.Get();
+    return stats ? stats->Gems() : 0;
+}
+
+void TutorialMode::PlaceFinger(const Engine::Vector2& screen) {
+    TutorialFinger* finger = _tutorialFinger.Get();
+    Engine::RectTransform* rect = finger ? finger->RectTransformOf() : nullptr;
+    if (!rect) return;
+    Engine::Transform& t = rect->transform();
+    t.SetPosition({screen.x, screen.y, t.position().z});
+}
+
+// ---- lesson 1: tap ---------------------------------------------------------------------------------------
+
+void TutorialMode::StartTapTutorial() {
+    BeginLesson(_tapTutorialText, kTapHintPosition);
+    TutorialState::Next(*_tapTutorial);
+}
+
+void TutorialMode::ExecuteTapTutorial() { StartRoutine(ExecuteTapTutorialRoutine()); }
+
+Engine::Routine TutorialMode::ExecuteTapTutorialRoutine() {
+    if (TutorialFinger* finger = _tutorialFinger.Get()) {
+        finger->ResetFingerImageRectTransform();
+        if (Engine::RectTransform* rect = finger->RectTransformOf()) rect->transform().localPosition = kTapFingerPosition;
+    }
+    _fingerLoop = TapLoop();
+    for (;;) {
+        const int warriors = CountWarriors();
+        co_await Engine::NextFrame{};
+        if (warriors >= 1) break;
+    }
+    StopFinger();
+    TutorialState::Next(*_tapTutorial);
+}
+
+void TutorialMode::EndTapTutorial() {
+    ResetToDefaultStateGame();
+    _mergeTutorial->Start();
+    BrightkeepEvents::OnTapTutorial();
+}
+
+// ---- lesson 2: merge -----------------------------------------------------------------------------------
+
+void TutorialMode::StartMergeTutorial() { StartRoutine(StartMergeRoutine()); }
+
+Engine::Routine TutorialMode::StartMergeRoutine() {
+    for (;;) {
+        const int warriors = CountWarriors();
+        co_await Engine::NextFrame{};
+        if (warriors >= 2) break;
+    }
+    TutorialState::Next(*_mergeTutorial);
+}
+
+void TutorialMode::ExecuteMergeTutorial() { StartRoutine(ExecuteMergeRoutine()); }
+
+Engine::Routine TutorialMode::ExecuteMergeRoutine() {
+    BeginLesson(_mergeTutorialText, kMergeHintPosition);
+    LockTap();
+    // The warriors on the field now; only they can show the drag and only they can be merged meanwhile.
+    _mergeSnapshot.clear();
+    if (const GameplayManager* match = _gameplayManager.Get())
+        for (Placeables::Unit* unit : match->GetCastedUnits(Placeables::Placeable::Faction::Player))
+            if (unit->GetUnitType() == Data::UnitType::Warrior) _mergeSnapshot.emplace_back(unit);
+
+    bool fingerPlaced = false;
+    for (;;) {
+        bool merged = false;
+        Placeables::Unit* first = nullptr;
+        Placeables::Unit* last = nullptr;
+        for (const auto& ref : _mergeSnapshot) {
+            Placeables::Unit* unit = ref.Get();
+            if (!unit) continue;
+            merged = merged || unit->IsMerged();
+            if (!first) first = unit;
+            last = unit;
+        }
+        if (merged) break;
+        if (!first || first == last) {
+            // Nothing left to merge: wait for two warriors again, with the game running.
+            StopFinger();
+            ResetToDefaultStateGame();
+            UnlockTapOnBattleCanvas();
+            _mergeTutorial->Start();
+            co_return;
+        }
+        if (!fingerPlaced) {
+            fingerPlaced = true;
+            const Engine::Camera* camera = _camera.Get();
+            TutorialFinger* finger = _tutorialFinger.Get();
+            if (camera && finger && finger->RectTransformOf()) {
+                const Engine::Vector3 a = camera->ScreenPointOf(first->transform().position());
+                const Engine::Vector3 b = camera->ScreenPointOf(last->transform().position());
+                PlaceFinger({a.x, a.y});
+                Engine::Transform& t = finger->RectTransformOf()->transform();
+                const float z = t.position().z;
+                _fingerLoop = Engine::Sequence::Create()
+                                  .AppendInterval(kMergePressDelay)
+                                  .AppendCallback([finger] { finger->Touch(); })
+                                  .AppendInterval(kMergeHoldBeforeMove)
+                                  .Append(Engine::Tweens::Move(t, {b.x, b.y, z}, kMergeMoveSeconds).SetEase(Engine::Ease::Linear))
+                                  .AppendInterval(kMergeHoldBeforeRelease)
+                                  .AppendCallback([finger] { finger->ReleaseTouch(); })
+                                  .AppendInterval(kMergePauseAfterRelease)
+                                  .Append(Engine::Tweens::Move(t, {a.x, a.y, z}, kMergeReturnSeconds).SetEase(Engine::Ease::Linear))
+                                  .SetLoops(-1)
+                                  .SetUnscaledTime()
+                                  .SetTarget(finger)
+                                  .SetOwner(this);
+            }
+        }
+        co_await Engine::NextFrame{};
+    }
+    StopFinger();
+    TutorialState::Next(*_mergeTutorial);
+}
+
+void TutorialMode::EndMergeTutorial() {
+    _mergeSnapshot.clear();
+    ResetToDefaultStateGame();
+    UnlockTapOnBattleCanvas();
+    _activeCardTutorial->Start();
+    BrightkeepEvents::OnMergeTutorial();
+}
+
+// ---- lesson 3: the active card -----------------------------------------------------------------------
+
+void TutorialMode::StartActiveCardTutorial() { StartRoutine(StartActiveCardRoutine()); }
+
+Engine::Routine TutorialMode::StartActiveCardRoutine() {
+    while (Gold() < kActiveCardLessonGold) co_await Engine::NextFrame{};
+    TutorialState::Next(*_activeCardTutorial);
+}
+
+void TutorialMode::ExecuteActiveCardTutorial() { StartRoutine(ExecuteActiveCardRoutine()); }
+
+Engine::Routine TutorialMode::ExecuteActiveCardRoutine() {
+    BeginLesson(_activeCardTutorialText, kActiveCardHintPosition);
+    LockTap();
+    SetCanDrag(false);
+    if (Engine::Canvas* hand = _cardsCarouselCanvas.Get()) {
+        hand->overrideSorting = true;
+        hand->sortingOrder = _sortOrder;
+    }
+    // The first card of the hand, as the card manager built it: the holder's
+    // first child may be something else than a card.
+    const CardManager* cards = _cardManager.Get();
+    UI::ActiveCard* card = cards && !cards->Cards().empty() ? cards->Cards().front().Get() : nullptr;
+    if (!card) {
+        DebugX::Error(gameObject()->Path() + ": TutorialMode: the hand has no card to point at; the card lesson is skipped");
+        TutorialState::Next(*_activeCardTutorial);
+        co_return;
+    }
+    _highlightedCard = card;
+    _isGoldChanged = false;
+    card->OnCardClick.AddListener<&TutorialMode::OnActiveCardClicked>(this);
+
+    TutorialFinger* finger = _tutorialFinger.Get();
+    if (finger) {
+        if (Engine::Canvas* own = finger->CanvasOf()) {
+            own->overrideSorting = true;
+            own->sortingOrder = _sortOrder + 10000;
+        }
+        if (const auto* rect = card->gameObject()->GetComponent<Engine::RectTransform>()) PlaceFinger(rect->ScreenCenter());
+        finger->ResetFingerImageRectTransform();
+        finger->ChangeImageScale(Engine::Vector3(1), 0);
+        finger->ChangeImagePosition(kCardImagePosition, 0);
+        finger->ChangeImageRotation(kCardImageRotation, 0);
+    }
+    _fingerLoop = TapLoop();
+    while (!_isGoldChanged) co_await Engine::NextFrame{};
+
+    if (finger)
+        if (Engine::Canvas* own = finger->CanvasOf()) {
+            own->overrideSorting = false;
+            own->sortingOrder = 0;
+        }
+    if (UI::ActiveCard* clicked = _highlightedCard.Get()) clicked->OnCardClick.RemoveListener<&TutorialMode::OnActiveCardClicked>(this);
+    StopFinger();
+    TutorialState::Next(*_activeCardTutorial);
+}
+
+void TutorialMode::EndActiveCardTutorial() {
+    ResetToDefaultStateGame();
+    UnlockTapOnBattleCanvas();
+    SetCanDrag(true);
+    _upgradePanelTutorial->Start();
+    BrightkeepEvents::OnActiveCardTutorial();
+}
+
+// ---- lesson 4: the upgrade screen ----------------------------------------------------------------------
+
+void TutorialMode::StartUpgradePanelTutorial() { StartRoutine(StartUpgradePanelRoutine()); }
+
+Engine::Routine TutorialMode::StartUpgradePanelRoutine() {
+    while (Gems() < kUpgradePanelLessonGems) co_await Engine::NextFrame{};
+    TutorialState::Next(*_upgradePanelTutorial);
+}
+
+void TutorialMode::ExecuteUpgradePanelTutorial() {
+    BeginLesson(_upgradePanelTutorialText, kUpgradePanelHintPosition);
+    LockTap();
+    SetCanDrag(false);
+    StartRoutine(ExecuteUpgradeRoutine());
+}
+
+Engine::Routine TutorialMode::ExecuteUpgradeRoutine() {
+    UI::GlobalCanvasController* canvases = _globalCanvasController.Get();
+    const UI::SharedPanels::CanvasSwitchPanel* tabs = canvases ? canvases->CanvasSwitchPanel() : nullptr;
+    const Engine::Button* button = tabs ? tabs->UpgradeButton() : nullptr;
+    if (!button || !canvases->GetCanvas(CanvasType::Upgrade)) {
+        // Without the tab and its screen the lesson cannot be done; a frozen game would be worse.
+        DebugX::Error(gameObject()->Path() + ": TutorialMode: field \"_globalCanvasController\" has no " +
+                      (button ? "upgrade canvas" : "upgrade tab button") + "; the upgrade lesson is skipped");
+        TutorialState::Next(*_upgradePanelTutorial);
+        co_return;
+    }
+    if (TutorialFinger* finger = _tutorialFinger.Get()) {
+        finger->ResetFingerImageRectTransform();
+        const Engine::Vector3 at = button->transform().position();
+        PlaceFinger({at.x, at.y});
+        finger->ResetFingerImageRectTransform();
+        finger->ChangeImageScale(Engine::Vector3(1), 0);
+        finger->ChangeImageRotation(kTabImageRotation, 0);
+        finger->ChangeImagePosition(kTabImagePosition, 0);
+    }
+    _fingerLoop = TapLoop();
+    while (canvases && canvases->GetCurrentCanvas() != CanvasType::Upgrade) {
+        co_await Engine::NextFrame{};
+        canvases = _globalCanvasController.Get();
+    }
+    StopFinger();
+    TutorialState::Next(*_upgradePanelTutorial);
+}
+
+void TutorialMode::EndUpgradePanelTutorial() {
+    ResetToDefaultStateGame();
+    UnlockTapOnBattleCanvas();
+    SetCanDrag(true);
+    BrightkeepEvents::OnUpgradePanelTutorial();
+}
+
+// ---- views ------------------------------------------------------------------------------------------------
+
+TutorialMode::Lesson TutorialMode::TaughtLesson() const noexcept {
+    if (IsTeaching(_tapTutorial)) return Lesson::Tap;
+    if (IsTeaching(_mergeTutorial)) return Lesson::Merge;
+    if (IsTeaching(_activeCardTutorial)) return Lesson::ActiveCard;
+    if (IsTeaching(_upgradePanelTutorial)) return Lesson::UpgradePanel;
+    return Lesson::None;
+}
+
+bool TutorialMode::IsFinished() const noexcept {
+    return IsEnded(_tapTutorial) && IsEnded(_mergeTutorial) && IsEnded(_activeCardTutorial) && IsEnded(_upgradePanelTutorial);
+}
+
+TutorialFinger* TutorialMode::Finger() const { return _tutorialFinger.Get(); }
+Tutorial::TutorialHintText* TutorialMode::HintText() const { return _tutorialHintText.Get(); }
+Engine::CanvasGroup* TutorialMode::Overlay() const { return _tutorialHolderCanvasGroup.Get(); }
+UI::ActiveCard* TutorialMode::HighlightedCard() const { return _highlightedCard.Get(); }
+
+void TutorialMode::RegisterFields(Engine::TypeBuilder<TutorialMode>& t) {
+    t.Field("_isTutorialMode", &TutorialMode::_isTutorialMode)
+        .Field("_isHintTextEnabled", &TutorialMode::_isHintTextEnabled)
+        .Field("_tutorialHolderCanvasGroup", &TutorialMode::_tutorialHolderCanvasGroup)
+        .Field("_darkBackgroundImage", &TutorialMode::_darkBackgroundImage)
+        .Field("_tutorialFinger", &TutorialMode::_tutorialFinger)
+        .Field("_tutorialHintText", &TutorialMode::_tutorialHintText)
+        .Field("_globalCanvasController", &TutorialMode::_globalCanvasController)
+        .Field("_cardsCarouselCanvas", &TutorialMode::_cardsCarouselCanvas)
+        .Field("_cardsHolder", &TutorialMode::_cardsHolder)
+        .Field("_manaBarCanvas", &TutorialMode::_manaBarCanvas)
+        .Field("_sortOrder", &TutorialMode::_sortOrder, Engine::Range{0, 30000}, "sorting order")
+        .Field("_tapTutorialText", &TutorialMode::_tapTutorialText)
+        .Field("_mergeTutorialText", &TutorialMode::_mergeTutorialText)
+        .Field("_activeCardTutorialText", &TutorialMode::_activeCardTutorialText)
+        .Field("_upgradePanelTutorialText", &TutorialMode::_upgradePanelTutorialText);
+}
+
+BK_REGISTER_TYPE(TutorialMode, "TutorialMode") { TutorialMode::RegisterFields(t); }
+
+}  // namespace Corvalis::Scripts::Managers
