@@ -52,6 +52,8 @@ protected:
     void OnCreate() override;
 
 private:
+    friend struct TutorialFingerAuthoring;  // tests build fingers in code
+
     // Ends the image's running animations, leaving the image where it stands.
     void StopImageTweens();
 

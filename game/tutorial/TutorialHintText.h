@@ -28,6 +28,8 @@ protected:
     void OnCreate() override;
 
 private:
+    friend struct TutorialHintTextAuthoring;  // tests build labels in code
+
     Engine::Ref<Engine::Text> _mainText;                   // authored: the label
     Engine::RectTransform* _cachedRectTransform = nullptr;  // own component, taken at creation
 };

@@ -314,7 +314,7 @@ Engine::Routine TutorialMode::ExecuteMergeRoutine() {
         Placeables::Unit* last = nullptr;
         for (const auto& ref : _mergeSnapshot) {
             Placeables::Unit* unit = ref.Get();
-            if (!unit) continue;
+            if (!unit || unit->IsDead()) continue;  // a fallen warrior stays on the field a while, but cannot merge
             merged = merged || unit->IsMerged();
             if (!first) first = unit;
             last = unit;

@@ -132,6 +132,8 @@ protected:
     void OnInstanceDestroyed() override;
 
 private:
+    friend struct TutorialModeAuthoring;  // tests change the authored switches before set-up
+
     Engine::Routine ExecuteTapTutorialRoutine();
     Engine::Routine StartMergeRoutine();
     Engine::Routine ExecuteMergeRoutine();
