@@ -103,16 +103,23 @@ bool Boot(const Options& options, Engine::World& world) {
 
 // Steps the fixed-step simulation as fast as it runs, writing the screenshot
 // (when there is an offscreen window) at the first frame at or after its time.
+// Frames in which the game stands frozen (a tutorial lesson waiting for a
+// player, the pause screen) count their unscaled time towards --seconds, so a
+// run nobody plays still ends.
 void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, FrameTimes& frameTimes, int& status) {
+    double playedSeconds = Engine::Time::time();  // the boot and any --scene load have played already
     auto finished = [&] {
         return (options.frames && Engine::Time::frameCount() >= *options.frames) ||
-               (options.seconds && Engine::Time::time() + 1e-9 >= *options.seconds);
+               (options.seconds && playedSeconds + 1e-9 >= *options.seconds);
     };
     bool shot = false;
     while (!finished()) {
         const auto t = Clock::now();
+        const double before = Engine::Time::time();
         world.Step();
         frameTimes.Add(MillisecondsSince(t));
+        const double gamePassed = Engine::Time::time() - before;
+        playedSeconds += Engine::Time::timeScale == 0 ? Engine::Time::unscaledDeltaTime() : gamePassed;
         if (!shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
             shot = true;
             std::string error;

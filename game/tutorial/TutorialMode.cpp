@@ -253,6 +253,18 @@ void TutorialMode::PlaceFinger(const Engine::Vector2& screen) {
     t.SetPosition({screen.x, screen.y, t.position().z});
 }
 
+void TutorialMode::PointFingerAt(const Engine::Vector2& screen, const Engine::Vector3& imagePosition,
+                                 const Engine::Vector3& imageRotation) {
+    TutorialFinger* finger = _tutorialFinger.Get();
+    if (!finger) return;
+    finger->ResetFingerImageRectTransform();
+    PlaceFinger(screen);
+    finger->ResetFingerImageRectTransform();
+    finger->ChangeImageScale(Engine::Vector3(1), 0);
+    finger->ChangeImagePosition(imagePosition, 0);
+    finger->ChangeImageRotation(imageRotation, 0);
+}
+
 // ---- lesson 1: tap ---------------------------------------------------------------------------------------
 
 void TutorialMode::StartTapTutorial() {
@@ -405,11 +417,8 @@ Engine::Routine TutorialMode::ExecuteActiveCardRoutine() {
             own->overrideSorting = true;
             own->sortingOrder = _sortOrder + 10000;
         }
-        if (const auto* rect = card->gameObject()->GetComponent<Engine::RectTransform>()) PlaceFinger(rect->ScreenCenter());
-        finger->ResetFingerImageRectTransform();
-        finger->ChangeImageScale(Engine::Vector3(1), 0);
-        finger->ChangeImagePosition(kCardImagePosition, 0);
-        finger->ChangeImageRotation(kCardImageRotation, 0);
+        if (const auto* rect = card->gameObject()->GetComponent<Engine::RectTransform>())
+            PointFingerAt(rect->ScreenCenter(), kCardImagePosition, kCardImageRotation);
     }
     _fingerLoop = TapLoop();
     while (!_isGoldChanged) co_await Engine::NextFrame{};
@@ -459,15 +468,8 @@ Engine::Routine TutorialMode::ExecuteUpgradeRoutine() {
         TutorialState::Next(*_upgradePanelTutorial);
         co_return;
     }
-    if (TutorialFinger* finger = _tutorialFinger.Get()) {
-        finger->ResetFingerImageRectTransform();
-        const Engine::Vector3 at = button->transform().position();
-        PlaceFinger({at.x, at.y});
-        finger->ResetFingerImageRectTransform();
-        finger->ChangeImageScale(Engine::Vector3(1), 0);
-        finger->ChangeImageRotation(kTabImageRotation, 0);
-        finger->ChangeImagePosition(kTabImagePosition, 0);
-    }
+    const Engine::Vector3 at = button->transform().position();
+    PointFingerAt({at.x, at.y}, kTabImagePosition, kTabImageRotation);
     _fingerLoop = TapLoop();
     while (canvases && canvases->GetCurrentCanvas() != CanvasType::Upgrade) {
         co_await Engine::NextFrame{};

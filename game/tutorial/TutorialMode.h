@@ -157,6 +157,8 @@ private:
     [[nodiscard]] int64_t Gems() const;
     // Puts the finger's own rectangle on a screen point (overlay canvases: world units are pixels).
     void PlaceFinger(const Engine::Vector2& screen);
+    // The finger's rectangle on `screen`, its image at rest and then placed and turned around it, at once.
+    void PointFingerAt(const Engine::Vector2& screen, const Engine::Vector3& imagePosition, const Engine::Vector3& imageRotation);
     void StopFinger();
 
     // ---- authored ----

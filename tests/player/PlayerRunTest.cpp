@@ -51,7 +51,11 @@ nlohmann::json ReadJson(const std::filesystem::path& file) {
 }  // namespace
 
 TEST(PlayerRun, HeadlessFramesWriteTheReportWithItsKeys) {
+    // Past the tutorial, whose first lesson would hold the game still.
     Testing::TempDir dir;
+    Engine::StoredSettings::Open(dir.path());
+    Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(true);
+    Engine::StoredSettings::Close();
     const auto report = dir.path() / "report.json";
     RunResult r = RunPlayer("--headless --frames 90 --seed 3 --data-dir " + dir.str() + " --report " + report.string());
     ASSERT_EQ(r.status, 0) << r.out;
@@ -67,14 +71,27 @@ TEST(PlayerRun, HeadlessFramesWriteTheReportWithItsKeys) {
     EXPECT_TRUE(j["frameUpdateMs"].contains("p99"));
 }
 
-TEST(PlayerRun, ABareAutoplayRunOpensThePlayableBattleTapsAndMergesThroughThePointer) {
+TEST(PlayerRun, AHeadlessRunNobodyPlaysEndsWhileTheTutorialWaitsWithTheGameFrozen) {
+    Testing::TempDir dir;
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunCommand("timeout 120 " + Exe() + " --headless --seconds 4 --data-dir " + dir.str() + " --report " +
+                             report.string() + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json j = ReadJson(report);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["scenes"].back(), "Tutorial");
+    EXPECT_LT(j["gameSeconds"].get<double>(), 4.0) << "the first lesson froze the game";
+    EXPECT_EQ(j["errorsLogged"], 0) << r.out;
+}
+
+TEST(PlayerRun, ABareAutoplayRunOpensTheTutorialTapsAndMergesThroughThePointer) {
     Testing::TempDir dir;
     const auto report = dir.path() / "report.json";
     RunResult r = RunPlayer("--headless --autoplay --seconds 40 --seed 9 --data-dir " + dir.str() + " --report " + report.string());
     ASSERT_EQ(r.status, 0) << r.out;
     nlohmann::json j = ReadJson(report);
     ASSERT_TRUE(j.is_object()) << r.out;
-    EXPECT_EQ(j["scenes"], nlohmann::json::array({"Boot", "GlobalManagers", "G_Ice_Castle"}));
+    EXPECT_EQ(j["scenes"], nlohmann::json::array({"Boot", "GlobalManagers", "Tutorial"}));
     const int taps = j["spawned"]["player"]["tap"].get<int>();
     EXPECT_GT(taps, 20) << "about one a second, as the mana refills";
     EXPECT_EQ(j["taps"]["accepted"], taps) << "every accepted tap placed one warrior";

@@ -106,29 +106,13 @@ TEST_F(Boot, WithTheTutorialPassedTheRunGoesThroughTheGlobalManagersIntoTheIceCa
     EXPECT_EQ(h.log.Errors(), 0);
 }
 
-TEST_F(Boot, AFirstRunOpensTheTutorialOrWhileNoneShipsTheIceCastle) {
+TEST_F(Boot, AFirstRunOpensTheTutorial) {
     EXPECT_STREQ(Corvalis::Scripts::ApplicationCore::BootstrapSceneLoader::FirstScene(false), "Tutorial");
     Launch();
-    ASSERT_TRUE(InBattle("G_Ice_Castle"));
-    EXPECT_TRUE(h.log.Contains("No tutorial scene to open; opening G_Ice_Castle"));
-    EXPECT_EQ(h.log.Errors(), 0);
-}
-
-TEST_F(Boot, AFirstRunOpensTheTutorialSceneOnceOneShips) {
-    // The shipped content with a tutorial scene of its own.
-    Testing::TempDir dir;
-    const fs::path shipped = BRIGHTKEEP_CONTENT_DIR, root = dir.path() / "content";
-    fs::copy(shipped, root, fs::copy_options::recursive);
-    std::ofstream(root / "scenes/Tutorial.json") << R"({ "scene": "Tutorial", "objects": [ { "name": "Lesson" } ] })";
-
-    Testing::Harness run;
-    Engine::ContentDatabase::Install(run.world, root);
-    Engine::AssetLoaderSystem::Get().SetCacheDir(cache.path());
-    ASSERT_TRUE(run.world.LoadSceneNow("Boot", Engine::LoadSceneMode::Single));
-    GlobalManagersLoader::OnApplicationLoad();
-    ASSERT_TRUE(run.StepUntil([&] { return run.world.GetActiveScene()->name() == "Tutorial"; }, 60));
-    EXPECT_EQ(run.world.sceneHistory(), (std::vector<std::string>{"Boot", "GlobalManagers", "Tutorial"}));
+    ASSERT_TRUE(InBattle("Tutorial"));
+    EXPECT_EQ(h.world.sceneHistory(), (std::vector<std::string>{"Boot", "GlobalManagers", "Tutorial"}));
     EXPECT_EQ(GlobalManager::Instance()->CurrentGameplayScene().SceneName, "Tutorial");
+    EXPECT_EQ(h.log.Errors(), 0);
 }
 
 TEST_F(Boot, AMissingOrUnknownSceneIsLoggedAndTheBattleStays) {
