@@ -18,6 +18,18 @@ bool GridSizeChanged(const Engine::Vector2& size, const Engine::Vector2& last) n
     return d.x * d.x + d.y * d.y >= kSameSizeSquared;
 }
 
+namespace {
+// The per-frame test of both scalers: whether `measured` changed size since
+// `last`, which then takes the new size.
+bool Resized(const Engine::RectTransform* measured, Engine::Vector2& last) {
+    if (!measured) return false;
+    const Engine::Vector2 size = measured->size();
+    if (!GridSizeChanged(size, last)) return false;
+    last = size;
+    return true;
+}
+}  // namespace
+
 // ---- square cells over the width --------------------------------------------------------------
 
 void GridLayoutScaler::OnStart() {
@@ -27,12 +39,7 @@ void GridLayoutScaler::OnStart() {
 }
 
 void GridLayoutScaler::Update() {
-    const Engine::RectTransform* measured = _parentRectTransform.Get();
-    if (!measured) return;
-    const Engine::Vector2 size = measured->size();
-    if (!GridSizeChanged(size, _lastSize)) return;
-    UpdateValues();
-    _lastSize = size;
+    if (Resized(_parentRectTransform.Get(), _lastSize)) UpdateValues();
 }
 
 void GridLayoutScaler::UpdateValues() {
@@ -72,12 +79,7 @@ void GridLayoutCellSizeScaler::OnStart() {
 }
 
 void GridLayoutCellSizeScaler::Update() {
-    const Engine::RectTransform* measured = _parentRectTransform.Get();
-    if (!measured) return;
-    const Engine::Vector2 size = measured->size();
-    if (!GridSizeChanged(size, _lastSize)) return;
-    UpdateValues();
-    _lastSize = size;
+    if (Resized(_parentRectTransform.Get(), _lastSize)) UpdateValues();
 }
 
 void GridLayoutCellSizeScaler::UpdateValues() {
