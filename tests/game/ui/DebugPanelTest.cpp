@@ -254,7 +254,8 @@ TEST(DebugScenePanel, ATypeWithoutAButtonIsReportedAndAttachesNothing) {
 }
 
 // From the ice castle, through the real boot and global manager, the castle
-// buttons open each battle in turn, and restart loads the current one again.
+// buttons open each battle in turn, and restart loads the current one again;
+// every castle has map variants of its own to switch.
 TEST(DebugPanelScenes, TheCastleButtonsLoadTheirBattlesAndRestartReloads) {
     Testing::TempDir cache;
     Testing::Harness h;
@@ -288,6 +289,13 @@ TEST(DebugPanelScenes, TheCastleButtonsLoadTheirBattlesAndRestartReloads) {
         h.world.StepFrames(2);
         ASSERT_TRUE(UI::GlobalCanvasController::Instance()->ShowCanvas(CanvasType::Debug));
         h.world.StepFrames(1);
+        // Each castle authors layouts of its own, the first one shown.
+        const Engine::GameObject* variants = h.world.Find(UI::DebugUI::DebugPanel::kMapVariantsObject);
+        ASSERT_TRUE(variants && variants->children().size() >= 2);
+        EXPECT_TRUE(variants->children()[0]->activeSelf());
+        ASSERT_TRUE(ui.Click(std::string(kPanel) + "/MapVariant/Right"));
+        EXPECT_FALSE(variants->children()[0]->activeSelf());
+        EXPECT_TRUE(variants->children()[1]->activeSelf());
         const size_t loadsBefore = h.world.sceneHistory().size();
         ASSERT_TRUE(ui.Click(std::string(kPanel) + "/" + j.button));
         ASSERT_TRUE(h.StepUntilInRealTime([&] { return h.world.sceneHistory().size() > loadsBefore; }));
