@@ -32,11 +32,6 @@ void DebugInteractableUI::SetText(const std::string& newText) {
     if (Engine::Text* label = _changeableText.Get()) label->text = newText;
 }
 
-std::string DebugInteractableUI::Text() const {
-    const Engine::Text* label = _changeableText.Get();
-    return label ? label->text : std::string();
-}
-
 void DebugInteractableUI::RegisterFields(Engine::TypeBuilder<DebugInteractableUI>& t) {
     t.Field("_leftArrow", &DebugInteractableUI::_leftArrow)
         .Field("_rightArrow", &DebugInteractableUI::_rightArrow)

@@ -28,7 +28,6 @@ public:
     void SetRightArrowInteractable(bool interactable);
 
     void SetText(const std::string& newText);
-    [[nodiscard]] std::string Text() const;
 
     static void RegisterFields(Engine::TypeBuilder<DebugInteractableUI>& t);
 

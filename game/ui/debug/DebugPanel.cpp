@@ -33,6 +33,10 @@ std::string OneDecimal(float value) {
     return text;
 }
 
+void SetLabel(const Engine::Ref<DebugInteractableUI>& stepper, const std::string& text) {
+    if (DebugInteractableUI* s = stepper.Get()) s->SetText(text);
+}
+
 template <auto Method>
 Action Bound(DebugPanel* panel) {
     return Action::Bind<Method>(panel);
@@ -55,10 +59,9 @@ void DebugPanel::OnStart() {
         DebugX::Error("Couldn't get GameplayManager reference");
         return;
     }
-    if (DebugInteractableUI* s = _maxWavesDebugInteractable.Get()) s->SetText(std::to_string(match->MaxWaves()));
-    if (DebugInteractableUI* s = _waveCompleteIncrementDebugInteractable.Get())
-        s->SetText(std::to_string(match->MaxWavesIncrement()));
-    if (DebugInteractableUI* s = _cpuMergeDelayDebugInteractable.Get()) s->SetText(OneDecimal(match->MergeTime()));
+    SetLabel(_maxWavesDebugInteractable, std::to_string(match->MaxWaves()));
+    SetLabel(_waveCompleteIncrementDebugInteractable, std::to_string(match->MaxWavesIncrement()));
+    SetLabel(_cpuMergeDelayDebugInteractable, OneDecimal(match->MergeTime()));
 
     TakeSceneMapVariants();
     const int variants = static_cast<int>(_mapVariants.size());
@@ -143,30 +146,28 @@ void DebugPanel::StoreMaxWaves() {
     const Managers::GameplayManager* match = _gameplayManager.Get();
     // The tutorial's limit is its own, never the saved one.
     if (match->IsTutorialPassed()) Utils::PrefsCenter::SetMaxWave(match->MaxWaves());
-    if (DebugInteractableUI* s = _maxWavesDebugInteractable.Get()) s->SetText(std::to_string(match->MaxWaves()));
+    SetLabel(_maxWavesDebugInteractable, std::to_string(match->MaxWaves()));
 }
 
 void DebugPanel::IncreaseWaveCompleteIncrement() {
     Managers::GameplayManager* match = _gameplayManager.Get();
     if (!match) return;
     match->SetMaxWavesIncrement(match->MaxWavesIncrement() + 1);
-    if (DebugInteractableUI* s = _waveCompleteIncrementDebugInteractable.Get())
-        s->SetText(std::to_string(match->MaxWavesIncrement()));
+    SetLabel(_waveCompleteIncrementDebugInteractable, std::to_string(match->MaxWavesIncrement()));
 }
 
 void DebugPanel::DecreaseWaveCompleteIncrement() {
     Managers::GameplayManager* match = _gameplayManager.Get();
     if (!match || match->MaxWavesIncrement() <= kMinWaveIncrement) return;
     match->SetMaxWavesIncrement(match->MaxWavesIncrement() - 1);
-    if (DebugInteractableUI* s = _waveCompleteIncrementDebugInteractable.Get())
-        s->SetText(std::to_string(match->MaxWavesIncrement()));
+    SetLabel(_waveCompleteIncrementDebugInteractable, std::to_string(match->MaxWavesIncrement()));
 }
 
 void DebugPanel::IncreaseCpuMergeDelay() {
     Managers::GameplayManager* match = _gameplayManager.Get();
     if (!match) return;
     match->SetMergeTime(match->MergeTime() + kMergeTimeStep);
-    if (DebugInteractableUI* s = _cpuMergeDelayDebugInteractable.Get()) s->SetText(OneDecimal(match->MergeTime()));
+    SetLabel(_cpuMergeDelayDebugInteractable, OneDecimal(match->MergeTime()));
 }
 
 void DebugPanel::DecreaseCpuMergeDelay() {
@@ -175,7 +176,7 @@ void DebugPanel::DecreaseCpuMergeDelay() {
     const float next = match->MergeTime() - kMergeTimeStep;
     if (next < kMinMergeTime - kMergeTimeTolerance) return;
     match->SetMergeTime(next);
-    if (DebugInteractableUI* s = _cpuMergeDelayDebugInteractable.Get()) s->SetText(OneDecimal(match->MergeTime()));
+    SetLabel(_cpuMergeDelayDebugInteractable, OneDecimal(match->MergeTime()));
 }
 
 // ---- map variants ------------------------------------------------------------------------------
@@ -208,7 +209,7 @@ void DebugPanel::ShowMapVariant() {
         variant->SetActive(active);
         changed = true;
     }
-    if (DebugInteractableUI* s = _mapVariantDebugInteractable.Get()) s->SetText(std::to_string(_mapVariantsCount + 1));
+    SetLabel(_mapVariantDebugInteractable, std::to_string(_mapVariantsCount + 1));
     // Paths must go round the scenery that is there now.
     if (changed)
         if (auto* surface = Engine::World::Current().FindObjectOfType<Engine::NavSurface>()) surface->BuildNavMesh();
