@@ -11,7 +11,6 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
-#include "engine/ui/RectTransform.h"
 #include "game/app/RunStats.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
@@ -24,8 +23,6 @@ namespace {
 using namespace Corvalis::Scripts;
 using CanvasType = UI::GameplayPanels::CanvasType;
 using Faction = Placeables::Placeable::Faction;
-
-struct DebugStandIn final : Engine::Behaviour<DebugStandIn, UI::BaseCanvasController> {};
 
 class BattleSwipe : public ::testing::Test {
 protected:
@@ -45,13 +42,6 @@ protected:
     void TearDown() override { Engine::StoredSettings::Close(); }
 
     UI::GlobalCanvasController& Canvases() { return *UI::GlobalCanvasController::Instance(); }
-    Engine::GameObject* debug = nullptr;  // the stand-in debug canvas, once added
-    void AddDebugCanvas() {
-        debug = h.world.CreateObject("Debug", &h.world.Find("HUD")->transform());
-        debug->AddComponent<Engine::RectTransform>();
-        UI::GlobalCanvasControllerAuthoring::SetDebugCanvas(Canvases(), debug->AddComponent<DebugStandIn>());
-        debug->SetActive(false);
-    }
     static Engine::Vector2 ScreenPointOf(const Engine::Vector3& world) {
         const Engine::Vector3 s = Engine::Camera::main()->ScreenPointOf(world);
         return {s.x, s.y};
@@ -64,8 +54,8 @@ protected:
 };
 
 TEST_F(BattleSwipe, AnUpwardSwipeOpensTheDebugCanvasAndAShortOneDoesNot) {
-    AddDebugCanvas();
     Engine::GameObject* battle = h.world.Find("HUD/Battle");
+    Engine::GameObject* debug = Canvases().GetCanvas(CanvasType::Debug)->gameObject();
     ASSERT_TRUE(battle);
     const Engine::Vector2 field = ScreenPointOf({0, 0, 8});  // the opponent's half: a press only flashes it
     SwipeUp(field, 20, 1);
@@ -82,6 +72,7 @@ TEST_F(BattleSwipe, AnUpwardSwipeOpensTheDebugCanvasAndAShortOneDoesNot) {
 }
 
 TEST_F(BattleSwipe, WithoutADebugCanvasASwipeChangesNothing) {
+    UI::GlobalCanvasControllerAuthoring::SetDebugCanvas(Canvases(), nullptr);
     SwipeUp(ScreenPointOf({0, 0, 8}), 120);
     EXPECT_EQ(Canvases().GetCurrentCanvas(), CanvasType::Gameplay);
     EXPECT_TRUE(h.world.Find("HUD/Battle"));
@@ -90,7 +81,6 @@ TEST_F(BattleSwipe, WithoutADebugCanvasASwipeChangesNothing) {
 }
 
 TEST_F(BattleSwipe, DraggingAWarriorUpwardKeepsTheBattleCanvas) {
-    AddDebugCanvas();
     Managers::GameplayManager& match = *Managers::GameplayManager::Instance();
     input.Tap(ScreenPointOf({0, 0, -8}));  // a warrior for one mana
     h.world.StepFrames(30);

@@ -4,10 +4,13 @@
 // the main castle battle while writing its percentage into the loading screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 
 #include "ContentRoot.h"
+#include "Files.h"
 #include "Harness.h"
 #include "engine/assets/AssetLoaderSystem.h"
 #include "engine/content/ContentDatabase.h"
@@ -34,13 +37,17 @@ protected:
     void SetUp() override {
         Engine::StoredSettings::Open(h.dataDir.path());
         Engine::Log::ResetErrorCount();
-        Engine::ContentDatabase::Install(h.world);
         Engine::AssetLoaderSystem::Get().SetCacheDir(cache.path());
     }
-    void TearDown() override { Engine::StoredSettings::Close(); }
+    void TearDown() override {
+        Engine::AssetLoaderSystem::Get().SetContentRoot(Engine::ContentDatabase::DefaultRoot());
+        Engine::StoredSettings::Close();
+    }
 
     // The run's managers as the boot brings them up, then the menu in their place.
-    void OpenMenu() {
+    void OpenMenu(const std::filesystem::path& content = Engine::ContentDatabase::DefaultRoot()) {
+        Engine::ContentDatabase::Install(h.world, content);
+        Engine::AssetLoaderSystem::Get().SetContentRoot(content);
         std::string error;
         ASSERT_TRUE(h.world.LoadSceneNow("GlobalManagers", Engine::LoadSceneMode::Single, &error)) << error;
         ASSERT_TRUE(h.world.LoadSceneNow("MainMenu", Engine::LoadSceneMode::Single, &error)) << error;
@@ -135,7 +142,16 @@ TEST_F(MainMenu, TheStoresTabsActAsRadioButtons) {
 }
 
 TEST_F(MainMenu, PlayLoadsTheMainCastleAndWritesTheLoadedPercentage) {
-    OpenMenu();
+    // A copy of the game's content in which the main castle needs a download
+    // first, so its load takes frames and has a percentage to show.
+    Testing::TempDir copy;
+    const std::filesystem::path content = copy.path() / "content";
+    std::filesystem::copy(Engine::ContentDatabase::DefaultRoot(), content, std::filesystem::copy_options::recursive);
+    nlohmann::json catalogue = nlohmann::json::parse(Testing::ReadFile(content / "catalogue.json"));
+    catalogue["scenes"]["G_Main_Castle"]["bundles"] = {"castles_common"};
+    Testing::WriteFile(content / "catalogue.json", catalogue.dump());
+    OpenMenu(content);
+
     Engine::Text& status = *h.world.Find("LoadingScreen/Status")->GetComponent<Engine::Text>();
     status.text = "";
     ASSERT_TRUE(ui.Click("Menu/Main/PlayButton"));
@@ -148,6 +164,7 @@ TEST_F(MainMenu, PlayLoadsTheMainCastleAndWritesTheLoadedPercentage) {
     ASSERT_FALSE(shown.empty()) << "the loading screen's text was written";
     for (const std::string& text : shown) EXPECT_TRUE(text.starts_with("Loaded: ") && text.ends_with("%")) << text;
     EXPECT_EQ(h.world.Find("Menu"), nullptr) << "the battle replaced the menu";
+    ExpectNoErrors();
 }
 
 // Decor templates and spawn points pair up one to one, or nothing is placed.
