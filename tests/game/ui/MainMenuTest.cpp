@@ -39,15 +39,11 @@ protected:
         Engine::Log::ResetErrorCount();
         Engine::AssetLoaderSystem::Get().SetCacheDir(cache.path());
     }
-    void TearDown() override {
-        Engine::AssetLoaderSystem::Get().SetContentRoot(Engine::ContentDatabase::DefaultRoot());
-        Engine::StoredSettings::Close();
-    }
+    void TearDown() override { Engine::StoredSettings::Close(); }
 
     // The run's managers as the boot brings them up, then the menu in their place.
     void OpenMenu(const std::filesystem::path& content = Engine::ContentDatabase::DefaultRoot()) {
-        Engine::ContentDatabase::Install(h.world, content);
-        Engine::AssetLoaderSystem::Get().SetContentRoot(content);
+        Engine::ContentDatabase::Install(h.world, content);  // the asset loader reads the same root
         std::string error;
         ASSERT_TRUE(h.world.LoadSceneNow("GlobalManagers", Engine::LoadSceneMode::Single, &error)) << error;
         ASSERT_TRUE(h.world.LoadSceneNow("MainMenu", Engine::LoadSceneMode::Single, &error)) << error;
