@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasAuthoring.h"
 #include "Harness.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
@@ -50,11 +51,6 @@ struct TutorialModeAuthoring {
     }
 };
 }  // namespace Corvalis::Scripts::Managers
-namespace Corvalis::Scripts::UI {
-struct GlobalCanvasControllerAuthoring {
-    static void SetUpgradeCanvas(GlobalCanvasController& c, BaseCanvasController* canvas) { c._upgradeCanvas = canvas; }
-};
-}  // namespace Corvalis::Scripts::UI
 namespace Corvalis::Scripts::UI::SharedPanels {
 struct CanvasSwitchPanelAuthoring {
     static void SetUpgradeButton(CanvasSwitchPanel& p, Engine::Button* button) { p._upgradeButton = button; }
