@@ -215,11 +215,13 @@ void TutorialMode::LockTap() {
 
 void TutorialMode::UnlockTapOnBattleCanvas() {
     InputManager* input = _inputManager.Get();
-    if (!input) return;
-    const UI::GlobalCanvasController* canvases = _globalCanvasController.Get();
     // Behind another screen a press would place a warrior the player cannot see.
-    if (canvases && canvases->GetCurrentCanvas() != CanvasType::Gameplay) return;
-    input->UnlockTap();
+    if (input && OnBattleCanvas()) input->UnlockTap();
+}
+
+bool TutorialMode::OnBattleCanvas() const {
+    const UI::GlobalCanvasController* canvases = _globalCanvasController.Get();
+    return !canvases || canvases->GetCurrentCanvas() == CanvasType::Gameplay;
 }
 
 void TutorialMode::SetCanDrag(bool value) {
@@ -303,7 +305,7 @@ Engine::Routine TutorialMode::StartMergeRoutine() {
     for (;;) {
         const int warriors = CountWarriors();
         co_await Engine::NextFrame{};
-        if (warriors >= 2) break;
+        if (warriors >= 2 && OnBattleCanvas()) break;
     }
     TutorialState::Next(*_mergeTutorial);
 }
@@ -384,7 +386,7 @@ void TutorialMode::EndMergeTutorial() {
 void TutorialMode::StartActiveCardTutorial() { StartRoutine(StartActiveCardRoutine()); }
 
 Engine::Routine TutorialMode::StartActiveCardRoutine() {
-    while (Gold() < kActiveCardLessonGold) co_await Engine::NextFrame{};
+    while (Gold() < kActiveCardLessonGold || !OnBattleCanvas()) co_await Engine::NextFrame{};
     TutorialState::Next(*_activeCardTutorial);
 }
 

@@ -23,8 +23,11 @@
 //
 // Taps are unlocked at the end of a lesson only while the battle canvas is
 // the current canvas; otherwise the canvas switch back to the battle
-// unlocks them, as every switch does. A merge lesson left with fewer than two
-// warriors goes back to waiting for two, with the game running again.
+// unlocks them, as every switch does. The merge and card lessons wait for the
+// battle canvas too: behind another screen their warriors and card are
+// hidden, and the frozen game could not be played on. A merge lesson left
+// with fewer than two warriors goes back to waiting for two, with the game
+// running again.
 //
 // The tutorial stores nothing: the match manager marks it passed when this
 // match's victory reward is claimed. If the scene goes away while a lesson
@@ -150,6 +153,8 @@ private:
     void LockTap();
     // Unlocks taps when the battle canvas is current; a later switch to it unlocks them otherwise.
     void UnlockTapOnBattleCanvas();
+    // The battle canvas is the current canvas (or there are no canvases to switch).
+    [[nodiscard]] bool OnBattleCanvas() const;
     void SetCanDrag(bool value);
     // The player's warriors on the field.
     [[nodiscard]] int CountWarriors() const;

@@ -328,6 +328,23 @@ TEST_F(TutorialMatch, GoldAlreadyHeldWhenTheMergeLessonEndsOpensTheCardLessonInT
     EXPECT_FALSE(Input().CanTap());
 }
 
+TEST_F(TutorialMatch, TheCardLessonWaitsForTheBattleCanvasWhereItsCardIsShown) {
+    Load();
+    ReachTheMergeLesson();
+    DragAsTheFingerShows();
+    ASSERT_EQ(Phase(tutorial->MergeTutorial()), TutorialStateType::End);
+    ASSERT_EQ(Phase(tutorial->ActiveCardTutorial()), TutorialStateType::Start) << "not yet 200 gold";
+    ASSERT_TRUE(Canvases().ShowCanvas(CanvasType::Upgrade));
+    Wallet().AddGold(500);
+    h.world.StepFrames(5);
+    EXPECT_EQ(Phase(tutorial->ActiveCardTutorial()), TutorialStateType::Start);
+    EXPECT_EQ(Engine::Time::timeScale, 1.0f);
+    ASSERT_TRUE(Canvases().ShowCanvas(CanvasType::Gameplay));
+    h.world.StepFrames(2);
+    EXPECT_EQ(tutorial->TaughtLesson(), Lesson::ActiveCard);
+    EXPECT_EQ(Engine::Time::timeScale, 0.0f);
+}
+
 TEST_F(TutorialMatch, AMergeLessonLeftWithOneWarriorWaitsForTwoAgainWithTheGameRunning) {
     Load();
     ReachTheMergeLesson();
