@@ -11,7 +11,9 @@
 // it taps a random point of the placement area; with gold for the next level
 // of an unlocked hand card it taps that card; with two equal warriors of its
 // own standing close together it drags one onto the other. On a victory
-// screen it presses the claim button, on a defeat screen the retry button. It lives across scenes and
+// screen it presses the claim button, on a defeat screen the retry button.
+// Once the tutorial is passed it spends gems on the upgrade screen now and
+// then (UpgradeVisit). It lives across scenes and
 // waits while there is no battle. Its own random source is seeded from the
 // run's seed, so it never shifts the game's own random picks.
 #pragma once
@@ -21,6 +23,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "player/UpgradeVisit.h"
 
 namespace Engine {
 class World;
@@ -48,6 +51,7 @@ private:
 
     std::mt19937 _random{1};
     double _nextDecision = 0;  // game time of the next decision
+    UpgradeVisit _upgradeVisit;  // the upgrade screen, when gems allow a purchase
 };
 
 }  // namespace Player

@@ -1,6 +1,6 @@
 #include "game/ui/upgrade/ModelStage.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "engine/core/Fields.h"
 #include "engine/physics/Camera.h"
@@ -12,17 +12,14 @@ void ModelStage::Place() {
     const Engine::RectTransform* window = _window.Get();
     const Engine::Camera* camera = Engine::Camera::main();
     if (!window || !camera) return;
-    // Overlay canvases put their objects at screen pixels.
+    // Overlay canvases put their objects at screen pixels; the object stands on the window's lower edge.
     Engine::Vector3 corners[4];
     window->GetWorldCorners(corners);
-    const Engine::Vector3 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2, _depth};
+    const Engine::Vector3 foot{(corners[0].x + corners[2].x) / 2, std::min(corners[0].y, corners[2].y), _depth};
     Engine::Transform& t = transform();
-    t.SetPosition(camera->ScreenToWorldPoint(centre));
-
-    // Upright, its front towards the camera.
-    const Engine::Vector3 look = camera->transform().position() - t.position();
-    const float yaw = std::atan2(look.x, look.z) * 57.2957795f + _turn;
-    t.SetRotation(Engine::EulerDegrees({0, yaw, 0}));
+    t.SetPosition(camera->ScreenToWorldPoint(foot));
+    // Upright on the screen, its front towards the camera.
+    t.SetRotation(camera->transform().rotation() * Engine::EulerDegrees({0, 180 + _turn, 0}));
 
     const Engine::Transform* parent = t.parent();
     const Engine::Vector3 parentScale = parent ? parent->lossyScale() : Engine::Vector3(1);
