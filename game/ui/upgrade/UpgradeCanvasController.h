@@ -32,6 +32,8 @@ protected:
     void OnStart() override;
 
 private:
+    friend struct UpgradeCanvasControllerAuthoring;  // tests author panels on canvases built in code
+
     // ---- authored, each optional ----
     Engine::Ref<BaseUIPanel> _upgradePanel;
     Engine::Ref<BaseUIPanel> _shopPanel;

@@ -4,10 +4,12 @@
 // battle hand following an unlock, and the unit models made once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Harness.h"
+#include "ManagerAuthoring.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -22,12 +24,23 @@
 #include "game/cards/ActiveCard.h"
 #include "game/cards/IdleCard.h"
 #include "game/data/CardDataSO.h"
+#include "game/effects/ParticleController.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/cards/CardManager.h"
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/spawning/InputManager.h"
 #include "game/ui/GlobalCanvasController.h"
+#include "game/ui/upgrade/UpgradeCanvasController.h"
 #include "game/ui/upgrade/UpgradePanel.h"
+
+namespace Corvalis::Scripts::UI::Upgrade {
+struct UpgradeCanvasControllerAuthoring {
+    static void Author(UpgradeCanvasController& c, BaseUIPanel* upgrade, BaseUIPanel* debug) {
+        c._upgradePanel = upgrade;
+        c._debugPanel = debug;
+    }
+};
+}  // namespace Corvalis::Scripts::UI::Upgrade
 
 namespace {
 
@@ -42,13 +55,14 @@ class UpgradeScreen : public ::testing::Test {
 protected:
     Testing::Harness h;
     Engine::UITestDriver ui{h.world};
+    Engine::ContentDatabase* content = nullptr;
 
     void SetUp() override {
         Engine::StoredSettings::Open(h.dataDir.path());
         ApplicationCore::RunStats::Reset();
         Analytics::AnalyticsService::Shutdown();
         Engine::Log::ResetErrorCount();
-        Engine::ContentDatabase::Install(h.world);
+        content = &Engine::ContentDatabase::Install(h.world);
     }
     void TearDown() override {
         Analytics::AnalyticsService::Shutdown();
@@ -262,6 +276,30 @@ TEST_F(UpgradeScreen, APurchaseWithoutEnoughGemsIsRefusedWithAWarningAndTheScree
     ExpectNoErrors();
 }
 
+TEST_F(UpgradeScreen, APurchasePlaysACopyOfTheMatchsWaveEffectWhereTheModelStands) {
+    LoadBattle(165);
+    Engine::Template* wave = content->LoadTemplate("templates/effects/wave.json");
+    ASSERT_TRUE(wave);
+    auto* effect = h.world.Instantiate(*wave)->GetComponent<Controllers::ParticleController>();
+    Managers::GameplayManagerAuthoring::AuthorEffects(*Managers::GameplayManager::Instance(), nullptr, effect);
+    OpenUpgradeTab();
+    Engine::Transform& spawner = h.world.Find("HUD/Upgrade/Canvas3DObjectContainer")->transform();
+    ASSERT_EQ(spawner.childCount(), 5) << "four models and the effect";
+    std::vector<Controllers::ParticleController*> copies;
+    spawner.gameObject()->GetComponentsInChildren<Controllers::ParticleController>(copies);
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [&](auto* c) { return c->gameObject()->transform().parent() != &spawner; }),
+                 copies.end());  // the models' own effects stay out
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_FALSE(copies[0]->IsPlayed());
+
+    ASSERT_TRUE(ui.Click(Button("UpgradeButton")));
+    EXPECT_EQ(Label("Info/Level"), "2");
+    EXPECT_TRUE(copies[0]->IsPlayed());
+    EXPECT_FALSE(effect->IsPlayed()) << "the match's own effect is left alone";
+    ExpectNoErrors();
+}
+
 TEST_F(UpgradeScreen, ModelsAreMadeOncePerPanelAndSelectingOnlySwitchesThemOnAndOff) {
     LoadBattle(5000);
     OpenUpgradeTab();
@@ -295,6 +333,45 @@ TEST_F(UpgradeScreen, WithoutACardManagerAnUnlockIsStillBoughtAndStored) {
     EXPECT_TRUE(PrefsCenter::ArcherUnlocked());
     EXPECT_EQ(ShownModels(), std::vector<int>{2});
     ExpectNoErrors();
+}
+
+struct CountingPanel final : Engine::Behaviour<CountingPanel, UI::BaseUIPanel> {
+    int inits = 0;
+    void Init() override { ++inits; }
+};
+
+TEST(UpgradeCanvas, ShowsOneRegisteredPanelAtATimeAndReportsWhatIsNotAuthored) {
+    using UI::UpgradePanelType;
+    Testing::Harness h;
+    Engine::Log::ResetErrorCount();
+    Engine::GameObject* canvasObject = h.world.CreateObject("Upgrade");
+    canvasObject->SetActive(false);
+    auto* canvas = canvasObject->AddComponent<UI::Upgrade::UpgradeCanvasController>();
+    auto* upgrade = h.world.CreateObject("Upgrade", &canvasObject->transform())->AddComponent<CountingPanel>();
+    auto* debug = h.world.CreateObject("Debug", &canvasObject->transform())->AddComponent<CountingPanel>();
+    UI::Upgrade::UpgradeCanvasControllerAuthoring::Author(*canvas, upgrade, debug);
+    canvasObject->SetActive(true);
+    h.world.Step();
+    EXPECT_TRUE(upgrade->gameObject()->activeSelf()) << "the upgrade panel when first activated";
+    EXPECT_FALSE(debug->gameObject()->activeSelf());
+    EXPECT_EQ(upgrade->inits, 1);
+
+    canvas->ShowPanel(UpgradePanelType::Debug);
+    EXPECT_FALSE(upgrade->gameObject()->activeSelf());
+    EXPECT_TRUE(debug->gameObject()->activeSelf());
+    canvas->ShowPanel(UpgradePanelType::Shop);
+    EXPECT_TRUE(debug->gameObject()->activeSelf()) << "a type without a panel changes nothing";
+    EXPECT_EQ(Engine::Log::ErrorCount(), 0);
+
+    EXPECT_EQ(canvas->GetPanel(UpgradePanelType::Debug), debug);
+    EXPECT_EQ(canvas->GetPanel(UpgradePanelType::Shop), nullptr);
+    EXPECT_TRUE(h.log.Contains("Upgrade: UpgradeCanvasController has no panel of type Shop"));
+
+    Engine::GameObject* empty = h.world.CreateObject("Empty");
+    empty->AddComponent<UI::Upgrade::UpgradeCanvasController>();
+    h.world.Step();
+    EXPECT_TRUE(h.log.Contains("Empty: UpgradeCanvasController has no panel: author \"_upgradePanel\""));
+    EXPECT_EQ(Engine::Log::ErrorCount(), 2);
 }
 
 }  // namespace
