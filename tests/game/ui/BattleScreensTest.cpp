@@ -220,8 +220,8 @@ TEST_F(BattleScreens, TheBattlefieldTakesTapsOnlyWhileTheBattleCanvasIsShown) {
     EXPECT_TRUE(upgrade->activeSelf());
 
     // A type without a canvas changes nothing.
-    EXPECT_FALSE(canvases->ShowCanvas(CanvasType::Debug));
-    EXPECT_TRUE(h.log.Contains("Current type: Debug not found!"));
+    EXPECT_FALSE(canvases->ShowCanvas(CanvasType::Shop));
+    EXPECT_TRUE(h.log.Contains("Current type: Shop not found!"));
     EXPECT_EQ(canvases->GetCurrentCanvas(), CanvasType::Upgrade);
     EXPECT_FALSE(input->CanTap());
 
