@@ -290,15 +290,23 @@ void UpgradePanel::CalculateSpawnCooldown(const Data::CardDataSO& card) {
     SetText(_spawnCooldownText, CorvalisExtensions::AddSuffixString(_calculatedSpawnCooldown));
 }
 
+namespace {
+// A stat now (on its slider and label) and at the next level (label).
+void ShowNowAndNext(double now, double next, const Engine::Ref<Engine::Slider>& slider,
+                    const Engine::Ref<Engine::Text>& nowLabel, const Engine::Ref<Engine::Text>& nextLabel) {
+    SetSlider(slider, now);
+    SetText(nowLabel, OneDecimal(now));
+    SetText(nextLabel, OneDecimal(next));
+}
+}  // namespace
+
 void UpgradePanel::CalculateHitPoints(const Data::CardDataSO& card) {
     const Managers::UnitStatsManager* stats = _unitStatsManager.Get();
     const Data::PlaceableDataSO* placeable = FirstPlaceable(card);
     if (!stats || !placeable) return;
     _calculatedHitpoints = stats->CalculateHitpoints(placeable->hitPoints, card.CardIdleLevel);
-    const double next = stats->CalculateHitpoints(placeable->hitPoints, card.CardIdleLevel + 1);
-    SetSlider(_healthpointsSlider, _calculatedHitpoints);
-    SetText(_currentHealthText, OneDecimal(_calculatedHitpoints));
-    SetText(_upgradeHealthText, OneDecimal(next));
+    ShowNowAndNext(_calculatedHitpoints, stats->CalculateHitpoints(placeable->hitPoints, card.CardIdleLevel + 1),
+                   _healthpointsSlider, _currentHealthText, _upgradeHealthText);
 }
 
 void UpgradePanel::CalculateDamage(const Data::CardDataSO& card) {
@@ -306,10 +314,8 @@ void UpgradePanel::CalculateDamage(const Data::CardDataSO& card) {
     const Data::PlaceableDataSO* placeable = FirstPlaceable(card);
     if (!stats || !placeable) return;
     _calculatedDamage = stats->CalculateDamage(placeable->damagePerAttack, card.CardIdleLevel);
-    const double next = stats->CalculateDamage(placeable->damagePerAttack, card.CardIdleLevel + 1);
-    SetSlider(_attackSlider, _calculatedDamage);
-    SetText(_currentDamageText, OneDecimal(_calculatedDamage));
-    SetText(_upgradeDamageText, OneDecimal(next));
+    ShowNowAndNext(_calculatedDamage, stats->CalculateDamage(placeable->damagePerAttack, card.CardIdleLevel + 1),
+                   _attackSlider, _currentDamageText, _upgradeDamageText);
 }
 
 void UpgradePanel::ValidToUpgradeUnit() {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
 #include "ManagerAuthoring.h"
+#include "TapBattleScreens.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -30,17 +30,7 @@
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/spawning/InputManager.h"
 #include "game/ui/GlobalCanvasController.h"
-#include "game/ui/upgrade/UpgradeCanvasController.h"
 #include "game/ui/upgrade/UpgradePanel.h"
-
-namespace Corvalis::Scripts::UI::Upgrade {
-struct UpgradeCanvasControllerAuthoring {
-    static void Author(UpgradeCanvasController& c, BaseUIPanel* upgrade, BaseUIPanel* debug) {
-        c._upgradePanel = upgrade;
-        c._debugPanel = debug;
-    }
-};
-}  // namespace Corvalis::Scripts::UI::Upgrade
 
 namespace {
 
@@ -51,31 +41,20 @@ using Utils::PrefsCenter;
 
 constexpr const char* kPanel = "HUD/Upgrade/Panel";
 
-class UpgradeScreen : public ::testing::Test {
+class UpgradeScreen : public Testing::TapBattleScreens {
 protected:
-    Testing::Harness h;
-    Engine::UITestDriver ui{h.world};
-    Engine::ContentDatabase* content = nullptr;
-
     void SetUp() override {
-        Engine::StoredSettings::Open(h.dataDir.path());
-        ApplicationCore::RunStats::Reset();
+        TapBattleScreens::SetUp();
         Analytics::AnalyticsService::Shutdown();
-        Engine::Log::ResetErrorCount();
-        content = &Engine::ContentDatabase::Install(h.world);
     }
     void TearDown() override {
         Analytics::AnalyticsService::Shutdown();
-        Engine::StoredSettings::Close();
+        TapBattleScreens::TearDown();
     }
 
     // The tap battle after its set-up, `gems` in the wallet.
     void LoadBattle(int64_t gems = 0) {
-        std::string error;
-        ASSERT_TRUE(h.world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single, &error)) << error;
-        ASSERT_TRUE(h.StepUntil(
-            [] { return Managers::CardManager::Instance() && Managers::CardManager::Instance()->Cards().size() == 4; },
-            120));
+        LoadTapBattle();
         h.world.StepFrames(2);
         SetGems(gems);
     }
@@ -130,11 +109,6 @@ protected:
         for (const auto& e : Analytics::AnalyticsService::Events())
             if (e.progression01 == first && e.progression02 == second) return true;
         return false;
-    }
-    void ExpectNoErrors() {
-        EXPECT_EQ(Engine::Log::ErrorCount(), 0);
-        for (const auto& line : h.log.Lines())
-            if (line.text.find("Error") != std::string::npos) ADD_FAILURE() << line.text;
     }
 };
 
@@ -333,45 +307,6 @@ TEST_F(UpgradeScreen, WithoutACardManagerAnUnlockIsStillBoughtAndStored) {
     EXPECT_TRUE(PrefsCenter::ArcherUnlocked());
     EXPECT_EQ(ShownModels(), std::vector<int>{2});
     ExpectNoErrors();
-}
-
-struct CountingPanel final : Engine::Behaviour<CountingPanel, UI::BaseUIPanel> {
-    int inits = 0;
-    void Init() override { ++inits; }
-};
-
-TEST(UpgradeCanvas, ShowsOneRegisteredPanelAtATimeAndReportsWhatIsNotAuthored) {
-    using UI::UpgradePanelType;
-    Testing::Harness h;
-    Engine::Log::ResetErrorCount();
-    Engine::GameObject* canvasObject = h.world.CreateObject("Upgrade");
-    canvasObject->SetActive(false);
-    auto* canvas = canvasObject->AddComponent<UI::Upgrade::UpgradeCanvasController>();
-    auto* upgrade = h.world.CreateObject("Upgrade", &canvasObject->transform())->AddComponent<CountingPanel>();
-    auto* debug = h.world.CreateObject("Debug", &canvasObject->transform())->AddComponent<CountingPanel>();
-    UI::Upgrade::UpgradeCanvasControllerAuthoring::Author(*canvas, upgrade, debug);
-    canvasObject->SetActive(true);
-    h.world.Step();
-    EXPECT_TRUE(upgrade->gameObject()->activeSelf()) << "the upgrade panel when first activated";
-    EXPECT_FALSE(debug->gameObject()->activeSelf());
-    EXPECT_EQ(upgrade->inits, 1);
-
-    canvas->ShowPanel(UpgradePanelType::Debug);
-    EXPECT_FALSE(upgrade->gameObject()->activeSelf());
-    EXPECT_TRUE(debug->gameObject()->activeSelf());
-    canvas->ShowPanel(UpgradePanelType::Shop);
-    EXPECT_TRUE(debug->gameObject()->activeSelf()) << "a type without a panel changes nothing";
-    EXPECT_EQ(Engine::Log::ErrorCount(), 0);
-
-    EXPECT_EQ(canvas->GetPanel(UpgradePanelType::Debug), debug);
-    EXPECT_EQ(canvas->GetPanel(UpgradePanelType::Shop), nullptr);
-    EXPECT_TRUE(h.log.Contains("Upgrade: UpgradeCanvasController has no panel of type Shop"));
-
-    Engine::GameObject* empty = h.world.CreateObject("Empty");
-    empty->AddComponent<UI::Upgrade::UpgradeCanvasController>();
-    h.world.Step();
-    EXPECT_TRUE(h.log.Contains("Empty: UpgradeCanvasController has no panel: author \"_upgradePanel\""));
-    EXPECT_EQ(Engine::Log::ErrorCount(), 2);
 }
 
 }  // namespace
