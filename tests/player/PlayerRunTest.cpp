@@ -60,7 +60,7 @@ TEST(PlayerRun, HeadlessFramesWriteTheReportWithItsKeys) {
     EXPECT_EQ(j["frames"], 90);
     EXPECT_NEAR(j["gameSeconds"].get<double>(), 1.5, 1e-3);
     for (const char* key : {"wallSeconds", "scenes", "matches", "wavesWon", "spawned", "taps", "mana", "merges", "gold",
-                            "gems", "peakPlaceables", "frameUpdateMs", "errorsLogged", "storedSettings"})
+                            "gems", "upgrades", "peakPlaceables", "frameUpdateMs", "errorsLogged", "storedSettings"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["scenes"][0], "Boot");
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;

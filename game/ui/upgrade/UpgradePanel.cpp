@@ -244,8 +244,9 @@ void UpgradePanel::CalculateUnlockStats(const Data::CardDataSO& card) {
 }
 
 void UpgradePanel::MakeCardDataUnknown() {
-    for (const auto* label :
-         {&_nameText, &_levelText, &_currentDamageText, &_upgradeDamageText, &_currentHealthText, &_upgradeHealthText})
+    // The cooldown too: left as it was, it would show the previously selected unit's.
+    for (const auto* label : {&_nameText, &_levelText, &_spawnCooldownText, &_currentDamageText, &_upgradeDamageText,
+                              &_currentHealthText, &_upgradeHealthText})
         SetText(*label, kUnknown);
     SetSlider(_healthpointsSlider, 0);
     SetSlider(_attackSlider, 0);

@@ -5,10 +5,10 @@
 // a model of the selected unit, and for the selected card its name, idle
 // level, spawn cooldown, hit points and damage now and at the next level.
 // An unlocked card offers its next idle level (UpgradeButton), a locked one
-// its unlock (UnlockButton); a locked card's stats read "???". Prices follow
-// the unit-stats manager's rules and show as K/M/B texts; each button is
-// interactable exactly while the gems cover its price, and follows every
-// change of the balance.
+// its unlock (UnlockButton); a locked card's stats, its spawn cooldown too,
+// read "???". Prices follow the unit-stats manager's rules and show as K/M/B
+// texts; each button is interactable exactly while the gems cover its price,
+// and follows every change of the balance.
 //
 // Set-up runs when the panel is first activated: the cards are cloned under
 // `_characterList`, one model per card under the spawner (inactive, on the

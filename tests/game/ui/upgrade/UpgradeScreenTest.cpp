@@ -159,7 +159,7 @@ TEST_F(UpgradeScreen, ALockedCardShowsUnknownStatsNoModelAndAnUnlockThatFollowsT
     EXPECT_TRUE(IdleCard(2)->IsFocused());
     EXPECT_FALSE(IdleCard(1)->IsFocused());
     EXPECT_TRUE(ShownModels().empty());
-    for (const char* label : {"Info/Name", "Info/Level", "Panel/Health/Current", "Panel/Health/Next",
+    for (const char* label : {"Info/Name", "Info/Level", "Info/Cooldown", "Panel/Health/Current", "Panel/Health/Next",
                               "Panel/Damage/Current", "Panel/Damage/Next"})
         EXPECT_EQ(Label(label), "???") << label;
     EXPECT_FLOAT_EQ(SliderValue("Panel/Health/Bar"), 0);
@@ -291,6 +291,10 @@ TEST_F(UpgradeScreen, ModelsAreMadeOncePerPanelAndSelectingOnlySwitchesThemOnAnd
         for (const char* card : {"SwordCard", "BowCard", "StaffCard", "HorseCard"}) SelectCard(card);
     }
     EXPECT_EQ(ShownModels(), std::vector<int>{}) << "the locked cavalry was selected last";
+    SelectCard("StaffCard");
+    Panel()->ShowSpecificObject(99);  // an id no card has
+    EXPECT_EQ(ShownModels(), std::vector<int>{}) << "only hides the models";
+    EXPECT_TRUE(IdleCard(3)->IsFocused());
     EXPECT_EQ(spawner.childCount(), 4);
     EXPECT_EQ(Panel()->SpawnedUnit(1), warrior);
     ExpectNoErrors();
