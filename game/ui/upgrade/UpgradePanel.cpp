@@ -171,6 +171,7 @@ void UpgradePanel::SpawnPrefabs() {
         Card::IdleCard* card = ref.Get();
         const Data::CardDataSO* record = card ? card->GetCardDataSO() : nullptr;
         const Data::PlaceableDataSO* placeable = record ? FirstPlaceable(*record) : nullptr;
+        if (card) card->OnCardClickInt.AddListener<&UpgradePanel::ShowSpecificObject>(this);
         if (!placeable || !placeable->associatedPrefab) {
             if (record)
                 DebugX::Error(gameObject()->Path() + ": UpgradePanel: card \"" + record->assetPath +
@@ -184,7 +185,6 @@ void UpgradePanel::SpawnPrefabs() {
         for (Engine::NavAgent* agent : agents) agent->SetEnabled(false);
         CorvalisExtensions::SetLayerRecursively(model, layer);
         _spawnedUnits[record->CardID] = model;
-        card->OnCardClickInt.AddListener<&UpgradePanel::ShowSpecificObject>(this);
     }
     DebugX::Data("Spawned " + std::to_string(_spawnedUnits.size()) + " objects");
 }
