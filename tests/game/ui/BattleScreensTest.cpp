@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasAuthoring.h"
 #include "TapBattleScreens.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
@@ -29,12 +30,6 @@
 #include "game/ui/GlobalCanvasController.h"
 #include "game/ui/PopupPanels.h"
 #include "game/ui/SceneLoads.h"
-
-namespace Corvalis::Scripts::UI {
-struct GlobalCanvasControllerAuthoring {
-    static void SetUpgradeCanvas(GlobalCanvasController& c, BaseCanvasController* canvas) { c._upgradeCanvas = canvas; }
-};
-}  // namespace Corvalis::Scripts::UI
 
 namespace {
 
