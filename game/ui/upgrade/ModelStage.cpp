@@ -12,11 +12,13 @@ void ModelStage::Place() {
     const Engine::RectTransform* window = _window.Get();
     const Engine::Camera* camera = Engine::Camera::main();
     if (!window || !camera) return;
+    Engine::Transform& t = transform();
+    // Never laid out yet (the canvas just shown): its corners mean nothing until the layout pass.
+    if (window->frameState().frame < 0) return;
     // Overlay canvases put their objects at screen pixels; the object stands on the window's lower edge.
     Engine::Vector3 corners[4];
     window->GetWorldCorners(corners);
     const Engine::Vector3 foot{(corners[0].x + corners[2].x) / 2, std::min(corners[0].y, corners[2].y), _depth};
-    Engine::Transform& t = transform();
     t.SetPosition(camera->ScreenToWorldPoint(foot));
     // Upright on the screen, its front towards the camera.
     t.SetRotation(camera->transform().rotation() * Engine::EulerDegrees({0, 180 + _turn, 0}));

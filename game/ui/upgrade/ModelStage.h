@@ -8,7 +8,8 @@
 // Its world scale stays `_scale` whatever its parents' scale, so it may hang
 // under a canvas (and so be shown and hidden with it) while what it holds
 // keeps world sizes. It follows the window and the camera after every frame's
-// updates; without either it stays where it is.
+// updates; without either, or before the window's first layout, it stays
+// where it is.
 #pragma once
 
 #include "engine/core/Fwd.h"

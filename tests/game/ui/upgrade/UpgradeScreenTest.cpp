@@ -14,8 +14,10 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
@@ -130,6 +132,15 @@ TEST_F(UpgradeScreen, TheUpgradeTabShowsTheScreenOnTheDecksFirstCardAndTheBattle
     // The warrior: its model, name, level, stats now and next, and the upgrade offer.
     EXPECT_EQ(ShownModels(), std::vector<int>{1});
     EXPECT_EQ(Panel()->SpawnedUnit(1)->layer, Engine::Layers::NameToLayer("Canvas3DObject"));
+    // It stands in the clear window above the panel, nine units in front of the camera, at world size.
+    const Engine::Transform& model = Panel()->SpawnedUnit(1)->transform();
+    const Engine::Vector3 feet = Engine::Camera::main()->ScreenPointOf(model.position());
+    const Engine::Rect window =
+        h.world.Find("HUD/Upgrade/Stage")->GetComponent<Engine::RectTransform>()->frameState().bounds;
+    EXPECT_NEAR(feet.x, window.center().x, 1);
+    EXPECT_NEAR(feet.y, window.y, 1);
+    EXPECT_NEAR(feet.z, 9, 0.01);
+    EXPECT_NEAR(model.lossyScale().x, 1, 1e-4);
     EXPECT_EQ(Label("Info/Name"), "Warrior");
     EXPECT_EQ(Label("Info/Level"), "1");
     EXPECT_EQ(Label("Info/Cooldown"), "6.9s") << "7 s × 0.99";
