@@ -13,9 +13,9 @@
 // own standing close together it drags one onto the other. On a victory
 // screen it presses the claim button, on a defeat screen the retry button.
 // Once the tutorial is passed it spends gems on the upgrade screen now and
-// then (UpgradeVisit). It lives across scenes and
-// waits while there is no battle. Its own random source is seeded from the
-// run's seed, so it never shifts the game's own random picks.
+// then (UpgradeVisit). It lives across scenes and waits while there is no
+// battle. Its own random source is seeded from the run's seed, so it never
+// shifts the game's own random picks.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +50,7 @@ private:
     bool TryTap();
 
     std::mt19937 _random{1};
-    double _nextDecision = 0;  // game time of the next decision
+    double _nextDecision = 0;    // game time of the next decision
     UpgradeVisit _upgradeVisit;  // the upgrade screen, when gems allow a purchase
 };
 

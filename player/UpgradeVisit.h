@@ -16,13 +16,12 @@ namespace Player {
 
 class UpgradeVisit {
 public:
-    // A visit under way: its next press; true when it pressed (or waits for the screen).
+    // A visit under way: its next press; true when it pressed, false when no visit is under way (or it just ended).
     bool Continue();
     // Opens the upgrade screen when a purchase is affordable; true when it pressed.
     bool Start();
-    [[nodiscard]] bool Active() const noexcept { return _phase != Phase::None; }
 
-    static constexpr double kSecondsBetweenVisits = 30;
+    static constexpr double kSecondsBetweenVisits = 30;  // game seconds from the end of one visit to the next
 
 private:
     enum class Phase { None, Opening, Unlocking, Upgrading, Closing };
