@@ -82,8 +82,7 @@ TEST_F(BattleScreens, AWonWaveIsAnnouncedAndTheNextWaveStartsWhenTheAnnouncement
     LoadBattle();
     auto* popup = Component<Engine::CanvasGroup>("HUD/Battle/Wave/Popup");
     ASSERT_TRUE(popup);
-    EXPECT_EQ(Component<Engine::Text>("HUD/Battle/Wave/Counter")->text, "Wave 1 / 3")
-        << "three waves before the tutorial is passed";
+    EXPECT_EQ(Component<Engine::Text>("HUD/Battle/Wave/Counter")->text, "Wave 1 / 3") << "three waves before the tutorial is passed";
     EXPECT_FLOAT_EQ(popup->alpha, 0);
 
     Match().OnWinnerCheck(Faction::Player);  // as a cleared field does: the coming wave's number

@@ -21,8 +21,7 @@ TEST(HealthBars, ABarAppearsAtTheFirstHitAndFollowsItsOwner) {
     EXPECT_TRUE(bar->isHidden);
     EXPECT_FALSE(Widget(*bar)->activeSelf());
 
-    ASSERT_TRUE(b.StepUntil(
-        [&] { return foe->transform().position() != Engine::Vector3(0, 0, 4) && foe->state == States::Seeking; }, 2));
+    ASSERT_TRUE(b.StepUntil([&] { return foe->transform().position() != Engine::Vector3(0, 0, 4) && foe->state == States::Seeking; }, 2));
     b.h.world.StepFrames(10);
     EXPECT_TRUE(bar->isHidden) << "walking hurts no one";
     EXPECT_EQ(bar->transform().position(), foe->transform().position()) << "it follows its owner after every frame";
