@@ -11,10 +11,12 @@
 // it taps a random point of the placement area; with gold for the next level
 // of an unlocked hand card it taps that card; with two equal warriors of its
 // own standing close together it drags one onto the other. On a victory
-// screen it presses the claim button, on a defeat screen the retry button. In
-// the tutorial it follows the lessons (TutorialFollower.h). It lives across scenes and
-// waits while there is no battle. Its own random source is seeded from the
-// run's seed, so it never shifts the game's own random picks.
+// screen it presses the claim button, on a defeat screen the retry button.
+// In the tutorial it follows the lessons (TutorialFollower); once the
+// tutorial is passed it spends gems on the upgrade screen now and then
+// (UpgradeVisit). It lives across scenes and waits while there is no
+// battle. Its own random source is seeded from the run's seed, so it never
+// shifts the game's own random picks.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "player/TutorialFollower.h"
+#include "player/UpgradeVisit.h"
 
 namespace Engine {
 class World;
@@ -50,7 +53,8 @@ private:
 
     TutorialFollower _tutorial;  // the tutorial's lessons, while one is on screen
     std::mt19937 _random{1};
-    double _nextDecision = 0;  // game time of the next decision
+    double _nextDecision = 0;    // game time of the next decision
+    UpgradeVisit _upgradeVisit;  // the upgrade screen, when gems allow a purchase
 };
 
 }  // namespace Player

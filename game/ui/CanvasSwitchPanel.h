@@ -36,8 +36,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    friend struct CanvasSwitchPanelAuthoring;  // tests author tabs the battle scene does not have yet
-
     Engine::Routine FocusBattleTabNextFrame();
     void Switch(int canvasType, Engine::Button* tab);
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "CanvasAuthoring.h"
 #include "Harness.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
@@ -38,7 +37,6 @@
 #include "game/tutorial/TutorialFinger.h"
 #include "game/tutorial/TutorialHintText.h"
 #include "game/tutorial/TutorialMode.h"
-#include "game/ui/BaseUIPanel.h"
 #include "game/ui/CanvasSwitchPanel.h"
 #include "game/ui/GameplayPanels.h"
 #include "game/ui/GlobalCanvasController.h"
@@ -51,11 +49,6 @@ struct TutorialModeAuthoring {
     }
 };
 }  // namespace Corvalis::Scripts::Managers
-namespace Corvalis::Scripts::UI::SharedPanels {
-struct CanvasSwitchPanelAuthoring {
-    static void SetUpgradeButton(CanvasSwitchPanel& p, Engine::Button* button) { p._upgradeButton = button; }
-};
-}  // namespace Corvalis::Scripts::UI::SharedPanels
 
 namespace {
 
@@ -65,8 +58,6 @@ using Lesson = TutorialMode::Lesson;
 using Tutorial::TutorialStateType;
 using CanvasType = UI::GameplayPanels::CanvasType;
 using Faction = Placeables::Placeable::Faction;
-
-struct PlainCanvas final : Engine::Behaviour<PlainCanvas, UI::BaseCanvasController> {};
 
 class TutorialMatch : public ::testing::Test {
 protected:
@@ -98,28 +89,8 @@ protected:
         ASSERT_TRUE(h.world.LoadSceneNow("Tutorial", Engine::LoadSceneMode::Single, &error)) << error;
         tutorial = h.world.FindObjectOfType<TutorialMode>();
         ASSERT_NE(tutorial, nullptr);
-        AuthorUpgradeTabIfMissing();
         if (author) author(*tutorial);
         ASSERT_TRUE(h.StepUntil([] { return Cards() && Cards()->Cards().size() == 4; }, 120));
-    }
-
-    // The tab and screen the last lesson points at, made in code where the shared screens lack them.
-    void AuthorUpgradeTabIfMissing() {
-        auto* canvases = h.world.Find("HUD")->GetComponent<UI::GlobalCanvasController>();
-        UI::SharedPanels::CanvasSwitchPanel* tabs = canvases->CanvasSwitchPanel();
-        if (!tabs->UpgradeButton()) {
-            Engine::GameObject* tab = h.world.CreateObject("UpgradeTab", &h.world.Find("HUD/Tabs")->transform());
-            auto* rect = tab->AddComponent<Engine::RectTransform>();
-            rect->sizeOffset = {300, 80};
-            rect->anchorOffset = {340, 0};
-            tab->AddComponent<Engine::Image>();
-            UI::SharedPanels::CanvasSwitchPanelAuthoring::SetUpgradeButton(*tabs, tab->AddComponent<Engine::Button>());
-        }
-        if (!canvases->GetCanvas(CanvasType::Upgrade)) {
-            Engine::GameObject* screen = h.world.CreateObject("Upgrade", &h.world.Find("HUD")->transform());
-            screen->AddComponent<Engine::RectTransform>()->StretchToParent();
-            UI::GlobalCanvasControllerAuthoring::SetUpgradeCanvas(*canvases, screen->AddComponent<PlainCanvas>());
-        }
     }
 
     static Managers::CardManager* Cards() { return Managers::CardManager::Instance(); }
