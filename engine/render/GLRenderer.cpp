@@ -132,23 +132,27 @@ void main() {
 }
 )";
 
-// Impostors: a picture from the atlas on a quad facing the camera, standing
-// on the unit's origin; the whole quad takes the depth of one point in front
-// of the unit. The atlas holds premultiplied colour (painted over clear black).
+// Impostors: a picture from the atlas on a quad standing on the unit's
+// origin, square to the line of sight to the unit and upright as the unit
+// (so it leans with the perspective as the unit would); the whole quad takes
+// the depth of one point in front of the unit. The atlas holds premultiplied
+// colour (painted over clear black).
 const char* kImpostorVertex = R"(
 layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 iOrigin;
+layout(location = 1) in vec4 iOrigin;  // xyz: the feet, w: height of the unit's middle above them
 layout(location = 2) in vec4 iDepthAt;
 layout(location = 3) in vec4 iRect;  // world units from the origin along right and up: x, y, width, height
 layout(location = 4) in vec4 iUv;    // u, v, width, height
 layout(location = 5) in vec4 iTint;
 uniform mat4 uViewProj;
-uniform vec3 uRight;
-uniform vec3 uUp;
+uniform vec3 uEye;
 out vec2 vUv;
 out vec3 vTint;
 void main() {
-    vec3 p = iOrigin.xyz + uRight * (iRect.x + aCorner.x * iRect.z) + uUp * (iRect.y + aCorner.y * iRect.w);
+    vec3 sight = normalize(iOrigin.xyz + vec3(0.0, iOrigin.w, 0.0) - uEye);
+    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), sight));
+    vec3 up = cross(sight, right);
+    vec3 p = iOrigin.xyz + right * (iRect.x + aCorner.x * iRect.z) + up * (iRect.y + aCorner.y * iRect.w);
     vec4 clip = uViewProj * vec4(p, 1.0);
     vec4 d = uViewProj * vec4(iDepthAt.xyz, 1.0);
     clip.z = d.z / d.w * clip.w;
@@ -313,7 +317,7 @@ struct ImpostorAtlas {
 struct GLRenderer::Impl {
     GLuint meshProgram = 0, outlineProgram = 0, shadowProgram = 0, particleProgram = 0, uiProgram = 0;
     GLuint impostorProgram = 0;
-    GLint impostorViewProj = -1, impostorRight = -1, impostorUp = -1, impostorAtlasUniform = -1;
+    GLint impostorViewProj = -1, impostorEye = -1, impostorAtlasUniform = -1;
     GLuint impostorVao = 0, impostorCorners = 0, impostorBuffer = 0;
     size_t impostorCapacity = 0;  // bytes
     std::vector<ImpostorQuad> impostorStaging;
@@ -383,8 +387,7 @@ struct GLRenderer::Impl {
         impostorProgram = Link(header, kImpostorVertex, kImpostorFragment, error);
         if (!impostorProgram) return false;
         impostorViewProj = gl::GetUniformLocation(impostorProgram, "uViewProj");
-        impostorRight = gl::GetUniformLocation(impostorProgram, "uRight");
-        impostorUp = gl::GetUniformLocation(impostorProgram, "uUp");
+        impostorEye = gl::GetUniformLocation(impostorProgram, "uEye");
         impostorAtlasUniform = gl::GetUniformLocation(impostorProgram, "uAtlas");
 
         mesh.viewProj = gl::GetUniformLocation(meshProgram, "uViewProj");
@@ -746,7 +749,7 @@ void GLRenderer::Impl::DrawImpostors(const RenderFrame& f, const Matrix4& viewPr
         const ImpostorCell& c = layout.cells[static_cast<size_t>(im.cell)];
         const float s = im.scale / layout.pixelsPerUnit;
         const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
-        impostorStaging.push_back({Vector4(im.origin, 1), Vector4(im.depthAt, 1),
+        impostorStaging.push_back({Vector4(im.origin, im.middle), Vector4(im.depthAt, 1),
                                    Vector4(-c.originX * s, -c.originY * s, w * s, h * s),
                                    Vector4(static_cast<float>(c.x) / width, static_cast<float>(c.y) / height,
                                            w / width, h / height),
@@ -758,13 +761,9 @@ void GLRenderer::Impl::DrawImpostors(const RenderFrame& f, const Matrix4& viewPr
     if (bytes > impostorCapacity) impostorCapacity = std::max(bytes, impostorCapacity * 2);
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(impostorCapacity), nullptr, GL_STREAM_DRAW);
     gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), impostorStaging.data());
-    const Matrix4& v = f.camera.view;
-    const Vector3 right(v[0][0], v[1][0], v[2][0]);
-    const Vector3 up(v[0][1], v[1][1], v[2][1]);
     gl::UseProgram(impostorProgram);
     gl::UniformMatrix4fv(impostorViewProj, 1, GL_FALSE, &viewProj[0][0]);
-    gl::Uniform3f(impostorRight, right.x, right.y, right.z);
-    gl::Uniform3f(impostorUp, up.x, up.y, up.z);
+    gl::Uniform3f(impostorEye, f.camera.position.x, f.camera.position.y, f.camera.position.z);
     gl::Uniform1i(impostorAtlasUniform, 0);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, atlas.texture);

@@ -45,6 +45,7 @@ struct ParticleInstance {
 struct ImpostorInstance {
     Vector3 origin{0, 0, 0};   // the unit's feet, world
     float scale = 1;           // the unit's size against its model
+    float middle = 0;          // world height of the unit's middle above its origin
     Vector3 depthAt{0, 0, 0};  // the whole picture takes this point's depth
     int cell = -1;             // ImpostorCatalog::CellIndex
     Color tint{1, 1, 1, 1};    // _Color of the unit's material

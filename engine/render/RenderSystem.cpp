@@ -241,6 +241,7 @@ bool RenderSystem::AddImpostor(const Model& model, const Matrix4& world, const P
     ImpostorInstance im;
     im.origin = origin;
     im.scale = scale;
+    im.middle = centre.y - origin.y;
     // The picture takes the depth of the unit's front at mid height, so a
     // unit lying towards the camera still stands above the ground behind it.
     im.depthAt = centre - toUnit / glm::length(toUnit) * (1.1f * scale);

@@ -79,7 +79,10 @@ TEST_F(RenderedScene, FiveHundredWarriorsOfFourKindsCostFewDrawCalls) {
     auto& rs = Install();
     h.world.Step();
     EXPECT_LT(rs.stats().drawCalls, 50);
-    EXPECT_GE(rs.stats().instances, 500 * 5) << "every unit's parts are drawn";
+    // Every unit is drawn: its parts, or one picture.
+    const int pictures = rs.stats().impostors;
+    EXPECT_GT(pictures, 0) << "far units are drawn as pictures";
+    EXPECT_GE(rs.stats().instances - pictures, (500 - pictures) * 5) << "every unit's parts are drawn";
 }
 
 TEST_F(RenderedScene, FresnelRimAndOutlineShowOnTheHighlightedUnit) {
