@@ -79,6 +79,10 @@ public:
     void Run(FrameStep step) override;
     // A destroyed object may be drawn or hit no more: the next query lays out afresh.
     void OnObjectDestroyed(GameObject&) override { _stale = true; }
+    // Builds the glyphs of every text in the scene, shown or hidden, at the
+    // size it draws at on this screen: a popup first shown in play builds none.
+    void OnSceneLoaded(Scene& scene) override { PrepareGlyphs(scene); }
+    void PrepareGlyphs(const Scene& scene);
 
     // ---- settings -------------------------------------------------------------------
     float dragThreshold = 10.0f;  // screen pixels the pointer travels before a drag begins, >= 0
