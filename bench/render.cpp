@@ -117,7 +117,11 @@ void RenderFrames(benchmark::State& state, bool cacheStillLayer, bool impostors 
         return;
     }
     std::string error;
+    using Clock = std::chrono::steady_clock;
+    const auto created = Clock::now();
     auto renderer = GLRenderer::Create(error);
+    gl::Finish();
+    const double startMs = std::chrono::duration<double, std::milli>(Clock::now() - created).count();
     if (!renderer) {
         state.SkipWithError(error.c_str());
         return;
@@ -131,7 +135,6 @@ void RenderFrames(benchmark::State& state, bool cacheStillLayer, bool impostors 
     rs.SetRenderer(std::move(renderer));
     world.StepFrames(3);  // uploads and first-use work out of the way
     double gather = 0, draw = 0, finish = 0, frame = 0;
-    using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -156,6 +159,7 @@ void RenderFrames(benchmark::State& state, bool cacheStillLayer, bool impostors 
     state.counters["instances"] = rs.stats().instances;
     state.counters["triangles"] = static_cast<double>(rs.stats().triangles);
     state.counters["impostors"] = rs.stats().impostors;
+    state.counters["rendererStartMs"] = startMs;  // shaders, mesh uploads, the atlases painted
     state.counters["atlasMB"] = impostors ? static_cast<double>(atlasBytes) / 1048576.0 : 0;
     state.counters["gatherMs"] = gather / n;
     state.counters["pixels"] = Screen::width() * Screen::height();
