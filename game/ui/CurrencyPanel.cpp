@@ -36,7 +36,9 @@ void CurrencyPanel::OnDestroy() {
 }
 
 void CurrencyPanel::RegisterFields(Engine::TypeBuilder<CurrencyPanel>& t) {
-    t.Field("_goldText", &CurrencyPanel::_goldText).Field("_gemText", &CurrencyPanel::_gemText);
+    t.Field("_goldText", &CurrencyPanel::_goldText)
+        .Field("_gemText", &CurrencyPanel::_gemText)
+        .Field("_leadershipText", &CurrencyPanel::_leadershipText);
 }
 
 BK_REGISTER_TYPE(CurrencyPanel, "CurrencyPanel") { CurrencyPanel::RegisterFields(t); }

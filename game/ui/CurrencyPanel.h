@@ -1,4 +1,6 @@
-// CurrencyPanel: the player's gold and gems, following every change.
+// CurrencyPanel: the player's gold and gems, following every change, in
+// short K/M/B texts (1500 shows "1.50K"). Shown on the battle screens and
+// in the main menu.
 #pragma once
 
 #include "engine/core/Fwd.h"
@@ -27,6 +29,7 @@ private:
     Engine::Ref<Managers::PlayerStatsManager> _playerStatsManager;  // taken in Init
     Engine::Ref<Engine::Text> _goldText;                            // authored
     Engine::Ref<Engine::Text> _gemText;                             // authored
+    Engine::Ref<Engine::Text> _leadershipText;                      // authored; its content is the scene's, never written
 };
 
 }  // namespace Corvalis::Scripts::UI::SharedPanels

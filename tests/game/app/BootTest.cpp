@@ -132,6 +132,12 @@ TEST_F(Boot, AFirstRunOpensTheTutorialSceneOnceOneShips) {
 }
 
 TEST_F(Boot, AMissingOrUnknownSceneIsLoggedAndTheBattleStays) {
+    // The shipped content with one catalogued scene's file taken out.
+    Testing::TempDir dir;
+    const fs::path root = dir.path() / "content";
+    fs::copy(BRIGHTKEEP_CONTENT_DIR, root, fs::copy_options::recursive);
+    fs::remove(root / "scenes/MainMenu.json");
+    Engine::ContentDatabase::Install(h.world, root);
     Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(true);
     Launch();
     ASSERT_TRUE(InBattle("G_Ice_Castle"));
@@ -140,7 +146,7 @@ TEST_F(Boot, AMissingOrUnknownSceneIsLoggedAndTheBattleStays) {
         const char* why;
     };
     for (const Case& c : {Case{"NoSuchScene", "unknown key \"NoSuchScene\""},   // not in the catalogue
-                          Case{"MainMenu", "content/scenes/MainMenu.json"}}) {  // catalogued, not shipped
+                          Case{"MainMenu", "content/scenes/MainMenu.json"}}) {  // catalogued, its file missing
         h.log.Clear();
         GlobalManager::Instance()->LoadSceneByName(c.key);
         ASSERT_TRUE(Until([] { return !GlobalManager::Instance()->IsLoading(); })) << c.key;

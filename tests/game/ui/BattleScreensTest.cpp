@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasAuthoring.h"
 #include "Harness.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
@@ -29,12 +30,6 @@
 #include "game/ui/GlobalCanvasController.h"
 #include "game/ui/PopupPanels.h"
 #include "game/ui/SceneLoads.h"
-
-namespace Corvalis::Scripts::UI {
-struct GlobalCanvasControllerAuthoring {
-    static void SetUpgradeCanvas(GlobalCanvasController& c, BaseCanvasController* canvas) { c._upgradeCanvas = canvas; }
-};
-}  // namespace Corvalis::Scripts::UI
 
 namespace {
 
@@ -220,8 +215,8 @@ TEST_F(BattleScreens, TheBattlefieldTakesTapsOnlyWhileTheBattleCanvasIsShown) {
     EXPECT_TRUE(upgrade->activeSelf());
 
     // A type without a canvas changes nothing.
-    EXPECT_FALSE(canvases->ShowCanvas(CanvasType::Debug));
-    EXPECT_TRUE(h.log.Contains("Current type: Debug not found!"));
+    EXPECT_FALSE(canvases->ShowCanvas(CanvasType::Shop));
+    EXPECT_TRUE(h.log.Contains("Current type: Shop not found!"));
     EXPECT_EQ(canvases->GetCurrentCanvas(), CanvasType::Upgrade);
     EXPECT_FALSE(input->CanTap());
 

@@ -1,0 +1,48 @@
+// MainMenuCanvasController: the main menu's one canvas and its panels.
+//
+// The menu (Main), the store, the upgrade screen and the settings sit on the
+// same canvas and are shown one at a time; the gold and gem display stays
+// above them. When first activated it shows the currency panel, then the menu.
+// The panels are authored one field per type; showing a type left empty does
+// nothing (a menu button whose panel this build leaves out stays inert).
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/Fwd.h"
+#include "game/ui/BaseUIPanel.h"
+
+namespace Corvalis::Scripts::UI::MainMenuPanels {
+enum class MainMenuPanelType { Main = 0, Store = 1, Upgrade = 2, Settings = 3 };
+[[nodiscard]] std::string_view MainMenuPanelTypeName(MainMenuPanelType type) noexcept;
+}  // namespace Corvalis::Scripts::UI::MainMenuPanels
+
+namespace Corvalis::Scripts::UI::SharedPanels {
+class CurrencyPanel;
+}
+
+namespace Corvalis::Scripts::UI {
+
+class MainMenuCanvasController final : public Engine::Behaviour<MainMenuCanvasController, BaseCanvasController> {
+public:
+    using MainMenuPanelType = MainMenuPanels::MainMenuPanelType;
+
+    // Hides every registered panel and shows `type`'s at once; nothing for an unregistered type.
+    void ShowPanel(MainMenuPanelType type);
+    // The panel authored for the type, or none.
+    [[nodiscard]] BaseUIPanel* GetPanel(MainMenuPanelType type) const;
+
+    static void RegisterFields(Engine::TypeBuilder<MainMenuCanvasController>& t);
+
+protected:
+    void OnStart() override;
+
+private:
+    Engine::Ref<SharedPanels::CurrencyPanel> _currencyPanel;  // authored: gold and gems
+    Engine::Ref<BaseUIPanel> _mainPanel;                      // authored, each optional
+    Engine::Ref<BaseUIPanel> _storePanel;
+    Engine::Ref<BaseUIPanel> _upgradePanel;
+    Engine::Ref<BaseUIPanel> _settingsPanel;
+};
+
+}  // namespace Corvalis::Scripts::UI

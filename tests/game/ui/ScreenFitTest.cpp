@@ -1,0 +1,97 @@
+// Every button of the battle screens and of the main menu lies on the screen
+// at the three phone shapes we lay out for: 9:16, 9:19.5 and 3:4. Buttons on
+// screens not shown at the start (pause overlay, end screens, other canvases
+// and panels) are shown for the check, so a button added anywhere is covered.
+// A button inside a clipped view (a scrolled list) counts by its view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "engine/assets/AssetLoaderSystem.h"
+#include "engine/content/ContentDatabase.h"
+#include "engine/core/Screen.h"
+#include "engine/settings/StoredSettings.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+
+namespace {
+
+struct Shape {
+    const char* name;
+    int width, height;
+};
+constexpr Shape kShapes[] = {{"9:16", 1080, 1920}, {"9:19.5", 1080, 2340}, {"3:4", 1440, 1920}};
+
+// Buttons of the loaded scenes whose rectangle (or clipping view) leaves the screen, as "path: why".
+std::vector<std::string> ButtonsOffScreen(Engine::World& world, bool activeOnly) {
+    std::vector<Engine::Button*> buttons;
+    world.FindObjectsOfType(buttons, !activeOnly);
+    std::vector<std::string> off;
+    const Engine::Rect screen(0, 0, float(Engine::Screen::width()), float(Engine::Screen::height()));
+    constexpr float kSlack = 0.5f;  // pixels
+    for (Engine::Button* b : buttons) {
+        Engine::GameObject& o = *b->gameObject();
+        if (!o.activeInHierarchy()) continue;
+        const auto* rt = o.GetComponent<Engine::RectTransform>();
+        if (!rt || !rt->WasLaidOut()) {
+            off.push_back(o.Path() + ": not laid out");
+            continue;
+        }
+        const Engine::RectFrameState& f = rt->frameState();
+        const Engine::Rect r = f.clipped ? f.clip : f.bounds;
+        if (r.x < screen.x - kSlack || r.y < screen.y - kSlack || r.xMax() > screen.xMax() + kSlack || r.yMax() > screen.yMax() + kSlack)
+            off.push_back(o.Path() + ": " + std::to_string(r.x) + ", " + std::to_string(r.y) + " to " + std::to_string(r.xMax()) + ", " +
+                          std::to_string(r.yMax()));
+    }
+    return off;
+}
+
+// Activates every object above each inactive button so the next layout pass places it.
+void ShowEveryButton(Engine::World& world) {
+    std::vector<Engine::Button*> buttons;
+    world.FindObjectsOfType(buttons, true);
+    for (Engine::Button* b : buttons)
+        for (Engine::GameObject* o = b->gameObject(); o; o = o->parentObject())
+            if (!o->activeSelf()) o->SetActive(true);
+}
+
+class ScreenFit : public ::testing::TestWithParam<Shape> {
+protected:
+    void TearDown() override {
+        Engine::Screen::Reset();
+        Engine::StoredSettings::Close();
+    }
+    void Check(const char* scene, int framesToSettle) {
+        Engine::Screen::SetResolution(GetParam().width, GetParam().height);
+        Testing::Harness h;
+        Testing::TempDir cache;
+        Engine::StoredSettings::Open(h.dataDir.path());
+        Engine::ContentDatabase::Install(h.world);
+        Engine::AssetLoaderSystem::Get().SetCacheDir(cache.path());
+        std::string error;
+        ASSERT_TRUE(h.world.LoadSceneNow("GlobalManagers", Engine::LoadSceneMode::Single, &error)) << error;
+        ASSERT_TRUE(h.world.LoadSceneNow(scene, Engine::LoadSceneMode::Single, &error)) << error;
+        h.world.StepFrames(framesToSettle);
+        for (const std::string& line : ButtonsOffScreen(h.world, true)) ADD_FAILURE() << scene << " at " << GetParam().name << ": " << line;
+        ShowEveryButton(h.world);
+        h.world.StepFrames(2);
+        for (const std::string& line : ButtonsOffScreen(h.world, true))
+            ADD_FAILURE() << scene << " at " << GetParam().name << " (shown for the check): " << line;
+    }
+};
+
+TEST_P(ScreenFit, EveryButtonOfTheBattleScreensIsOnScreen) { Check("G_Ice_Castle", 30); }
+
+TEST_P(ScreenFit, EveryButtonOfTheMainMenuIsOnScreen) { Check("MainMenu", 3); }
+
+INSTANTIATE_TEST_SUITE_P(PhoneShapes, ScreenFit, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (c == ':' || c == '.') c = '_';
+                             return "Ratio" + n;
+                         });
+
+}  // namespace
