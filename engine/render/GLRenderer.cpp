@@ -414,23 +414,9 @@ struct GLRenderer::Impl {
         gl::GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
         still.usable = sampleBuffers == 0;
 
-        // Particles: one quad of corners, instanced.
-        gl::GenVertexArrays(1, &particleVao);
-        gl::BindVertexArray(particleVao);
+        // Particles: one quad of corners (-1..1), instanced.
         const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-        gl::GenBuffers(1, &particleCorners);
-        gl::BindBuffer(GL_ARRAY_BUFFER, particleCorners);
-        gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
-        gl::GenBuffers(1, &particleBuffer);
-        gl::BindBuffer(GL_ARRAY_BUFFER, particleBuffer);
-        for (GLuint loc = 1; loc <= 2; ++loc) {
-            gl::EnableVertexAttribArray(loc);
-            gl::VertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
-                                    Offset((loc - 1) * sizeof(Vector4)));
-            gl::VertexAttribDivisor(loc, 1);
-        }
+        MakeInstancedQuad(corners, 2, sizeof(ParticleInstance), particleVao, particleCorners, particleBuffer);
 
         // UI: streamed quads.
         gl::GenVertexArrays(1, &uiVao);
@@ -447,24 +433,9 @@ struct GLRenderer::Impl {
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
         gl::BindVertexArray(0);
 
-        // Impostors: one quad of corners, instanced.
-        gl::GenVertexArrays(1, &impostorVao);
-        gl::BindVertexArray(impostorVao);
+        // Impostors: one quad of corners (0..1), instanced.
         const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
-        gl::GenBuffers(1, &impostorCorners);
-        gl::BindBuffer(GL_ARRAY_BUFFER, impostorCorners);
-        gl::BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-        gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
-        gl::GenBuffers(1, &impostorBuffer);
-        gl::BindBuffer(GL_ARRAY_BUFFER, impostorBuffer);
-        for (GLuint loc = 1; loc <= 5; ++loc) {
-            gl::EnableVertexAttribArray(loc);
-            gl::VertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ImpostorQuad),
-                                    Offset((loc - 1) * sizeof(Vector4)));
-            gl::VertexAttribDivisor(loc, 1);
-        }
-        gl::BindVertexArray(0);
+        MakeInstancedQuad(quad, 5, sizeof(ImpostorQuad), impostorVao, impostorCorners, impostorBuffer);
         // The impostor atlas for the default colours and light, so that a
         // battle under them never paints it during play.
         {
@@ -485,6 +456,28 @@ struct GLRenderer::Impl {
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return true;
+    }
+
+    // A vertex array of two triangles' corners (attribute 0) and an instance
+    // buffer of `vec4s` vec4 attributes (1…) `stride` bytes apart.
+    static void MakeInstancedQuad(const float (&corners)[12], GLuint vec4s, size_t stride, GLuint& vao,
+                                  GLuint& cornerBuffer, GLuint& instanceBuffer) {
+        gl::GenVertexArrays(1, &vao);
+        gl::BindVertexArray(vao);
+        gl::GenBuffers(1, &cornerBuffer);
+        gl::BindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
+        gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
+        gl::GenBuffers(1, &instanceBuffer);
+        gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        for (GLuint loc = 1; loc <= vec4s; ++loc) {
+            gl::EnableVertexAttribArray(loc);
+            gl::VertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                    Offset((loc - 1) * sizeof(Vector4)));
+            gl::VertexAttribDivisor(loc, 1);
+        }
+        gl::BindVertexArray(0);
     }
 
     GpuMesh& MeshFor(int id) {
@@ -673,11 +666,8 @@ void GLRenderer::Impl::PaintImpostors(const std::vector<Color>& colors, const Li
         // Lit as a unit is lit seen from a camera with this heading.
         const Vector3 direction =
             Vector3(glm::rotate(Matrix4(1.0f), glm::radians(-cameraYawDeg), kUp) * Vector4(light.direction, 0));
-        const auto& kinds = ImpostorCatalog::Kinds();
-        const auto& poses = ImpostorCatalog::Poses();
         const float ppu = layout.pixelsPerUnit;
         std::vector<std::vector<MeshInstance>> byMesh(meshes.size());
-        std::vector<Matrix4> parts;
         for (int b = 0; b < static_cast<int>(ImpostorCatalog::ElevationsDeg().size()); ++b) {
             const Matrix4 view = ImpostorBandView(b);
             const Vector3 right(view[0][0], view[1][0], view[2][0]);
@@ -687,32 +677,24 @@ void GLRenderer::Impl::PaintImpostors(const std::vector<Color>& colors, const Li
                                 -4096.0f, 4096.0f) *
                 glm::scale(Matrix4(1.0f), Vector3(ppu)) * view;
             for (auto& v : byMesh) v.clear();
-            for (size_t k = 0; k < kinds.size(); ++k) {
-                const Model& model = *kinds[k];
-                parts.resize(model.parts.size());
-                for (size_t p = 0; p < poses.size(); ++p) {
-                    PoseInput in;
-                    in.action = poses[p].action;
-                    in.phase = poses[p].phase;
-                    EvaluatePose(model, in, parts.data());
-                    for (int facing = 0; facing < ImpostorCatalog::kFacings; ++facing)
-                        for (size_t c = 0; c < colors.size(); ++c) {
-                            const ImpostorCell& cell = layout.cells[static_cast<size_t>(ImpostorCatalog::CellIndex(
-                                static_cast<int>(k), static_cast<int>(p), facing, b, static_cast<int>(c)))];
-                            // Moved within the view plane so that the origin lands on its pixel.
-                            const Vector3 at = right * ((static_cast<float>(cell.x) + cell.originX) / ppu) +
-                                               up * ((static_cast<float>(cell.y) + cell.originY) / ppu);
-                            const Matrix4 place = glm::translate(Matrix4(1.0f), at) * ImpostorFacingRotation(facing);
-                            MeshInstance inst;
-                            inst.accent = colors[c];
-                            inst.params = {0, 0, 0, 0};
-                            for (size_t part = 0; part < model.parts.size(); ++part) {
-                                inst.model = place * parts[part];
-                                byMesh[static_cast<size_t>(model.parts[part].mesh)].push_back(inst);
-                            }
+            ForEachImpostorPose([&](int kind, int pose, const Model& model, const Matrix4* parts) {
+                for (int facing = 0; facing < ImpostorCatalog::kFacings; ++facing)
+                    for (size_t c = 0; c < colors.size(); ++c) {
+                        const ImpostorCell& cell = layout.cells[static_cast<size_t>(
+                            ImpostorCatalog::CellIndex(kind, pose, facing, b, static_cast<int>(c)))];
+                        // Moved within the view plane so that the origin lands on its pixel.
+                        const Vector3 at = right * ((static_cast<float>(cell.x) + cell.originX) / ppu) +
+                                           up * ((static_cast<float>(cell.y) + cell.originY) / ppu);
+                        const Matrix4 place = glm::translate(Matrix4(1.0f), at) * ImpostorFacingRotation(facing);
+                        MeshInstance inst;
+                        inst.accent = colors[c];
+                        inst.params = {0, 0, 0, 0};
+                        for (size_t part = 0; part < model.parts.size(); ++part) {
+                            inst.model = place * parts[part];
+                            byMesh[static_cast<size_t>(model.parts[part].mesh)].push_back(inst);
                         }
-                }
-            }
+                    }
+            });
             staging.clear();
             std::vector<size_t> first(byMesh.size());
             for (size_t m = 0; m < byMesh.size(); ++m) {

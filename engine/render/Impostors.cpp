@@ -137,6 +137,22 @@ int ImpostorCatalog::CellIndex(int kind, int pose, int facing, int band, int col
     return (((color * static_cast<int>(Kinds().size()) + kind) * poses + pose) * kFacings + facing) * bands + band;
 }
 
+void ForEachImpostorPose(const std::function<void(int, int, const Model&, const Matrix4*)>& visit) {
+    const auto& kinds = ImpostorCatalog::Kinds();
+    const auto& poses = ImpostorCatalog::Poses();
+    std::vector<Matrix4> parts;
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        parts.resize(kinds[k]->parts.size());
+        for (size_t p = 0; p < poses.size(); ++p) {
+            PoseInput in;
+            in.action = poses[p].action;
+            in.phase = poses[p].phase;
+            EvaluatePose(*kinds[k], in, parts.data());
+            visit(static_cast<int>(k), static_cast<int>(p), *kinds[k], parts.data());
+        }
+    }
+}
+
 Matrix4 ImpostorBandView(int band) {
     const float e = glm::radians(ImpostorCatalog::ElevationsDeg()[static_cast<size_t>(band)]);
     const Vector3 forward(0, -std::sin(e), std::cos(e));
@@ -196,30 +212,17 @@ bool Pack(std::vector<ImpostorCell>& cells, int maxWidth, int maxHeight, int& wi
 ImpostorLayout LayOutImpostors(int colors, float pixelsPerUnit, int maxWidth, int maxHeight) {
     ImpostorLayout layout;
     layout.colors = colors;
-    const auto& kinds = ImpostorCatalog::Kinds();
-    const auto& poses = ImpostorCatalog::Poses();
     const int bands = static_cast<int>(ImpostorCatalog::ElevationsDeg().size());
     // Extents in world units once; cells in pixels at each scale tried.
     std::vector<Vector4> extents(static_cast<size_t>(ImpostorCatalog::CellsPerColor()));
-    std::vector<Matrix4> parts;
-    for (size_t k = 0; k < kinds.size(); ++k) {
-        const Model& model = *kinds[k];
-        parts.resize(model.parts.size());
-        for (size_t p = 0; p < poses.size(); ++p) {
-            PoseInput in;
-            in.action = poses[p].action;
-            in.phase = poses[p].phase;
-            EvaluatePose(model, in, parts.data());
-            for (int b = 0; b < bands; ++b) {
-                const Matrix4 view = ImpostorBandView(b);
-                for (int f = 0; f < ImpostorCatalog::kFacings; ++f) {
-                    const Matrix4 turned = view * ImpostorFacingRotation(f);
-                    extents[static_cast<size_t>(ImpostorCatalog::CellIndex(static_cast<int>(k), static_cast<int>(p), f, b, 0))] =
-                        PosedExtent(model, parts.data(), turned);
-                }
-            }
+    ForEachImpostorPose([&](int kind, int pose, const Model& model, const Matrix4* parts) {
+        for (int b = 0; b < bands; ++b) {
+            const Matrix4 view = ImpostorBandView(b);
+            for (int f = 0; f < ImpostorCatalog::kFacings; ++f)
+                extents[static_cast<size_t>(ImpostorCatalog::CellIndex(kind, pose, f, b, 0))] =
+                    PosedExtent(model, parts, view * ImpostorFacingRotation(f));
         }
-    }
+    });
     const size_t perColor = extents.size();
     for (float ppu = pixelsPerUnit; ppu >= 4.0f; ppu *= 0.9f) {
         layout.pixelsPerUnit = ppu;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -74,6 +75,10 @@ struct ImpostorLayout {
     int colors = 0;  // palette colours laid out
     std::vector<ImpostorCell> cells;  // by ImpostorCatalog::CellIndex
 };
+
+// Calls `visit` for every held pose of every kind, with the model-space
+// matrix of each part of the posed model.
+void ForEachImpostorPose(const std::function<void(int kind, int pose, const Model& model, const Matrix4* parts)>& visit);
 
 // The view a band's pictures are painted from: looking along +z, down at
 // the band's elevation. Rows of the rotation are right, up and forward.

@@ -174,7 +174,7 @@ void RenderSystem::GatherRenderer(MeshRenderer& r, RenderFrame& frame) {
     const bool still = model->style == PoseStyle::None && !model->transparent && !outlined &&
                        r.stillFrames >= settings.stillAfterFrames;
     const float screenHeight = model->hasLowDetail() ? ScreenHeight(*model, world) : 0;
-    if (_impostors && !outlined && screenHeight < settings.impostorBelowPixels &&
+    if (_impostors && model->hasLowDetail() && !outlined && screenHeight < settings.impostorBelowPixels &&
         AddImpostor(*model, world, pose, base, frame)) {
         if (r.castShadows && model->shadowRadius > 0 && settings.drawShadows) AddShadow(*model, world, frame);
         ++_timings.renderers;

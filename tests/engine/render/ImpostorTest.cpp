@@ -101,33 +101,23 @@ TEST(ImpostorLayout, EveryPictureHoldsItsWholeUnitAndNoneOverlap) {
         EXPECT_EQ(layout.pixelsPerUnit < 32, c.shrinks) << "atlas limit " << c.maxSize;
         const float ppu = layout.pixelsPerUnit;
 
-        const auto& kinds = ImpostorCatalog::Kinds();
-        const auto& poses = ImpostorCatalog::Poses();
-        std::vector<Matrix4> parts;
-        for (size_t k = 0; k < kinds.size(); ++k) {
-            parts.resize(kinds[k]->parts.size());
-            for (size_t p = 0; p < poses.size(); ++p) {
-                PoseInput in;
-                in.action = poses[p].action;
-                in.phase = poses[p].phase;
-                EvaluatePose(*kinds[k], in, parts.data());
-                for (int b = 0; b < static_cast<int>(ImpostorCatalog::ElevationsDeg().size()); ++b)
-                    for (int f = 0; f < ImpostorCatalog::kFacings; ++f) {
-                        const Matrix4 view = ImpostorBandView(b) * ImpostorFacingRotation(f);
-                        const ImpostorCell& cell = layout.cells[static_cast<size_t>(
-                            ImpostorCatalog::CellIndex(static_cast<int>(k), static_cast<int>(p), f, b, 1))];
-                        int outside = 0;
-                        for (size_t part = 0; part < parts.size(); ++part)
-                            for (const MeshVertex& v : ModelLibrary::Mesh(kinds[k]->parts[part].mesh).vertices) {
-                                const Vector4 s = view * parts[part] * Vector4(v.position, 1);
-                                const float x = s.x * ppu + cell.originX, y = s.y * ppu + cell.originY;
-                                outside += x < 0 || y < 0 || x > static_cast<float>(cell.width) ||
-                                           y > static_cast<float>(cell.height);
-                            }
-                        EXPECT_EQ(outside, 0) << kinds[k]->name << " pose " << p << " band " << b << " facing " << f;
-                    }
-            }
-        }
+        ForEachImpostorPose([&](int kind, int pose, const Model& model, const Matrix4* parts) {
+            for (int b = 0; b < static_cast<int>(ImpostorCatalog::ElevationsDeg().size()); ++b)
+                for (int f = 0; f < ImpostorCatalog::kFacings; ++f) {
+                    const Matrix4 view = ImpostorBandView(b) * ImpostorFacingRotation(f);
+                    const ImpostorCell& cell =
+                        layout.cells[static_cast<size_t>(ImpostorCatalog::CellIndex(kind, pose, f, b, 1))];
+                    int outside = 0;
+                    for (size_t part = 0; part < model.parts.size(); ++part)
+                        for (const MeshVertex& v : ModelLibrary::Mesh(model.parts[part].mesh).vertices) {
+                            const Vector4 s = view * parts[part] * Vector4(v.position, 1);
+                            const float x = s.x * ppu + cell.originX, y = s.y * ppu + cell.originY;
+                            outside += x < 0 || y < 0 || x > static_cast<float>(cell.width) ||
+                                       y > static_cast<float>(cell.height);
+                        }
+                    EXPECT_EQ(outside, 0) << model.name << " pose " << pose << " band " << b << " facing " << f;
+                }
+        });
         for (size_t i = 0; i < layout.cells.size(); ++i) {
             const ImpostorCell& a = layout.cells[i];
             ASSERT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= layout.width && a.y + a.height <= layout.height);
@@ -251,13 +241,7 @@ protected:
         h.world.GetSystem<RenderSystem>().SetRenderer(nullptr);
         GLTest::TearDown();
     }
-    Testing::Pixels Frame(RenderSystem& rs) {
-        h.world.Step();
-        Testing::Pixels p;
-        std::string error;
-        EXPECT_TRUE(rs.renderer()->ReadPixels(p.rgba, p.width, p.height, error)) << error;
-        return p;
-    }
+    Testing::Pixels Frame(RenderSystem& rs) { return Testing::StepAndRead(h.world, rs); }
 };
 
 // Each unit's faction-coloured pixels, in a window around where it stands:

@@ -31,13 +31,7 @@ protected:
         rs.SetRenderer(std::move(renderer));
         return rs;
     }
-    Testing::Pixels Frame(RenderSystem& rs) {
-        h.world.Step();
-        Testing::Pixels p;
-        std::string error;
-        EXPECT_TRUE(rs.renderer()->ReadPixels(p.rgba, p.width, p.height, error)) << error;
-        return p;
-    }
+    Testing::Pixels Frame(RenderSystem& rs) { return Testing::StepAndRead(h.world, rs); }
 };
 
 TEST_F(RenderedScene, ScreenshotShowsTheFieldWithBothFactionsColours) {
