@@ -81,7 +81,7 @@ const std::vector<float>& ImpostorCatalog::ElevationsDeg() {
     // A battle camera sees its field from about 28° (the far castle) to 60°
     // (just in front of the near one); units steeper than about 52° stand
     // so near that they are too big for a picture anyway.
-    static const std::vector<float> bands{33, 45};
+    static const std::vector<float> bands{35, 49};
     return bands;
 }
 

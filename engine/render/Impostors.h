@@ -37,7 +37,7 @@ struct ImpostorPose {
 class ImpostorCatalog {
 public:
     static constexpr int kFacings = 8;             // unit yaw against the view, 45° apart
-    static constexpr float kElevationSlackDeg = 6.5f;  // farthest a view may be from its band, degrees
+    static constexpr float kElevationSlackDeg = 7.5f;  // farthest a view may be from its band, degrees
 
     // The unit models (posed kinds) in library order.
     [[nodiscard]] static const std::vector<const Model*>& Kinds();

@@ -40,8 +40,8 @@ struct RenderSettings {
     // Units shorter than this on screen are drawn as impostor pictures where
     // the renderer has them (Impostors.h); pixels, 0 = never. The atlas holds
     // about 32 pixels a world unit, so a 1.8-unit warrior's picture is about
-    // 58 pixels tall: up to 80 it is only a little magnified.
-    float impostorBelowPixels = 80;
+    // 58 pixels tall: up to 90 it is magnified by half at most.
+    float impostorBelowPixels = 90;
     // Keep the still parts (field, castles, gates) in a cached layer that is
     // copied into each frame and redrawn only when they, the camera or the
     // light change. Off by default: on the software rasteriser the copy and

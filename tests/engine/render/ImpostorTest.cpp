@@ -212,7 +212,12 @@ TEST(ImpostorGather, UnitsThePicturesCannotShowKeepTheirMeshes) {
         {"tilted", [](GameObject& u, RenderSystem&) { u.transform().localRotation = EulerDegrees({25, 180, 0}); }},
         {"squashed", [](GameObject& u, RenderSystem&) { u.transform().localScale = {1.5f, 1, 1}; }},
         {"in no faction's colour", [](GameObject& u, RenderSystem&) { u.tag = "Untagged"; }},
-        {"near and big", [](GameObject& u, RenderSystem&) { u.transform().localPosition = {0, 0, -12}; }},
+        {"big on screen", [](GameObject& u, RenderSystem&) { u.transform().localScale = Vector3(2); }},
+        {"seen from too steep",
+         [](GameObject& u, RenderSystem& rs) {
+             rs.settings.impostorBelowPixels = 1e6f;  // whatever its size
+             u.transform().localPosition = {0, 0, -18};
+         }},
         {"pictures turned off", [](GameObject&, RenderSystem& rs) { rs.settings.impostorBelowPixels = 0; }},
     };
     for (const Case& c : cases) {
