@@ -258,6 +258,11 @@ void BM_FirstBlows(benchmark::State& state) {
     state.counters["slowestFrame"] = static_cast<double>(slowest - frames.begin());
     state.counters["slowestBlows"] = slowest->blows;
     state.counters["slowestArrival"] = slowest->arrival;
+    // The same without the frames right after a pair was placed (their start-up, not a blow).
+    double slowestFight = 0;
+    for (size_t f = 1; f < frames.size(); ++f)
+        if (!frames[f].arrival) slowestFight = std::max(slowestFight, frames[f].ms);
+    state.counters["maxFightOverMedian"] = median > 0 ? slowestFight / median : 0;
     // First blows against the frames holding as many blows and no first one:
     // the battle's very first blow, and the worst of all first blows.
     double first = 0, worst = 0;
