@@ -16,6 +16,7 @@
 #include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Unit.h"
 #include "game/ui/GameplayPanels.h"
+#include "player/ScreenPoints.h"
 
 namespace Player {
 
@@ -27,13 +28,6 @@ using namespace Corvalis::Scripts;
 constexpr float kMergeReach = 6;
 // Frames the pointer takes from the unit to its partner.
 constexpr int kDragFrames = 8;
-
-// The centre of a control on the screen (overlay canvases: world corners are pixels).
-Engine::Vector2 ScreenCentreOf(const Engine::RectTransform& rect) {
-    Engine::Vector3 corners[4];
-    rect.GetWorldCorners(corners);
-    return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
-}
 
 }  // namespace
 
@@ -55,10 +49,11 @@ void Autoplayer::Update() {
 bool Autoplayer::Decide() {
     if (Engine::InputSystem::Get().ScriptPending()) return false;  // the last press is still being played
     if (TryEndScreen()) return true;
+    if (_upgradeVisit.Continue()) return true;
     const Managers::GameplayManager* match = Managers::GameplayManager::Instance();
     const Managers::InputManager* input = Managers::InputManager::Instance();
     if (!match || !input || match->GameOver() || match->HasWaveCompleted() || !input->CanTap()) return false;
-    return TryUpgrade() || TryMerge() || TryTap();
+    return _upgradeVisit.Start() || TryUpgrade() || TryMerge() || TryTap();
 }
 
 // A shown victory screen: claim the reward; a shown defeat screen: retry.

@@ -11,9 +11,11 @@
 // it taps a random point of the placement area; with gold for the next level
 // of an unlocked hand card it taps that card; with two equal warriors of its
 // own standing close together it drags one onto the other. On a victory
-// screen it presses the claim button, on a defeat screen the retry button. It lives across scenes and
-// waits while there is no battle. Its own random source is seeded from the
-// run's seed, so it never shifts the game's own random picks.
+// screen it presses the claim button, on a defeat screen the retry button.
+// Once the tutorial is passed it spends gems on the upgrade screen now and
+// then (UpgradeVisit). It lives across scenes and waits while there is no
+// battle. Its own random source is seeded from the run's seed, so it never
+// shifts the game's own random picks.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "player/UpgradeVisit.h"
 
 namespace Engine {
 class World;
@@ -47,7 +50,8 @@ private:
     bool TryTap();
 
     std::mt19937 _random{1};
-    double _nextDecision = 0;  // game time of the next decision
+    double _nextDecision = 0;    // game time of the next decision
+    UpgradeVisit _upgradeVisit;  // the upgrade screen, when gems allow a purchase
 };
 
 }  // namespace Player

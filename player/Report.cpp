@@ -69,6 +69,7 @@ nlohmann::json BuildReport(const RunFacts& facts) {
     r["died"] = {{"player", s.died.player}, {"opponent", s.died.opponent}};
     r["gold"] = {{"earned", s.goldEarned}, {"spent", s.goldSpent}};
     r["gems"] = {{"earned", s.gemsEarned}, {"spent", s.gemsSpent}};
+    r["upgrades"] = {{"unlocks", s.unlocksBought}, {"idleLevels", s.idleLevelsBought}};
     r["peakPlaceables"] = s.peakPlaceables;
     r["frameUpdateMs"] = facts.frameTimes ? facts.frameTimes->Summary() : FrameTimes().Summary();
     r["errorsLogged"] = facts.errorsLogged;

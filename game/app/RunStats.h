@@ -31,6 +31,8 @@ struct RunStats {
     int64_t goldSpent = 0;
     int64_t gemsEarned = 0;
     int64_t gemsSpent = 0;
+    int64_t unlocksBought = 0;      // cards unlocked on the upgrade screen
+    int64_t idleLevelsBought = 0;   // idle levels bought on the upgrade screen
     int64_t livePlaceables = 0;
     int64_t peakPlaceables = 0;
 

@@ -25,6 +25,7 @@ public:
     void GameplayButtonClick();
     void UpgradeButtonClick();
     [[nodiscard]] Engine::Button* UpgradeButton() const { return _upgradeButton.Get(); }
+    [[nodiscard]] Engine::Button* GameplayButton() const { return _gameplayButton.Get(); }
     // Sizes the marker to `target`'s width and slides it to its x (at once when `instant`).
     void SetFocus(Engine::RectTransform* target, bool instant);
 

@@ -60,7 +60,7 @@ TEST(PlayerRun, HeadlessFramesWriteTheReportWithItsKeys) {
     EXPECT_EQ(j["frames"], 90);
     EXPECT_NEAR(j["gameSeconds"].get<double>(), 1.5, 1e-3);
     for (const char* key : {"wallSeconds", "scenes", "matches", "wavesWon", "spawned", "taps", "mana", "merges", "gold",
-                            "gems", "peakPlaceables", "frameUpdateMs", "errorsLogged", "storedSettings"})
+                            "gems", "upgrades", "peakPlaceables", "frameUpdateMs", "errorsLogged", "storedSettings"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["scenes"][0], "Boot");
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;
@@ -99,6 +99,31 @@ TEST(PlayerRun, TheAutoplayerBuysTheActiveLevelsItsGoldAffords) {
     EXPECT_GT(j["gold"]["spent"].get<int64_t>(), 0);
     EXPECT_GT(j["storedSettings"].value("InfantryActiveLevel", 1), 2) << "the warrior card, the one unlocked";
     EXPECT_GT(j["spawned"]["player"]["tap"].get<int>(), 5) << "and it still taps the field";
+    EXPECT_EQ(j["errorsLogged"], 0) << r.out;
+}
+
+TEST(PlayerRun, TheAutoplayerSpendsGemsOnTheUpgradeScreenAndGoesBackToTheBattle) {
+    // Past the tutorial, with gems for an unlock and an idle level saved from an earlier run.
+    Testing::TempDir dir;
+    Engine::StoredSettings::Open(dir.path());
+    Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(true);
+    Corvalis::Scripts::Utils::PrefsCenter::SetGems(1000);
+    Engine::StoredSettings::Close();
+    const auto report = dir.path() / "report.json";
+    RunResult r = RunPlayer("--headless --autoplay --seconds 20 --seed 4 --data-dir " + dir.str() + " --report " + report.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    nlohmann::json j = ReadJson(report);
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["upgrades"]["unlocks"], 1) << "one visit in 20 s: the cheapest locked card";
+    EXPECT_EQ(j["upgrades"]["idleLevels"], 1);
+    const auto& stored = j["storedSettings"];
+    EXPECT_EQ(stored.value("ArcherUnlocked", 0), 1) << "the archer's unlock is the cheapest";
+    int idleLevelsAboveOne = 0;
+    for (const char* key : {"InfantryIdleLevel", "ArcherIdleLevel", "MageIdleLevel", "CavalryIdleLevel"})
+        idleLevelsAboveOne += stored.value(key, 1) - 1;
+    EXPECT_EQ(idleLevelsAboveOne, 1);
+    EXPECT_GE(j["gems"]["spent"].get<int64_t>(), 300 + 165);
+    EXPECT_GT(j["spawned"]["player"]["tap"].get<int>(), 5) << "back on the battle canvas, where the field takes taps";
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;
 }
 

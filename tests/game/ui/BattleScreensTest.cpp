@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CanvasAuthoring.h"
-#include "Harness.h"
+#include "TapBattleScreens.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -42,30 +42,23 @@ using CanvasType = UI::GameplayPanels::CanvasType;
 
 struct PlainCanvas final : Engine::Behaviour<PlainCanvas, UI::BaseCanvasController> {};
 
-class BattleScreens : public ::testing::Test {
+class BattleScreens : public Testing::TapBattleScreens {
 protected:
-    Testing::Harness h;
     std::vector<std::string> loads;  // scenes the screens asked for, in order
 
     void SetUp() override {
-        Engine::StoredSettings::Open(h.dataDir.path());
-        ApplicationCore::RunStats::Reset();
-        Engine::Log::ResetErrorCount();
+        TapBattleScreens::SetUp();
         UI::SceneLoads::SetLoader([this](const std::string& name) { loads.push_back(name); });
-        Engine::ContentDatabase::Install(h.world);
     }
     void TearDown() override {
         UI::SceneLoads::SetLoader({});
         Engine::Time::timeScale = 1;
-        Engine::StoredSettings::Close();
+        TapBattleScreens::TearDown();
     }
 
     // The tap battle after its set-up: the hand is built and the match runs.
     void LoadBattle() {
-        std::string error;
-        ASSERT_TRUE(h.world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single, &error)) << error;
-        ASSERT_TRUE(h.StepUntil([] { return Managers::CardManager::Instance() && Managers::CardManager::Instance()->Cards().size() == 4; },
-                                120));
+        LoadTapBattle();
         h.world.StepFrames(2);
     }
     Managers::GameplayManager& Match() { return *Managers::GameplayManager::Instance(); }
@@ -82,12 +75,6 @@ protected:
         auto* castle = Component<Placeables::Building>(path);
         ASSERT_TRUE(castle) << path;
         castle->SufferDamage(1e12);
-    }
-    // Every error channel line counts, whatever level it is written at.
-    void ExpectNoErrors() {
-        EXPECT_EQ(Engine::Log::ErrorCount(), 0);
-        for (const auto& line : h.log.Lines())
-            if (line.text.find("Error") != std::string::npos) ADD_FAILURE() << line.text;
     }
 };
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Harness.h"
+#include "TapBattleScreens.h"
 #include "engine/assets/AssetLoaderSystem.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
@@ -36,25 +36,11 @@ using Utils::PrefsCenter;
 
 constexpr const char* kPanel = "HUD/Debug/Panel";
 
-class DebugPanelTest : public ::testing::Test {
+class DebugPanelTest : public Testing::TapBattleScreens {
 protected:
-    Testing::Harness h;
-    Engine::UITestDriver ui{h.world};
-
-    void SetUp() override {
-        Engine::StoredSettings::Open(h.dataDir.path());
-        ApplicationCore::RunStats::Reset();
-        Engine::Log::ResetErrorCount();
-        Engine::ContentDatabase::Install(h.world);
-    }
-    void TearDown() override { Engine::StoredSettings::Close(); }
-
     // The tap battle after its set-up, with the settings asset as the content authors it.
     void LoadBattle() {
-        std::string error;
-        ASSERT_TRUE(h.world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single, &error)) << error;
-        ASSERT_TRUE(h.StepUntil([] { return Managers::CardManager::Instance() && Managers::CardManager::Instance()->Cards().size() == 4; },
-                                120));
+        LoadTapBattle();
         Match().SetMaxWavesIncrement(5);
         Match().SetMergeTime(5);
         h.world.StepFrames(2);

@@ -1,0 +1,39 @@
+// The built-in player's visits to the upgrade screen.
+//
+// Once the tutorial is passed, whenever the gems cover an unlock or an idle
+// level it knows the price of (the prices the screen shows, from the same
+// records and rules), it opens the Upgrade tab, selects the cheapest locked
+// card it can afford and presses Unlock, selects the cheapest unlocked card
+// whose next idle level it can afford and presses Upgrade, then goes back to
+// the Battle tab. Every step is one press at a control's screen point, taken
+// only when the control is shown and interactable, as a player would see
+// it; a step that does not take (a press lost, a button still greyed) gives
+// up the visit after a few tries and returns to the battle. Visits are at
+// least `kSecondsBetweenVisits` of game time apart, so the battle is played.
+#pragma once
+
+namespace Player {
+
+class UpgradeVisit {
+public:
+    // A visit under way: its next press; true when it pressed, false when no visit is under way (or it just ended).
+    bool Continue();
+    // Opens the upgrade screen when a purchase is affordable; true when it pressed.
+    bool Start();
+
+    static constexpr double kSecondsBetweenVisits = 30;  // game seconds from the end of one visit to the next
+
+private:
+    enum class Phase { None, Opening, Unlocking, Upgrading, Closing };
+
+    // Presses towards buying on the shown screen; false when there is nothing left to buy.
+    bool StepPurchase(bool unlock);
+    bool Close();
+    void End();
+
+    Phase _phase = Phase::None;
+    int _presses = 0;         // presses in this visit (a bounded number, then back to the battle)
+    double _nextVisitAt = 0;  // game time before which no visit starts
+};
+
+}  // namespace Player
