@@ -513,6 +513,15 @@ struct GLRenderer::Impl {
         return m;
     }
 
+    // This frame's data into a streamed array buffer (left bound), grown as
+    // needed and orphaned so the driver need not wait for the last frame's.
+    static void StreamInto(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+        gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+        if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+
     // Points the bound VAO's instance attributes at `first` in the instance buffer.
     void BindInstances(size_t first) {
         gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
@@ -738,11 +747,7 @@ void GLRenderer::Impl::DrawImpostors(const RenderFrame& f, const Matrix4& viewPr
                                    im.tint});
     }
     if (impostorStaging.empty()) return;
-    const size_t bytes = impostorStaging.size() * sizeof(ImpostorQuad);
-    gl::BindBuffer(GL_ARRAY_BUFFER, impostorBuffer);
-    if (bytes > impostorCapacity) impostorCapacity = std::max(bytes, impostorCapacity * 2);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(impostorCapacity), nullptr, GL_STREAM_DRAW);
-    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), impostorStaging.data());
+    StreamInto(impostorBuffer, impostorCapacity, impostorStaging.data(), impostorStaging.size() * sizeof(ImpostorQuad));
     gl::UseProgram(impostorProgram);
     gl::UniformMatrix4fv(impostorViewProj, 1, GL_FALSE, &viewProj[0][0]);
     gl::Uniform3f(impostorEye, f.camera.position.x, f.camera.position.y, f.camera.position.z);
@@ -936,11 +941,7 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
 
 void GLRenderer::Impl::DrawParticles(const RenderFrame& f, const Matrix4& viewProj) {
     if (f.particles.empty()) return;
-    const size_t bytes = f.particles.size() * sizeof(ParticleInstance);
-    gl::BindBuffer(GL_ARRAY_BUFFER, particleBuffer);
-    if (bytes > particleCapacity) particleCapacity = std::max(bytes, particleCapacity * 2);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_STREAM_DRAW);
-    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), f.particles.data());
+    StreamInto(particleBuffer, particleCapacity, f.particles.data(), f.particles.size() * sizeof(ParticleInstance));
     const Matrix4& v = f.camera.view;
     const Vector3 right(v[0][0], v[1][0], v[2][0]);
     const Vector3 up(v[0][1], v[1][1], v[2][1]);
@@ -1022,11 +1023,7 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
         gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                        GL_STATIC_DRAW);
     }
-    const size_t bytes = uiStaging.size() * sizeof(UiVertex);
-    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    if (bytes > uiVboCapacity) uiVboCapacity = std::max(bytes, uiVboCapacity * 2);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVboCapacity), nullptr, GL_STREAM_DRAW);
-    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiStaging.data());
+    StreamInto(uiVbo, uiVboCapacity, uiStaging.data(), uiStaging.size() * sizeof(UiVertex));
 
     gl::UseProgram(uiProgram);
     gl::Uniform1i(uiTexture, 0);
