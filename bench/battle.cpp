@@ -3,10 +3,15 @@
 // every second, land through the attack clip's event, hurt and move health
 // bars; nobody dies). No rendering; the navigation crowd only where named.
 //
-//   BM_FirstBlows        the first four seconds of a 100-fighter battle, frame
-//                        by frame: the slowest frame after the first against
-//                        the median (first-use work shows up as a hitch).
-//                        Registered first so that it runs in a fresh process.
+//   BM_FirstBlows        the first five seconds of a 100-fighter battle, frame
+//                        by frame, with the pairs arriving a few frames apart
+//                        as cards and waves bring them in play: the slowest
+//                        frame after the first against the median, and the
+//                        frames holding first blows (the battle's first, and
+//                        the worst) against the median of the frames holding
+//                        as many later blows (first-use work shows up there
+//                        as a hitch). Registered first so that it runs in a
+//                        fresh process.
 //   BM_BattleFrame/N/1   World::Step of the whole battle: the match loop,
 //                        animators and their events, damage, health bars
 //                        (and the UI's layout of them); /N/0 without bars
@@ -26,6 +31,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <unistd.h>
@@ -99,9 +105,10 @@ public:
         std::filesystem::remove_all(_dataDir, ec);
     }
 
-    // Pairs of fighters, one of each side 1 unit apart, pairs 3 units apart.
-    void AddPairs(int pairs, bool full) {
-        for (int i = 0; i < pairs; ++i) {
+    // Pairs of fighters, one of each side 1 unit apart, pairs 3 units apart;
+    // `first` is the place of the first pair.
+    void AddPairs(int pairs, bool full, int first = 0) {
+        for (int i = first; i < first + pairs; ++i) {
             const float x = static_cast<float>(i % 40) * 3.0f - 60.0f;
             const float z = static_cast<float>(i / 40) * 3.0f - 30.0f;
             if (full) {
@@ -112,7 +119,8 @@ public:
                 AddBare({x, 0, z + 1}, Faction::Opponent);
             }
         }
-        for (const auto& r : manager->allThinkingPlaceables) r->hitPoints = kImmortal;
+        for (const auto& r : manager->allThinkingPlaceables)
+            if (r->hitPoints < kImmortal / 2) r->hitPoints = kImmortal;  // the new ones
     }
 
     // A card use that places nothing: only its re-target of every fighter.
@@ -201,26 +209,79 @@ void Measure(benchmark::State& state, BenchBattle& battle, bool retargetEveryFra
 
 void BM_FirstBlows(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    std::vector<double> frames;
+    // A battle's fighters do not all strike in one frame: they come in as
+    // cards are played and waves spawn, a few frames apart, and strike on
+    // their own clocks from then on. Placing all 100 at once made every
+    // second's frame carry 100 blows against idle frames between, which
+    // measures a crowd striking in step, not first-use work.
+    constexpr int kPairs = 50, kFramesApart = 3, kFrames = kPairs * kFramesApart + 150;
+    struct FrameRecord {
+        double ms = 0;
+        int blows = 0, firstBlows = 0;
+        bool arrival = false;  // a pair came in before this frame
+    };
+    std::vector<FrameRecord> frames;
     for (auto _ : state) {
         BenchBattle battle(true);
-        battle.AddPairs(50, true);
         frames.clear();
-        for (int f = 0; f < 240; ++f) {
+        std::map<const ThinkingPlaceable*, double> hitPoints;  // of each fighter after the last frame
+        for (int f = 0; f < kFrames; ++f) {
+            const bool arrival = f % kFramesApart == 0 && f / kFramesApart < kPairs;
+            if (arrival) battle.AddPairs(1, true, f / kFramesApart);
+            for (const auto& p : battle.manager->allThinkingPlaceables) hitPoints.try_emplace(p.Get(), p->hitPoints);
             const auto t0 = Clock::now();
             battle.world.Step();
-            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            FrameRecord r;
+            r.arrival = arrival;
+            r.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            for (const auto& p : battle.manager->allThinkingPlaceables) {
+                double& before = hitPoints[p.Get()];
+                if (p->hitPoints < before) {
+                    ++r.blows;  // one blow a frame at most: pairs are one against one
+                    r.firstBlows += before == kImmortal;
+                }
+                before = p->hitPoints;
+            }
+            frames.push_back(r);
         }
     }
-    const auto slowest = std::max_element(frames.begin() + 1, frames.end());
-    state.counters["slowestFrame"] = static_cast<double>(slowest - frames.begin());
-    std::vector<double> rest(frames.begin() + 1, frames.end());
+    std::vector<double> rest;
+    for (size_t f = 1; f < frames.size(); ++f) rest.push_back(frames[f].ms);
     std::sort(rest.begin(), rest.end());
     const double median = rest[rest.size() / 2];
-    state.counters["firstMs"] = frames.front();
+    state.counters["firstMs"] = frames.front().ms;
     state.counters["maxAfterFirstMs"] = rest.back();
     state.counters["medianMs"] = median;
     state.counters["maxOverMedian"] = median > 0 ? rest.back() / median : 0;
+    const auto slowest = std::max_element(frames.begin() + 1, frames.end(),
+                                          [](const FrameRecord& a, const FrameRecord& b) { return a.ms < b.ms; });
+    state.counters["slowestFrame"] = static_cast<double>(slowest - frames.begin());
+    state.counters["slowestBlows"] = slowest->blows;
+    state.counters["slowestArrival"] = slowest->arrival;
+    // The same without the frames right after a pair was placed (their start-up, not a blow).
+    double slowestFight = 0;
+    for (size_t f = 1; f < frames.size(); ++f)
+        if (!frames[f].arrival) slowestFight = std::max(slowestFight, frames[f].ms);
+    state.counters["maxFightOverMedian"] = median > 0 ? slowestFight / median : 0;
+    // First blows against the frames holding as many blows and no first one:
+    // the battle's very first blow, and the worst of all first blows.
+    double first = 0, worst = 0;
+    int blows = 0;
+    for (const FrameRecord& r : frames) {
+        if (r.firstBlows == 0) continue;
+        std::vector<double> same;
+        for (const FrameRecord& o : frames)
+            if (o.firstBlows == 0 && o.blows == r.blows) same.push_back(o.ms);
+        if (same.empty()) continue;
+        std::sort(same.begin(), same.end());
+        const double ratio = r.ms / same[same.size() / 2];
+        if (blows == 0) first = ratio;
+        worst = std::max(worst, ratio);
+        blows += r.firstBlows;
+    }
+    state.counters["battleFirstBlowOverSame"] = first;
+    state.counters["worstFirstBlowOverSame"] = worst;
+    state.counters["firstBlows"] = blows;
 }
 BENCHMARK(BM_FirstBlows)->Iterations(1)->Unit(benchmark::kMillisecond);
 

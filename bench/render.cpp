@@ -7,9 +7,12 @@
 //                      world step (crowd, animators), gather, draw, and the
 //                      rasteriser finishing its work (glFinish)
 //   BM_RenderFrameStillLayer/N  the same with the still parts in a cached layer
+//   BM_RenderFrameMeshesOnly/N  the same with every unit drawn from its meshes
+//                      (no impostor pictures), for comparison
 //   BM_GatherOnly      walking the renderers into instance batches
 //   BM_SimulationStep  the same world stepped with the null renderer
-// Counters: draw calls, instances and triangles per frame, and the frame's
+// Counters: draw calls, instances, triangles and impostors per frame, the
+// impostor atlas's memory (atlasMB), and the frame's
 // render share (gather + draw) against its simulation share.
 #include <benchmark/benchmark.h>
 
@@ -107,26 +110,31 @@ Offscreen& Context() {
     return o;
 }
 
-void RenderFrames(benchmark::State& state, bool cacheStillLayer) {
+void RenderFrames(benchmark::State& state, bool cacheStillLayer, bool impostors = true) {
     Offscreen& gl = Context();
     if (!gl.context) {
         state.SkipWithError(("no GL context: " + gl.error).c_str());
         return;
     }
     std::string error;
+    using Clock = std::chrono::steady_clock;
+    const auto created = Clock::now();
     auto renderer = GLRenderer::Create(error);
+    gl::Finish();
+    const double startMs = std::chrono::duration<double, std::milli>(Clock::now() - created).count();
     if (!renderer) {
         state.SkipWithError(error.c_str());
         return;
     }
+    const size_t atlasBytes = renderer->ImpostorAtlasBytes();
     Battle battle(static_cast<int>(state.range(0)));
     World& world = *battle.world;
     auto& rs = world.GetSystem<RenderSystem>();
     rs.settings.cacheStillLayer = cacheStillLayer;
+    if (!impostors) rs.settings.impostorBelowPixels = 0;
     rs.SetRenderer(std::move(renderer));
     world.StepFrames(3);  // uploads and first-use work out of the way
     double gather = 0, draw = 0, finish = 0, frame = 0;
-    using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -150,18 +158,30 @@ void RenderFrames(benchmark::State& state, bool cacheStillLayer) {
     state.counters["drawCalls"] = rs.stats().drawCalls;
     state.counters["instances"] = rs.stats().instances;
     state.counters["triangles"] = static_cast<double>(rs.stats().triangles);
+    state.counters["impostors"] = rs.stats().impostors;
+    state.counters["rendererStartMs"] = startMs;  // shaders, mesh uploads, the atlases painted
+    state.counters["atlasMB"] = impostors ? static_cast<double>(atlasBytes) / 1048576.0 : 0;
     state.counters["gatherMs"] = gather / n;
     state.counters["pixels"] = Screen::width() * Screen::height();
     GLint samples = 0;
     gl::GetIntegerv(GL_SAMPLES, &samples);
     state.counters["samples"] = samples;
+    // BRIGHTKEEP_BENCH_SHOTS=DIR keeps the last frame of each run, to look at.
+    if (const char* dir = std::getenv("BRIGHTKEEP_BENCH_SHOTS")) {
+        std::string shotError;
+        const std::string file = std::string(dir) + "/" + (impostors ? "frame_" : "meshes_") +
+                                 (cacheStillLayer ? "still_" : "") + std::to_string(state.range(0)) + ".png";
+        if (!rs.Screenshot(file, shotError)) state.SkipWithError(shotError.c_str());
+    }
     rs.SetRenderer(nullptr);
 }
 void BM_RenderFrame(benchmark::State& state) { RenderFrames(state, false); }
 void BM_RenderFrameStillLayer(benchmark::State& state) { RenderFrames(state, true); }
+void BM_RenderFrameMeshesOnly(benchmark::State& state) { RenderFrames(state, false, false); }
 // 0 warriors: the field, castles and gates alone.
 BENCHMARK(BM_RenderFrameStillLayer)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrameMeshesOnly)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void BM_GatherOnly(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)));

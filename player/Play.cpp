@@ -21,6 +21,7 @@
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/settings/StoredSettings.h"
+#include "engine/ui/UISystem.h"
 #include "game/analytics/AnalyticsService.h"
 #include "game/app/Boot.h"
 #include "game/app/GlobalManager.h"
@@ -201,6 +202,9 @@ int Play(const Options& given, const PlayHooks& hooks) {
                 return 1;
             }
             world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
+        } else {
+            // Nothing is drawn: no glyphs for texts that may never show.
+            world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
         }
         if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
         if (!Boot(options, world)) {

@@ -551,7 +551,10 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::strin
     return true;
 }
 
-void World::RaiseSceneLoaded(Scene& s, LoadSceneMode mode) { sceneLoaded.Invoke(s, mode); }
+void World::RaiseSceneLoaded(Scene& s, LoadSceneMode mode) {
+    for (auto& sys : _systems) sys->OnSceneLoaded(s);
+    sceneLoaded.Invoke(s, mode);
+}
 
 void World::UnloadSceneNow(Scene* scene) {
     const std::string name = scene->_name;

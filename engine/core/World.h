@@ -39,6 +39,9 @@ public:
     virtual void OnObjectDestroyed(GameObject&) {}
     // Called when a scene has been unloaded (its objects are gone).
     virtual void OnSceneUnloaded(const std::string&) {}
+    // Called when a scene has been loaded, before its first frame: for work
+    // that would otherwise be done the first time something shows in play.
+    virtual void OnSceneLoaded(Scene&) {}
 };
 
 // Fills a scene with not-yet-live objects; returns false with `error` set.

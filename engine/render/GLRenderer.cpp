@@ -3,14 +3,18 @@
 #include <SDL2/SDL_video.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <map>
 #include <string_view>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/render/GL.h"
+#include "engine/render/Impostors.h"
 #include "engine/render/Models.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Graphic.h"
@@ -128,6 +132,48 @@ void main() {
 }
 )";
 
+// Impostors: a picture from the atlas on a quad standing on the unit's
+// origin, square to the line of sight to the unit and upright as the unit
+// (so it leans with the perspective as the unit would); the whole quad takes
+// the depth of one point in front of the unit. The atlas holds premultiplied
+// colour (painted over clear black).
+const char* kImpostorVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iOrigin;  // xyz: the feet, w: height of the unit's middle above them
+layout(location = 2) in vec4 iDepthAt;
+layout(location = 3) in vec4 iRect;  // world units from the origin along right and up: x, y, width, height
+layout(location = 4) in vec4 iUv;    // u, v, width, height
+layout(location = 5) in vec4 iTint;
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+out vec2 vUv;
+out vec3 vTint;
+void main() {
+    vec3 sight = normalize(iOrigin.xyz + vec3(0.0, iOrigin.w, 0.0) - uEye);
+    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), sight));
+    vec3 up = cross(sight, right);
+    vec3 p = iOrigin.xyz + right * (iRect.x + aCorner.x * iRect.z) + up * (iRect.y + aCorner.y * iRect.w);
+    vec4 clip = uViewProj * vec4(p, 1.0);
+    vec4 d = uViewProj * vec4(iDepthAt.xyz, 1.0);
+    clip.z = d.z / d.w * clip.w;
+    gl_Position = clip;
+    vUv = iUv.xy + aCorner * iUv.zw;
+    vTint = iTint.rgb;
+}
+)";
+
+const char* kImpostorFragment = R"(
+in vec2 vUv;
+in vec3 vTint;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uAtlas, vUv);
+    if (t.a < 0.5) discard;
+    fragColor = vec4(t.rgb / t.a * vTint, 1.0);
+}
+)";
+
 const char* kUiVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -162,6 +208,14 @@ struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     bool uploaded = false;
+};
+
+struct ImpostorQuad {
+    Vector4 origin;
+    Vector4 depthAt;
+    Vector4 rect;
+    Vector4 uv;
+    Vector4 tint;
 };
 
 struct GpuTexture {
@@ -246,8 +300,28 @@ struct StillLayer {
     }
 };
 
+// The impostor atlas (Impostors.h): painted when the renderer starts, for
+// the default faction colours and light, and again only when a frame's
+// colours, light or camera heading differ from what it was painted for.
+struct ImpostorAtlas {
+    static constexpr float kPixelsPerUnit = 32;  // a warrior's picture about 58 pixels tall
+    static constexpr int kBytesPerPixel = 2;     // RGB5_A1
+    GLuint texture = 0;
+    ImpostorLayout layout;
+    bool usable = true;            // false once painting it failed; units keep their meshes
+    std::vector<float> paintedFor;  // colours and light it holds
+    float paintedYawDeg = 0;        // camera heading it was lit for
+    bool painted = false;
+};
+
 struct GLRenderer::Impl {
     GLuint meshProgram = 0, outlineProgram = 0, shadowProgram = 0, particleProgram = 0, uiProgram = 0;
+    GLuint impostorProgram = 0;
+    GLint impostorViewProj = -1, impostorEye = -1, impostorAtlasUniform = -1;
+    GLuint impostorVao = 0, impostorCorners = 0, impostorBuffer = 0;
+    size_t impostorCapacity = 0;  // bytes
+    std::vector<ImpostorQuad> impostorStaging;
+    ImpostorAtlas atlas;
     struct {
         GLint viewProj, toLight, lightColor, ambientSky, ambientGround, cameraPosition;
     } mesh{};
@@ -287,12 +361,14 @@ struct GLRenderer::Impl {
             }
         for (auto& [id, t] : uiTextures) gl::DeleteTextures(1, &t.id);
         still.Release();
-        GLuint buffers[] = {instanceBuffer, particleCorners, particleBuffer, uiVbo, uiIbo};
-        gl::DeleteBuffers(5, buffers);
-        GLuint vaos[] = {particleVao, uiVao};
-        gl::DeleteVertexArrays(2, vaos);
+        GLuint buffers[] = {instanceBuffer, particleCorners, particleBuffer, uiVbo, uiIbo, impostorCorners, impostorBuffer};
+        gl::DeleteBuffers(7, buffers);
+        GLuint vaos[] = {particleVao, uiVao, impostorVao};
+        gl::DeleteVertexArrays(3, vaos);
         gl::DeleteTextures(1, &whiteTexture);
-        for (GLuint p : {meshProgram, outlineProgram, shadowProgram, particleProgram, uiProgram}) gl::DeleteProgram(p);
+        if (atlas.texture) gl::DeleteTextures(1, &atlas.texture);
+        for (GLuint p : {meshProgram, outlineProgram, shadowProgram, particleProgram, uiProgram, impostorProgram})
+            gl::DeleteProgram(p);
     }
 
     bool Init(bool gles, std::string& error) {
@@ -308,6 +384,11 @@ struct GLRenderer::Impl {
         if (!particleProgram) return false;
         uiProgram = Link(header, kUiVertex, kUiFragment, error);
         if (!uiProgram) return false;
+        impostorProgram = Link(header, kImpostorVertex, kImpostorFragment, error);
+        if (!impostorProgram) return false;
+        impostorViewProj = gl::GetUniformLocation(impostorProgram, "uViewProj");
+        impostorEye = gl::GetUniformLocation(impostorProgram, "uEye");
+        impostorAtlasUniform = gl::GetUniformLocation(impostorProgram, "uAtlas");
 
         mesh.viewProj = gl::GetUniformLocation(meshProgram, "uViewProj");
         mesh.toLight = gl::GetUniformLocation(meshProgram, "uToLight");
@@ -333,23 +414,9 @@ struct GLRenderer::Impl {
         gl::GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
         still.usable = sampleBuffers == 0;
 
-        // Particles: one quad of corners, instanced.
-        gl::GenVertexArrays(1, &particleVao);
-        gl::BindVertexArray(particleVao);
+        // Particles: one quad of corners (-1..1), instanced.
         const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-        gl::GenBuffers(1, &particleCorners);
-        gl::BindBuffer(GL_ARRAY_BUFFER, particleCorners);
-        gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
-        gl::GenBuffers(1, &particleBuffer);
-        gl::BindBuffer(GL_ARRAY_BUFFER, particleBuffer);
-        for (GLuint loc = 1; loc <= 2; ++loc) {
-            gl::EnableVertexAttribArray(loc);
-            gl::VertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
-                                    Offset((loc - 1) * sizeof(Vector4)));
-            gl::VertexAttribDivisor(loc, 1);
-        }
+        MakeInstancedQuad(corners, 2, sizeof(ParticleInstance), particleVao, particleCorners, particleBuffer);
 
         // UI: streamed quads.
         gl::GenVertexArrays(1, &uiVao);
@@ -366,6 +433,18 @@ struct GLRenderer::Impl {
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
         gl::BindVertexArray(0);
 
+        // Impostors: one quad of corners (0..1), instanced.
+        const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+        MakeInstancedQuad(quad, 5, sizeof(ImpostorQuad), impostorVao, impostorCorners, impostorBuffer);
+        // The impostor atlas for the default colours and light, so that a
+        // battle under them never paints it during play.
+        {
+            const RenderSettings defaults;
+            std::vector<Color> colors;
+            for (const auto& f : defaults.factionColors) colors.push_back(f.color);
+            PaintImpostors(colors, defaults.light, 0);
+        }
+
         // The sprite atlas, painted and uploaded now rather than on the first frame showing one.
         Sprites::Paint();
         (void)TextureFor(Sprites::AtlasTexture());
@@ -377,6 +456,28 @@ struct GLRenderer::Impl {
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return true;
+    }
+
+    // A vertex array of two triangles' corners (attribute 0) and an instance
+    // buffer of `vec4s` vec4 attributes (1…) `stride` bytes apart.
+    static void MakeInstancedQuad(const float (&corners)[12], GLuint vec4s, size_t stride, GLuint& vao,
+                                  GLuint& cornerBuffer, GLuint& instanceBuffer) {
+        gl::GenVertexArrays(1, &vao);
+        gl::BindVertexArray(vao);
+        gl::GenBuffers(1, &cornerBuffer);
+        gl::BindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
+        gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
+        gl::GenBuffers(1, &instanceBuffer);
+        gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        for (GLuint loc = 1; loc <= vec4s; ++loc) {
+            gl::EnableVertexAttribArray(loc);
+            gl::VertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                    Offset((loc - 1) * sizeof(Vector4)));
+            gl::VertexAttribDivisor(loc, 1);
+        }
+        gl::BindVertexArray(0);
     }
 
     GpuMesh& MeshFor(int id) {
@@ -410,6 +511,15 @@ struct GLRenderer::Impl {
         m.indexCount = static_cast<GLsizei>(data.indices.size());
         m.uploaded = true;
         return m;
+    }
+
+    // This frame's data into a streamed array buffer (left bound), grown as
+    // needed and orphaned so the driver need not wait for the last frame's.
+    static void StreamInto(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+        gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+        if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
     }
 
     // Points the bound VAO's instance attributes at `first` in the instance buffer.
@@ -464,6 +574,10 @@ struct GLRenderer::Impl {
     }
 
     void DrawMeshes(const RenderFrame& f, const Matrix4& viewProj);
+    void PaintImpostors(const std::vector<Color>& colors, const LightSettings& light, float cameraYawDeg);
+    void RepaintImpostorsIfStale(const RenderFrame& f);
+    void UseMeshProgram(const LightSettings& light, const Vector3& toLight, const Matrix4& viewProj, const Vector3& eye);
+    void DrawImpostors(const RenderFrame& f, const Matrix4& viewProj);
     void UseMeshProgram(const RenderFrame& f, const Matrix4& viewProj);
     void DrawStill(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst, bool depthOnly);
     bool StillLayerCurrent(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst, size_t stillCount);
@@ -473,14 +587,193 @@ struct GLRenderer::Impl {
 };
 
 void GLRenderer::Impl::UseMeshProgram(const RenderFrame& f, const Matrix4& viewProj) {
-    const Vector3 toLight = -glm::normalize(f.light.direction);
+    UseMeshProgram(f.light, -glm::normalize(f.light.direction), viewProj, f.camera.position);
+}
+
+void GLRenderer::Impl::UseMeshProgram(const LightSettings& light, const Vector3& toLight, const Matrix4& viewProj,
+                                      const Vector3& eye) {
     gl::UseProgram(meshProgram);
     gl::UniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
     gl::Uniform3f(mesh.toLight, toLight.x, toLight.y, toLight.z);
-    gl::Uniform3f(mesh.lightColor, f.light.color.x, f.light.color.y, f.light.color.z);
-    gl::Uniform3f(mesh.ambientSky, f.light.ambientSky.x, f.light.ambientSky.y, f.light.ambientSky.z);
-    gl::Uniform3f(mesh.ambientGround, f.light.ambientGround.x, f.light.ambientGround.y, f.light.ambientGround.z);
-    gl::Uniform3f(mesh.cameraPosition, f.camera.position.x, f.camera.position.y, f.camera.position.z);
+    gl::Uniform3f(mesh.lightColor, light.color.x, light.color.y, light.color.z);
+    gl::Uniform3f(mesh.ambientSky, light.ambientSky.x, light.ambientSky.y, light.ambientSky.z);
+    gl::Uniform3f(mesh.ambientGround, light.ambientGround.x, light.ambientGround.y, light.ambientGround.z);
+    gl::Uniform3f(mesh.cameraPosition, eye.x, eye.y, eye.z);
+}
+
+namespace {
+
+std::vector<float> ImpostorKey(const std::vector<Color>& colors, const LightSettings& light) {
+    std::vector<float> key;
+    for (const Color& c : colors) key.insert(key.end(), {c.x, c.y, c.z, c.w});
+    for (const Vector3* v : {&light.direction, &light.color, &light.ambientSky, &light.ambientGround})
+        key.insert(key.end(), {v->x, v->y, v->z});
+    return key;
+}
+
+// Degrees the camera looks away from +z, turning towards +x.
+float CameraYawDeg(const Matrix4& view) { return glm::degrees(std::atan2(view[0][2], view[2][2])); }
+
+}  // namespace
+
+void GLRenderer::Impl::PaintImpostors(const std::vector<Color>& colors, const LightSettings& light,
+                                      float cameraYawDeg) {
+    atlas.paintedFor = ImpostorKey(colors, light);
+    atlas.paintedYawDeg = cameraYawDeg;
+    atlas.painted = false;
+    if (colors.empty() || !atlas.usable) return;
+    const FrameStats frameStats = *stats;  // painting is not part of the frame's counts
+
+    GLint maxSize = 0;
+    gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const int limit = std::min(4096, static_cast<int>(maxSize));
+    if (atlas.layout.colors != static_cast<int>(colors.size()) || atlas.layout.cells.empty()) {
+        atlas.layout = LayOutImpostors(static_cast<int>(colors.size()), ImpostorAtlas::kPixelsPerUnit, limit, limit);
+        if (atlas.layout.cells.empty()) {
+            atlas.usable = false;
+            Log::Error("render: the impostor atlas does not fit a texture of " + std::to_string(limit) +
+                       " pixels; far units are drawn with their meshes");
+            return;
+        }
+        if (!atlas.texture) gl::GenTextures(1, &atlas.texture);
+        gl::BindTexture(GL_TEXTURE_2D, atlas.texture);
+        // Five bits a channel and one of coverage: half the memory of RGBA8,
+        // and flat-shaded faces shift by under 2% (filtering still gives
+        // fractional coverage at the edges).
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGB5_A1, atlas.layout.width, atlas.layout.height, 0, GL_RGBA,
+                       GL_UNSIGNED_SHORT_5_5_5_1, nullptr);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    const ImpostorLayout& layout = atlas.layout;
+
+    GLuint framebuffer = 0, depth = 0;
+    gl::GenFramebuffers(1, &framebuffer);
+    gl::GenRenderbuffers(1, &depth);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, depth);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, layout.width, layout.height);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, atlas.texture, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        gl::Viewport(0, 0, layout.width, layout.height);
+        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl::DepthMask(GL_TRUE);
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthFunc(GL_LEQUAL);
+        gl::Enable(GL_CULL_FACE);
+        gl::CullFace(GL_BACK);
+        gl::Disable(GL_BLEND);
+        gl::Disable(GL_DITHER);  // exact colours, the same in every picture
+        gl::ClearColor(0, 0, 0, 0);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        // Lit as a unit is lit seen from a camera with this heading.
+        const Vector3 direction =
+            Vector3(glm::rotate(Matrix4(1.0f), glm::radians(-cameraYawDeg), kUp) * Vector4(light.direction, 0));
+        const float ppu = layout.pixelsPerUnit;
+        std::vector<std::vector<MeshInstance>> byMesh(meshes.size());
+        for (int b = 0; b < static_cast<int>(ImpostorCatalog::ElevationsDeg().size()); ++b) {
+            const Matrix4 view = ImpostorBandView(b);
+            const Vector3 right(view[0][0], view[1][0], view[2][0]);
+            const Vector3 up(view[0][1], view[1][1], view[2][1]);
+            const Matrix4 viewProj =
+                glm::orthoLH_NO(0.0f, static_cast<float>(layout.width), 0.0f, static_cast<float>(layout.height),
+                                -4096.0f, 4096.0f) *
+                glm::scale(Matrix4(1.0f), Vector3(ppu)) * view;
+            for (auto& v : byMesh) v.clear();
+            ForEachImpostorPose([&](int kind, int pose, const Model& model, const Matrix4* parts) {
+                for (int facing = 0; facing < ImpostorCatalog::kFacings; ++facing)
+                    for (size_t c = 0; c < colors.size(); ++c) {
+                        const ImpostorCell& cell = layout.cells[static_cast<size_t>(
+                            ImpostorCatalog::CellIndex(kind, pose, facing, b, static_cast<int>(c)))];
+                        // Moved within the view plane so that the origin lands on its pixel.
+                        const Vector3 at = right * ((static_cast<float>(cell.x) + cell.originX) / ppu) +
+                                           up * ((static_cast<float>(cell.y) + cell.originY) / ppu);
+                        const Matrix4 place = glm::translate(Matrix4(1.0f), at) * ImpostorFacingRotation(facing);
+                        MeshInstance inst;
+                        inst.accent = colors[c];
+                        inst.params = {0, 0, 0, 0};
+                        for (size_t part = 0; part < model.parts.size(); ++part) {
+                            inst.model = place * parts[part];
+                            byMesh[static_cast<size_t>(model.parts[part].mesh)].push_back(inst);
+                        }
+                    }
+            });
+            staging.clear();
+            std::vector<size_t> first(byMesh.size());
+            for (size_t m = 0; m < byMesh.size(); ++m) {
+                first[m] = staging.size();
+                staging.insert(staging.end(), byMesh[m].begin(), byMesh[m].end());
+            }
+            UploadInstances();
+            gl::FrontFace(glm::determinant(viewProj) < 0 ? GL_CCW : GL_CW);
+            UseMeshProgram(light, -glm::normalize(direction), viewProj, Vector3(0, 0, -1e4f));
+            for (size_t m = 0; m < byMesh.size(); ++m) DrawInstances(static_cast<int>(m), first[m], byMesh[m].size());
+        }
+        gl::FrontFace(GL_CCW);
+        gl::Enable(GL_DITHER);
+    }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::DeleteFramebuffers(1, &framebuffer);
+    gl::DeleteRenderbuffers(1, &depth);
+    *stats = frameStats;
+    if (!complete || gl::GetError() != GL_NO_ERROR) {
+        atlas.usable = false;
+        Log::Error("render: the impostor atlas cannot be painted on this device; far units are drawn with their meshes");
+        return;
+    }
+    atlas.painted = true;
+}
+
+void GLRenderer::Impl::DrawImpostors(const RenderFrame& f, const Matrix4& viewProj) {
+    if (f.impostors.empty() || !atlas.painted) return;
+    const ImpostorLayout& layout = atlas.layout;
+    const float width = static_cast<float>(layout.width), height = static_cast<float>(layout.height);
+    impostorStaging.clear();
+    for (const ImpostorInstance& im : f.impostors) {
+        if (im.cell < 0 || static_cast<size_t>(im.cell) >= layout.cells.size()) continue;
+        const ImpostorCell& c = layout.cells[static_cast<size_t>(im.cell)];
+        const float s = im.scale / layout.pixelsPerUnit;
+        const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+        impostorStaging.push_back({Vector4(im.origin, im.middle), Vector4(im.depthAt, 1),
+                                   Vector4(-c.originX * s, -c.originY * s, w * s, h * s),
+                                   Vector4(static_cast<float>(c.x) / width, static_cast<float>(c.y) / height,
+                                           w / width, h / height),
+                                   im.tint});
+    }
+    if (impostorStaging.empty()) return;
+    StreamInto(impostorBuffer, impostorCapacity, impostorStaging.data(), impostorStaging.size() * sizeof(ImpostorQuad));
+    gl::UseProgram(impostorProgram);
+    gl::UniformMatrix4fv(impostorViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    gl::Uniform3f(impostorEye, f.camera.position.x, f.camera.position.y, f.camera.position.z);
+    gl::Uniform1i(impostorAtlasUniform, 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindTexture(GL_TEXTURE_2D, atlas.texture);
+    gl::Disable(GL_CULL_FACE);
+    gl::BindVertexArray(impostorVao);
+    const GLsizei n = static_cast<GLsizei>(impostorStaging.size());
+    gl::DrawArraysInstanced(GL_TRIANGLES, 0, 6, n);
+    gl::Enable(GL_CULL_FACE);
+    stats->drawCalls++;
+    stats->instances += n;
+    stats->triangles += 2 * static_cast<int64_t>(n);
+    stats->impostors = n;
+}
+
+void GLRenderer::Impl::RepaintImpostorsIfStale(const RenderFrame& f) {
+    if (f.impostors.empty() || !atlas.usable) return;
+    const float yaw = CameraYawDeg(f.camera.view);
+    float turned = std::abs(yaw - atlas.paintedYawDeg);
+    turned = std::min(turned, 360.0f - turned);
+    // A few degrees of heading change the light too little to repaint for (a camera shake).
+    if (atlas.painted && turned <= 5.0f && ImpostorKey(f.impostorColors, f.light) == atlas.paintedFor) return;
+    PaintImpostors(f.impostorColors, f.light, yaw);
+    stats->impostorAtlasPainted = true;
 }
 
 void GLRenderer::Impl::DrawStill(const RenderFrame& f, const Matrix4& viewProj, size_t stillFirst, bool depthOnly) {
@@ -608,10 +901,11 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
         DrawStill(f, viewProj, stillFirst, false);
     }
 
-    // Opaque models.
+    // Opaque models, then far units as pictures.
     UseMeshProgram(f, viewProj);
     for (size_t i = 0; i < f.opaque.size(); ++i)
         DrawInstances(f.opaque[i].mesh, offsets[i], f.opaque[i].instances.size());
+    DrawImpostors(f, viewProj);
 
     // Outlines: the back faces of a hull grown along the smoothed normals,
     // so only the rim around the unit shows in front of what lies behind.
@@ -647,11 +941,7 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
 
 void GLRenderer::Impl::DrawParticles(const RenderFrame& f, const Matrix4& viewProj) {
     if (f.particles.empty()) return;
-    const size_t bytes = f.particles.size() * sizeof(ParticleInstance);
-    gl::BindBuffer(GL_ARRAY_BUFFER, particleBuffer);
-    if (bytes > particleCapacity) particleCapacity = std::max(bytes, particleCapacity * 2);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity), nullptr, GL_STREAM_DRAW);
-    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), f.particles.data());
+    StreamInto(particleBuffer, particleCapacity, f.particles.data(), f.particles.size() * sizeof(ParticleInstance));
     const Matrix4& v = f.camera.view;
     const Vector3 right(v[0][0], v[1][0], v[2][0]);
     const Vector3 up(v[0][1], v[1][1], v[2][1]);
@@ -733,11 +1023,7 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
         gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
                        GL_STATIC_DRAW);
     }
-    const size_t bytes = uiStaging.size() * sizeof(UiVertex);
-    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    if (bytes > uiVboCapacity) uiVboCapacity = std::max(bytes, uiVboCapacity * 2);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVboCapacity), nullptr, GL_STREAM_DRAW);
-    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiStaging.data());
+    StreamInto(uiVbo, uiVboCapacity, uiStaging.data(), uiStaging.size() * sizeof(UiVertex));
 
     gl::UseProgram(uiProgram);
     gl::Uniform1i(uiTexture, 0);
@@ -804,12 +1090,21 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error) {
 
 GLRenderer::~GLRenderer() = default;
 
+size_t GLRenderer::ImpostorAtlasBytes() const noexcept {
+    if (!_impl || !_impl->atlas.painted) return 0;
+    const ImpostorLayout& l = _impl->atlas.layout;
+    return static_cast<size_t>(l.width) * static_cast<size_t>(l.height) * ImpostorAtlas::kBytesPerPixel;
+}
+
+bool GLRenderer::DrawsImpostors() const { return _impl && _impl->atlas.usable && _impl->atlas.painted; }
+
 void GLRenderer::Draw(const RenderFrame& f) {
     _stats = {};
     _lastWidth = f.width;
     _lastHeight = f.height;
     if (f.width <= 0 || f.height <= 0) return;
     const Matrix4 viewProj = f.camera.projection * f.camera.view;
+    _impl->RepaintImpostorsIfStale(f);
 
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl::Viewport(0, 0, f.width, f.height);

@@ -24,6 +24,7 @@ public:
     ~GLRenderer() override;
 
     [[nodiscard]] const char* Name() const override { return "opengl"; }
+    [[nodiscard]] bool DrawsImpostors() const override;
     void Draw(const RenderFrame& frame) override;
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) override;
 
@@ -32,6 +33,8 @@ public:
     [[nodiscard]] bool isGles() const noexcept { return _gles; }
     // Drawn by the CPU (Mesa's llvmpipe, softpipe or swrast and the like).
     [[nodiscard]] bool isSoftware() const noexcept { return _software; }
+    // Memory of the impostor atlas texture; 0 when there is none.
+    [[nodiscard]] size_t ImpostorAtlasBytes() const noexcept;
     // The target has more than one sample a pixel.
     [[nodiscard]] bool multisampled() const noexcept { return _multisampled; }
 

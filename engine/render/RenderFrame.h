@@ -40,6 +40,17 @@ struct ParticleInstance {
     Vector4 color{1, 1, 1, 1};
 };
 
+// A unit drawn as a picture from the impostor atlas (Impostors.h): a quad
+// facing the camera, standing on the unit's origin.
+struct ImpostorInstance {
+    Vector3 origin{0, 0, 0};   // the unit's feet, world
+    float scale = 1;           // the unit's size against its model
+    float middle = 0;          // world height of the unit's middle above its origin
+    Vector3 depthAt{0, 0, 0};  // the whole picture takes this point's depth
+    int cell = -1;             // ImpostorCatalog::CellIndex
+    Color tint{1, 1, 1, 1};    // _Color of the unit's material
+};
+
 struct CameraView {
     Matrix4 view{1.0f};
     Matrix4 projection{1.0f};
@@ -70,6 +81,8 @@ struct RenderFrame {
     std::vector<TransparentInstance> transparent;  // sorted far to near
     std::vector<MeshInstance> shadows;             // soft ground shadows (unit disc)
     std::vector<ParticleInstance> particles;       // alpha-blended billboards, far to near
+    std::vector<ImpostorInstance> impostors;       // far units as pictures, drawn with the opaque models
+    std::vector<Color> impostorColors;             // the accent colours the pictures come in (factions)
     const UIDrawList* ui = nullptr;
 
     void Clear() {
@@ -79,6 +92,7 @@ struct RenderFrame {
         transparent.clear();
         shadows.clear();
         particles.clear();
+        impostors.clear();
         ui = nullptr;
     }
 };
@@ -90,6 +104,8 @@ struct FrameStats {
     int64_t triangles = 0;
     int particles = 0;
     int uiQuads = 0;
+    int impostors = 0;               // units drawn as pictures
+    bool impostorAtlasPainted = false;  // the impostor atlas was painted again this frame (view or light changed)
     bool stillLayerRedrawn = false;  // the cached layer of still parts was drawn again this frame
 };
 

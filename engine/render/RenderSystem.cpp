@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Camera.h"
 #include "engine/render/AnimatorPose.h"
+#include "engine/render/Impostors.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Models.h"
 #include "engine/render/ParticleSystem.h"
@@ -121,6 +122,9 @@ void RenderSystem::Gather(RenderFrame& frame) {
     }
     _viewProj = frame.camera.projection * frame.camera.view;
     _pixelsPerUnit = 0.5f * static_cast<float>(frame.height) * frame.camera.projection[1][1];
+    _impostors = settings.impostorBelowPixels > 0 && _renderer && _renderer->DrawsImpostors();
+    frame.impostorColors.resize(settings.factionColors.size());
+    for (size_t i = 0; i < settings.factionColors.size(); ++i) frame.impostorColors[i] = settings.factionColors[i].color;
 
     _timings.renderers = 0;
     for (size_t i = 0; i < _renderers.size(); ++i) GatherRenderer(*_renderers[i], frame);
@@ -169,7 +173,14 @@ void RenderSystem::GatherRenderer(MeshRenderer& r, RenderFrame& frame) {
     r.lastWorld = world;
     const bool still = model->style == PoseStyle::None && !model->transparent && !outlined &&
                        r.stillFrames >= settings.stillAfterFrames;
-    const bool lowDetail = model->hasLowDetail() && ScreenHeight(*model, world) < settings.lowDetailBelowPixels;
+    const float screenHeight = model->hasLowDetail() ? ScreenHeight(*model, world) : 0;
+    if (_impostors && model->hasLowDetail() && !outlined && screenHeight < settings.impostorBelowPixels &&
+        AddImpostor(*model, world, pose, base, frame)) {
+        if (r.castShadows && model->shadowRadius > 0 && settings.drawShadows) AddShadow(*model, world, frame);
+        ++_timings.renderers;
+        return;
+    }
+    const bool lowDetail = model->hasLowDetail() && screenHeight < settings.lowDetailBelowPixels;
 
     for (size_t p = 0; p < model->parts.size(); ++p) {
         MeshInstance inst = base;
@@ -198,6 +209,46 @@ float RenderSystem::ScreenHeight(const Model& model, const Matrix4& world) const
     const float w = (_viewProj * world[3]).w;
     if (w <= 1e-3f) return 0;  // at or behind the eye
     return model.height * glm::length(Vector3(world[1])) * _pixelsPerUnit / w;
+}
+
+bool RenderSystem::AddImpostor(const Model& model, const Matrix4& world, const PoseInput& pose,
+                               const MeshInstance& base, RenderFrame& frame) const {
+    // The pictures are lit and coloured plainly: no glow, no rim, no blending.
+    if (model.transparent || base.params.z > 0 || (base.fresnel.w > 0 && Vector3(base.fresnel) != Vector3(0)))
+        return false;
+    const int kind = ImpostorCatalog::KindOf(&model);
+    if (kind < 0) return false;
+    int color = -1;
+    for (size_t i = 0; i < frame.impostorColors.size() && color < 0; ++i)
+        if (frame.impostorColors[i] == Color(base.accent)) color = static_cast<int>(i);
+    if (color < 0) return false;
+    // Upright, evenly scaled and above ground: a dragged unit tilts, a dead one sinks.
+    const float scale = glm::length(Vector3(world[1]));
+    const Vector3 up = Vector3(world[1]) / std::max(scale, 1e-6f);
+    if (up.y < 0.995f || std::abs(glm::length(Vector3(world[0])) - scale) > 0.01f * scale) return false;
+    const Vector3 origin(world[3]);
+    if (origin.y < settings.groundHeight - 0.02f) return false;
+
+    const Vector3 centre = origin + kUp * (0.5f * model.height * scale);
+    const Vector3 toUnit = centre - frame.camera.position;
+    const float across = std::sqrt(toUnit.x * toUnit.x + toUnit.z * toUnit.z);
+    const int band = ImpostorCatalog::BandOf(glm::degrees(std::atan2(-toUnit.y, across)));
+    if (band < 0 || across < 1e-3f) return false;
+    const Vector3 forward(world[2]);
+    const float yaw = std::atan2(forward.x, forward.z) - std::atan2(toUnit.x, toUnit.z);
+    const int facing = ImpostorCatalog::FacingOf(glm::degrees(yaw));
+
+    ImpostorInstance im;
+    im.origin = origin;
+    im.scale = scale;
+    im.middle = centre.y - origin.y;
+    // The picture takes the depth of the unit's front at mid height, so a
+    // unit lying towards the camera still stands above the ground behind it.
+    im.depthAt = centre - toUnit / glm::length(toUnit) * (1.1f * scale);
+    im.cell = ImpostorCatalog::CellIndex(kind, ImpostorCatalog::PoseOf(pose), facing, band, color);
+    im.tint = base.color;
+    frame.impostors.push_back(im);
+    return true;
 }
 
 void RenderSystem::AddShadow(const Model& model, const Matrix4& world, RenderFrame& frame) const {

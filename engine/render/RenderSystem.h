@@ -20,6 +20,7 @@ namespace Engine {
 
 class MeshRenderer;
 struct Model;
+struct PoseInput;
 
 struct FactionColor {
     std::string tag;
@@ -36,6 +37,11 @@ struct RenderSettings {
     bool drawShadows = true;
     // Units shorter than this on screen are drawn with their low-detail meshes.
     float lowDetailBelowPixels = 130;
+    // Units shorter than this on screen are drawn as impostor pictures where
+    // the renderer has them (Impostors.h); pixels, 0 = never. The atlas holds
+    // about 32 pixels a world unit, so a 1.8-unit warrior's picture is about
+    // 58 pixels tall: up to 90 it is magnified by half at most.
+    float impostorBelowPixels = 90;
     // Keep the still parts (field, castles, gates) in a cached layer that is
     // copied into each frame and redrawn only when they, the camera or the
     // light change. Off by default: on the software rasteriser the copy and
@@ -86,6 +92,10 @@ private:
     void GatherRenderer(MeshRenderer& r, RenderFrame& frame);
     [[nodiscard]] Color AccentFor(const GameObject& object, const Color& fallback) const;
     void AddShadow(const Model& model, const Matrix4& world, RenderFrame& frame) const;
+    // Adds the unit as an impostor and returns true when the atlas holds a
+    // picture of it as it stands; false leaves it to its meshes.
+    bool AddImpostor(const Model& model, const Matrix4& world, const PoseInput& pose, const MeshInstance& base,
+                     RenderFrame& frame) const;
     // Pixels from its feet to the top of its head at rest, seen from the frame's camera.
     [[nodiscard]] float ScreenHeight(const Model& model, const Matrix4& world) const;
 
@@ -96,6 +106,7 @@ private:
     std::vector<Matrix4> _parts;  // pose scratch
     Matrix4 _viewProj{1.0f};      // of the frame being gathered
     float _pixelsPerUnit = 0;     // screen pixels of one world unit at view depth 1
+    bool _impostors = false;      // the frame being gathered may hold impostors
     bool _reportedNoCamera = false;
 };
 

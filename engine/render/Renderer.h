@@ -22,6 +22,8 @@ public:
     [[nodiscard]] virtual const char* Name() const = 0;
     // False when frames need not be gathered (nothing is drawn).
     [[nodiscard]] virtual bool WantsFrames() const { return true; }
+    // True when Draw can show far units as impostor pictures (RenderFrame::impostors).
+    [[nodiscard]] virtual bool DrawsImpostors() const { return false; }
     virtual void Draw(const RenderFrame& frame) = 0;
     // The last frame drawn, RGBA8, top row first; false with `error` set.
     virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) = 0;

@@ -370,6 +370,20 @@ float Text::preferredHeight() const {
     return _preferredHeight;
 }
 
+int Text::AtlasPixelSize(int size, float pixelsPerUnit) {
+    return std::clamp(static_cast<int>(std::lround(float(size) * pixelsPerUnit)), 6, 200);
+}
+
+void Text::PrepareGlyphs(float pixelsPerUnit) const {
+    const int size = appliedFontSize();  // lays the text out, parsing its bold spans
+    ResolveFonts();
+    if (!_regular->valid()) return;
+    const int pixelSize = AtlasPixelSize(size, pixelsPerUnit);
+    (void)_regular->Atlas(pixelSize);
+    const bool bold = std::any_of(_runs.begin(), _runs.end(), [](const Run& r) { return r.bold; });
+    if (bold && _bold->valid()) (void)_bold->Atlas(pixelSize);
+}
+
 void Text::Emit(UIDrawList& list, const RectFrameState& state) {
     UpdateLayout(state.rect.size());
     if (_glyphs.empty()) return;
@@ -382,7 +396,7 @@ void Text::Emit(UIDrawList& list, const RectFrameState& state) {
     // Screen pixels per canvas unit (overlay), or one pixel per unit (world space).
     const bool worldSpace = state.rootCanvas && state.rootCanvas->renderMode == RenderMode::WorldSpace;
     const float ppu = worldSpace ? 1.0f : glm::length(Vector3(state.world[0]));
-    const int pixelSize = std::clamp(static_cast<int>(std::lround(float(_appliedSize) * ppu)), 6, 200);
+    const int pixelSize = AtlasPixelSize(_appliedSize, ppu);
     const GlyphAtlas& ra = regular.Atlas(pixelSize);
     const GlyphAtlas* ba = nullptr;
     const float unit = float(_appliedSize) / float(pixelSize);  // local units per atlas pixel

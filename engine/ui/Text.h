@@ -72,6 +72,10 @@ public:
     [[nodiscard]] float preferredHeight() const;
 
     void Emit(UIDrawList& list, const RectFrameState& state) override;
+    // Builds the glyph atlases this text draws with at `pixelsPerUnit` screen
+    // pixels a canvas unit (its faces, at its size in its current rectangle),
+    // so that showing it later builds none.
+    void PrepareGlyphs(float pixelsPerUnit) const;
 
     // Brings the cached layout up to date for a rectangle size (called by the
     // layout pass; lines() and the preferred sizes call it too).
@@ -93,6 +97,8 @@ public:
 
 private:
     void ReportSizeOutOfRange(const char* field, int size) const;
+    // The atlas size a text of `size` canvas units draws at.
+    [[nodiscard]] static int AtlasPixelSize(int size, float pixelsPerUnit);
     // The regular and bold faces of `font` (looked up again when the name changes).
     void ResolveFonts() const;
 

@@ -17,6 +17,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Sprites.h"
+#include "engine/ui/Text.h"
 
 namespace Engine {
 
@@ -96,6 +97,23 @@ void UISystem::Run(FrameStep step) {
         RoutePointer();
     } else if (step == FrameStep::LayOutUI) {
         BuildDrawList();
+    }
+}
+
+void UISystem::PrepareGlyphs(const Scene& scene) {
+    std::vector<Text*> texts;
+    for (const auto& root : scene.roots()) root->GetComponentsInChildren<Text>(texts, true);
+    const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    for (const Text* t : texts) {
+        const Canvas* canvas = FindCanvasInParents(*t->gameObject());
+        const Canvas* root = canvas ? canvas->rootCanvas() : nullptr;
+        float ppu = 1;  // world-space canvases draw a pixel a unit
+        if (root && !root->isWorldSpace()) {
+            // The canvas's scale on this screen, and any scale between it and the text.
+            const float below = t->transform().lossyScale().x / std::max(1e-6f, root->transform().lossyScale().x);
+            ppu = Canvas::ComputeScaleFactor(screen, root->referenceResolution, root->matchWidthOrHeight) * below;
+        }
+        t->PrepareGlyphs(ppu);
     }
 }
 

@@ -79,12 +79,19 @@ public:
     void Run(FrameStep step) override;
     // A destroyed object may be drawn or hit no more: the next query lays out afresh.
     void OnObjectDestroyed(GameObject&) override { _stale = true; }
+    // Builds the glyphs of every text in the scene, shown or hidden, at the
+    // size it draws at on this screen: a popup first shown in play builds none.
+    void OnSceneLoaded(Scene& scene) override {
+        if (prepareGlyphsAtLoad) PrepareGlyphs(scene);
+    }
+    void PrepareGlyphs(const Scene& scene);
 
     // ---- settings -------------------------------------------------------------------
     float dragThreshold = 10.0f;  // screen pixels the pointer travels before a drag begins, >= 0
     int physicsEventMask = PhysicsLayers::kDefaultRaycast;  // layers whose colliders take the pointer
     bool pointerToColliders = true;  // fall through to colliders when no UI is hit
     double doubleClickTime = 0.3;    // unscaled seconds between clicks that count as one click series
+    bool prepareGlyphsAtLoad = true;  // build every text's glyphs when its scene loads (off where nothing is drawn)
 
     // ---- layout and drawing --------------------------------------------------------------
     // Runs a layout pass now (also done in the RoutePointer and LayOutUI steps).

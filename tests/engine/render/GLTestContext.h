@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Screen.h"
+#include "engine/core/World.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/RenderSystem.h"
@@ -48,6 +49,15 @@ struct Pixels {
     int width = 0, height = 0;
     [[nodiscard]] const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
+
+// Steps the world one frame and reads what its renderer drew.
+inline Pixels StepAndRead(Engine::World& world, Engine::RenderSystem& rs) {
+    world.Step();
+    Pixels p;
+    std::string error;
+    EXPECT_TRUE(rs.renderer()->ReadPixels(p.rgba, p.width, p.height, error)) << error;
+    return p;
+}
 
 // Strongly blue or red pixels: far from the sky, grass, stone and skin tones.
 inline bool IsFactionBlue(const uint8_t* p) { return p[2] > 150 && p[2] > 2.2 * p[0] && p[2] > 1.5 * p[1]; }

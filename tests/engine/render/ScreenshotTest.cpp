@@ -31,13 +31,7 @@ protected:
         rs.SetRenderer(std::move(renderer));
         return rs;
     }
-    Testing::Pixels Frame(RenderSystem& rs) {
-        h.world.Step();
-        Testing::Pixels p;
-        std::string error;
-        EXPECT_TRUE(rs.renderer()->ReadPixels(p.rgba, p.width, p.height, error)) << error;
-        return p;
-    }
+    Testing::Pixels Frame(RenderSystem& rs) { return Testing::StepAndRead(h.world, rs); }
 };
 
 TEST_F(RenderedScene, ScreenshotShowsTheFieldWithBothFactionsColours) {
@@ -79,7 +73,10 @@ TEST_F(RenderedScene, FiveHundredWarriorsOfFourKindsCostFewDrawCalls) {
     auto& rs = Install();
     h.world.Step();
     EXPECT_LT(rs.stats().drawCalls, 50);
-    EXPECT_GE(rs.stats().instances, 500 * 5) << "every unit's parts are drawn";
+    // Every unit is drawn: its parts, or one picture.
+    const int pictures = rs.stats().impostors;
+    EXPECT_GT(pictures, 0) << "far units are drawn as pictures";
+    EXPECT_GE(rs.stats().instances - pictures, (500 - pictures) * 5) << "every unit's parts are drawn";
 }
 
 TEST_F(RenderedScene, FresnelRimAndOutlineShowOnTheHighlightedUnit) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "UIBuild.h"
 
@@ -208,4 +209,40 @@ TEST(FontFile, AFontCutShortAnywhereIsRefusedBeforeTheParserReadsIt) {
     lying[12 + 12] = 0x7F;  // the first table's length, high byte
     EXPECT_EQ(Font::FromBytes("Lying", std::move(lying), error), nullptr);
     EXPECT_NE(error.find("runs past the end of the file"), std::string::npos) << error;
+}
+
+// A text hidden when its scene loads (a popup, a result banner) builds no
+// atlas when it first shows: the scene load built it at the size it draws at.
+TEST(TextLabel, ALoadedScenesHiddenTextsHaveTheirGlyphsBeforeTheyShow) {
+    ScreenGuard screen;
+    Testing::Harness h;
+    h.world.SetSceneSource([](const std::string&, Scene& into, std::string&) {
+        auto root = std::make_unique<GameObject>("Canvas");
+        root->AddComponent<RectTransform>();
+        root->AddComponent<Canvas>();
+        auto popup = std::make_unique<GameObject>("Popup");
+        popup->AddComponent<RectTransform>()->sizeOffset = {600, 200};
+        popup->transform().localScale = Vector3(1.5f);  // grown, so it draws at another pixel size
+        auto* t = popup->AddComponent<Text>();
+        t->text = "<b>Victory</b> at last";
+        t->fontSize = 53;
+        popup->SetActive(false);
+        root->AddChild(std::move(popup));
+        into.AddRoot(std::move(root));
+        return true;
+    });
+    std::string error;
+    ASSERT_TRUE(h.world.LoadSceneNow("Battle", LoadSceneMode::Single, &error)) << error;
+    h.world.Step();
+    const int built = Font::AtlasBuildCount();
+    GameObject* popup = h.world.GetActiveScene()->Find("Canvas/Popup");
+    ASSERT_NE(popup, nullptr);
+    popup->SetActive(true);
+    h.world.StepFrames(2);
+    const auto quads = UISystem::Get().drawList().QuadsOf(popup->GetComponent<Text>());
+    ASSERT_FALSE(quads.empty()) << "the popup shows";
+    EXPECT_EQ(Font::AtlasBuildCount(), built) << "showing the popup built a glyph atlas";
+    std::set<int> textures;
+    for (const auto* q : quads) textures.insert(q->texture);
+    EXPECT_EQ(textures.size(), 2u) << "regular and bold faces";
 }
