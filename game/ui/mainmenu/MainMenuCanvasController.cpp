@@ -34,12 +34,25 @@ BaseUIPanel* MainMenuCanvasController::GetPanel(MainMenuPanelType type) const {
     return nullptr;
 }
 
+Engine::GameObject* MainMenuCanvasController::ScreenOf(const BaseUIPanel& panel) const {
+    Engine::GameObject* screen = panel.gameObject();
+    for (Engine::GameObject* up = screen->parentObject(); up; up = up->parentObject()) {
+        if (up == gameObject()) return screen;
+        screen = up;
+    }
+    return panel.gameObject();  // not under this canvas: only the panel itself
+}
+
 void MainMenuCanvasController::ShowPanel(MainMenuPanelType type) {
     BaseUIPanel* shown = GetPanel(type);
     if (!shown) return;
     for (MainMenuPanelType each :
          {MainMenuPanelType::Main, MainMenuPanelType::Store, MainMenuPanelType::Upgrade, MainMenuPanelType::Settings})
-        if (BaseUIPanel* panel = GetPanel(each)) panel->HideInstant();
+        if (BaseUIPanel* panel = GetPanel(each)) {
+            panel->HideInstant();
+            ScreenOf(*panel)->SetActive(false);
+        }
+    ScreenOf(*shown)->SetActive(true);
     shown->ShowInstant();
 }
 

@@ -5,6 +5,9 @@
 // above them. When first activated it shows the currency panel, then the menu.
 // The panels are authored one field per type; showing a type left empty does
 // nothing (a menu button whose panel this build leaves out stays inert).
+// A panel may sit inside a larger screen on the canvas (the upgrade panel
+// sits beside its model stage and its info, in the screen the battles show
+// too); the menu shows and hides the whole child of the canvas that holds it.
 #pragma once
 
 #include <string_view>
@@ -27,7 +30,7 @@ class MainMenuCanvasController final : public Engine::Behaviour<MainMenuCanvasCo
 public:
     using MainMenuPanelType = MainMenuPanels::MainMenuPanelType;
 
-    // Hides every registered panel and shows `type`'s at once; nothing for an unregistered type.
+    // Hides every registered panel (and its screen) and shows `type`'s at once; nothing for an unregistered type.
     void ShowPanel(MainMenuPanelType type);
     // The panel authored for the type, or none.
     [[nodiscard]] BaseUIPanel* GetPanel(MainMenuPanelType type) const;
@@ -38,6 +41,9 @@ protected:
     void OnStart() override;
 
 private:
+    // The child of this canvas that holds `panel` (the panel's own object when it is one, or not under the canvas).
+    [[nodiscard]] Engine::GameObject* ScreenOf(const BaseUIPanel& panel) const;
+
     Engine::Ref<SharedPanels::CurrencyPanel> _currencyPanel;  // authored: gold and gems
     Engine::Ref<BaseUIPanel> _mainPanel;                      // authored, each optional
     Engine::Ref<BaseUIPanel> _storePanel;

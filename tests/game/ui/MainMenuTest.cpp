@@ -1,13 +1,16 @@
 // The main menu, loaded from content on top of the run's managers: gold and
 // gems follow every change, the fort's decor units stand on their spots, the
-// buttons switch panels, the store's tabs act as radio buttons and play loads
-// the main castle battle while writing its percentage into the loading screen.
+// buttons switch panels, the upgrade screen sells idle levels and unlocks
+// that the next battle sees, the store's tabs act as radio buttons and play
+// loads the main castle battle while writing its percentage into the loading
+// screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ContentRoot.h"
 #include "Files.h"
@@ -15,18 +18,30 @@
 #include "engine/assets/AssetLoaderSystem.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
+#include "game/cards/ActiveCard.h"
+#include "game/cards/IdleCard.h"
+#include "game/data/CardDataSO.h"
+#include "game/foundations/PrefsCenter.h"
+#include "game/managers/cards/CardManager.h"
+#include "game/managers/cards/DeckManager.h"
 #include "game/managers/mainmenu/MainMenuManager.h"
 #include "game/managers/progression/PlayerStatsManager.h"
+#include "game/managers/progression/UnitStatsManager.h"
+#include "game/ui/mainmenu/MainMenuCanvasController.h"
+#include "game/ui/upgrade/UpgradePanel.h"
 
 namespace {
 
 using Corvalis::Scripts::Managers::MainMenuManager;
 using Corvalis::Scripts::Managers::PlayerStatsManager;
+using Corvalis::Scripts::UI::Upgrade::UpgradePanel;
 
 class MainMenu : public ::testing::Test {
 protected:
@@ -113,6 +128,108 @@ TEST_F(MainMenu, ButtonsSwitchPanelsOneAtATime) {
             EXPECT_EQ(Shown(panel), std::string(panel) == s.shown) << s.button << " → " << panel;
         EXPECT_TRUE(Shown("Menu/Currency")) << s.button;
     }
+    ExpectNoErrors();
+}
+
+// The upgrade screen of the battles, opened from the menu: no match, no card hand.
+class MainMenuUpgrade : public MainMenu {
+protected:
+    void OpenUpgrade(int64_t gems) {
+        OpenMenu();
+        PlayerStatsManager& wallet = *PlayerStatsManager::Instance();
+        wallet.SpendGems(wallet.Gems());
+        wallet.AddGems(gems);
+        ASSERT_TRUE(ui.Click("Menu/Main/UpgradeButton"));
+        h.world.Step();  // set up and laid out
+        ASSERT_TRUE(Panel());
+    }
+    UpgradePanel* Panel() {
+        Engine::GameObject* o = h.world.Find("Menu/Upgrade/Panel");
+        return o && o->activeInHierarchy() ? o->GetComponent<UpgradePanel>() : nullptr;
+    }
+    std::string Label(const std::string& path) { return MainMenu::Label(("Menu/Upgrade/" + path).c_str()); }
+    void SelectCard(const std::string& name) {
+        Engine::GameObject* card = h.world.Find("Menu/Upgrade/Panel/Cards/" + name);
+        ASSERT_TRUE(card) << name;
+        ui.Tap(ui.ScreenCenter(*card));
+    }
+};
+
+TEST_F(MainMenuUpgrade, TheUpgradeButtonOpensTheUpgradeScreenWithItsModelAndBackReturnsToTheMenu) {
+    OpenUpgrade(0);
+    auto* menu = h.world.Find("Menu")->GetComponent<Corvalis::Scripts::UI::MainMenuCanvasController>();
+    EXPECT_EQ(menu->GetPanel(Corvalis::Scripts::UI::MainMenuPanels::MainMenuPanelType::Upgrade), Panel());
+    for (const char* part : {"Menu/Upgrade/Stage", "Menu/Upgrade/Info", "Menu/Upgrade/Panel", "Menu/Currency"})
+        EXPECT_TRUE(Shown(part)) << part;
+    EXPECT_FALSE(Shown("Menu/Main"));
+
+    std::vector<std::string> names;
+    for (const auto& ref : Panel()->IdleCards()) names.push_back(ref->gameObject()->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"SwordCard", "BowCard", "StaffCard", "HorseCard"}));
+    EXPECT_EQ(Label("Info/Name"), "Warrior");
+    EXPECT_EQ(Label("Info/Level"), "1");
+    EXPECT_EQ(Label("Panel/UpgradeButton/Price"), "165");
+
+    // The warrior stands in the clear window, in front of the menu's camera, at world size.
+    Engine::GameObject* model = Panel()->SpawnedUnit(1);
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->activeInHierarchy());
+    const Engine::Vector3 feet = Engine::Camera::main()->ScreenPointOf(model->transform().position());
+    const Engine::Rect window = h.world.Find("Menu/Upgrade/Stage")->GetComponent<Engine::RectTransform>()->frameState().bounds;
+    EXPECT_NEAR(feet.x, window.center().x, 1);
+    EXPECT_NEAR(feet.y, window.y, 1);
+    EXPECT_NEAR(feet.z, 9, 0.01);
+    EXPECT_NEAR(model->transform().lossyScale().x, 1, 1e-4);
+
+    ASSERT_TRUE(ui.Click("Menu/Upgrade/BackButton"));
+    h.world.Step();
+    EXPECT_TRUE(Shown("Menu/Main"));
+    EXPECT_FALSE(Shown("Menu/Upgrade"));
+    EXPECT_FALSE(model->activeInHierarchy()) << "the model leaves with the screen";
+    ASSERT_TRUE(ui.Click("Menu/Main/UpgradeButton"));
+    h.world.Step();
+    EXPECT_EQ(Panel()->SpawnedUnitCount(), 4u) << "made once";
+    EXPECT_TRUE(model->activeInHierarchy());
+    h.world.StepSeconds(2);
+    ExpectNoErrors();
+}
+
+TEST_F(MainMenuUpgrade, AnUnlockAndAnIdleLevelBoughtInTheMenuAreStoredAndSeenByTheNextBattle) {
+    using Corvalis::Scripts::Utils::PrefsCenter;
+    OpenUpgrade(165 + 300);
+    ASSERT_TRUE(ui.Click("Menu/Upgrade/Panel/UpgradeButton"));
+    EXPECT_EQ(PlayerStatsManager::Instance()->Gems(), 300);
+    EXPECT_EQ(MainMenu::Label("Menu/Currency/Gems"), "300");
+    EXPECT_EQ(Label("Info/Level"), "2");
+    EXPECT_EQ(PrefsCenter::InfantryIdleLevel(), 2) << "stored";
+    EXPECT_EQ(Corvalis::Scripts::Managers::UnitStatsManager::Instance()->GetIdleLevel(1), 2);
+
+    SelectCard("BowCard");
+    ASSERT_TRUE(ui.Click("Menu/Upgrade/Panel/UnlockButton")) << "without a card hand in the scene";
+    EXPECT_EQ(PlayerStatsManager::Instance()->Gems(), 0);
+    EXPECT_TRUE(PrefsCenter::ArcherUnlocked()) << "stored";
+    EXPECT_EQ(Label("Info/Name"), "Archer");
+    EXPECT_TRUE(Panel()->SpawnedUnit(2)->activeInHierarchy());
+    ExpectNoErrors();
+
+    // As after a restart, only what was stored remains: the battle must read it back.
+    for (Corvalis::Scripts::Data::CardDataSO* card : Corvalis::Scripts::Managers::DeckManager::Instance()->GetAllCards())
+        card->CardIdleLevel = 1;
+    ASSERT_TRUE(ui.Click("Menu/Upgrade/BackButton"));
+    ASSERT_TRUE(ui.Click("Menu/Main/PlayButton"));
+    using Corvalis::Scripts::Managers::CardManager;
+    ASSERT_TRUE(h.StepUntil([&] {
+        return h.world.GetActiveScene()->name() == "G_Main_Castle" && CardManager::Instance() &&
+               CardManager::Instance()->Cards().size() == 4;
+    }));
+    int warriorLevel = 0;
+    for (const Corvalis::Scripts::Data::CardDataSO* card : CardManager::Instance()->GetIdleCards())
+        if (card->CardID == 1) warriorLevel = card->CardIdleLevel;
+    EXPECT_EQ(warriorLevel, 2);
+    bool archerInHand = false;
+    for (const auto& ref : CardManager::Instance()->Cards())
+        if (ref.Get() && ref->GetCardDataSO()->CardID == 2) archerInHand = ref->IsUnlocked();
+    EXPECT_TRUE(archerInHand) << "the unlock bought in the menu";
     ExpectNoErrors();
 }
 
