@@ -17,10 +17,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
-
-namespace Corvalis::Scripts::Managers {
-class GlobalManager;
-}
+#include "game/foundations/Fwd.h"
 
 namespace Corvalis::Scripts::ApplicationCore {
 

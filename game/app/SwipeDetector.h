@@ -17,10 +17,8 @@
 #include "engine/core/Fwd.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "game/foundations/Fwd.h"
 
-namespace Corvalis::Scripts::Managers {
-class GameplayManager;
-}
 namespace Corvalis::Scripts::UI {
 class GlobalCanvasController;
 }

@@ -25,14 +25,7 @@
 #include "engine/ui/Text.h"
 #include "game/cards/ICard.h"
 #include "game/foundations/CustomAction.h"
-
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-}
-namespace Corvalis::Scripts::Managers {
-class PlayerStatsManager;
-class UnitStatsManager;
-}  // namespace Corvalis::Scripts::Managers
+#include "game/foundations/Fwd.h"
 
 namespace Corvalis::Scripts::Base {
 

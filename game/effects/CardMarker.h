@@ -15,14 +15,12 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "game/foundations/Fwd.h"
 #include "game/placeables/Placeable.h"
 
 namespace Engine {
 class ContentDatabase;
 struct TimelineMarker;
-}
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
 }
 
 namespace Corvalis::Scripts::Timeline {

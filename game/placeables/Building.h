@@ -21,14 +21,12 @@
 // placeable that blocks the way without fighting.
 #pragma once
 
+#include "game/foundations/Fwd.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
 class Animator;
 class AudioSource;
-}
-namespace Corvalis::Scripts::Data {
-class PlaceableDataSO;
 }
 
 namespace Corvalis::Scripts::Placeables {

@@ -6,13 +6,11 @@
 #pragma once
 
 #include "engine/core/Routine.h"
+#include "game/foundations/Fwd.h"
 #include "game/placeables/Placeable.h"
 
 namespace Engine {
 class AudioSource;
-}
-namespace Corvalis::Scripts::Data {
-class PlaceableDataSO;
 }
 
 namespace Corvalis::Scripts::Placeables {

@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "engine/core/Object.h"
+#include "game/foundations/Fwd.h"
 #include "game/placeables/Placeable.h"
 
 namespace Engine {
@@ -34,10 +35,6 @@ class Template;
 }
 namespace Corvalis::Scripts::UI {
 class HealthBar;
-}
-namespace Corvalis::Scripts::Managers {
-class GameplayManager;
-class PlaceableRegistry;
 }
 
 namespace Corvalis::Scripts::Placeables {

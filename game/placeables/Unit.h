@@ -36,6 +36,7 @@
 
 #include "engine/core/Math.h"
 #include "game/data/UnitType.h"
+#include "game/foundations/Fwd.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Engine {
@@ -53,10 +54,6 @@ class Template;
 }
 namespace Corvalis::Scripts::Controllers {
 class ParticleController;
-}
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-class PlaceableDataSO;
 }
 namespace Corvalis::Scripts::Spells {
 class BaseAOESpell;

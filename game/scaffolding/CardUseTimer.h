@@ -14,11 +14,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "game/data/UnitType.h"
+#include "game/foundations/Fwd.h"
 #include "game/placeables/Placeable.h"
-
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-}
 
 namespace Corvalis::Scripts::Scaffolding {
 

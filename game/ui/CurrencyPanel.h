@@ -5,11 +5,8 @@
 
 #include "engine/core/Fwd.h"
 #include "engine/ui/Text.h"
+#include "game/foundations/Fwd.h"
 #include "game/ui/BaseUIPanel.h"
-
-namespace Corvalis::Scripts::Managers {
-class PlayerStatsManager;
-}
 
 namespace Corvalis::Scripts::UI::SharedPanels {
 

@@ -13,12 +13,10 @@
 #include <string_view>
 
 #include "engine/core/Fwd.h"
+#include "game/foundations/Fwd.h"
 #include "game/placeables/Placeable.h"
 #include "game/ui/BaseUIPanel.h"
 
-namespace Corvalis::Scripts::Managers {
-class GameplayManager;
-}
 namespace Corvalis::Scripts::UI::PopupPanels {
 class PausePanel;
 class WavePanel;

@@ -18,17 +18,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/CustomAction.h"
+#include "game/foundations/Fwd.h"
 #include "game/ui/BaseUIPanel.h"
 
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-}
-namespace Corvalis::Scripts::Managers {
-class CardManager;
-class GameplayManager;
-class PlayerStatsManager;
-class SpawnManager;
-}  // namespace Corvalis::Scripts::Managers
 namespace Corvalis::Scripts::UI {
 class ActiveCard;
 }

@@ -14,11 +14,8 @@
 
 #include "engine/core/Fwd.h"
 #include "game/foundations/BaseInstance.h"
+#include "game/foundations/Fwd.h"
 #include "game/ui/BaseUIPanel.h"
-
-namespace Corvalis::Scripts::Managers {
-class GameplayManager;
-}
 
 namespace Corvalis::Scripts::UI::GameplayPanels {
 enum class CanvasType { Shop = 0, Gameplay = 1, Upgrade = 2, Debug = 3 };

@@ -14,11 +14,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
+#include "game/foundations/Fwd.h"
 #include "game/ui/BaseUIPanel.h"
-
-namespace Corvalis::Scripts::Managers {
-class GameplayManager;
-}
 
 namespace Corvalis::Scripts::UI::PopupPanels {
 

@@ -56,6 +56,7 @@
 #include "game/data/UnitType.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
+#include "game/foundations/Fwd.h"
 #include "game/managers/battle/PlaceableRegistry.h"
 #include "game/managers/battle/TargetFinder.h"
 #include "game/placeables/ThinkingPlaceable.h"
@@ -73,11 +74,6 @@ class Projectile;
 }
 namespace Corvalis::Scripts::Controllers {
 class ParticleController;
-}
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-class GameplayDataSO;
-class PlaceableDataSO;
 }
 namespace Corvalis::Scripts::Placeables {
 class Unit;

@@ -24,6 +24,7 @@
 #include "engine/core/Object.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
+#include "game/foundations/Fwd.h"
 
 namespace Engine {
 class RectTransform;
@@ -33,9 +34,6 @@ class TypeBuilder;
 }  // namespace Engine
 namespace Corvalis::Scripts::Base {
 class BaseCard;
-}
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
 }
 namespace Corvalis::Scripts::UI {
 class ActiveCard;

@@ -18,11 +18,7 @@
 
 #include "engine/core/GameObject.h"
 #include "game/foundations/CustomAction.h"
-
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-class DeckData;
-}  // namespace Corvalis::Scripts::Data
+#include "game/foundations/Fwd.h"
 
 namespace Corvalis::Scripts {
 

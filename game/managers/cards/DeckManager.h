@@ -12,11 +12,7 @@
 
 #include "engine/core/Fwd.h"
 #include "game/foundations/BaseInstance.h"
-
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-class DeckData;
-}  // namespace Corvalis::Scripts::Data
+#include "game/foundations/Fwd.h"
 
 namespace Corvalis::Scripts::Managers {
 

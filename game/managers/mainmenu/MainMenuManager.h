@@ -12,10 +12,8 @@
 
 #include "engine/core/Fwd.h"
 #include "game/foundations/BaseInstance.h"
+#include "game/foundations/Fwd.h"
 
-namespace Corvalis::Scripts::Data {
-class MainMenuSO;
-}
 namespace Corvalis::Scripts::Utils {
 class SpawnPointController;
 }

@@ -31,15 +31,8 @@
 #include "engine/core/Routine.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
+#include "game/foundations/Fwd.h"
 #include "game/managers/spawning/SpawnManager.h"
-
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-class DeckData;
-}  // namespace Corvalis::Scripts::Data
-namespace Corvalis::Scripts::Managers {
-class GameplayManager;
-}
 
 namespace Corvalis::Scripts {
 

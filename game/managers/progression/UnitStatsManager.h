@@ -24,10 +24,7 @@
 #include "game/data/EconomyDataSO.h"
 #include "game/data/UpgradeMultiplicatorsSO.h"
 #include "game/foundations/BaseInstance.h"
-
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-}
+#include "game/foundations/Fwd.h"
 
 namespace Corvalis::Scripts::Managers {
 

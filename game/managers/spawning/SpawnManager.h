@@ -35,15 +35,13 @@
 #include "game/foundations/CustomAction.h"
 #include "game/data/UnitType.h"
 #include "game/placeables/Placeable.h"
+#include "game/foundations/Fwd.h"
 
 namespace Engine {
 class BoxCollider;
 template <class T>
 class TypeBuilder;
 }  // namespace Engine
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-}
 
 namespace Corvalis::Scripts::Managers {
 

@@ -29,12 +29,8 @@
 
 #include "engine/core/Fwd.h"
 #include "engine/ui/Button.h"
+#include "game/foundations/Fwd.h"
 #include "game/ui/BaseUIPanel.h"
-
-namespace Corvalis::Scripts::Managers {
-class GameplayManager;
-class GlobalManager;
-}  // namespace Corvalis::Scripts::Managers
 
 namespace Corvalis::Scripts::UI {
 class GlobalCanvasController;

@@ -34,6 +34,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/CustomAction.h"
+#include "game/foundations/Fwd.h"
 #include "game/ui/BaseUIPanel.h"
 
 namespace Engine {
@@ -45,15 +46,6 @@ class IdleCard;
 namespace Corvalis::Scripts::Controllers {
 class ParticleController;
 }
-namespace Corvalis::Scripts::Data {
-class CardDataSO;
-}
-namespace Corvalis::Scripts::Managers {
-class CardManager;
-class GameplayManager;
-class PlayerStatsManager;
-class UnitStatsManager;
-}  // namespace Corvalis::Scripts::Managers
 
 namespace Corvalis::Scripts::UI::Upgrade {
 
