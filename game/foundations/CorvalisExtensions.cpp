@@ -166,9 +166,9 @@ std::string CorvalisExtensions::ToBigNumberString(double number) {
     return FormatCustomFixed(number / 1'000'000'000.0, kDoubleDigits, 1) + "B";
 }
 
-std::string CorvalisExtensions::AddSuffixString(double seconds) {
-    return FormatCustomFixed(seconds, kDoubleDigits, 1) + "s";
-}
+std::string CorvalisExtensions::AddSuffixString(double seconds) { return ToOneDecimalString(seconds) + "s"; }
+
+std::string CorvalisExtensions::ToOneDecimalString(double value) { return FormatCustomFixed(value, kDoubleDigits, 1); }
 
 // ---- canvas groups -------------------------------------------------------------------
 

@@ -63,6 +63,8 @@ public:
     [[nodiscard]] static std::string ToBigNumberString(double number);
     // 2.5 → "2.5s", 0 → "0.0s", 1.25 → "1.3s".
     [[nodiscard]] static std::string AddSuffixString(double seconds);
+    // One decimal, as the seconds above without the suffix: 1.25 → "1.3", 5 → "5.0".
+    [[nodiscard]] static std::string ToOneDecimalString(double value);
 
     // ---- canvas groups -----------------------------------------------------
     // Visible and taking touches: alpha 1, interactable, blocks raycasts.

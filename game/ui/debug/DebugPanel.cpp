@@ -1,6 +1,5 @@
 #include "game/ui/debug/DebugPanel.h"
 
-#include <cstdio>
 #include <string>
 
 #include "engine/core/Fields.h"
@@ -8,6 +7,7 @@
 #include "engine/navigation/NavSurface.h"
 #include "game/app/GlobalManager.h"
 #include "game/foundations/Constants.h"
+#include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
@@ -26,12 +26,6 @@ namespace {
 
 // Float steps of 0.1 drift a little; a press that lands within this of the floor still counts as reaching it.
 constexpr float kMergeTimeTolerance = 0.001f;
-
-std::string OneDecimal(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
-    return text;
-}
 
 void SetLabel(const Engine::Ref<DebugInteractableUI>& stepper, const std::string& text) {
     if (DebugInteractableUI* s = stepper.Get()) s->SetText(text);
@@ -61,7 +55,7 @@ void DebugPanel::OnStart() {
     }
     SetLabel(_maxWavesDebugInteractable, std::to_string(match->MaxWaves()));
     SetLabel(_waveCompleteIncrementDebugInteractable, std::to_string(match->MaxWavesIncrement()));
-    SetLabel(_cpuMergeDelayDebugInteractable, OneDecimal(match->MergeTime()));
+    SetLabel(_cpuMergeDelayDebugInteractable, Utils::CorvalisExtensions::ToOneDecimalString(match->MergeTime()));
 
     TakeSceneMapVariants();
     const int variants = static_cast<int>(_mapVariants.size());
@@ -167,7 +161,7 @@ void DebugPanel::IncreaseCpuMergeDelay() {
     Managers::GameplayManager* match = _gameplayManager.Get();
     if (!match) return;
     match->SetMergeTime(match->MergeTime() + kMergeTimeStep);
-    SetLabel(_cpuMergeDelayDebugInteractable, OneDecimal(match->MergeTime()));
+    SetLabel(_cpuMergeDelayDebugInteractable, Utils::CorvalisExtensions::ToOneDecimalString(match->MergeTime()));
 }
 
 void DebugPanel::DecreaseCpuMergeDelay() {
@@ -176,7 +170,7 @@ void DebugPanel::DecreaseCpuMergeDelay() {
     const float next = match->MergeTime() - kMergeTimeStep;
     if (next < kMinMergeTime - kMergeTimeTolerance) return;
     match->SetMergeTime(next);
-    SetLabel(_cpuMergeDelayDebugInteractable, OneDecimal(match->MergeTime()));
+    SetLabel(_cpuMergeDelayDebugInteractable, Utils::CorvalisExtensions::ToOneDecimalString(match->MergeTime()));
 }
 
 // ---- map variants ------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "game/ui/upgrade/UpgradePanel.h"
 
-#include <cstdio>
 #include <string>
 
 #include "engine/core/Fields.h"
@@ -44,12 +43,6 @@ void SetShown(const Engine::Ref<Engine::Button>& button, bool shown) {
 }
 void SetInteractable(const Engine::Ref<Engine::Button>& button, bool interactable) {
     if (Engine::Button* b = button.Get()) b->interactable = interactable;
-}
-// One decimal, a point for decimals, no thousands separators.
-std::string OneDecimal(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
 }
 const Data::PlaceableDataSO* FirstPlaceable(const Data::CardDataSO& card) {
     return card.PlaceablesData.empty() ? nullptr : card.PlaceablesData.front();
@@ -296,8 +289,8 @@ namespace {
 void ShowNowAndNext(double now, double next, const Engine::Ref<Engine::Slider>& slider,
                     const Engine::Ref<Engine::Text>& nowLabel, const Engine::Ref<Engine::Text>& nextLabel) {
     SetSlider(slider, now);
-    SetText(nowLabel, OneDecimal(now));
-    SetText(nextLabel, OneDecimal(next));
+    SetText(nowLabel, CorvalisExtensions::ToOneDecimalString(now));
+    SetText(nextLabel, CorvalisExtensions::ToOneDecimalString(next));
 }
 }  // namespace
 
