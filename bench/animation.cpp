@@ -63,7 +63,7 @@ struct Crowd {
         std::string error;
         auto controller = AnimatorController::FromJson(nlohmann::json::parse(kController), "bench", error);
         for (int i = 0; i < n; ++i) {
-            GameObject* o = h.world.CreateObject("Agent");
+            SceneObject* o = h.world.CreateObject("Agent");
             o->AddComponent<Agent>();
             auto* a = o->AddComponent<Animator>();
             a->SetController(controller);

@@ -89,9 +89,9 @@ public:
             if (!surface->BuildNavMesh()) std::abort();
         }
         MakeData(fullFighters);
-        Engine::GameObject* playersCastle = MakeCastle("PlayerCastle", -40);
-        Engine::GameObject* opponentsCastle = MakeCastle("OpponentCastle", 40);
-        Engine::GameObject* managers = world.CreateObject("Managers");
+        Engine::SceneObject* playersCastle = MakeCastle("PlayerCastle", -40);
+        Engine::SceneObject* opponentsCastle = MakeCastle("OpponentCastle", 40);
+        Engine::SceneObject* managers = world.CreateObject("Managers");
         managers->SetActive(false);
         managers->AddComponent<UI::UIManager>()->SetHealthBarPrefab(fullFighters && healthBars ? _healthBar.get() : nullptr);
         manager = managers->AddComponent<Managers::GameplayManager>();
@@ -131,7 +131,7 @@ public:
 
 private:
     void AddBare(Engine::Vector3 at, Faction side) {
-        Engine::GameObject* o = world.CreateObject("Bare");
+        Engine::SceneObject* o = world.CreateObject("Bare");
         o->transform().localPosition = at;
         auto* f = o->AddComponent<BareFighter>();
         f->faction = side;
@@ -142,8 +142,8 @@ private:
         manager->AddPlaceableToList(*f);
     }
 
-    Engine::GameObject* MakeCastle(const char* name, float z) {
-        Engine::GameObject* o = world.CreateObject(name);
+    Engine::SceneObject* MakeCastle(const char* name, float z) {
+        Engine::SceneObject* o = world.CreateObject(name);
         o->transform().localPosition = {0, 0, z};
         o->AddComponent<Placeables::Building>();
         return o;
@@ -155,23 +155,23 @@ private:
         _castleData.hitPoints = 1000;
         if (!full) return;
 
-        auto bar = std::make_unique<Engine::GameObject>("HealthBar");
+        auto bar = std::make_unique<Engine::SceneObject>("HealthBar");
         bar->AddComponent<Engine::RectTransform>();
         bar->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
         auto* healthBar = bar->AddComponent<UI::HealthBar>();
-        auto widget = std::make_unique<Engine::GameObject>("Widget");
+        auto widget = std::make_unique<Engine::SceneObject>("Widget");
         widget->AddComponent<Engine::RectTransform>();
         widget->AddComponent<Engine::Image>();  // the frame, as the game's bar has
-        auto fill = std::make_unique<Engine::GameObject>("Fill");
+        auto fill = std::make_unique<Engine::SceneObject>("Fill");
         auto* fillRect = fill->AddComponent<Engine::RectTransform>();
         fill->AddComponent<Engine::Image>();
-        Engine::GameObject* w = bar->AddChild(std::move(widget));
+        Engine::SceneObject* w = bar->AddChild(std::move(widget));
         w->AddChild(std::move(fill));
         healthBar->wholeWidget = w;
         healthBar->bar = fillRect;
         _healthBar = std::make_unique<Engine::Template>("bench/health_bar.json", std::move(bar));
 
-        auto fighter = std::make_unique<Engine::GameObject>("Fighter");
+        auto fighter = std::make_unique<Engine::SceneObject>("Fighter");
         fighter->AddComponent<Engine::CapsuleCollider>();
         fighter->AddComponent<Engine::NavAgent>();
         fighter->AddComponent<Engine::Animator>()->controller = "animation/warrior.json";

@@ -21,16 +21,16 @@ namespace {
 
 struct BenchPart : Behaviour<BenchPart> {
     float weight = 1;  // arbitrary units
-    Ref<GameObject> owner;
+    Ref<SceneObject> owner;
 };
 
 struct BenchUnit : Behaviour<BenchUnit> {
     float hitPoints = 100;    // hit points, > 0
     float attackRange = 1.5f;  // world units, > 0
     int level = 1;
-    Ref<GameObject> body;
+    Ref<SceneObject> body;
     Ref<BenchPart> weapon;
-    std::vector<Ref<GameObject>> parts;
+    std::vector<Ref<SceneObject>> parts;
     int created = 0;
     void OnCreate() override { ++created; }
 };
@@ -94,7 +94,7 @@ void BM_BuildScene200Objects(benchmark::State& state) {
             break;
         }
         objects = 0;
-        std::function<void(const GameObject&)> count = [&](const GameObject& g) {
+        std::function<void(const SceneObject&)> count = [&](const SceneObject& g) {
             ++objects;
             for (auto& c : g.children()) count(*c);
         };
@@ -160,7 +160,7 @@ void BM_InstantiateTemplate(benchmark::State& state) {
     long made = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        GameObject* holder = world.CreateObject("Holder");
+        SceneObject* holder = world.CreateObject("Holder");
         state.ResumeTiming();
         for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(world.Instantiate(*unit, &holder->transform()));
         made += n;

@@ -47,7 +47,7 @@ BENCHMARK(BM_RaiseEvent)->Arg(1)->Arg(8)->Arg(64);
 void BM_GetComponentNoAlloc(benchmark::State& state) {
     Engine::World world;
     world.CreateScene("Bench");
-    Engine::GameObject* unit = world.CreateObject("Unit");
+    Engine::SceneObject* unit = world.CreateObject("Unit");
     for (int i = 0; i < 5; ++i) unit->AddComponent<Filler>();
     unit->AddComponent<Counter>();
     benchmark::DoNotOptimize(CorvalisExtensions::GetComponentNoAlloc<Counter>(unit));

@@ -23,7 +23,7 @@ struct BenchWorld {
 
 struct Field {
     BenchWorld h;
-    std::vector<GameObject*> units;
+    std::vector<SceneObject*> units;
     std::vector<Vector3> centers;
     std::vector<Ray> cameraRays;
     std::vector<Ray> flatRays;
@@ -35,7 +35,7 @@ struct Field {
         std::mt19937 rng(42);
         std::uniform_real_distribution<float> x(-15, 15), z(-25, 25), u(0, 1);
         auto box = [&](const Vector3& p, const Vector3& s, const char* layer, bool trigger) {
-            GameObject* o = h.world.CreateObject("Box");
+            SceneObject* o = h.world.CreateObject("Box");
             o->layer = Layers::NameToLayer(layer);
             o->transform().localPosition = p;
             auto* b = o->AddComponent<BoxCollider>();
@@ -46,7 +46,7 @@ struct Field {
         box({0, 0.05f, -15}, {30, 0.1f, 14}, "PlacementArea", true);
         box({0, 0.05f, 15}, {30, 0.1f, 14}, "ForbiddenArea", true);
         for (int i = 0; i < 400; ++i) {
-            GameObject* o = h.world.CreateObject("Unit");
+            SceneObject* o = h.world.CreateObject("Unit");
             o->layer = Layers::NameToLayer("Placeable");
             o->transform().localPosition = {x(rng), 0, z(rng)};
             auto* c = o->AddComponent<CapsuleCollider>();
@@ -58,11 +58,11 @@ struct Field {
         }
         for (int i = 0; i < 57; ++i) box({x(rng), 1, z(rng)}, {1 + 3 * u(rng), 2, 1 + 3 * u(rng)}, "Default", false);
         for (int i = 0; i < 40; ++i) {
-            GameObject* o = h.world.CreateObject("Sphere");
+            SceneObject* o = h.world.CreateObject("Sphere");
             o->transform().localPosition = {x(rng), 0.5f, z(rng)};
             o->AddComponent<SphereCollider>()->radius = 0.5f + u(rng);
         }
-        GameObject* camObj = h.world.CreateObject("Camera");
+        SceneObject* camObj = h.world.CreateObject("Camera");
         camObj->tag = "MainCamera";
         camObj->transform().localPosition = {0, 30, -40};
         camObj->transform().localRotation = EulerDegrees({45, 0, 0});
@@ -177,7 +177,7 @@ void BM_FrameUnitsWalkThenQueries(benchmark::State& state) {
     size_t i = 0;
     float step = 0.02f;
     for (auto _ : state) {
-        for (GameObject* u : f.units) u->transform().localPosition.x += step;
+        for (SceneObject* u : f.units) u->transform().localPosition.x += step;
         step = -step;
         benchmark::DoNotOptimize(Physics::Raycast(f.cameraRays[i & 1023], hit, Physics::kInfinity, f.tapMask));
         benchmark::DoNotOptimize(Physics::Raycast(f.cameraRays[(i + 1) & 1023], hit, Physics::kInfinity, f.tapMask));

@@ -67,7 +67,7 @@ struct Battle {
             const Vector3 at{-8.5f + 17.0f * static_cast<float>(k % 16) / 15.0f, 0,
                              (player ? -9.0f : 9.0f) + (player ? -1.0f : 1.0f) * static_cast<float>(k / 16 % 6)};
             NavAgent* a = Testing::MakeUnit(*world, "Unit" + std::to_string(i), at, 3.0f);
-            GameObject* o = a->gameObject();
+            SceneObject* o = a->gameObject();
             o->tag = player ? "Player" : "Opponent";
             o->AddComponent<MeshRenderer>()->mesh = Testing::UnitKind(k);
             o->AddComponent<Animator>()->SetController(WalkController());

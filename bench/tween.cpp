@@ -23,7 +23,7 @@ void MakeTweens(World& world, int count, std::vector<float>& floats) {
     world.CreateScene("Bench");
     floats.assign(size_t(count), 0.0f);
     for (int i = 0; i < count; ++i) {
-        GameObject* o = world.CreateObject("Tweened");
+        SceneObject* o = world.CreateObject("Tweened");
         Transform& t = o->transform();
         switch (i % 5) {
             case 0: Tweens::LocalMove(t, {1, 2, 3}, 1.0f + 0.01f * float(i % 7)).SetLoops(-1, LoopType::Yoyo); break;

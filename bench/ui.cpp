@@ -32,8 +32,8 @@ struct Screenful {
     int graphics = 0;
     int frame = 0;
 
-    RectTransform& Rect(GameObject& parent, const char* name, Vector2 amin, Vector2 amax, Vector2 size, Vector2 pos) {
-        GameObject* o = world.CreateObject(name, &parent.transform());
+    RectTransform& Rect(SceneObject& parent, const char* name, Vector2 amin, Vector2 amax, Vector2 size, Vector2 pos) {
+        SceneObject* o = world.CreateObject(name, &parent.transform());
         auto* rt = o->AddComponent<RectTransform>();
         rt->anchorMin = amin;
         rt->anchorMax = amax;
@@ -41,14 +41,14 @@ struct Screenful {
         rt->anchorOffset = pos;
         return *rt;
     }
-    Image& Img(GameObject& parent, const char* name, Vector2 amin, Vector2 amax, Vector2 size, Vector2 pos,
+    Image& Img(SceneObject& parent, const char* name, Vector2 amin, Vector2 amax, Vector2 size, Vector2 pos,
                const char* sprite = "") {
         Image& i = *Rect(parent, name, amin, amax, size, pos).gameObject()->AddComponent<Image>();
         i.sprite = sprite;
         ++graphics;
         return i;
     }
-    Text& Label(GameObject& parent, const char* name, const std::string& text, Vector2 size, Vector2 pos, int fontSize = 36) {
+    Text& Label(SceneObject& parent, const char* name, const std::string& text, Vector2 size, Vector2 pos, int fontSize = 36) {
         Text& t = *Rect(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, pos).gameObject()->AddComponent<Text>();
         t.text = text;
         t.fontSize = fontSize;
@@ -62,10 +62,10 @@ struct Screenful {
     Screenful() {
         Screen::SetResolution(720, 1280);
         world.CreateScene("Battle");
-        GameObject* canvasObject = world.CreateObject("BattleCanvas");
+        SceneObject* canvasObject = world.CreateObject("BattleCanvas");
         canvasObject->AddComponent<RectTransform>();
         canvasObject->AddComponent<Canvas>();
-        GameObject& root = *canvasObject;
+        SceneObject& root = *canvasObject;
 
         // Currency bar: 2 icons, 2 labels, background.
         Image& bar = Img(root, "CurrencyPanel", {0, 1}, {1, 1}, {0, 120}, {0, -60}, "RoundedRectSmall");

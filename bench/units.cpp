@@ -57,7 +57,7 @@ public:
         Engine::ContentDatabase::Install(world);
         MakeData();
 
-        Engine::GameObject* field = world.CreateObject("Field");
+        Engine::SceneObject* field = world.CreateObject("Field");
         field->SetActive(false);
         field->layer = Engine::Layers::NameToLayer("PlayingField");
         auto* ground = field->AddComponent<Engine::BoxCollider>();
@@ -68,13 +68,13 @@ public:
         nav->maxAgents = 1024;
         field->SetActive(true);
 
-        Engine::GameObject* stats = world.CreateObject("UnitStats");
+        Engine::SceneObject* stats = world.CreateObject("UnitStats");
         stats->SetActive(false);
         auto* unitStats = stats->AddComponent<Managers::UnitStatsManager>();
         Managers::UnitStatsManagerAuthoring::Author(*unitStats, &_multiplicators, &_economy);
         stats->SetActive(true);
 
-        Engine::GameObject* managers = world.CreateObject("Managers");
+        Engine::SceneObject* managers = world.CreateObject("Managers");
         managers->SetActive(false);
         managers->AddComponent<UI::UIManager>();
         manager = managers->AddComponent<Managers::GameplayManager>();
@@ -106,8 +106,8 @@ public:
     Managers::GameplayManager* manager = nullptr;
 
 private:
-    Engine::GameObject* MakeCastle(const char* name, float z) {
-        Engine::GameObject* o = world.CreateObject(name);
+    Engine::SceneObject* MakeCastle(const char* name, float z) {
+        Engine::SceneObject* o = world.CreateObject(name);
         o->transform().localPosition = {0, 0, z};
         o->AddComponent<Placeables::Building>();
         return o;
@@ -118,7 +118,7 @@ private:
         _castleData.targetType = Placeable::PlaceableTarget::None;
         _castleData.hitPoints = 1000;
 
-        auto fighter = std::make_unique<Engine::GameObject>("Warrior");
+        auto fighter = std::make_unique<Engine::SceneObject>("Warrior");
         fighter->layer = Engine::Layers::NameToLayer("Placeable");
         fighter->AddComponent<Engine::CapsuleCollider>();
         auto* agent = fighter->AddComponent<Engine::NavAgent>();

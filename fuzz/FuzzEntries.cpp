@@ -141,7 +141,7 @@ void AnimatorControllerFile(const uint8_t* data, size_t size) {
     Engine::World world;
     Engine::InstallSystems(world);
     world.CreateScene("Fuzz");
-    Engine::GameObject* unit = world.CreateObject("Unit");
+    Engine::SceneObject* unit = world.CreateObject("Unit");
     auto* animator = unit->AddComponent<Engine::Animator>();
     animator->SetController(controller);
     // Parameters take values from the input's bytes, so the fuzzer steers the transitions.

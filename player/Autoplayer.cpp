@@ -32,7 +32,7 @@ constexpr int kDragFrames = 8;
 }  // namespace
 
 Autoplayer& Autoplayer::Install(Engine::World& world, uint32_t seed) {
-    Engine::GameObject* o = world.CreateObject("Autoplayer");
+    Engine::SceneObject* o = world.CreateObject("Autoplayer");
     world.KeepAcrossScenes(o);
     auto* player = o->AddComponent<Autoplayer>();
     player->_random.seed(seed);

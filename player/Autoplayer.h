@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <random>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 #include "player/TutorialFollower.h"
 #include "player/UpgradeVisit.h"

@@ -28,7 +28,7 @@ void AnimationEvents::Add(std::string function, std::type_index type, std::funct
 
 bool AnimationEvents::IsRegistered(std::string_view function) { return Table().find(function) != Table().end(); }
 
-int AnimationEvents::Invoke(GameObject& object, std::string_view function) {
+int AnimationEvents::Invoke(SceneObject& object, std::string_view function) {
     auto it = Table().find(function);
     const std::vector<Handler>* handlers = it == Table().end() ? nullptr : &it->second;
     int called = 0;

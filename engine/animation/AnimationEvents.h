@@ -22,7 +22,7 @@
 #include <string_view>
 #include <typeindex>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace Engine {
 
@@ -49,7 +49,7 @@ public:
 
     // Calls `function` on every component of `object` that has it, in component
     // order; returns how many were called (0: no component has it).
-    static int Invoke(GameObject& object, std::string_view function);
+    static int Invoke(SceneObject& object, std::string_view function);
     // Whether some registered type answers `function` (any object).
     [[nodiscard]] static bool IsRegistered(std::string_view function);
 

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "engine/animation/AnimatorController.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace Engine {
 

@@ -72,9 +72,9 @@ class ContentDatabase::Resolver final : public FieldContext {
 public:
     enum class Mode { Scene, Template, Asset };
     Resolver(ContentDatabase& db, Mode mode, Scene* scene) : _db(db), _mode(mode), _scene(scene) {}
-    void SetTemplateRoot(GameObject* root) { _templateRoot = root; }
+    void SetTemplateRoot(SceneObject* root) { _templateRoot = root; }
 
-    GameObject* ResolveObject(const std::string& path, std::string& error) override {
+    SceneObject* ResolveObject(const std::string& path, std::string& error) override {
         if (_mode == Mode::Asset) {
             error = "a data asset cannot refer to scene objects (" + Quote(path) + ")";
             return nullptr;
@@ -86,8 +86,8 @@ public:
                 return nullptr;
             }
         const char* where = _mode == Mode::Scene ? "in the scene" : "in the template";
-        const GameObject* at = nullptr;  // the top level
-        GameObject* found = nullptr;
+        const SceneObject* at = nullptr;  // the top level
+        SceneObject* found = nullptr;
         std::string walked;
         for (const auto& part : parts) {
             const auto& named = ChildrenOf(at);
@@ -131,17 +131,17 @@ public:
 
 private:
     struct Named {
-        GameObject* first = nullptr;
+        SceneObject* first = nullptr;
         int count = 0;
     };
     // Children by name of `parent` (nullptr: the scene's roots, or the
     // template's root), indexed on first use: references are resolved once
     // every object exists, and a lookup must not scan a parent's children.
-    const std::unordered_map<std::string, Named>& ChildrenOf(const GameObject* parent) {
+    const std::unordered_map<std::string, Named>& ChildrenOf(const SceneObject* parent) {
         const auto emplaced = _children.try_emplace(parent);
         auto& named = emplaced.first->second;
         if (emplaced.second) {
-            auto add = [&named](GameObject* o) {
+            auto add = [&named](SceneObject* o) {
                 Named& n = named[o->name];
                 if (!n.first) n.first = o;
                 ++n.count;
@@ -160,8 +160,8 @@ private:
     ContentDatabase& _db;
     Mode _mode;
     Scene* _scene;
-    GameObject* _templateRoot = nullptr;
-    std::map<const GameObject*, std::unordered_map<std::string, Named>> _children;
+    SceneObject* _templateRoot = nullptr;
+    std::map<const SceneObject*, std::unordered_map<std::string, Named>> _children;
 };
 
 // ---- building one file ------------------------------------------------------------------
@@ -173,7 +173,7 @@ struct ContentDatabase::Build {
         Object* target;
         const TypeInfo* type;
         const json* fields;
-        GameObject* owner;     // nullptr for a data asset
+        SceneObject* owner;     // nullptr for a data asset
         std::string typeName;  // as the message names it
     };
 
@@ -182,12 +182,12 @@ struct ContentDatabase::Build {
     Scene* scene;      // scene being built, or nullptr
     Resolver resolver;
     std::vector<Fill> fills;
-    std::unordered_set<const GameObject*> implicitParents;
+    std::unordered_set<const SceneObject*> implicitParents;
     // Children by name (the first of each name) of the parents looked up so
     // far, nullptr for the scene's roots: placing an object must not scan its
     // siblings, or a flat scene costs the square of its size.
-    std::map<std::pair<const GameObject*, std::string>, GameObject*, std::less<>> childIndex;
-    std::unordered_set<const GameObject*> indexedParents;
+    std::map<std::pair<const SceneObject*, std::string>, SceneObject*, std::less<>> childIndex;
+    std::unordered_set<const SceneObject*> indexedParents;
     size_t objectCount = 0;  // made so far, with every object of each template instance
     size_t maxObjects;
     std::string error;
@@ -201,7 +201,7 @@ struct ContentDatabase::Build {
         return false;
     }
 
-    GameObject* FindChild(GameObject* parent, const std::string& name) {
+    SceneObject* FindChild(SceneObject* parent, const std::string& name) {
         if (indexedParents.insert(parent).second) {
             if (parent) {
                 for (const auto& c : parent->children()) childIndex.emplace(std::make_pair(parent, c->name), c.get());
@@ -209,11 +209,11 @@ struct ContentDatabase::Build {
                 for (const auto& r : scene->roots()) childIndex.emplace(std::make_pair(nullptr, r->name), r.get());
             }
         }
-        auto it = childIndex.find(std::make_pair(static_cast<const GameObject*>(parent), name));
+        auto it = childIndex.find(std::make_pair(static_cast<const SceneObject*>(parent), name));
         return it == childIndex.end() ? nullptr : it->second;
     }
 
-    void Attach(std::unique_ptr<GameObject> obj, GameObject* parent) {
+    void Attach(std::unique_ptr<SceneObject> obj, SceneObject* parent) {
         if (indexedParents.count(parent)) childIndex.emplace(std::make_pair(parent, obj->name), obj.get());
         if (parent) parent->AddChild(std::move(obj));
         else scene->AddRoot(std::move(obj));
@@ -228,7 +228,7 @@ struct ContentDatabase::Build {
                     " objects (template instances count every object they make); split it or use fewer instances");
     }
 
-    static size_t TreeSize(const GameObject& o) {
+    static size_t TreeSize(const SceneObject& o) {
         size_t n = 1;
         for (const auto& c : o.children()) n += TreeSize(*c);
         return n;
@@ -236,20 +236,20 @@ struct ContentDatabase::Build {
 
     // Pass 1 for one object: depth of objects (and of template files loading
     // each other) is bounded, so no content can exhaust the stack.
-    GameObject* Place(const json& j, GameObject* parent, std::unique_ptr<GameObject>* ownedRoot, const std::string& where) {
+    SceneObject* Place(const json& j, SceneObject* parent, std::unique_ptr<SceneObject>* ownedRoot, const std::string& where) {
         if (db._placeDepth >= kMaxObjectDepth)
             return Fail(where + ": objects are nested deeper than " + std::to_string(kMaxObjectDepth) +
                         " levels (children, and templates placed inside templates)"),
                    nullptr;
         ++db._placeDepth;
-        GameObject* placed = PlaceObject(j, parent, ownedRoot, where);
+        SceneObject* placed = PlaceObject(j, parent, ownedRoot, where);
         --db._placeDepth;
         return placed;
     }
 
     // Pass 1 for one object (and its children). `parent` nullptr: a scene root,
     // or, when `ownedRoot` is given, the root of a template file.
-    GameObject* PlaceObject(const json& j, GameObject* parent, std::unique_ptr<GameObject>* ownedRoot, const std::string& where) {
+    SceneObject* PlaceObject(const json& j, SceneObject* parent, std::unique_ptr<SceneObject>* ownedRoot, const std::string& where) {
         if (!j.is_object()) return Fail(where + ": expected an object, got " + DescribeJson(j)), nullptr;
         const bool isInstance = j.contains("template");
 
@@ -284,26 +284,26 @@ struct ContentDatabase::Build {
             return Fail(where + ": a template's root object cannot have a path for a name (" + Quote(name) + ")"), nullptr;
 
         // Parents named by the path are found or made empty.
-        GameObject* at = parent;
+        SceneObject* at = parent;
         for (size_t i = 0; i + 1 < parts.size(); ++i) {
-            GameObject* next = FindChild(at, parts[i]);
+            SceneObject* next = FindChild(at, parts[i]);
             if (!next) {
                 if (!CountObjects(1, where)) return nullptr;
-                auto made = std::make_unique<GameObject>(parts[i]);
+                auto made = std::make_unique<SceneObject>(parts[i]);
                 next = made.get();
                 Attach(std::move(made), at);
                 implicitParents.insert(next);
             }
             at = next;
         }
-        if (GameObject* existing = FindChild(at, parts.back()); existing && implicitParents.count(existing))
+        if (SceneObject* existing = FindChild(at, parts.back()); existing && implicitParents.count(existing))
             return Fail("object " + Quote(existing->Path()) + ": defined after objects placed under it; define it before them"),
                    nullptr;
         if (!CountObjects(tpl ? TreeSize(tpl->root()) : 1, where)) return nullptr;
 
-        std::unique_ptr<GameObject> owned =
-            tpl ? World::CloneDetached(tpl->root(), parts.back()) : std::make_unique<GameObject>(parts.back());
-        GameObject* obj = owned.get();
+        std::unique_ptr<SceneObject> owned =
+            tpl ? World::CloneDetached(tpl->root(), parts.back()) : std::make_unique<SceneObject>(parts.back());
+        SceneObject* obj = owned.get();
         if (ownedRoot) *ownedRoot = std::move(owned);
         else Attach(std::move(owned), at);
         const std::string ctx = "object " + Quote(obj->Path());
@@ -337,7 +337,7 @@ struct ContentDatabase::Build {
         return obj;
     }
 
-    bool ReadObjectKeys(const json& j, GameObject& obj, const std::string& ctx) {
+    bool ReadObjectKeys(const json& j, SceneObject& obj, const std::string& ctx) {
         std::string err;
         if (j.contains("tag")) {
             if (!j["tag"].is_string()) return Fail(ctx + ": \"tag\": expected a text, got " + DescribeJson(j["tag"]));
@@ -379,7 +379,7 @@ struct ContentDatabase::Build {
         return true;
     }
 
-    bool MakeComponent(const json& c, GameObject& obj, const std::string& ctx, size_t index) {
+    bool MakeComponent(const json& c, SceneObject& obj, const std::string& ctx, size_t index) {
         const std::string where = ctx + ": components[" + std::to_string(index) + "]";
         if (!c.is_object()) return Fail(where + ": expected an object, got " + DescribeJson(c));
         if (!c.contains("type") || !c["type"].is_string()) return Fail(where + ": the component has no \"type\"");
@@ -410,7 +410,7 @@ struct ContentDatabase::Build {
     }
 
     // "fields": {"Building": {...}} on a template instance.
-    bool QueueOverrides(const json& overrides, GameObject& obj, const std::string& ctx) {
+    bool QueueOverrides(const json& overrides, SceneObject& obj, const std::string& ctx) {
         if (!overrides.is_object())
             return Fail(ctx + ": \"fields\": expected {\"ComponentType\": {fields}}, got " + DescribeJson(overrides));
         for (auto it = overrides.begin(); it != overrides.end(); ++it) {
@@ -668,7 +668,7 @@ Template* ContentDatabase::LoadTemplateInternal(const std::string& path, std::st
     } done{_templatesBuilding, path};
 
     Build b(*this, DisplayName(path), Resolver::Mode::Template, nullptr);
-    std::unique_ptr<GameObject> root;
+    std::unique_ptr<SceneObject> root;
     if (!b.Place(doc, nullptr, &root, "the template")) {
         error = b.error;
         return nullptr;

@@ -42,7 +42,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -64,7 +64,7 @@ class FieldContext {
 public:
     virtual ~FieldContext() = default;
     // {"object": "Path/In/Scene"} → the object, or nullptr with `error` set.
-    virtual GameObject* ResolveObject(const std::string& path, std::string& error) = 0;
+    virtual SceneObject* ResolveObject(const std::string& path, std::string& error) = 0;
     virtual DataAsset* ResolveAsset(const std::string& path, std::string& error) = 0;
     virtual Template* ResolveTemplate(const std::string& path, std::string& error) = 0;
 };
@@ -255,7 +255,7 @@ struct FieldCodec<Quaternion> {
 
 std::string ReferencePath(const nlohmann::json& j, const char* key, std::string& error);
 
-// Ref<GameObject> or Ref<SomeComponent>: {"object": "Path"} (optionally "component": "Type").
+// Ref<SceneObject> or Ref<SomeComponent>: {"object": "Path"} (optionally "component": "Type").
 template <class T>
 struct FieldCodec<Ref<T>> {
     static std::string Read(Ref<T>& v, const nlohmann::json& j, FieldContext& ctx) {
@@ -266,12 +266,12 @@ struct FieldCodec<Ref<T>> {
         std::string err;
         std::string path = ReferencePath(j, "object", err);
         if (!err.empty()) return err;
-        GameObject* o = ctx.ResolveObject(path, err);
+        SceneObject* o = ctx.ResolveObject(path, err);
         if (!o) return err;
-        if constexpr (std::is_same_v<T, GameObject>) {
-            v = Ref<GameObject>(o);
+        if constexpr (std::is_same_v<T, SceneObject>) {
+            v = Ref<SceneObject>(o);
         } else if constexpr (std::is_same_v<T, Transform>) {
-            static_assert(!std::is_same_v<T, Transform>, "refer to the GameObject, transforms are not Objects");
+            static_assert(!std::is_same_v<T, Transform>, "refer to the SceneObject, transforms are not Objects");
         } else {
             T* c = o->GetComponent<T>();
             if (!c) return "object \"" + path + "\" has no component of the referenced type";

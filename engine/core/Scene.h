@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace Engine {
 
@@ -17,25 +17,25 @@ public:
 
     [[nodiscard]] const std::string& name() const noexcept { return _name; }
     [[nodiscard]] bool isLoaded() const noexcept { return _loaded; }
-    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& roots() const noexcept { return _roots; }
+    [[nodiscard]] const std::vector<std::unique_ptr<SceneObject>>& roots() const noexcept { return _roots; }
     // Unique for the run; a scene loaded twice gets two handles.
     [[nodiscard]] uint64_t handle() const noexcept { return _handle; }
 
     // Adds a not-yet-live root while the scene is being built.
-    GameObject* AddRoot(std::unique_ptr<GameObject> root);
-    [[nodiscard]] GameObject* FindRoot(std::string_view name) const;
+    SceneObject* AddRoot(std::unique_ptr<SceneObject> root);
+    [[nodiscard]] SceneObject* FindRoot(std::string_view name) const;
     // Object by "Root/Child" path.
-    [[nodiscard]] GameObject* Find(std::string_view path) const;
+    [[nodiscard]] SceneObject* Find(std::string_view path) const;
 
 private:
     friend class World;
-    friend class GameObject;
+    friend class SceneObject;
     friend class Transform;
 
     std::string _name;
     bool _loaded = false;
     uint64_t _handle = 0;
-    std::vector<std::unique_ptr<GameObject>> _roots;
+    std::vector<std::unique_ptr<SceneObject>> _roots;
 };
 
 }  // namespace Engine

@@ -176,12 +176,12 @@ std::vector<World::StepRunners> World::FrameOrder() const {
 
 // ---- objects ---------------------------------------------------------------------
 
-GameObject* World::Place(std::unique_ptr<GameObject> object, Transform* parent) {
-    GameObject* raw = object.get();
+SceneObject* World::Place(std::unique_ptr<SceneObject> object, Transform* parent) {
+    SceneObject* raw = object.get();
     if (parent) {
-        GameObject* p = parent->gameObject();
+        SceneObject* p = parent->gameObject();
         raw->_parent = p;
-        ++GameObject::_parentChanges;
+        ++SceneObject::_parentChanges;
         p->_children.push_back(std::move(object));
         raw->SetSceneRecursive(p->_scene);
     } else {
@@ -192,14 +192,14 @@ GameObject* World::Place(std::unique_ptr<GameObject> object, Transform* parent) 
     return raw;
 }
 
-GameObject* World::CreateObject(std::string name, Transform* parent) {
-    GameObject* raw = Place(std::make_unique<GameObject>(std::move(name)), parent);
+SceneObject* World::CreateObject(std::string name, Transform* parent) {
+    SceneObject* raw = Place(std::make_unique<SceneObject>(std::move(name)), parent);
     if (raw->activeInHierarchy()) raw->Activate();
     return raw;
 }
 
-static std::unique_ptr<GameObject> CloneTree(const GameObject& src, std::unordered_map<const Object*, Object*>& map) {
-    auto clone = std::make_unique<GameObject>(src.name);
+static std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, std::unordered_map<const Object*, Object*>& map) {
+    auto clone = std::make_unique<SceneObject>(src.name);
     map[&src] = clone.get();
     clone->tag = src.tag;
     clone->layer = src.layer;
@@ -224,16 +224,16 @@ static std::unique_ptr<GameObject> CloneTree(const GameObject& src, std::unorder
     return clone;
 }
 
-std::unique_ptr<GameObject> World::CloneDetached(const GameObject& source, std::string rootName) {
+std::unique_ptr<SceneObject> World::CloneDetached(const SceneObject& source, std::string rootName) {
     std::unordered_map<const Object*, Object*> map;
-    std::unique_ptr<GameObject> clone = CloneTree(source, map);
+    std::unique_ptr<SceneObject> clone = CloneTree(source, map);
     clone->name = std::move(rootName);
     // References that point inside the source tree point at the clone's own objects.
     const RemapFn remap = [&](Object* o) -> Object* {
         auto it = map.find(o);
         return it == map.end() ? o : it->second;
     };
-    std::function<void(GameObject*)> remapAll = [&](GameObject* o) {
+    std::function<void(SceneObject*)> remapAll = [&](SceneObject* o) {
         for (auto& c : o->_components)
             if (const Detail::FieldList* fields = c->ClonedFields()) Detail::RemapFields(*fields, *c, remap);
         for (auto& ch : o->_children) remapAll(ch.get());
@@ -242,9 +242,9 @@ std::unique_ptr<GameObject> World::CloneDetached(const GameObject& source, std::
     return clone;
 }
 
-GameObject* World::CloneInto(const GameObject& source, Transform* parent, const Vector3* position,
+SceneObject* World::CloneInto(const SceneObject& source, Transform* parent, const Vector3* position,
                              const Quaternion* rotation) {
-    GameObject* raw = Place(CloneDetached(source, source.name + "(Clone)"), parent);
+    SceneObject* raw = Place(CloneDetached(source, source.name + "(Clone)"), parent);
     // The pose is set before activation so creation steps see where the object stands.
     if (position) raw->transform().SetPosition(*position);
     if (rotation) raw->transform().SetRotation(*rotation);
@@ -252,29 +252,29 @@ GameObject* World::CloneInto(const GameObject& source, Transform* parent, const 
     return raw;
 }
 
-GameObject* World::Instantiate(const GameObject& source, Transform* parent) {
+SceneObject* World::Instantiate(const SceneObject& source, Transform* parent) {
     return CloneInto(source, parent, nullptr, nullptr);
 }
-GameObject* World::Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
+SceneObject* World::Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
                                Transform* parent) {
     return CloneInto(source, parent, &position, &rotation);
 }
-GameObject* World::Instantiate(const Template& source, Transform* parent) {
+SceneObject* World::Instantiate(const Template& source, Transform* parent) {
     return CloneInto(source.root(), parent, nullptr, nullptr);
 }
-GameObject* World::Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+SceneObject* World::Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
                                Transform* parent) {
     return CloneInto(source.root(), parent, &position, &rotation);
 }
 
-void World::Destroy(GameObject* object, float delay) {
+void World::Destroy(SceneObject* object, float delay) {
     if (!object || !object->IsAlive()) return;
     if (delay > 0) {
-        _delayed.push_back({Ref<GameObject>(object), {}, Time::time() + delay});
+        _delayed.push_back({Ref<SceneObject>(object), {}, Time::time() + delay});
         return;
     }
     if (object->_destroying) return;
-    std::function<void(GameObject*)> mark = [&](GameObject* g) {
+    std::function<void(SceneObject*)> mark = [&](SceneObject* g) {
         g->_destroying = true;
         for (auto& c : g->_children) mark(c.get());
     };
@@ -291,7 +291,7 @@ void World::Destroy(Component* component, float delay) {
     _componentDestroyQueue.emplace_back(component);
 }
 
-void World::DestroyImmediate(GameObject* object) {
+void World::DestroyImmediate(SceneObject* object) {
     if (object && object->IsAlive()) DestroyNow(object);
 }
 
@@ -299,7 +299,7 @@ void World::RunDestruction() {
     const double now = Time::time();
     for (size_t i = 0; i < _delayed.size();) {
         if (_delayed[i].at <= now + 1e-9) {
-            if (GameObject* o = _delayed[i].object.Get()) Destroy(o);
+            if (SceneObject* o = _delayed[i].object.Get()) Destroy(o);
             if (Component* c = _delayed[i].component.Get()) Destroy(c);
             _delayed.erase(_delayed.begin() + static_cast<long>(i));
         } else {
@@ -311,10 +311,10 @@ void World::RunDestruction() {
         comps.swap(_componentDestroyQueue);
         for (auto& r : comps)
             if (Component* c = r.Get()) DestroyComponentNow(c);
-        std::vector<Ref<GameObject>> objs;
+        std::vector<Ref<SceneObject>> objs;
         objs.swap(_destroyQueue);
         for (auto& r : objs)
-            if (GameObject* o = r.Get()) DestroyNow(o);
+            if (SceneObject* o = r.Get()) DestroyNow(o);
     }
 }
 
@@ -336,44 +336,44 @@ void World::DestroyComponentNow(Component* c) {
     c->_owner->RemoveComponent(c);
 }
 
-void World::DestroyNow(GameObject* object) {
+void World::DestroyNow(SceneObject* object) {
     if (!object->IsAlive()) return;
     object->_destroying = true;
     if (object->activeInHierarchy()) object->Deactivate();
     // OnDestroy parent first, then children; the tree is still intact here.
-    std::vector<GameObject*> tree;
-    std::function<void(GameObject*)> collect = [&](GameObject* g) {
+    std::vector<SceneObject*> tree;
+    std::function<void(SceneObject*)> collect = [&](SceneObject* g) {
         tree.push_back(g);
         for (auto& ch : g->_children) collect(ch.get());
     };
     collect(object);
-    for (GameObject* g : tree) {
+    for (SceneObject* g : tree) {
         g->_destroying = true;
         for (size_t i = 0; i < g->_components.size(); ++i) {
             Component* c = g->_components[i].get();
             if (!c->_destroyed) EndComponent(c);
         }
     }
-    for (GameObject* g : tree) {
+    for (SceneObject* g : tree) {
         for (auto& s : _systems) s->OnObjectDestroyed(*g);
         for (auto& c : g->_components) c->MarkDestroyed();
         g->MarkDestroyed();
     }
     // Release ownership.
-    std::vector<std::unique_ptr<GameObject>>* list = nullptr;
+    std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
     if (object->_parent) list = &object->_parent->_children;
     else if (object->_scene) list = &object->_scene->_roots;
     if (list) {
         auto it = std::find_if(list->begin(), list->end(), [&](auto& p) { return p.get() == object; });
         if (it != list->end()) {
-            std::unique_ptr<GameObject> dying = std::move(*it);
+            std::unique_ptr<SceneObject> dying = std::move(*it);
             list->erase(it);
             dying.reset();
         }
     }
 }
 
-void World::KeepAcrossScenes(GameObject* object) {
+void World::KeepAcrossScenes(SceneObject* object) {
     if (!object || !object->IsAlive()) return;
     if (object->_parent) object->transform().SetParent(nullptr, true);
     if (object->_scene == _persistent.get()) return;
@@ -381,13 +381,13 @@ void World::KeepAcrossScenes(GameObject* object) {
     if (!from) return;
     auto it = std::find_if(from->_roots.begin(), from->_roots.end(), [&](auto& p) { return p.get() == object; });
     if (it == from->_roots.end()) return;
-    std::unique_ptr<GameObject> owned = std::move(*it);
+    std::unique_ptr<SceneObject> owned = std::move(*it);
     from->_roots.erase(it);
     _persistent->_roots.push_back(std::move(owned));
     object->SetSceneRecursive(_persistent.get());
 }
 
-void World::ForEachRoot(const std::function<bool(GameObject&)>& visit) const {
+void World::ForEachRoot(const std::function<bool(SceneObject&)>& visit) const {
     for (const auto& s : _scenes)
         for (size_t i = 0; i < s->_roots.size(); ++i)
             if (!visit(*s->_roots[i])) return;
@@ -395,17 +395,17 @@ void World::ForEachRoot(const std::function<bool(GameObject&)>& visit) const {
         if (!visit(*_persistent->_roots[i])) return;
 }
 
-GameObject* World::Find(std::string_view path) const {
-    GameObject* found = nullptr;
+SceneObject* World::Find(std::string_view path) const {
+    SceneObject* found = nullptr;
     const bool isPath = path.find('/') != std::string_view::npos;
-    std::function<GameObject*(GameObject&)> byName = [&](GameObject& g) -> GameObject* {
+    std::function<SceneObject*(SceneObject&)> byName = [&](SceneObject& g) -> SceneObject* {
         if (!g.activeInHierarchy()) return nullptr;
         if (g.name == path) return &g;
         for (auto& c : g.children())
-            if (GameObject* f = byName(*c)) return f;
+            if (SceneObject* f = byName(*c)) return f;
         return nullptr;
     };
-    ForEachRoot([&](GameObject& r) {
+    ForEachRoot([&](SceneObject& r) {
         if (isPath) {
             size_t slash = path.find('/');
             if (r.name == path.substr(0, slash)) {
@@ -422,11 +422,11 @@ GameObject* World::Find(std::string_view path) const {
 
 size_t World::LiveObjectCount() const {
     size_t n = 0;
-    std::function<void(const GameObject&)> count = [&](const GameObject& g) {
+    std::function<void(const SceneObject&)> count = [&](const SceneObject& g) {
         ++n;
         for (auto& c : g.children()) count(*c);
     };
-    ForEachRoot([&](GameObject& r) {
+    ForEachRoot([&](SceneObject& r) {
         count(r);
         return true;
     });
@@ -543,9 +543,9 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::strin
         r->SetSceneRecursive(s);
     }
     // Roots may be added while activating (instantiated by creation steps).
-    std::vector<GameObject*> roots;
+    std::vector<SceneObject*> roots;
     for (auto& r : s->_roots) roots.push_back(r.get());
-    for (GameObject* r : roots)
+    for (SceneObject* r : roots)
         if (r->IsAlive() && r->_activeSelf && r->_scene == s) r->Activate();
     RaiseSceneLoaded(*s, mode);
     return true;
@@ -666,14 +666,14 @@ void World::ResumeRoutines(bool endOfFrame) {
 
 // ---- static helpers ------------------------------------------------------------------
 
-GameObject* Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+SceneObject* Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
     return World::Current().Instantiate(source, position, rotation, parent);
 }
-GameObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+SceneObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
     return World::Current().Instantiate(source, position, rotation, parent);
 }
-GameObject* Instantiate(const Template& source, Transform* parent) { return World::Current().Instantiate(source, parent); }
-void Destroy(GameObject* object, float delay) { World::Current().Destroy(object, delay); }
+SceneObject* Instantiate(const Template& source, Transform* parent) { return World::Current().Instantiate(source, parent); }
+void Destroy(SceneObject* object, float delay) { World::Current().Destroy(object, delay); }
 void Destroy(Component* component, float delay) { World::Current().Destroy(component, delay); }
 
 }  // namespace Engine

@@ -20,7 +20,7 @@
 #include "engine/core/Delegate.h"
 #include "engine/core/Event.h"
 #include "engine/core/Frame.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 
@@ -36,7 +36,7 @@ public:
     virtual void Run(FrameStep) {}
     [[nodiscard]] virtual std::vector<FrameStep> Steps() const { return {}; }
     // Called just before an object (and each descendant) is destroyed.
-    virtual void OnObjectDestroyed(GameObject&) {}
+    virtual void OnObjectDestroyed(SceneObject&) {}
     // Called when a scene has been unloaded (its objects are gone).
     virtual void OnSceneUnloaded(const std::string&) {}
     // Called when a scene has been loaded, before its first frame: for work
@@ -105,31 +105,31 @@ public:
 
     // ---- objects ---------------------------------------------------------
     // A new live, active root in the active scene (or under parent).
-    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
     // Clones a template or a live object; the clone is live and, if the source
     // is active, activated before this returns.
-    GameObject* Instantiate(const GameObject& source, Transform* parent = nullptr);
-    GameObject* Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
+    SceneObject* Instantiate(const SceneObject& source, Transform* parent = nullptr);
+    SceneObject* Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
-    GameObject* Instantiate(const Template& source, Transform* parent = nullptr);
-    GameObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+    SceneObject* Instantiate(const Template& source, Transform* parent = nullptr);
+    SceneObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
     // A not-live copy of `source` and its children, named `rootName`: fields
     // copied, references into the source tree pointed at the copy's own
     // objects. Instantiate places such a copy; the content loader builds with it.
-    [[nodiscard]] static std::unique_ptr<GameObject> CloneDetached(const GameObject& source, std::string rootName);
+    [[nodiscard]] static std::unique_ptr<SceneObject> CloneDetached(const SceneObject& source, std::string rootName);
     // Deferred to the Destroy step (or after `delay` game seconds).
-    void Destroy(GameObject* object, float delay = 0);
+    void Destroy(SceneObject* object, float delay = 0);
     void Destroy(Component* component, float delay = 0);
     // Destroys now, with OnDisable/OnDestroy; for scene unloads and tests.
-    void DestroyImmediate(GameObject* object);
+    void DestroyImmediate(SceneObject* object);
     // Moves a root object into the persistent set that survives scene changes.
-    void KeepAcrossScenes(GameObject* object);
+    void KeepAcrossScenes(SceneObject* object);
 
     template <class T>
     [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;
-        ForEachRoot([&](GameObject& r) {
+        ForEachRoot([&](SceneObject& r) {
             if (!found) found = r.GetComponentInChildren<T>(includeInactive);
             return found == nullptr;
         });
@@ -137,15 +137,15 @@ public:
     }
     template <class T>
     void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
-        ForEachRoot([&](GameObject& r) {
+        ForEachRoot([&](SceneObject& r) {
             r.GetComponentsInChildren<T>(out, includeInactive);
             return true;
         });
     }
     // Object by name or "Root/Child" path across loaded scenes (active only).
-    [[nodiscard]] GameObject* Find(std::string_view path) const;
+    [[nodiscard]] SceneObject* Find(std::string_view path) const;
     // Visits roots of every loaded scene, then the persistent set; stop by returning false.
-    void ForEachRoot(const std::function<bool(GameObject&)>& visit) const;
+    void ForEachRoot(const std::function<bool(SceneObject&)>& visit) const;
     [[nodiscard]] size_t LiveObjectCount() const;
 
     // ---- scenes ----------------------------------------------------------
@@ -182,7 +182,7 @@ public:
     void StopRoutinesOf(const Component* owner);
     [[nodiscard]] size_t ActiveRoutineCount() const noexcept;
 
-    // ---- internals used by GameObject/Component -----------------------------
+    // ---- internals used by SceneObject/Component -----------------------------
     void RegisterBehaviour(Component* c);
     void UnregisterBehaviour(Component* c);
     // Prototype objects made from templates are built here.
@@ -191,7 +191,7 @@ public:
 
 private:
     struct DelayedDestroy {
-        Ref<GameObject> object;
+        Ref<SceneObject> object;
         Ref<Component> component;
         double at;
     };
@@ -209,15 +209,15 @@ private:
     void RunSceneOps();
     void ResumeRoutines(bool endOfFrame);
     void CompactBehaviours();
-    void DestroyNow(GameObject* object);
+    void DestroyNow(SceneObject* object);
     void DestroyComponentNow(Component* c);
     // OnDisable (if enabled), routines stopped, OnDestroy (if created); the component stays attached.
     void EndComponent(Component* c);
     void UnloadSceneNow(Scene* scene);
     bool BuildScene(const std::string& name, Scene& into, std::string& error);
     // Hands a not-yet-live object to its parent or the active scene (no lifecycle).
-    GameObject* Place(std::unique_ptr<GameObject> object, Transform* parent);
-    GameObject* CloneInto(const GameObject& source, Transform* parent, const Vector3* position, const Quaternion* rotation);
+    SceneObject* Place(std::unique_ptr<SceneObject> object, Transform* parent);
+    SceneObject* CloneInto(const SceneObject& source, Transform* parent, const Vector3* position, const Quaternion* rotation);
     void RaiseSceneLoaded(Scene& s, LoadSceneMode mode);
 
     std::vector<std::unique_ptr<Scene>> _scenes;
@@ -231,7 +231,7 @@ private:
     std::vector<Component*> _behaviours;
     size_t _behaviourHoles = 0;
     std::vector<Ref<Component>> _pendingStart;
-    std::vector<Ref<GameObject>> _destroyQueue;
+    std::vector<Ref<SceneObject>> _destroyQueue;
     std::vector<Ref<Component>> _componentDestroyQueue;
     std::vector<DelayedDestroy> _delayed;
 
@@ -246,12 +246,12 @@ private:
 };
 
 // Static helpers on the current world, named as the game calls them.
-GameObject* Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
+SceneObject* Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
-GameObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+SceneObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
-GameObject* Instantiate(const Template& source, Transform* parent = nullptr);
-void Destroy(GameObject* object, float delay = 0);
+SceneObject* Instantiate(const Template& source, Transform* parent = nullptr);
+void Destroy(SceneObject* object, float delay = 0);
 void Destroy(Component* component, float delay = 0);
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
@@ -261,14 +261,14 @@ T* FindObjectOfType(bool includeInactive = false) {
 // A template: a prototype object tree loaded from content, never live.
 class Template {
 public:
-    Template(std::string path, std::unique_ptr<GameObject> root) : _path(std::move(path)), _root(std::move(root)) {}
+    Template(std::string path, std::unique_ptr<SceneObject> root) : _path(std::move(path)), _root(std::move(root)) {}
     [[nodiscard]] const std::string& path() const noexcept { return _path; }
-    [[nodiscard]] const GameObject& root() const noexcept { return *_root; }
-    [[nodiscard]] GameObject& root() noexcept { return *_root; }
+    [[nodiscard]] const SceneObject& root() const noexcept { return *_root; }
+    [[nodiscard]] SceneObject& root() noexcept { return *_root; }
 
 private:
     std::string _path;
-    std::unique_ptr<GameObject> _root;
+    std::unique_ptr<SceneObject> _root;
 };
 
 }  // namespace Engine

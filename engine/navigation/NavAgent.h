@@ -26,7 +26,7 @@
 // agent of a larger `radius` may brush obstacles by the difference.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 
 namespace Engine {

@@ -11,7 +11,7 @@
 // It is read when the surface is (re)built, not every frame.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 
 namespace Engine {

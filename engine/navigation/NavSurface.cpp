@@ -102,7 +102,7 @@ void AddTopFace(const WorldShape& box, NavBuildInput& in) {
         in.triangles.insert(in.triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
 }
 
-bool HasAgentUp(const GameObject* o) {
+bool HasAgentUp(const SceneObject* o) {
     for (; o; o = o->parentObject())
         if (o->GetComponent<NavAgent>()) return true;
     return false;
@@ -147,7 +147,7 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
     std::vector<Collider*> colliders;
     PhysicsWorld::Current().GetColliders(colliders, PhysicsLayers::kAll, true);
     for (Collider* c : colliders) {
-        GameObject* o = c->gameObject();
+        SceneObject* o = c->gameObject();
         if (!c->enabled() || !o || !o->activeInHierarchy() || o == gameObject()) continue;
         if (const NavObstacle* rule = o->GetComponentInParent<NavObstacle>(); rule && rule->enabled()) {
             // An explicit rule: off, or its own box instead, or every collider.

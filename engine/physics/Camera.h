@@ -11,7 +11,7 @@
 // the renderer can use ProjectionMatrix() * WorldToCameraMatrix() directly.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/physics/Geometry.h"
 
 namespace Engine {

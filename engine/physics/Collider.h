@@ -13,7 +13,7 @@
 // "CapsuleCollider" with the fields below.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/physics/Geometry.h"
 
 namespace Engine {

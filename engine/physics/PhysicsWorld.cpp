@@ -119,7 +119,7 @@ Camera* PhysicsWorld::MainCamera() const noexcept {
 
 // ---- snapshots ------------------------------------------------------------------
 
-[[gnu::always_inline]] inline void PhysicsWorld::ReadBits(const GameObject& o, const Collider& c, Bits4 pose[3],
+[[gnu::always_inline]] inline void PhysicsWorld::ReadBits(const SceneObject& o, const Collider& c, Bits4 pose[3],
                                                          Bits4 params[2]) noexcept {
     const auto b = [](float f) noexcept { return std::bit_cast<uint32_t>(f); };
     const Transform& t = o.transform();
@@ -145,7 +145,7 @@ Camera* PhysicsWorld::MainCamera() const noexcept {
 }
 
 [[gnu::always_inline]] inline bool PhysicsWorld::IsCurrent(const Snapshot& s) const noexcept {
-    const GameObject* o = s.object;
+    const SceneObject* o = s.object;
     Bits4 pose[3], params[2];
     ReadBits(*o, *s.collider, pose, params);
     const Bits4 diff = (pose[0] ^ s.pose[0]) | (pose[1] ^ s.pose[1]) | (pose[2] ^ s.pose[2]) | (params[0] ^ s.params[0]) |
@@ -161,7 +161,7 @@ Camera* PhysicsWorld::MainCamera() const noexcept {
                 !SameBits(&t.localRotation, &lv.rotation, sizeof(Quaternion)) ||
                 !SameBits(&t.localScale, &lv.scale, sizeof(Vector3)))
                 return false;
-            const GameObject* expectedParent = i + 1 < r.depth ? r.levels[i + 1].object : nullptr;
+            const SceneObject* expectedParent = i + 1 < r.depth ? r.levels[i + 1].object : nullptr;
             if (lv.object->parentObject() != expectedParent) return false;
         }
     }
@@ -169,7 +169,7 @@ Camera* PhysicsWorld::MainCamera() const noexcept {
 }
 
 void PhysicsWorld::Refresh(Record& r) {
-    const GameObject* o = r.object;
+    const SceneObject* o = r.object;
     r.depth = 0;
     while (o && r.depth < kMaxDepth) {
         const Transform& t = o->transform();

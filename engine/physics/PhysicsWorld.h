@@ -59,7 +59,7 @@ struct RaycastHit {
     float distance = 0;       // world units from the ray's origin, >= 0
     Collider* collider = nullptr;
 
-    [[nodiscard]] GameObject* gameObject() const noexcept { return collider ? collider->gameObject() : nullptr; }
+    [[nodiscard]] SceneObject* gameObject() const noexcept { return collider ? collider->gameObject() : nullptr; }
     [[nodiscard]] Transform* transform() const noexcept { return collider ? &collider->transform() : nullptr; }
 };
 
@@ -147,7 +147,7 @@ private:
     static constexpr float kGridMargin = 0.01f;   // world units added around bounds when placing in cells
 
     struct Level {
-        const GameObject* object;
+        const SceneObject* object;
         Vector3 position;
         Quaternion rotation;
         Vector3 scale;
@@ -158,16 +158,16 @@ private:
     struct Snapshot {
         Bits4 pose[3];              // localPosition, localRotation, localScale of the object (last 2 words 0)
         Bits4 params[2];            // center, isTrigger | size, or radius, or radius-height-direction; layer
-        const GameObject* object;   // the collider's object (level 0)
+        const SceneObject* object;   // the collider's object (level 0)
         const Collider* collider;
-        const GameObject* parent;   // its parent as of the snapshot
+        const SceneObject* parent;   // its parent as of the snapshot
         int slot;
         int depth;                  // transform levels in the record (1 = a root)
         bool deep;                  // hierarchy deeper than kMaxDepth: refresh every time
     };
     struct Record {
         Collider* collider = nullptr;  // nullptr: free slot
-        GameObject* object = nullptr;
+        SceneObject* object = nullptr;
         uint64_t id = 0;               // the collider's InstanceId
         uint32_t stamp = 0;            // last query that visited it
         int layerBit = 0;              // 1 << layer as of the snapshot
@@ -187,7 +187,7 @@ private:
     void AddCamera(Camera* c);
     void RemoveCamera(Camera* c);
 
-    static void ReadBits(const GameObject& o, const Collider& c, Bits4 pose[3], Bits4 params[2]) noexcept;
+    static void ReadBits(const SceneObject& o, const Collider& c, Bits4 pose[3], Bits4 params[2]) noexcept;
     [[nodiscard]] bool IsCurrent(const Snapshot& s) const noexcept;
     void Refresh(Record& r);
     void Place(int slot);

@@ -15,7 +15,7 @@ namespace Engine {
 
 PerformanceMonitor* PerformanceMonitor::Show(World& world) {
     if (auto* existing = world.FindObjectOfType<PerformanceMonitor>()) return existing;
-    GameObject* root = world.CreateObject("PerformanceMonitor");
+    SceneObject* root = world.CreateObject("PerformanceMonitor");
     world.KeepAcrossScenes(root);
     root->AddComponent<RectTransform>();
     Canvas* canvas = root->AddComponent<Canvas>();
@@ -25,7 +25,7 @@ PerformanceMonitor* PerformanceMonitor::Show(World& world) {
 
 void PerformanceMonitor::OnCreate() {
     World& w = World::Current();
-    GameObject* panel = w.CreateObject("Panel", &transform());
+    SceneObject* panel = w.CreateObject("Panel", &transform());
     auto* rt = panel->AddComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = {0, 1};
     rt->pivot = {0, 1};
@@ -35,7 +35,7 @@ void PerformanceMonitor::OnCreate() {
     bg->color = {0, 0, 0, 0.55f};
     bg->catchesPointer = false;
 
-    GameObject* label = w.CreateObject("Label", &panel->transform());
+    SceneObject* label = w.CreateObject("Label", &panel->transform());
     auto* lrt = label->AddComponent<RectTransform>();
     lrt->anchorMin = {0, 0};
     lrt->anchorMax = {1, 1};

@@ -9,7 +9,7 @@
 #include <map>
 #include <string_view>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/GL.h"
 #include "engine/render/Impostors.h"
@@ -980,18 +980,18 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
                 }
             continue;
         }
-        const GameObject* canvasObject = batch.canvas->gameObject();
+        const SceneObject* canvasObject = batch.canvas->gameObject();
         const Quaternion inverse =
             canvasObject ? glm::inverse(canvasObject->transform().rotation()) : Quaternion(1, 0, 0, 0);
         size_t q = batch.firstQuad;
         while (q < end) {
             // A run of quads under the same child of the canvas.
-            auto widgetOf = [&](const UIQuad& quad) -> const GameObject* {
-                const GameObject* o = quad.source ? quad.source->gameObject() : nullptr;
+            auto widgetOf = [&](const UIQuad& quad) -> const SceneObject* {
+                const SceneObject* o = quad.source ? quad.source->gameObject() : nullptr;
                 while (o && o->parentObject() && o->parentObject() != canvasObject) o = o->parentObject();
                 return o;
             };
-            const GameObject* widget = widgetOf(list->quads[q]);
+            const SceneObject* widget = widgetOf(list->quads[q]);
             size_t r = q + 1;
             while (r < end && widgetOf(list->quads[r]) == widget) ++r;
             Vector3 centre(0);

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/RenderFrame.h"
 

@@ -87,8 +87,8 @@ bool RenderSystem::Screenshot(const std::string& path, std::string& error) {
     return _renderer->Screenshot(path, error);
 }
 
-Color RenderSystem::AccentFor(const GameObject& object, const Color& fallback) const {
-    for (const GameObject* o = &object; o; o = o->parentObject())
+Color RenderSystem::AccentFor(const SceneObject& object, const Color& fallback) const {
+    for (const SceneObject* o = &object; o; o = o->parentObject())
         for (const auto& f : settings.factionColors)
             if (o->tag == f.tag) return f.color;
     return fallback;

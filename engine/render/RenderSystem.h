@@ -90,7 +90,7 @@ public:
 
 private:
     void GatherRenderer(MeshRenderer& r, RenderFrame& frame);
-    [[nodiscard]] Color AccentFor(const GameObject& object, const Color& fallback) const;
+    [[nodiscard]] Color AccentFor(const SceneObject& object, const Color& fallback) const;
     void AddShadow(const Model& model, const Matrix4& world, RenderFrame& frame) const;
     // Adds the unit as an impostor and returns true when the atlas holds a
     // picture of it as it stands; false leaves it to its meshes.

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/timeline/TimelineAsset.h"
 
 namespace Engine {

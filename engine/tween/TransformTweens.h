@@ -12,7 +12,7 @@
 //   }
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/tween/Tween.h"
 
 namespace Engine::Tweens {

@@ -7,28 +7,28 @@
 
 namespace Engine {
 
-Canvas* FindCanvasInParents(const GameObject& object) {
-    for (const GameObject* o = &object; o; o = o->parentObject())
+Canvas* FindCanvasInParents(const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->parentObject())
         if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) return c;
     return nullptr;
 }
 
 bool Canvas::isTopLevel() const {
-    for (const GameObject* o = gameObject()->parentObject(); o; o = o->parentObject())
+    for (const SceneObject* o = gameObject()->parentObject(); o; o = o->parentObject())
         if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) return false;
     return true;
 }
 
 Canvas* Canvas::rootCanvas() const {
     Canvas* root = const_cast<Canvas*>(this);
-    for (const GameObject* o = gameObject()->parentObject(); o; o = o->parentObject())
+    for (const SceneObject* o = gameObject()->parentObject(); o; o = o->parentObject())
         if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) root = c;
     return root;
 }
 
 int Canvas::effectiveSortingOrder() const {
     if (overrideSorting || isTopLevel()) return sortingOrder;
-    const GameObject* p = gameObject()->parentObject();
+    const SceneObject* p = gameObject()->parentObject();
     Canvas* parent = p ? FindCanvasInParents(*p) : nullptr;
     return parent ? parent->effectiveSortingOrder() : sortingOrder;
 }

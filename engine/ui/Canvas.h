@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Rect.h"
 
 namespace Engine {
@@ -90,6 +90,6 @@ private:
 };
 
 // The nearest Canvas on the object or its parents (nullptr when none).
-Canvas* FindCanvasInParents(const GameObject& object);
+Canvas* FindCanvasInParents(const SceneObject& object);
 
 }  // namespace Engine

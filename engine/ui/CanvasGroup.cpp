@@ -4,8 +4,8 @@ namespace Engine {
 
 namespace {
 template <class F>
-void ForEachGroup(const GameObject& object, F f) {
-    for (const GameObject* o = &object; o; o = o->parentObject()) {
+void ForEachGroup(const SceneObject& object, F f) {
+    for (const SceneObject* o = &object; o; o = o->parentObject()) {
         auto* g = o->GetComponent<CanvasGroup>();
         if (g && g->enabled()) {
             if (!f(*g)) return;
@@ -15,7 +15,7 @@ void ForEachGroup(const GameObject& object, F f) {
 }
 }  // namespace
 
-float CanvasGroup::EffectiveAlpha(const GameObject& object) {
+float CanvasGroup::EffectiveAlpha(const SceneObject& object) {
     float a = 1;
     ForEachGroup(object, [&](const CanvasGroup& g) {
         a *= g.alpha;
@@ -24,7 +24,7 @@ float CanvasGroup::EffectiveAlpha(const GameObject& object) {
     return a;
 }
 
-bool CanvasGroup::EffectiveInteractable(const GameObject& object) {
+bool CanvasGroup::EffectiveInteractable(const SceneObject& object) {
     bool v = true;
     ForEachGroup(object, [&](const CanvasGroup& g) {
         v = v && g.interactable;
@@ -33,7 +33,7 @@ bool CanvasGroup::EffectiveInteractable(const GameObject& object) {
     return v;
 }
 
-bool CanvasGroup::EffectiveBlocksRaycasts(const GameObject& object) {
+bool CanvasGroup::EffectiveBlocksRaycasts(const SceneObject& object) {
     bool v = true;
     ForEachGroup(object, [&](const CanvasGroup& g) {
         v = v && g.blocksRaycasts;

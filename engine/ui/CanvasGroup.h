@@ -6,7 +6,7 @@
 // invisible overlay still eats taps until it is told not to.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace Engine {
 
@@ -19,9 +19,9 @@ public:
 
     // Effective values for an object: the product/AND over the groups on it and
     // its parents (stopping after a group that ignores its parents).
-    [[nodiscard]] static float EffectiveAlpha(const GameObject& object);
-    [[nodiscard]] static bool EffectiveInteractable(const GameObject& object);
-    [[nodiscard]] static bool EffectiveBlocksRaycasts(const GameObject& object);
+    [[nodiscard]] static float EffectiveAlpha(const SceneObject& object);
+    [[nodiscard]] static bool EffectiveInteractable(const SceneObject& object);
+    [[nodiscard]] static bool EffectiveBlocksRaycasts(const SceneObject& object);
 };
 
 }  // namespace Engine

@@ -7,7 +7,7 @@
 // component or deactivating the object removes it from drawing and hits.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Rect.h"
 
 namespace Engine {

@@ -17,7 +17,7 @@
 //                          to PreferredSize; used for scroll contents.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Rect.h"
 #include "engine/ui/Text.h"
 

@@ -21,7 +21,7 @@
 // Calls happen in the RoutePointer step of the frame (Frame.h), on the main thread.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 
 namespace Engine {
@@ -30,7 +30,7 @@ class Canvas;
 
 // What a raycast of the pointer found.
 struct RaycastResult {
-    GameObject* gameObject = nullptr;  // the graphic's or the collider's object
+    SceneObject* gameObject = nullptr;  // the graphic's or the collider's object
     Canvas* canvas = nullptr;          // for UI hits; nullptr for colliders
     Vector3 worldPosition{0};          // hit point (screen pixels for overlay canvases)
     float distance = 0;                // along the camera ray (colliders, world canvases)
@@ -44,10 +44,10 @@ struct PointerEventData {
     Vector2 position{0};       // screen pixels, origin bottom-left, y up
     Vector2 delta{0};          // movement since the last frame, pixels
     Vector2 pressPosition{0};  // where the current press went down
-    GameObject* pointerEnter = nullptr;      // object under the pointer now
-    GameObject* pointerPress = nullptr;      // object that received OnPointerDown (or the click target)
-    GameObject* rawPointerPress = nullptr;   // object hit at the press, handler or not
-    GameObject* pointerDrag = nullptr;       // object receiving drag callbacks
+    SceneObject* pointerEnter = nullptr;      // object under the pointer now
+    SceneObject* pointerPress = nullptr;      // object that received OnPointerDown (or the click target)
+    SceneObject* rawPointerPress = nullptr;   // object hit at the press, handler or not
+    SceneObject* pointerDrag = nullptr;       // object receiving drag callbacks
     RaycastResult pointerCurrentRaycast;     // hit under the pointer this frame
     RaycastResult pointerPressRaycast;       // hit when the press went down
     bool dragging = false;

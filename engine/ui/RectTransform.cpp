@@ -21,7 +21,7 @@ void EnsureUITypesRegistered();
 RectTransform::RectTransform() { Detail::EnsureUITypesRegistered(); }
 
 RectTransform* RectTransform::parentRect() const {
-    GameObject* p = gameObject() ? gameObject()->parentObject() : nullptr;
+    SceneObject* p = gameObject() ? gameObject()->parentObject() : nullptr;
     return p ? p->GetComponent<RectTransform>() : nullptr;
 }
 
@@ -166,7 +166,7 @@ const UIParts& RectTransform::Parts() {
     return _parts;
 }
 
-RectTransform& RectTransform::Ensure(GameObject& object) {
+RectTransform& RectTransform::Ensure(SceneObject& object) {
     if (auto* rt = object.GetComponent<RectTransform>()) return *rt;
     return *object.AddComponent<RectTransform>();
 }

@@ -21,7 +21,7 @@
 // world-space canvas.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Rect.h"
 
 namespace Engine {
@@ -135,7 +135,7 @@ public:
     [[nodiscard]] bool WasLaidOut() const noexcept;
 
     // Adds a RectTransform to the object if it has none; returns it.
-    static RectTransform& Ensure(GameObject& object);
+    static RectTransform& Ensure(SceneObject& object);
 
 private:
     Vector2 _appliedLocal{0, 0};     // localPosition.xy the layout last wrote

@@ -9,7 +9,7 @@
 // colorMultiplier. The tint is applied at once (no fade) each layout pass.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/PointerEvents.h"
 
 namespace Engine {

@@ -133,9 +133,9 @@ int UISystem::AddBatch(Canvas* canvas, bool worldSpace, int sortingOrder) {
 namespace {
 
 // Position of an object in the hierarchy: scene, then sibling index at each level.
-void HierarchyKey(const GameObject& o, std::vector<int>& key) {
+void HierarchyKey(const SceneObject& o, std::vector<int>& key) {
     key.clear();
-    for (const GameObject* p = &o; p; p = p->parentObject()) key.push_back(p->transform().GetSiblingIndex());
+    for (const SceneObject* p = &o; p; p = p->parentObject()) key.push_back(p->transform().GetSiblingIndex());
     int sceneIndex = 1 << 20;  // the persistent set draws after the loaded scenes
     if (World::HasCurrent() && o.scene()) {
         const auto& scenes = World::Current().scenes();
@@ -149,12 +149,12 @@ void HierarchyKey(const GameObject& o, std::vector<int>& key) {
 }  // namespace
 
 void UISystem::FindRoots() {
-    if (_canvasesChanged || _topLevelParentChanges != GameObject::parentChanges()) {
+    if (_canvasesChanged || _topLevelParentChanges != SceneObject::parentChanges()) {
         _topLevel.clear();
         for (Canvas* c : _canvases)
             if (c->isTopLevel()) _topLevel.push_back(c);
         _canvasesChanged = false;
-        _topLevelParentChanges = GameObject::parentChanges();
+        _topLevelParentChanges = SceneObject::parentChanges();
     }
     _roots.clear();
     for (Canvas* c : _topLevel)
@@ -182,8 +182,8 @@ void UISystem::Layout(LayoutScope scope) {
         const bool world = root->renderMode == RenderMode::WorldSpace;
         if (world && scope == LayoutScope::PointerTargets && !root->worldSpaceRaycasts) continue;
         if (!world) root->FitToScreen(screen);
-        GameObject& o = *root->gameObject();
-        const GameObject* parent = o.parentObject();
+        SceneObject& o = *root->gameObject();
+        const SceneObject* parent = o.parentObject();
         const Matrix4 parentWorld = (world && parent) ? parent->transform().LocalToWorld() : Matrix4(1.0f);
         VisitContext ctx{};
         ctx.batch = AddBatch(root, world, root->sortingOrder);
@@ -217,12 +217,12 @@ void UISystem::Layout(LayoutScope scope) {
 }
 
 namespace {
-void PrefetchObject(const GameObject& o) {
+void PrefetchObject(const SceneObject& o) {
     const char* at = reinterpret_cast<const char*>(&o);
-    for (size_t line = 0; line < sizeof(GameObject); line += 64) __builtin_prefetch(at + line);
+    for (size_t line = 0; line < sizeof(SceneObject); line += 64) __builtin_prefetch(at + line);
 }
 
-void PrefetchComponents(const GameObject& o) {
+void PrefetchComponents(const SceneObject& o) {
     const auto& comps = o.components();
     if (comps.empty()) return;
     __builtin_prefetch(comps.data());
@@ -231,7 +231,7 @@ void PrefetchComponents(const GameObject& o) {
 
 // The object's RectTransform: the class is final, so an exact type match is
 // the cast's answer without walking the class hierarchy.
-RectTransform* FindRect(const GameObject& o) {
+RectTransform* FindRect(const SceneObject& o) {
     for (const auto& c : o.components())
         if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
     return nullptr;
@@ -256,7 +256,7 @@ Matrix4 ComposeAffine(const Matrix4& parent, const Transform& t) {
 }
 }  // namespace
 
-void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx) {
+void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx) {
     RectTransform* rtp = FindRect(o);
     if (!rtp) return;
     RectTransform& rt = *rtp;
@@ -371,7 +371,7 @@ void UISystem::Visit(GameObject& o, const Matrix4& parentWorld, const Rect* pare
         // fetch the objects a few children ahead, then their components.
         if (i + 8 < children.size()) PrefetchObject(*children[i + 8]);
         if (i + 4 < children.size()) PrefetchComponents(*children[i + 4]);
-        GameObject& child = *children[i];
+        SceneObject& child = *children[i];
         if (!child.activeSelf()) continue;
         Visit(child, world, &rect, ctx);
     }
@@ -699,7 +699,7 @@ bool UISystem::RaycastUI(const Vector2& screen, RaycastResult& result) {
 }
 
 namespace {
-bool HasAnyPointerHandler(GameObject* o) {
+bool HasAnyPointerHandler(SceneObject* o) {
     return UISystem::GetEventHandler<PointerDownHandler>(o) || UISystem::GetEventHandler<PointerUpHandler>(o) ||
            UISystem::GetEventHandler<PointerClickHandler>(o) || UISystem::GetEventHandler<DragHandler>(o) ||
            UISystem::GetEventHandler<BeginDragHandler>(o);
@@ -734,7 +734,7 @@ bool UISystem::Raycast(const Vector2& screen, RaycastResult& result) {
 // ---- routing ---------------------------------------------------------------------------------------
 
 template <class H, class F>
-bool UISystem::Execute(GameObject* target, F fn) {
+bool UISystem::Execute(SceneObject* target, F fn) {
     if (!target) return false;
     constexpr int kMax = 16;
     Component* found[kMax];
@@ -755,21 +755,21 @@ void UISystem::SyncData() {
     _data.pointerEnter = _enter.Get();
 }
 
-void UISystem::UpdateEnterExit(GameObject* hovered) {
-    GameObject* old = _enter.Get();
+void UISystem::UpdateEnterExit(SceneObject* hovered) {
+    SceneObject* old = _enter.Get();
     if (old == hovered) return;
     // Common ancestor: neither side hears about it.
-    GameObject* common = nullptr;
-    for (GameObject* a = old; a && !common; a = a->parentObject())
-        for (GameObject* b = hovered; b; b = b->parentObject())
+    SceneObject* common = nullptr;
+    for (SceneObject* a = old; a && !common; a = a->parentObject())
+        for (SceneObject* b = hovered; b; b = b->parentObject())
             if (a == b) {
                 common = a;
                 break;
             }
-    for (GameObject* a = old; a && a != common; a = a->parentObject())
+    for (SceneObject* a = old; a && a != common; a = a->parentObject())
         Execute<PointerExitHandler>(a, [&](PointerExitHandler& h) { h.OnPointerExit(_data); });
-    _enter = Ref<GameObject>(hovered);
-    for (GameObject* b = hovered; b && b != common; b = b->parentObject())
+    _enter = Ref<SceneObject>(hovered);
+    for (SceneObject* b = hovered; b && b != common; b = b->parentObject())
         Execute<PointerEnterHandler>(b, [&](PointerEnterHandler& h) { h.OnPointerEnter(_data); });
 }
 
@@ -786,7 +786,7 @@ void UISystem::RoutePointer() {
     if (!_overUI && pointerToColliders && (down || up)) RaycastColliders(pos, current);
     _data.pointerCurrentRaycast = current;
     UpdateEnterExit(current.isUI ? current.gameObject : nullptr);
-    GameObject* over = current.gameObject;
+    SceneObject* over = current.gameObject;
 
     if (down) {
         _data.eligibleForClick = true;
@@ -796,27 +796,27 @@ void UISystem::RoutePointer() {
         _data.pointerPressRaycast = current;
         _press.Reset();
         _drag.Reset();
-        _rawPress = Ref<GameObject>(over);
-        GameObject* pressed = ExecuteHierarchy<PointerDownHandler>(over, [&](PointerDownHandler& h) { h.OnPointerDown(_data); });
+        _rawPress = Ref<SceneObject>(over);
+        SceneObject* pressed = ExecuteHierarchy<PointerDownHandler>(over, [&](PointerDownHandler& h) { h.OnPointerDown(_data); });
         if (!pressed) pressed = GetEventHandler<PointerClickHandler>(over);
         const double now = Time::unscaledTime();
         if (pressed && pressed == _lastClick.Get() && now - _data.clickTime < doubleClickTime) ++_data.clickCount;
         else _data.clickCount = 1;
         _data.clickTime = now;
-        _press = Ref<GameObject>(pressed);
-        GameObject* drag = GetEventHandler<DragHandler>(over);
-        _drag = Ref<GameObject>(drag);
+        _press = Ref<SceneObject>(pressed);
+        SceneObject* drag = GetEventHandler<DragHandler>(over);
+        _drag = Ref<SceneObject>(drag);
         if (drag)
             Execute<InitializePotentialDragHandler>(drag, [&](InitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(_data); });
     }
 
     if (held && !down) {
-        GameObject* drag = _drag.Get();
+        SceneObject* drag = _drag.Get();
         if (drag && !_data.dragging && glm::length(pos - _data.pressPosition) >= dragThreshold) {
             Execute<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.OnBeginDrag(_data); });
             _data.dragging = true;
             // A drag taken over by another object cancels the press (no click).
-            GameObject* press = _press.Get();
+            SceneObject* press = _press.Get();
             if (press && press != drag) {
                 Execute<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(_data); });
                 _data.eligibleForClick = false;
@@ -829,14 +829,14 @@ void UISystem::RoutePointer() {
     }
 
     if (up) {
-        GameObject* press = _press.Get();
+        SceneObject* press = _press.Get();
         if (press) Execute<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(_data); });
-        GameObject* clickTarget = GetEventHandler<PointerClickHandler>(over);
+        SceneObject* clickTarget = GetEventHandler<PointerClickHandler>(over);
         if (press && press == clickTarget && _data.eligibleForClick) {
             Execute<PointerClickHandler>(press, [&](PointerClickHandler& h) { h.OnPointerClick(_data); });
-            _lastClick = Ref<GameObject>(press);
+            _lastClick = Ref<SceneObject>(press);
         }
-        GameObject* drag = _drag.Get();
+        SceneObject* drag = _drag.Get();
         if (drag && _data.dragging) Execute<EndDragHandler>(drag, [&](EndDragHandler& h) { h.OnEndDrag(_data); });
         _press.Reset();
         _rawPress.Reset();
@@ -876,7 +876,7 @@ Vector2 UISystem::WorldToScreen(const RectTransform& rt, const Vector3& world, C
     return {s.x, s.y};
 }
 
-bool EventSystem::IsPointerOverGameObject() {
+bool EventSystem::IsPointerOverSceneObject() {
     const UISystem* ui = UISystem::Find();
     return ui && ui->IsPointerOverUI();
 }

@@ -78,7 +78,7 @@ public:
     [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::RoutePointer, FrameStep::LayOutUI}; }
     void Run(FrameStep step) override;
     // A destroyed object may be drawn or hit no more: the next query lays out afresh.
-    void OnObjectDestroyed(GameObject&) override { _stale = true; }
+    void OnObjectDestroyed(SceneObject&) override { _stale = true; }
     // Builds the glyphs of every text in the scene, shown or hidden, at the
     // size it draws at on this screen: a popup first shown in play builds none.
     void OnSceneLoaded(Scene& scene) override {
@@ -118,17 +118,17 @@ public:
     }
     [[nodiscard]] const PointerEventData& pointerData() const noexcept { return _data; }
     // The object that received the current press (nullptr when none is held).
-    [[nodiscard]] GameObject* pressedObject() const noexcept { return _press.Get(); }
+    [[nodiscard]] SceneObject* pressedObject() const noexcept { return _press.Get(); }
 
     // The object on `hit`'s hierarchy that handles H (walking up the parents), or nullptr.
     template <class H>
-    [[nodiscard]] static GameObject* GetEventHandler(GameObject* hit) {
-        for (GameObject* o = hit; o; o = o->parentObject())
+    [[nodiscard]] static SceneObject* GetEventHandler(SceneObject* hit) {
+        for (SceneObject* o = hit; o; o = o->parentObject())
             if (HasHandler<H>(*o)) return o;
         return nullptr;
     }
     template <class H>
-    [[nodiscard]] static bool HasHandler(const GameObject& o) {
+    [[nodiscard]] static bool HasHandler(const SceneObject& o) {
         for (const auto& c : o.components())
             if (c->isEnabledInScene() && dynamic_cast<H*>(c.get())) return true;
         return false;
@@ -207,7 +207,7 @@ private:
 
     void Layout(LayoutScope scope);
     void FindRoots();
-    void Visit(GameObject& object, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx);
+    void Visit(SceneObject& object, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx);
     // Reuses the memo of `canvas` when nothing it depended on changed; true when it did.
     bool ReuseLayout(Canvas& canvas, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
                      const VisitContext& ctx);
@@ -226,15 +226,15 @@ private:
     static void PrefetchGraphics(const LayoutMemo& m);
     bool RaycastColliders(const Vector2& screen, RaycastResult& result);
     void RoutePointer();
-    void UpdateEnterExit(GameObject* hovered);
+    void UpdateEnterExit(SceneObject* hovered);
     void SyncData();
 
     // Calls `fn(handler)` on every active, enabled H on `target`; returns whether any.
     template <class H, class F>
-    bool Execute(GameObject* target, F fn);
+    bool Execute(SceneObject* target, F fn);
     template <class H, class F>
-    GameObject* ExecuteHierarchy(GameObject* start, F fn) {
-        GameObject* handler = GetEventHandler<H>(start);
+    SceneObject* ExecuteHierarchy(SceneObject* start, F fn) {
+        SceneObject* handler = GetEventHandler<H>(start);
         if (handler) Execute<H>(handler, fn);
         return handler;
     }
@@ -246,7 +246,7 @@ private:
     LayoutMemo* _recording = nullptr;                       // the memo a Visit below a canvas is filling
     std::vector<Canvas*> _topLevel;  // registered canvases with no enabled canvas above
     bool _canvasesChanged = true;    // _topLevel is to be found again
-    uint64_t _topLevelParentChanges = 0;  // GameObject::parentChanges() when it was found
+    uint64_t _topLevelParentChanges = 0;  // SceneObject::parentChanges() when it was found
     std::vector<Canvas*> _roots;  // reused
     std::vector<std::vector<int>> _rootKeys;  // reused
     std::vector<Batch> _batches;  // only the first _batchCount are live
@@ -259,7 +259,7 @@ private:
 
     // pointer state
     PointerEventData _data;
-    Ref<GameObject> _press, _rawPress, _drag, _enter, _lastClick;
+    Ref<SceneObject> _press, _rawPress, _drag, _enter, _lastClick;
     bool _havePosition = false;
     bool _overUI = false;
     bool _stale = false;  // an object was destroyed after the latest layout pass
@@ -269,8 +269,8 @@ private:
 class EventSystem {
 public:
     // The primary pointer is over a UI graphic (as of this frame's RoutePointer step).
-    [[nodiscard]] static bool IsPointerOverGameObject();
-    [[nodiscard]] static bool IsPointerOverUI() { return IsPointerOverGameObject(); }
+    [[nodiscard]] static bool IsPointerOverSceneObject();
+    [[nodiscard]] static bool IsPointerOverUI() { return IsPointerOverSceneObject(); }
     [[nodiscard]] static bool IsPointerOverUI(const Vector2& screen);
     [[nodiscard]] static UISystem& current() { return UISystem::Get(); }
 };

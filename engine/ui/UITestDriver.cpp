@@ -9,10 +9,10 @@
 
 namespace Engine {
 
-GameObject* UITestDriver::Find(std::string_view path) const {
-    if (GameObject* o = _world.Find(path)) return o;
-    GameObject* found = nullptr;
-    std::function<void(GameObject&)> visit = [&](GameObject& o) {
+SceneObject* UITestDriver::Find(std::string_view path) const {
+    if (SceneObject* o = _world.Find(path)) return o;
+    SceneObject* found = nullptr;
+    std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
         if (found || !o.activeInHierarchy()) return;
         if (o.name == path) {
             found = &o;
@@ -26,7 +26,7 @@ GameObject* UITestDriver::Find(std::string_view path) const {
         }
         for (const auto& c : o.children()) visit(*c);
     };
-    _world.ForEachRoot([&](GameObject& r) {
+    _world.ForEachRoot([&](SceneObject& r) {
         visit(r);
         return found == nullptr;
     });
@@ -34,11 +34,11 @@ GameObject* UITestDriver::Find(std::string_view path) const {
 }
 
 Button* UITestDriver::FindButton(std::string_view path) const {
-    GameObject* o = Find(path);
+    SceneObject* o = Find(path);
     return o ? o->GetComponent<Button>() : nullptr;
 }
 
-Vector2 UITestDriver::ScreenCenter(GameObject& object) const {
+Vector2 UITestDriver::ScreenCenter(SceneObject& object) const {
     UISystem::Get().Layout();
     auto* rt = object.GetComponent<RectTransform>();
     return rt ? rt->ScreenCenter() : Vector2(0);
@@ -68,8 +68,8 @@ bool UITestDriver::Click(Button& button, std::string* error) {
     {
         UISystem& ui = UISystem::Get();
         RaycastResult r;
-        GameObject* hit = ui.Raycast(at, r) ? r.gameObject : nullptr;
-        GameObject* handler = UISystem::GetEventHandler<PointerClickHandler>(hit);
+        SceneObject* hit = ui.Raycast(at, r) ? r.gameObject : nullptr;
+        SceneObject* handler = UISystem::GetEventHandler<PointerClickHandler>(hit);
         if (handler != button.gameObject()) taker = hit ? hit->Path() : std::string("nothing");
     }
     int clicks = 0;

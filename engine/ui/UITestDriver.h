@@ -29,10 +29,10 @@ public:
     explicit UITestDriver(World& world) : _world(world) {}
 
     // An active object by path or name, or nullptr.
-    [[nodiscard]] GameObject* Find(std::string_view pathOrName) const;
+    [[nodiscard]] SceneObject* Find(std::string_view pathOrName) const;
     [[nodiscard]] Button* FindButton(std::string_view pathOrName) const;
     // Screen centre of an object's rectangle (after a layout pass).
-    [[nodiscard]] Vector2 ScreenCenter(GameObject& object) const;
+    [[nodiscard]] Vector2 ScreenCenter(SceneObject& object) const;
 
     // Taps the button; true when its onClick ran. `error` says why not.
     bool Click(std::string_view pathOrName, std::string* error = nullptr);

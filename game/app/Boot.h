@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "game/foundations/Fwd.h"

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "engine/assets/AsyncHandle.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/World.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "game/foundations/BaseInstance.h"
 

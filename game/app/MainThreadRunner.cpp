@@ -6,7 +6,7 @@ namespace Corvalis::Scripts::Utils {
 
 MainThreadRunner& MainThreadRunner::Instance() {
     if (MainThreadRunner* live = _instance.Get()) return *live;
-    Engine::GameObject* host = Engine::World::Current().CreateObject("MainThreadRunner");
+    Engine::SceneObject* host = Engine::World::Current().CreateObject("MainThreadRunner");
     MainThreadRunner* runner = host->AddComponent<MainThreadRunner>();
     _instance = runner;
     return *runner;

@@ -7,7 +7,7 @@
 // main thread like every other routine.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace Corvalis::Scripts::Utils {
 

@@ -13,7 +13,7 @@
 #include <array>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 

@@ -13,7 +13,7 @@ namespace {
 class PayloadContext final : public Engine::FieldContext {
 public:
     explicit PayloadContext(Engine::ContentDatabase& content) : _content(content) {}
-    Engine::GameObject* ResolveObject(const std::string&, std::string& error) override {
+    Engine::SceneObject* ResolveObject(const std::string&, std::string& error) override {
         error = "a card marker names no scene objects";
         return nullptr;
     }

@@ -4,7 +4,7 @@
 // content; a side whose player is not authored plays nothing and says so.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/placeables/Placeable.h"
 
 namespace Engine {

@@ -11,7 +11,7 @@
 // still lands its hit at t and ends at once after it.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/foundations/CustomAction.h"
 
 namespace Engine {

@@ -44,7 +44,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "game/foundations/DebugX.h"
@@ -82,7 +82,7 @@ public:
 protected:
     // The manager's own creation work; runs once, only for the kept copy,
     // after the singleton step (other objects of the scene may not have been
-    // created yet; see GameObject.h).
+    // created yet; see SceneObject.h).
     virtual void OnInstanceCreated() {}
     // Runs when a kept instance is destroyed; a refused copy never gets it.
     virtual void OnInstanceDestroyed() {}
@@ -95,7 +95,7 @@ protected:
         T* current = _instance.Get();
         if (current && current != self) {
             if (DebugX::Speaks()) DebugX::Warning(InstanceTypeName<T>() + " - Duplicate Instance destroyed!");
-            Engine::GameObject* object = this->gameObject();
+            Engine::SceneObject* object = this->gameObject();
             object->SetActive(false);  // inert until its destruction at the end of the frame
             Engine::World::Current().Destroy(object);
             return false;

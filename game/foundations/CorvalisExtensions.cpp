@@ -204,7 +204,7 @@ std::vector<Engine::Component*>& CorvalisExtensions::ComponentCache() {
 
 std::size_t CorvalisExtensions::ComponentCacheSize() noexcept { return ComponentCache().size(); }
 
-void CorvalisExtensions::SetLayerRecursively(Engine::GameObject* obj, int newLayer) {
+void CorvalisExtensions::SetLayerRecursively(Engine::SceneObject* obj, int newLayer) {
     if (!obj) return;
     obj->layer = newLayer;
     Engine::Transform& t = obj->transform();
@@ -232,9 +232,9 @@ bool CorvalisExtensions::IsEqual(const Engine::Vector3& originPos, const Engine:
     return glm::distance(originPos, pos) <= threshold;
 }
 
-void CorvalisExtensions::PrintName(const Engine::GameObject& obj) { DebugX::Track(obj.name); }
+void CorvalisExtensions::PrintName(const Engine::SceneObject& obj) { DebugX::Track(obj.name); }
 
-void CorvalisExtensions::Rename(Engine::GameObject& obj, std::string newName) { obj.name = std::move(newName); }
+void CorvalisExtensions::Rename(Engine::SceneObject& obj, std::string newName) { obj.name = std::move(newName); }
 
 void CorvalisExtensions::SetTexture(Engine::Image& image, const Engine::UITexture& texture, bool preserveAspect) {
     constexpr float kPixelsPerUnit = 100;

@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Geometry.h"
 
@@ -121,7 +121,7 @@ public:
     // the shared scratch list and empties it again, allocating nothing once
     // the list has grown to the object's component count.
     template <class T>
-    [[nodiscard]] static T* GetComponentNoAlloc(const Engine::GameObject* obj) {
+    [[nodiscard]] static T* GetComponentNoAlloc(const Engine::SceneObject* obj) {
         if (!obj) return nullptr;
         std::vector<Engine::Component*>& cache = ComponentCache();
         for (const auto& c : obj->components())
@@ -135,7 +135,7 @@ public:
 
     // Sets the layer of the object and all its descendants, parent before
     // children, depth first; a missing object does nothing.
-    static void SetLayerRecursively(Engine::GameObject* obj, int newLayer);
+    static void SetLayerRecursively(Engine::SceneObject* obj, int newLayer);
     // Destroys every direct child's object (at the end of the frame).
     static void DestroyAllChildren(Engine::Transform& parent);
     // A point with each coordinate drawn uniformly between the box's minimum
@@ -153,8 +153,8 @@ public:
     // (a unit's highlight) shows on all of them; returns it. Empty list: nullptr.
     static Engine::Material* SetMaterialInstance(std::span<Engine::MeshRenderer* const> renderers);
     // Writes the object's name to the Track channel.
-    static void PrintName(const Engine::GameObject& obj);
-    static void Rename(Engine::GameObject& obj, std::string newName);
+    static void PrintName(const Engine::SceneObject& obj);
+    static void Rename(Engine::SceneObject& obj, std::string newName);
 
 private:
     static bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept;

@@ -23,19 +23,19 @@ void Gates::AnimateDamage() {
     const float m6 = CalculateRandomMultiplicator();
     // Halves go to the even neighbour (the default rounding mode).
     auto vibrato = [this](float m) { return static_cast<int>(std::nearbyint(_punchVibrato * m)); };
-    if (Engine::GameObject* left = _leftDoor.Get())
+    if (Engine::SceneObject* left = _leftDoor.Get())
         _tweenLeft = Engine::Tweens::BlendablePunchRotation(left->transform(), Inverse() * Engine::Vector3(0, -1, 0) * _punchForce * m1,
                                                             kShakeSeconds, vibrato(m2), kShakeElasticity * m3);
-    if (Engine::GameObject* right = _rightDoor.Get())
+    if (Engine::SceneObject* right = _rightDoor.Get())
         _tweenRight = Engine::Tweens::BlendablePunchRotation(right->transform(), Inverse() * Engine::Vector3(0, 1, 0) * _punchForce * m4,
                                                              kShakeSeconds, vibrato(m5), kShakeElasticity * m6);
 }
 
 void Gates::AnimateOpen() {
-    if (Engine::GameObject* left = _leftDoor.Get())
+    if (Engine::SceneObject* left = _leftDoor.Get())
         _tweenLeft = Engine::Tweens::BlendableLocalRotateBy(left->transform(), Inverse() * Engine::Vector3(0, -kOpenDegrees, 0), kOpenSeconds)
                          .SetEase(Engine::Ease::OutBounce);
-    if (Engine::GameObject* right = _rightDoor.Get())
+    if (Engine::SceneObject* right = _rightDoor.Get())
         _tweenRight = Engine::Tweens::BlendableLocalRotateBy(right->transform(), Inverse() * Engine::Vector3(0, kOpenDegrees, 0), kOpenSeconds)
                           .SetEase(Engine::Ease::OutBounce);
 }
@@ -54,7 +54,7 @@ void Gates::Die() {
 
 void Gates::OnDestroy() {
     // Every shake still blending on a door, not only the latest whose handle is kept.
-    for (Engine::GameObject* door : {_leftDoor.Get(), _rightDoor.Get()})
+    for (Engine::SceneObject* door : {_leftDoor.Get(), _rightDoor.Get()})
         if (door) Engine::Tween::KillAll(door);
     _tweenLeft.Kill();
     _tweenRight.Kill();

@@ -22,9 +22,9 @@ public:
     Gates() = default;
 
     // The door leaves (authored; code-built gates set them here).
-    [[nodiscard]] const Engine::Ref<Engine::GameObject>& LeftDoor() const noexcept { return _leftDoor; }
-    [[nodiscard]] const Engine::Ref<Engine::GameObject>& RightDoor() const noexcept { return _rightDoor; }
-    void SetDoors(Engine::GameObject* left, Engine::GameObject* right) {
+    [[nodiscard]] const Engine::Ref<Engine::SceneObject>& LeftDoor() const noexcept { return _leftDoor; }
+    [[nodiscard]] const Engine::Ref<Engine::SceneObject>& RightDoor() const noexcept { return _rightDoor; }
+    void SetDoors(Engine::SceneObject* left, Engine::SceneObject* right) {
         _leftDoor = left;
         _rightDoor = right;
     }
@@ -54,8 +54,8 @@ protected:
 
 private:
     // ---- authored ----------------------------------------------------------------
-    Engine::Ref<Engine::GameObject> _leftDoor;   // the left door leaf
-    Engine::Ref<Engine::GameObject> _rightDoor;  // the right door leaf
+    Engine::Ref<Engine::SceneObject> _leftDoor;   // the left door leaf
+    Engine::Ref<Engine::SceneObject> _rightDoor;  // the right door leaf
     bool _inverseRotation = false;  // mirrors every door motion
     float _punchForce = 10;         // degrees, 0..180: strength of the hit shake
     float _punchVibrato = 10;       // 0..100 oscillations of the shake, before randomisation and rounding

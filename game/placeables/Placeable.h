@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/foundations/CustomAction.h"
 #include "game/data/PlaceableKinds.h"
 #include "game/data/UnitType.h"

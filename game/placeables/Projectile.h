@@ -16,7 +16,7 @@
 // before the first Move() still draws the shot to where it stood.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 
 namespace Corvalis::Scripts::Placeables {

@@ -66,7 +66,7 @@ public:
     double damage = 0;                           // of one blow or one projectile
     Engine::AudioClipPtr attackAudioClip;        // kept, not played
     Engine::Template* projectilePrefab = nullptr;         // authored: what a ranged attacker fires
-    Engine::Ref<Engine::GameObject> projectileSpawnPoint;  // authored: where the shot starts
+    Engine::Ref<Engine::SceneObject> projectileSpawnPoint;  // authored: where the shot starts
     PlaceableEvent OnDealDamage;       // a blow lands (from the attack animation)
     PlaceableEvent OnProjectileFired;  // a shot leaves (from the attack animation)
 

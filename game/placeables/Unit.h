@@ -173,7 +173,7 @@ private:
     Engine::Color _enemyFresnelColor{1, 0, 0, 1};     // rim of a merged unit of any other side
     Engine::Color _disabledFresnelColor{0, 0, 0, 0};  // rim with the highlight off
     // Dragging (UnitDrag.cpp).
-    Engine::Ref<Engine::GameObject> _shadow;  // ground marker that follows a dragged unit; may be absent
+    Engine::Ref<Engine::SceneObject> _shadow;  // ground marker that follows a dragged unit; may be absent
     float _shadowPosYMultiplier = 0.01f;      // world units, 0..10: the marker's height above the ground point
     float _shadowScaleMultiplier = 2;         // 0.01..100: the marker's uniform scale while dragging
     float _thresholdDragDistance = 1;         // screen pixels, 0..1000: pointer travel before a press becomes a drag

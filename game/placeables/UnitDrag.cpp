@@ -76,7 +76,7 @@ void Unit::OnUnitDrag() {
         return;
     }
     const Engine::Vector3 ground = hit.point;
-    if (Engine::GameObject* shadow = _shadow.Get()) {
+    if (Engine::SceneObject* shadow = _shadow.Get()) {
         shadow->transform().SetPosition(ground + Engine::Vector3(0, 1, 0) * _shadowPosYMultiplier);
         shadow->transform().localScale = Engine::Vector3(_shadowScaleMultiplier);
     }
@@ -114,7 +114,7 @@ void Unit::ResetUnitBehaviourToDefault() {
         if (Managers::GameplayManager* manager = gameplayManager.Get()) manager->SetIsDragging(false);
     DimPartners(*this);
     transform().SetPosition(_startedPosition);
-    if (Engine::GameObject* shadow = _shadow.Get()) {
+    if (Engine::SceneObject* shadow = _shadow.Get()) {
         shadow->transform().SetPosition(transform().position());
         shadow->transform().localScale = Engine::Vector3(1);
     }

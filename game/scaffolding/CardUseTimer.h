@@ -11,7 +11,7 @@
 // repeats.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "game/data/UnitType.h"
 #include "game/foundations/Fwd.h"

@@ -26,7 +26,7 @@
 
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "game/placeables/Placeable.h"
 #include "game/spells/ISpell.h"

@@ -4,7 +4,7 @@
 // stands in range.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/spells/BaseAOESpell.h"
 
 namespace Corvalis::Scripts::Spells {

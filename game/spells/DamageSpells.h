@@ -4,7 +4,7 @@
 // warriors, a volley of arrows for archers).
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/spells/BaseAOESpell.h"
 
 namespace Corvalis::Scripts::Spells {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/core/Fwd.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 
 #include <string>

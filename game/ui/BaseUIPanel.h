@@ -12,7 +12,7 @@
 // with it.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "game/foundations/BaseInstance.h"
 
@@ -61,7 +61,7 @@ public:
     // The authored canvas, else the nearest canvas among the object's parents (looked up on every call); none without either.
     [[nodiscard]] Engine::Canvas* RootCanvas() const {
         if (Engine::Canvas* authored = _rootCanvas.Get()) return authored;
-        const Engine::GameObject* parent = this->gameObject() ? this->gameObject()->parentObject() : nullptr;
+        const Engine::SceneObject* parent = this->gameObject() ? this->gameObject()->parentObject() : nullptr;
         return parent ? parent->template GetComponentInParent<Engine::Canvas>() : nullptr;
     }
     [[nodiscard]] Engine::Transform* RootTransform() const {

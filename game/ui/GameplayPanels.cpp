@@ -46,7 +46,7 @@ void GameplayPanel::FillCardsHolder() {
 }
 
 void GameplayPanel::ClearCardsHolder() {
-    Engine::GameObject* holder = _cardsHolder.Get();
+    Engine::SceneObject* holder = _cardsHolder.Get();
     if (!holder) {
         Utils::DebugX::Error("Card Holder not linked!");
         return;
@@ -54,14 +54,14 @@ void GameplayPanel::ClearCardsHolder() {
     // The hand's own widgets may already sit here (the holder can be where the
     // card manager builds them); they are kept, anything else goes.
     const Managers::CardManager* cards = _cardManager.Get();
-    auto isHandCard = [cards](const Engine::GameObject& child) {
+    auto isHandCard = [cards](const Engine::SceneObject& child) {
         return cards && std::any_of(cards->Cards().begin(), cards->Cards().end(),
                                     [&child](const auto& ref) { return ref && ref->gameObject() == &child; });
     };
-    std::vector<Engine::GameObject*> leaving;
+    std::vector<Engine::SceneObject*> leaving;
     for (const auto& child : holder->children())
         if (!isHandCard(*child)) leaving.push_back(child.get());
-    for (Engine::GameObject* child : leaving) Engine::World::Current().Destroy(child);
+    for (Engine::SceneObject* child : leaving) Engine::World::Current().Destroy(child);
 }
 
 void GameplayPanel::UpdateCardUI(const Data::CardDataSO* record) {

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/core/Fwd.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/CustomAction.h"
@@ -45,7 +45,7 @@ protected:
 private:
     Engine::Ref<Managers::CardManager> _cardManager;    // taken in Init
     Engine::Ref<Managers::SpawnManager> _spawnManager;  // taken in Init
-    Engine::Ref<Engine::GameObject> _cardsHolder;        // authored: parent of the hand's widgets
+    Engine::Ref<Engine::SceneObject> _cardsHolder;        // authored: parent of the hand's widgets
 };
 
 class GameplayStartPanel final : public Engine::Behaviour<GameplayStartPanel, BaseUIPanel> {

@@ -34,7 +34,7 @@ void HealthBar::Initialise(const ThinkingPlaceable& p) {
     if (Engine::RectTransform* fill = bar.Get())
         if (auto* image = fill->GetComponent<Engine::Image>()) image->color = p.faction == Placeable::Faction::Player ? blue : red;
 
-    Engine::GameObject* widget = wholeWidget.Get();
+    Engine::SceneObject* widget = wholeWidget.Get();
     if (!widget) return;
     Engine::Transform& w = widget->transform();
     if (p.GetPlaceableType() == Placeable::PlaceableType::Unit) {
@@ -48,7 +48,7 @@ void HealthBar::Initialise(const ThinkingPlaceable& p) {
 }
 
 void HealthBar::SetHealth(double newHP) {
-    Engine::GameObject* widget = wholeWidget.Get();
+    Engine::SceneObject* widget = wholeWidget.Get();
     if (!widget) return;
     if (isHidden) {
         widget->SetActive(true);
@@ -63,7 +63,7 @@ void HealthBar::SetHealth(double newHP) {
 }
 
 void HealthBar::Move() {
-    Engine::GameObject* followed = transformToFollow.Get();
+    Engine::SceneObject* followed = transformToFollow.Get();
     if (!followed) return;
     const Engine::Vector3 at = followed->transform().position();
     if (_placed && at == _placedAt) return;

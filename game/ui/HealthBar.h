@@ -11,7 +11,7 @@
 // a health update marks it changed.
 #pragma once
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
 
 namespace Engine {
@@ -26,10 +26,10 @@ namespace Corvalis::Scripts::UI {
 class HealthBar final : public Engine::Behaviour<HealthBar> {
 public:
     Engine::Ref<Engine::RectTransform> bar;        // authored: the fill; its x scale is the health fraction; carries the side's Image
-    Engine::Ref<Engine::GameObject> wholeWidget;   // authored: frame and fill; hidden until the first health update
+    Engine::Ref<Engine::SceneObject> wholeWidget;   // authored: frame and fill; hidden until the first health update
     bool isHidden = true;                          // not shown yet
     double originalHP = 0;                         // hit points when the bar was made: the 100 % mark
-    Engine::Ref<Engine::GameObject> transformToFollow;  // the placeable's object, whose transform it follows
+    Engine::Ref<Engine::SceneObject> transformToFollow;  // the placeable's object, whose transform it follows
     Engine::Color red{0.9882353f, 0.13725491f, 0.050980393f, 1.0f};  // (252, 35, 13) / 255: every side but the player's
     Engine::Color blue{0.12156863f, 0.5176471f, 1.0f, 1.0f};         // (31, 132, 255) / 255: the player's side
 

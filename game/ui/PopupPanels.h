@@ -68,7 +68,7 @@ private:
     Engine::Ref<Engine::Button> _resumeButton;    // authored
     Engine::Ref<Engine::Button> _settingsButton;  // authored
     Engine::Ref<Engine::Button> _menuButton;      // authored; no behaviour
-    Engine::Ref<Engine::GameObject> _pausePanel;  // authored: the pause overlay
+    Engine::Ref<Engine::SceneObject> _pausePanel;  // authored: the pause overlay
 };
 
 }  // namespace Corvalis::Scripts::UI::PopupPanels

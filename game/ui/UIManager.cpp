@@ -15,7 +15,7 @@ using Placeables::ThinkingPlaceable;
 using Utils::DebugX;
 
 void UIManager::OnCreate() {
-    Engine::GameObject* container = Engine::World::Current().CreateObject("HealthBarContainer");
+    Engine::SceneObject* container = Engine::World::Current().CreateObject("HealthBarContainer");
     // One world-space canvas holds every bar: the UI lays out and sorts root
     // canvases one by one, and a battle has hundreds of bars.
     container->AddComponent<Engine::RectTransform>();
@@ -24,7 +24,7 @@ void UIManager::OnCreate() {
 }
 
 void UIManager::OnDestroy() {
-    if (Engine::GameObject* container = healthBarContainer.Get()) Engine::World::Current().Destroy(container);
+    if (Engine::SceneObject* container = healthBarContainer.Get()) Engine::World::Current().Destroy(container);
 }
 
 void UIManager::AddHealthUI(ThinkingPlaceable& p) {
@@ -32,8 +32,8 @@ void UIManager::AddHealthUI(ThinkingPlaceable& p) {
         DebugX::Error(gameObject()->Path() + ": UIManager has no _healthBarPrefab; " + p.gameObject()->Path() + " gets no health bar");
         return;
     }
-    Engine::GameObject* container = healthBarContainer.Get();
-    Engine::GameObject* clone = Engine::World::Current().Instantiate(
+    Engine::SceneObject* container = healthBarContainer.Get();
+    Engine::SceneObject* clone = Engine::World::Current().Instantiate(
         *_healthBarPrefab, p.transform().position(), Engine::Quaternion(1, 0, 0, 0), container ? &container->transform() : nullptr);
     auto* healthBar = clone->GetComponent<HealthBar>();
     if (!healthBar) {

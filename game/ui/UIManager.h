@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/ui/HealthBar.h"
 
 namespace Engine {
@@ -25,7 +25,7 @@ namespace Corvalis::Scripts::UI {
 class UIManager final : public Engine::Behaviour<UIManager> {
 public:
     std::vector<Engine::Ref<HealthBar>> healthBars;          // every live bar, in order of making
-    Engine::Ref<Engine::GameObject> healthBarContainer;      // "HealthBarContainer", made at creation
+    Engine::Ref<Engine::SceneObject> healthBarContainer;      // "HealthBarContainer", made at creation
 
     UIManager() = default;
 

@@ -43,7 +43,7 @@ struct EachFrame : Engine::Behaviour<EachFrame> {
 };
 
 void Install(Engine::World& world, std::function<void(int)> act) {
-    Engine::GameObject* o = world.CreateObject("Presser");
+    Engine::SceneObject* o = world.CreateObject("Presser");
     o->AddComponent<EachFrame>()->act = std::move(act);
 }
 

@@ -158,7 +158,7 @@ public:
     Engine::Template* obstacleTemplate = nullptr;
 
     Engine::NavSurface* nav = nullptr;
-    Engine::GameObject* managerObject = nullptr;
+    Engine::SceneObject* managerObject = nullptr;
     GameplayManager* manager = nullptr;
     UIManager* ui = nullptr;
     Building* playersCastle = nullptr;
@@ -221,7 +221,7 @@ public:
 
     // A fighter template; `attackEvent` is what its attack clip calls.
     Engine::Template* NewFighterTemplate(const std::string& name, const std::string& attackEvent) {
-        auto root = std::make_unique<Engine::GameObject>(name);
+        auto root = std::make_unique<Engine::SceneObject>(name);
         root->layer = Engine::Layers::NameToLayer("Placeable");
         root->AddComponent<Engine::CapsuleCollider>();
         auto* agent = root->AddComponent<Engine::NavAgent>();
@@ -231,7 +231,7 @@ public:
         root->AddComponent<Engine::Outline>();  // shows merge partners
         Unit* unit = root->AddComponent<Unit>();
         if (attackEvent == "FireProjectile") {
-            auto muzzle = std::make_unique<Engine::GameObject>("Muzzle");
+            auto muzzle = std::make_unique<Engine::SceneObject>("Muzzle");
             muzzle->transform().localPosition = {0, 1.5f, 0.5f};
             unit->projectileSpawnPoint = root->AddChild(std::move(muzzle));
             unit->projectilePrefab = arrowTemplate;
@@ -246,7 +246,7 @@ private:
         assets.push_back(std::move(asset));
         return raw;
     }
-    Engine::Template* OwnTemplate(const std::string& name, std::unique_ptr<Engine::GameObject> root) {
+    Engine::Template* OwnTemplate(const std::string& name, std::unique_ptr<Engine::SceneObject> root) {
         templates.push_back(std::make_unique<Engine::Template>("templates/test/" + name + ".json", std::move(root)));
         return templates.back().get();
     }
@@ -260,22 +260,22 @@ private:
 
     void MakeTemplates() {
         {
-            auto root = std::make_unique<Engine::GameObject>("Arrow");
+            auto root = std::make_unique<Engine::SceneObject>("Arrow");
             root->AddComponent<Projectile>()->speed = 2;  // a 0.5 s flight
             arrowTemplate = OwnTemplate("arrow", std::move(root));
         }
         {
-            auto root = std::make_unique<Engine::GameObject>("HealthBar");
+            auto root = std::make_unique<Engine::SceneObject>("HealthBar");
             root->AddComponent<Engine::RectTransform>();
             root->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
             auto* bar = root->AddComponent<HealthBar>();
-            auto widget = std::make_unique<Engine::GameObject>("Widget");
+            auto widget = std::make_unique<Engine::SceneObject>("Widget");
             widget->AddComponent<Engine::RectTransform>()->sizeOffset = {1.2f, 0.15f};
-            auto fill = std::make_unique<Engine::GameObject>("Fill");
+            auto fill = std::make_unique<Engine::SceneObject>("Fill");
             auto* fillRect = fill->AddComponent<Engine::RectTransform>();
             fillRect->sizeOffset = {1.2f, 0.15f};
             fill->AddComponent<Engine::Image>();
-            Engine::GameObject* w = root->AddChild(std::move(widget));
+            Engine::SceneObject* w = root->AddChild(std::move(widget));
             w->AddChild(std::move(fill));
             bar->wholeWidget = w;
             bar->bar = fillRect;
@@ -303,17 +303,17 @@ private:
         archerCard = NewCard(archerData, 2);
 
         {
-            auto root = std::make_unique<Engine::GameObject>("Gate");
+            auto root = std::make_unique<Engine::SceneObject>("Gate");
             root->layer = Engine::Layers::NameToLayer("Placeable");
             auto* box = root->AddComponent<Engine::BoxCollider>();
             box->center = {0, 1.5f, 0};
             box->size = {4, 3, 1};
             auto* gate = root->AddComponent<Gates>();
-            auto left = std::make_unique<Engine::GameObject>("LeftDoor");
+            auto left = std::make_unique<Engine::SceneObject>("LeftDoor");
             left->transform().localPosition = {-1, 0, 0};
-            auto right = std::make_unique<Engine::GameObject>("RightDoor");
+            auto right = std::make_unique<Engine::SceneObject>("RightDoor");
             right->transform().localPosition = {1, 0, 0};
-            Engine::GameObject* leftDoor = root->AddChild(std::move(left));
+            Engine::SceneObject* leftDoor = root->AddChild(std::move(left));
             gate->SetDoors(leftDoor, root->AddChild(std::move(right)));
             gateTemplate = OwnTemplate("gate", std::move(root));
         }
@@ -322,7 +322,7 @@ private:
         gateCard = NewCard(gateData, 0);
 
         {
-            auto root = std::make_unique<Engine::GameObject>("Obstacle");
+            auto root = std::make_unique<Engine::SceneObject>("Obstacle");
             root->layer = Engine::Layers::NameToLayer("Placeable");
             auto* box = root->AddComponent<Engine::BoxCollider>();
             box->center = {0, 1, 0};
@@ -335,8 +335,8 @@ private:
         obstacleCard = NewCard(obstacleData, 0);
     }
 
-    Engine::GameObject* MakeCastle(const std::string& name, float z) {
-        Engine::GameObject* o = h.world.CreateObject(name);
+    Engine::SceneObject* MakeCastle(const std::string& name, float z) {
+        Engine::SceneObject* o = h.world.CreateObject(name);
         o->SetActive(false);
         o->layer = Engine::Layers::NameToLayer("Placeable");
         o->transform().localPosition = {0, 0, z};
@@ -351,7 +351,7 @@ private:
 
     void MakeField() {
         if (_options.navigation) {
-            Engine::GameObject* field = h.world.CreateObject("Field");
+            Engine::SceneObject* field = h.world.CreateObject("Field");
             field->SetActive(false);
             field->layer = Engine::Layers::NameToLayer("PlayingField");
             auto* ground = field->AddComponent<Engine::BoxCollider>();
@@ -370,7 +370,7 @@ private:
         multiplicators->hitpoints = 1;
         multiplicators->damage = 1;
         economy = Own(std::make_unique<Corvalis::Scripts::Data::EconomyDataSO>());
-        Engine::GameObject* o = h.world.CreateObject("UnitStats");
+        Engine::SceneObject* o = h.world.CreateObject("UnitStats");
         o->SetActive(false);
         unitStats = o->AddComponent<Corvalis::Scripts::Managers::UnitStatsManager>();
         Corvalis::Scripts::Managers::UnitStatsManagerAuthoring::Author(*unitStats, multiplicators, economy);

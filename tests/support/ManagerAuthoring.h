@@ -15,8 +15,8 @@
 namespace Corvalis::Scripts::Managers {
 
 struct GameplayManagerAuthoring {
-    static void Author(GameplayManager& m, Engine::NavSurface* navMesh, Engine::GameObject* playersCastle,
-                       Engine::GameObject* opponentCastle, Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings,
+    static void Author(GameplayManager& m, Engine::NavSurface* navMesh, Engine::SceneObject* playersCastle,
+                       Engine::SceneObject* opponentCastle, Data::PlaceableDataSO* castleData, Data::GameplayDataSO* settings,
                        bool targetOpponentCastle = true) {
         m._navMesh = navMesh;
         m._playersCastle = playersCastle;

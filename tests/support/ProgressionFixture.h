@@ -10,7 +10,7 @@
 #include "Harness.h"
 #include "ManagerAuthoring.h"
 #include "engine/content/ContentDatabase.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/data/EconomyDataSO.h"
 #include "game/data/UpgradeMultiplicatorsSO.h"
@@ -38,7 +38,7 @@ public:
     // switched on: the creation step sees the authored fields, as in a scene.
     template <class T, class Author>
     T* Make(const std::string& name, Author author) {
-        Engine::GameObject* object = h.world.CreateObject(name);
+        Engine::SceneObject* object = h.world.CreateObject(name);
         object->SetActive(false);
         T* component = object->AddComponent<T>();
         author(*component);

@@ -98,8 +98,8 @@ public:
     // Declared before the battle: its set-up fills them.
     Engine::ContentDatabase* content = nullptr;
     Engine::Camera* camera = nullptr;
-    Engine::GameObject* placementArea = nullptr;
-    Engine::GameObject* forbiddenArea = nullptr;
+    Engine::SceneObject* placementArea = nullptr;
+    Engine::SceneObject* forbiddenArea = nullptr;
     Engine::MeshRenderer* forbiddenRenderer = nullptr;
     Engine::RectTransform* cardsPanel = nullptr;
     DeckManager* decks = nullptr;
@@ -147,7 +147,7 @@ private:
         Engine::InputSystem::Get().Reset();
         Engine::World& world = battle.h.world;
         content = &Engine::ContentDatabase::Install(world);
-        Engine::GameObject* cam = world.CreateObject("Main Camera");
+        Engine::SceneObject* cam = world.CreateObject("Main Camera");
         cam->tag = "MainCamera";
         cam->transform().localPosition = {0, 30, -30};
         cam->transform().LookAt({0, 0, 0});
@@ -160,13 +160,13 @@ private:
 
         if (options.spawning) MakePersistentManagers(battle, world);
 
-        Engine::GameObject* canvas = world.CreateObject("Canvas");
+        Engine::SceneObject* canvas = world.CreateObject("Canvas");
         canvas->AddComponent<Engine::RectTransform>();
         canvas->AddComponent<Engine::Canvas>();
-        Engine::GameObject* panel = world.CreateObject("CardsPanel", &canvas->transform());
+        Engine::SceneObject* panel = world.CreateObject("CardsPanel", &canvas->transform());
         cardsPanel = panel->AddComponent<Engine::RectTransform>();
 
-        Engine::GameObject* managers = world.CreateObject("SpawnManagers");
+        Engine::SceneObject* managers = world.CreateObject("SpawnManagers");
         managers->SetActive(false);
         mana = managers->AddComponent<ManaManager>();
         ManaManagerAuthoring::SetFillSpeed(*mana, options.manaFillSpeed);
@@ -189,13 +189,13 @@ private:
         using namespace Corvalis::Scripts;
         unitStats = battle.unitStats;  // the battle's, with its flat multipliers
 
-        Engine::GameObject* walletObject = world.CreateObject("PlayerStats");
+        Engine::SceneObject* walletObject = world.CreateObject("PlayerStats");
         walletObject->SetActive(false);
         wallet = walletObject->AddComponent<PlayerStatsManager>();
         Managers::PlayerStatsManagerAuthoring::Author(*wallet, false);  // no top-up: tests give the gold they mean
         walletObject->SetActive(true);
 
-        Engine::GameObject* deckObject = world.CreateObject("Decks");
+        Engine::SceneObject* deckObject = world.CreateObject("Decks");
         deckObject->SetActive(false);
         decks = deckObject->AddComponent<DeckManager>();
         Managers::DeckManagerAuthoring::Author(*decks,
@@ -206,9 +206,9 @@ private:
         EXPECT_TRUE(decks->IsDeckLoaded());
     }
 
-    static Engine::GameObject* MakeArea(Engine::World& world, const char* name, const Engine::Vector3& centre,
+    static Engine::SceneObject* MakeArea(Engine::World& world, const char* name, const Engine::Vector3& centre,
                                         float width, float depth) {
-        Engine::GameObject* o = world.CreateObject(name);
+        Engine::SceneObject* o = world.CreateObject(name);
         o->SetActive(false);
         o->tag = name;
         o->layer = std::max(0, Engine::Layers::NameToLayer(name));

@@ -243,7 +243,7 @@ void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
         DebugX::Error(p->gameObject()->Path() + ": fires a shot but has no projectilePrefab");
         return;
     }
-    Engine::GameObject* spawnPoint = p->projectileSpawnPoint.Get();
+    Engine::SceneObject* spawnPoint = p->projectileSpawnPoint.Get();
     if (!spawnPoint) {
         DebugX::Error(p->gameObject()->Path() + ": fires a shot but has no projectileSpawnPoint");
         return;
@@ -255,7 +255,7 @@ void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
     const Engine::Quaternion rotation = glm::dot(direction, direction) >= kMinShotDirection * kMinShotDirection
                                             ? Engine::LookRotation(direction)
                                             : p->projectilePrefab->root().transform().localRotation;
-    Engine::GameObject* clone = Engine::World::Current().Instantiate(*p->projectilePrefab, s, rotation);
+    Engine::SceneObject* clone = Engine::World::Current().Instantiate(*p->projectilePrefab, s, rotation);
     auto* projectile = clone->GetComponent<Projectile>();
     if (!projectile) {
         DebugX::Error(p->gameObject()->Path() + ": its projectilePrefab has no Projectile component");

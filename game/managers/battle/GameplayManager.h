@@ -196,7 +196,7 @@ public:
     // One placeable per entry of the card, set up for `pFaction`; every placeable re-targets next frame.
     void UseCard(const Data::CardDataSO* cardDataSo, Engine::Vector3 position, Faction pFaction, DeckType deckType);
     // Activates `go` by its data's kind, registers it, gives it a bar and hooks the handlers.
-    void SetupPlaceable(Engine::GameObject* go, const Data::PlaceableDataSO* pDataSoRef, Faction pFaction, DeckType deckType,
+    void SetupPlaceable(Engine::SceneObject* go, const Data::PlaceableDataSO* pDataSoRef, Faction pFaction, DeckType deckType,
                         const Data::CardDataSO* cardDataSo);
 
     // ---- deaths and waves ----------------------------------------------------------------------------------
@@ -251,8 +251,8 @@ private:
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
-    Engine::Ref<Engine::GameObject> _playersCastle;    // the player's castle, in the scene
-    Engine::Ref<Engine::GameObject> _opponentCastle;   // the opponent's castle; may be absent
+    Engine::Ref<Engine::SceneObject> _playersCastle;    // the player's castle, in the scene
+    Engine::Ref<Engine::SceneObject> _opponentCastle;   // the opponent's castle; may be absent
     Data::PlaceableDataSO* _castlePDataSo = nullptr;  // data of both castles
     Engine::Ref<Engine::MeshRenderer> _forbiddenAreaRenderer;
     Engine::Ref<ParticlePool> _appearEffectPool;             // played where a card puts each placeable; may be absent

@@ -137,8 +137,8 @@ void GameplayManager::OnCastleDead(Placeable* c) {
 }
 
 void GameplayManager::NextWave() {
-    Engine::GameObject* opponentCastle = _opponentCastle.Get();
-    Engine::GameObject* playersCastle = _playersCastle.Get();
+    Engine::SceneObject* opponentCastle = _opponentCastle.Get();
+    Engine::SceneObject* playersCastle = _playersCastle.Get();
     if (!opponentCastle || !playersCastle || !opponentCastle->GetComponent<Building>() || !playersCastle->GetComponent<Building>()) return;
     SetupPlaceable(opponentCastle, _castlePDataSo, Faction::Opponent, DeckType::None, nullptr);
     SetupPlaceable(playersCastle, _castlePDataSo, Faction::Player, DeckType::None, nullptr);

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/foundations/CustomAction.h"
 #include "game/foundations/Fwd.h"
 

@@ -26,9 +26,9 @@ constexpr const char* kPlacementAreaTag = "PlacementArea";
 constexpr const char* kForbiddenAreaTag = "ForbiddenArea";
 
 // The first active object of the loaded scenes with this tag, depth first.
-Engine::GameObject* FirstTagged(const char* tag) {
-    Engine::GameObject* found = nullptr;
-    const auto search = [&](auto& self, Engine::GameObject& o) -> void {
+Engine::SceneObject* FirstTagged(const char* tag) {
+    Engine::SceneObject* found = nullptr;
+    const auto search = [&](auto& self, Engine::SceneObject& o) -> void {
         if (found || !o.activeInHierarchy()) return;
         if (o.CompareTag(tag)) {
             found = &o;
@@ -36,7 +36,7 @@ Engine::GameObject* FirstTagged(const char* tag) {
         }
         for (const auto& child : o.children()) self(self, *child);
     };
-    Engine::World::Current().ForEachRoot([&](Engine::GameObject& root) {
+    Engine::World::Current().ForEachRoot([&](Engine::SceneObject& root) {
         search(search, root);
         return found == nullptr;
     });
@@ -61,7 +61,7 @@ void SpawnManager::SetupForbiddenArea() { SetupArea(_forbiddenArea, kForbiddenAr
 
 void SpawnManager::SetupArea(Engine::Ref<Engine::BoxCollider>& volume, const char* tag, Area& area) {
     if (!volume) {
-        if (Engine::GameObject* tagged = FirstTagged(tag)) {
+        if (Engine::SceneObject* tagged = FirstTagged(tag)) {
             volume = tagged->GetComponent<Engine::BoxCollider>();
             if (!volume)
                 DebugX::Error(tagged->Path() + ": the object tagged \"" + std::string(tag) + "\" has no BoxCollider");

@@ -177,7 +177,7 @@ void DebugPanel::DecreaseCpuMergeDelay() {
 
 void DebugPanel::TakeSceneMapVariants() {
     if (!_mapVariants.empty()) return;
-    const Engine::GameObject* root = Engine::World::Current().Find(kMapVariantsObject);
+    const Engine::SceneObject* root = Engine::World::Current().Find(kMapVariantsObject);
     if (!root) return;
     for (const auto& child : root->children()) _mapVariants.emplace_back(child.get());
 }
@@ -197,7 +197,7 @@ void DebugPanel::DecreaseMapVariant() {
 void DebugPanel::ShowMapVariant() {
     bool changed = false;
     for (size_t i = 0; i < _mapVariants.size(); ++i) {
-        Engine::GameObject* variant = _mapVariants[i].Get();
+        Engine::SceneObject* variant = _mapVariants[i].Get();
         const bool active = static_cast<int>(i) == _mapVariantsCount;
         if (!variant || variant->activeSelf() == active) continue;
         variant->SetActive(active);

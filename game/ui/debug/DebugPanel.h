@@ -93,7 +93,7 @@ private:
     Engine::Ref<Engine::Button> _closeButton;                            // authored
     Engine::Ref<DebugScenePanel> _scenePanel;                            // authored: the castle buttons
     Engine::Ref<DebugInteractableUI> _mapVariantDebugInteractable;       // authored: map variant
-    std::vector<Engine::Ref<Engine::GameObject>> _mapVariants;           // authored, optional (see above)
+    std::vector<Engine::Ref<Engine::SceneObject>> _mapVariants;           // authored, optional (see above)
     int _mapVariantsCount = 0;  // authored start index, 0..variants − 1; then the active variant's index
     bool _steppersWired = false;  // a match manager was there at set-up
 };

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Fwd.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 
 namespace Corvalis::Scripts::UI::DebugUI {

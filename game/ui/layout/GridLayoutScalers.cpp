@@ -73,7 +73,7 @@ BK_REGISTER_TYPE(GridLayoutScaler, "GridLayoutScaler") { GridLayoutScaler::Regis
 void GridLayoutCellSizeScaler::OnStart() {
     _gridLayoutGroup = gameObject()->GetComponent<Engine::GridLayout>();
     _rectTransform = gameObject()->GetComponent<Engine::RectTransform>();
-    const Engine::GameObject* parent = gameObject()->parentObject();
+    const Engine::SceneObject* parent = gameObject()->parentObject();
     _parentRectTransform = parent ? parent->GetComponentInParent<Engine::RectTransform>() : nullptr;
     _lastSize = Engine::Vector2(0, 0);
 }

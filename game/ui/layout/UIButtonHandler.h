@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/Fwd.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/UIEvent.h"
 #include "game/foundations/CustomAction.h"

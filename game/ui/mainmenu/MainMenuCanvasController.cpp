@@ -34,9 +34,9 @@ BaseUIPanel* MainMenuCanvasController::GetPanel(MainMenuPanelType type) const {
     return nullptr;
 }
 
-Engine::GameObject* MainMenuCanvasController::ScreenOf(const BaseUIPanel& panel) const {
-    Engine::GameObject* screen = panel.gameObject();
-    for (Engine::GameObject* up = screen->parentObject(); up; up = up->parentObject()) {
+Engine::SceneObject* MainMenuCanvasController::ScreenOf(const BaseUIPanel& panel) const {
+    Engine::SceneObject* screen = panel.gameObject();
+    for (Engine::SceneObject* up = screen->parentObject(); up; up = up->parentObject()) {
         if (up == gameObject()) return screen;
         screen = up;
     }

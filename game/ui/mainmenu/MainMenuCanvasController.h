@@ -42,7 +42,7 @@ protected:
 
 private:
     // The child of this canvas that holds `panel` (the panel's own object when it is one, or not under the canvas).
-    [[nodiscard]] Engine::GameObject* ScreenOf(const BaseUIPanel& panel) const;
+    [[nodiscard]] Engine::SceneObject* ScreenOf(const BaseUIPanel& panel) const;
 
     Engine::Ref<SharedPanels::CurrencyPanel> _currencyPanel;  // authored: gold and gems
     Engine::Ref<BaseUIPanel> _mainPanel;                      // authored, each optional

@@ -7,7 +7,7 @@
 namespace Corvalis::Scripts::UI::MainMenuPanels {
 
 namespace {
-MainMenuCanvasController* MenuOf(const Engine::GameObject& object) {
+MainMenuCanvasController* MenuOf(const Engine::SceneObject& object) {
     return object.GetComponentInParent<MainMenuCanvasController>();
 }
 }  // namespace

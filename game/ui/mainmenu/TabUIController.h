@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Fwd.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace Engine {
 class Button;
@@ -36,7 +36,7 @@ private:
 
     Engine::Ref<Engine::Button> _tabButton;            // authored: the tab itself
     Engine::Ref<Engine::Image> _tabImage;              // authored: highlight, enabled while selected
-    Engine::Ref<Engine::GameObject> _tabObject;        // authored: the content, active while selected
+    Engine::Ref<Engine::SceneObject> _tabObject;        // authored: the content, active while selected
     bool _state = false;                               // selected; authored starting value
     std::vector<Engine::Ref<TabUIController>> _tabImages;  // every tab of the scene (itself included), found when first activated
 };

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "engine/core/Fwd.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace Engine {
 class RectTransform;

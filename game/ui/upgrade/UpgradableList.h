@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Fwd.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace Corvalis::Scripts::Card {
 class IdleCard;

@@ -52,7 +52,7 @@ const Data::PlaceableDataSO* FirstPlaceable(const Data::CardDataSO& card) {
 // under it meanwhile is made without starting (no OnEnable, no OnCreate).
 class HeldInactive {
 public:
-    explicit HeldInactive(Engine::GameObject* object) : _object(object), _wasActive(object && object->activeSelf()) {
+    explicit HeldInactive(Engine::SceneObject* object) : _object(object), _wasActive(object && object->activeSelf()) {
         if (_wasActive) _object->SetActive(false);
     }
     ~HeldInactive() {
@@ -62,7 +62,7 @@ public:
     HeldInactive& operator=(const HeldInactive&) = delete;
 
 private:
-    Engine::GameObject* _object;
+    Engine::SceneObject* _object;
     bool _wasActive;
 };
 
@@ -110,7 +110,7 @@ void UpgradePanel::FillIdleList() {
     if (_idleCardPrefab && list) {
         _idleCards.reserve(cards.size());
         for (Data::CardDataSO* record : cards) {
-            Engine::GameObject* clone = Engine::World::Current().Instantiate(*_idleCardPrefab, &list->transform());
+            Engine::SceneObject* clone = Engine::World::Current().Instantiate(*_idleCardPrefab, &list->transform());
             auto* card = clone->GetComponent<Card::IdleCard>();
             if (!card) {
                 DebugX::Error(gameObject()->Path() +
@@ -141,7 +141,7 @@ void UpgradePanel::TakeDataFromPrefs() {
 }
 
 void UpgradePanel::SpawnPrefabs() {
-    Engine::GameObject* spawner = _canvas3DObjectSpawner.Get();
+    Engine::SceneObject* spawner = _canvas3DObjectSpawner.Get();
     if (!spawner) {
         DebugX::Error(gameObject()->Path() +
                       ": UpgradePanel: no \"_canvas3DObjectSpawner\" authored and no object named \"" + kSpawnerName +
@@ -155,7 +155,7 @@ void UpgradePanel::SpawnPrefabs() {
     HeldInactive held(spawner);
     if (const Managers::GameplayManager* match = _gameplayManager.Get())
         if (const Controllers::ParticleController* effect = match->WaveVFX()) {
-            Engine::GameObject* clone =
+            Engine::SceneObject* clone =
                 world.Instantiate(*effect->gameObject(), at.position(), Engine::EulerDegrees(Engine::Vector3(0)), &at);
             _waveVFX = clone->GetComponent<Controllers::ParticleController>();
         }
@@ -171,7 +171,7 @@ void UpgradePanel::SpawnPrefabs() {
                               "\" has no placeable template to show");
             continue;
         }
-        Engine::GameObject* model = world.Instantiate(*placeable->associatedPrefab, at.position(), at.rotation(), &at);
+        Engine::SceneObject* model = world.Instantiate(*placeable->associatedPrefab, at.position(), at.rotation(), &at);
         model->SetActive(false);
         std::vector<Engine::NavAgent*> agents;
         model->GetComponentsInChildren<Engine::NavAgent>(agents, true);
@@ -200,13 +200,13 @@ void UpgradePanel::ShowSpecificObject(int unitID) {
         UpdateUnlockStatsUI(*shown);
         return;
     }
-    if (Engine::GameObject* model = SpawnedUnit(unitID)) model->SetActive(true);
+    if (Engine::SceneObject* model = SpawnedUnit(unitID)) model->SetActive(true);
     UpdateUpgradeStatsUI(*shown);
 }
 
 void UpgradePanel::HideAllUnits() {
     for (const auto& [id, model] : _spawnedUnits)
-        if (Engine::GameObject* m = model.Get()) m->SetActive(false);
+        if (Engine::SceneObject* m = model.Get()) m->SetActive(false);
 }
 
 void UpgradePanel::UnfocusAll() {
@@ -322,7 +322,7 @@ void UpgradePanel::ValidToUnlockUnit() {
     SetInteractable(_unlockButton, wallet && wallet->Gems() >= _calculatedUnlockPrice);
 }
 
-Engine::GameObject* UpgradePanel::SpawnedUnit(int cardID) const {
+Engine::SceneObject* UpgradePanel::SpawnedUnit(int cardID) const {
     const auto found = _spawnedUnits.find(cardID);
     return found == _spawnedUnits.end() ? nullptr : found->second.Get();
 }
@@ -390,7 +390,7 @@ void UpgradePanel::OnDestroy() {
 void UpgradePanel::DestroyAllUnits() {
     Engine::World& world = Engine::World::Current();
     for (const auto& [id, model] : _spawnedUnits)
-        if (Engine::GameObject* m = model.Get()) world.Destroy(m);
+        if (Engine::SceneObject* m = model.Get()) world.Destroy(m);
     _spawnedUnits.clear();
 }
 

@@ -73,7 +73,7 @@ public:
     // The cards in display order (weak: scene objects under the character list).
     [[nodiscard]] const std::vector<Engine::Ref<Card::IdleCard>>& IdleCards() const noexcept { return _idleCards; }
     // The model registered for a card id, or none.
-    [[nodiscard]] Engine::GameObject* SpawnedUnit(int cardID) const;
+    [[nodiscard]] Engine::SceneObject* SpawnedUnit(int cardID) const;
     [[nodiscard]] size_t SpawnedUnitCount() const noexcept { return _spawnedUnits.size(); }
 
     static void RegisterFields(Engine::TypeBuilder<UpgradePanel>& t);
@@ -132,11 +132,11 @@ private:
     Engine::Ref<UpgradableList> _characterList;              // parent of the idle cards
     Engine::Template* _idleCardPrefab = nullptr;             // carries an IdleCard; one clone per card
     Engine::Ref<UpgradableList> _kingList;                   // emptied and left empty
-    Engine::Ref<Engine::GameObject> _canvas3DObjectSpawner;  // optional: else the object "Canvas3DObjectContainer"
+    Engine::Ref<Engine::SceneObject> _canvas3DObjectSpawner;  // optional: else the object "Canvas3DObjectContainer"
     // ---- live ----
     Engine::Ref<Controllers::ParticleController> _waveVFX;         // clone of the match's wave effect, or none
     std::vector<Engine::Ref<Card::IdleCard>> _idleCards;           // display order
-    std::map<int, Engine::Ref<Engine::GameObject>> _spawnedUnits;  // one inactive model per card id
+    std::map<int, Engine::Ref<Engine::SceneObject>> _spawnedUnits;  // one inactive model per card id
     int64_t _calculatedUpgradePrice = 0;                           // gems: the selected card's next idle level
     int64_t _calculatedUnlockPrice = 0;                            // gems: the selected card's unlock
     double _calculatedSpawnCooldown = 0;                           // seconds, as last shown

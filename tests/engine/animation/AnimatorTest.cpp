@@ -120,7 +120,7 @@ std::shared_ptr<const AnimatorController> Loop(float length, float eventTime, bo
 class AnimatorTest : public ::testing::Test {
 protected:
     Testing::Harness h;
-    GameObject* unit = nullptr;
+    SceneObject* unit = nullptr;
     Fighter* fighter = nullptr;
     Animator* animator = nullptr;
 
@@ -321,7 +321,7 @@ TEST_F(AnimatorTest, MethodsRegisteredOnABaseReachDerivedComponentsAndReceiversH
 TEST_F(AnimatorTest, AnEventNamingAMissingMethodIsReportedOnceAndPlayGoesOn) {
     animator->SetController(Controller(kWarrior));
     // A second unit with the same controller.
-    GameObject* other = h.world.CreateObject("Warrior2");
+    SceneObject* other = h.world.CreateObject("Warrior2");
     auto* otherAnimator = other->AddComponent<Animator>();
     otherAnimator->SetController(Controller(kWarrior));
     for (int i = 0; i < 3; ++i) {
@@ -376,7 +376,7 @@ TEST_F(AnimatorTest, AnEventHandlerThatDisablesItsObjectStopsThatFramesPlay) {
 TEST_F(AnimatorTest, DestroyedAnimatorsStopAndClonesPlayAfresh) {
     animator->SetController(Loop(1.0f, 0.5f));
     h.world.StepSeconds(0.7);
-    GameObject* clone = h.world.Instantiate(*unit, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    SceneObject* clone = h.world.Instantiate(*unit, {0, 0, 0}, Quaternion(1, 0, 0, 0));
     auto* cloneAnimator = clone->GetComponent<Animator>();
     clone->GetComponent<Fighter>()->blows.clear();  // copied from the original
     ASSERT_NE(cloneAnimator, nullptr);
@@ -401,7 +401,7 @@ TEST(AnimatorControllerFile, LoadsFromTheContentFolderOnceAndReportsBadFilesByNa
                                                                       "\"transitions\": [ { \"to\": \"B\", \"exitTime\": 1 } ] } ] }";
         std::ofstream(root / "animation/garbled.json") << "{ nope";
     }
-    GameObject* o = h.world.CreateObject("Unit");
+    SceneObject* o = h.world.CreateObject("Unit");
     auto* a = o->AddComponent<Animator>();  // enabled with no controller: idle, no error
     EXPECT_EQ(h.log.Errors(), 0);
     a->controller = "animation/warrior.json";

@@ -63,7 +63,7 @@ protected:
         Write(content.path() / "data/cards/c_mage.json", R"({"type": "LoaderCard", "labels": ["Other"], "fields": {"id": 3}})");
         ContentDatabase::Install(h.world, content.path());
         for (const char* name : {"Start", "Local", "Far", "Side"})
-            h.world.RegisterScene(name, [name](Scene& s) { s.AddRoot(std::make_unique<GameObject>(std::string(name) + "Root")); });
+            h.world.RegisterScene(name, [name](Scene& s) { s.AddRoot(std::make_unique<SceneObject>(std::string(name) + "Root")); });
         auto& loader = AssetLoaderSystem::Get();
         loader.SetContentRoot(content.path());
         loader.SetCacheDir(cache.path());

@@ -96,7 +96,7 @@ TEST(AudioClips, UnknownNamesAreNoneAndAddedClipsAreFound) {
 }
 
 struct NoContext : FieldContext {
-    GameObject* ResolveObject(const std::string&, std::string& e) override { return e = "none", nullptr; }
+    SceneObject* ResolveObject(const std::string&, std::string& e) override { return e = "none", nullptr; }
     DataAsset* ResolveAsset(const std::string&, std::string& e) override { return e = "none", nullptr; }
     Template* ResolveTemplate(const std::string&, std::string& e) override { return e = "none", nullptr; }
 };

@@ -13,7 +13,7 @@ namespace {
 struct AudioSourceTest : ::testing::Test {
     Testing::Harness h;
     AudioSystem& audio = h.world.GetSystem<AudioSystem>();
-    GameObject* object = nullptr;
+    SceneObject* object = nullptr;
     AudioSource* source = nullptr;
 
     void SetUp() override {
@@ -111,7 +111,7 @@ TEST_F(AudioSourceTest, DisablingOrDestroyingTheSourceStopsItsSounds) {
 }
 
 TEST_F(AudioSourceTest, AutoPlayStartsWhenEnabled) {
-    GameObject* other = h.world.CreateObject("Jukebox");
+    SceneObject* other = h.world.CreateObject("Jukebox");
     other->SetActive(false);
     auto* music = other->AddComponent<AudioSource>();
     music->clip = AudioClips::Find(ClipNames::Music);
@@ -133,7 +133,7 @@ TEST_F(AudioSourceTest, ACloneCopiesSettingsButNotThePlayingSound) {
     source->clip = AudioClips::Find(ClipNames::Coin);
     source->volume = 0.25f;
     source->Play();
-    GameObject* copy = h.world.Instantiate(*object);
+    SceneObject* copy = h.world.Instantiate(*object);
     auto* clone = copy->GetComponent<AudioSource>();
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->clip, source->clip);
@@ -144,7 +144,7 @@ TEST_F(AudioSourceTest, ACloneCopiesSettingsButNotThePlayingSound) {
 }
 
 struct NoContext : FieldContext {
-    GameObject* ResolveObject(const std::string&, std::string& e) override { return e = "none", nullptr; }
+    SceneObject* ResolveObject(const std::string&, std::string& e) override { return e = "none", nullptr; }
     DataAsset* ResolveAsset(const std::string&, std::string& e) override { return e = "none", nullptr; }
     Template* ResolveTemplate(const std::string&, std::string& e) override { return e = "none", nullptr; }
 };

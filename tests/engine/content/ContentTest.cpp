@@ -33,9 +33,9 @@ struct FxBuilding : Behaviour<FxBuilding> {
     FxSide side = FxSide::Player;
     Color tint{1, 1, 1, 1};
     FxCardData* _data = nullptr;
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     Ref<FxBuilding> partner;
-    std::vector<Ref<GameObject>> spots;
+    std::vector<Ref<SceneObject>> spots;
     Template* spawn = nullptr;
     void OnCreate() override { ++g_creates; }
 };
@@ -114,7 +114,7 @@ TEST_F(Content, ASceneBuildsObjectsComponentsTransformsAndFields) {
     ASSERT_TRUE(h.world.LoadSceneNow("Battle", LoadSceneMode::Single));
     EXPECT_EQ(h.log.Errors(), 0);
 
-    GameObject* managers = h.world.Find("Managers");
+    SceneObject* managers = h.world.Find("Managers");
     ASSERT_NE(managers, nullptr);
     auto* m = managers->GetComponent<FxBuilding>();
     ASSERT_NE(m, nullptr);
@@ -126,16 +126,16 @@ TEST_F(Content, ASceneBuildsObjectsComponentsTransformsAndFields) {
     ASSERT_NE(m->_data, nullptr);
     EXPECT_EQ(m->_data->CardName, "Keep");
 
-    GameObject* field = h.world.Find("Field");
+    SceneObject* field = h.world.Find("Field");
     EXPECT_EQ(field->layer, Layers::NameToLayer("PlayingField"));
     EXPECT_EQ(field->transform().localPosition, Vector3(1, 2, 3));
     EXPECT_NEAR(field->transform().eulerAngles().y, 90, 1e-3);
     EXPECT_EQ(field->transform().localScale, Vector3(2));
-    GameObject* hidden = field->transform().Find("Hidden")->gameObject();
+    SceneObject* hidden = field->transform().Find("Hidden")->gameObject();
     EXPECT_FALSE(hidden->activeSelf());
     EXPECT_EQ(hidden->layer, 5);
 
-    GameObject* castle = h.world.Find("Castles/Player");
+    SceneObject* castle = h.world.Find("Castles/Player");
     ASSERT_NE(castle, nullptr);
     EXPECT_EQ(castle->parentObject()->name, "Castles");  // made as an empty parent
     EXPECT_EQ(castle->tag, "Player");
@@ -172,17 +172,17 @@ TEST_F(Content, TemplatesAreCachedNeverLiveAndClonesPointAtTheirOwnObjects) {
     EXPECT_EQ(db->LoadTemplate("templates/./castle.json"), t);  // cached by path
     EXPECT_FALSE(t->root().IsLive());
     EXPECT_EQ(g_creates, 0);  // a prototype gets no lifecycle calls
-    const GameObject* protoGate = t->root().transform().Find("Gate")->gameObject();
+    const SceneObject* protoGate = t->root().transform().Find("Gate")->gameObject();
     EXPECT_EQ(t->root().GetComponent<FxBuilding>()->target.Get(), protoGate);
 
     h.world.CreateScene("Live");
-    GameObject* one = h.world.Instantiate(*t);
-    GameObject* two = h.world.Instantiate(*t, Vector3(5, 0, 0), Quaternion(1, 0, 0, 0));
+    SceneObject* one = h.world.Instantiate(*t);
+    SceneObject* two = h.world.Instantiate(*t, Vector3(5, 0, 0), Quaternion(1, 0, 0, 0));
     EXPECT_TRUE(one->IsLive());
     EXPECT_EQ(g_creates, 4);
-    for (GameObject* c : {one, two}) {
+    for (SceneObject* c : {one, two}) {
         auto* b = c->GetComponent<FxBuilding>();
-        GameObject* gate = c->transform().Find("Gate")->gameObject();
+        SceneObject* gate = c->transform().Find("Gate")->gameObject();
         EXPECT_EQ(b->hitPoints, 1000);
         EXPECT_EQ(b->target.Get(), gate) << "the clone's reference must point at its own gate";
         EXPECT_EQ(gate->GetComponent<FxGate>()->owner.Get(), b);

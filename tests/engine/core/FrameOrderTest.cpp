@@ -25,7 +25,7 @@ public:
 
 struct Actor : Behaviour<Actor> {
     bool destroyOther = false;
-    Ref<GameObject> other;
+    Ref<SceneObject> other;
     void OnStart() override { g_order.push_back("OnStart"); }
     void Update() override {
         g_order.push_back("Update");
@@ -53,7 +53,7 @@ TEST(FrameOrder, OneFrameRunsItsStepsInTheWrittenOrder) {
     h.world.CreateScene("T");
     h.world.AddSystem(std::make_unique<StepRecorder>(), typeid(StepRecorder));
     auto* actor = h.world.CreateObject("A")->AddComponent<Actor>();
-    actor->other = Ref<GameObject>(h.world.CreateObject("Other"));
+    actor->other = Ref<SceneObject>(h.world.CreateObject("Other"));
     actor->StartRoutine(actor->NextFrames());
     actor->StartRoutine(actor->EndOfFrames());
     actor->destroyOther = true;
@@ -72,7 +72,7 @@ TEST(FrameOrder, OneFrameRunsItsStepsInTheWrittenOrder) {
 // Destroys its object while the frame is drawn, after the Destroy step.
 class LateDestroyer : public System {
 public:
-    Ref<GameObject> victim;
+    Ref<SceneObject> victim;
     [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Render}; }
     void Run(FrameStep) override { Destroy(victim.Get()); }
 };
@@ -84,7 +84,7 @@ TEST(FrameOrder, ADestroyRequestedWhileDrawingIsDoneBeforeTheEndOfFrameRoutines)
     LateDestroyer& d = *destroyer;
     h.world.AddSystem(std::move(destroyer), typeid(LateDestroyer));
     auto* actor = h.world.CreateObject("A")->AddComponent<Actor>();
-    actor->other = Ref<GameObject>(h.world.CreateObject("Other"));
+    actor->other = Ref<SceneObject>(h.world.CreateObject("Other"));
     d.victim = actor->other;
     actor->StartRoutine(actor->EndOfFrames());
     g_order.clear();

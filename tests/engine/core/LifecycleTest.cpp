@@ -17,7 +17,7 @@ class Tracer : public Behaviour<Tracer> {
 public:
     std::string label = "t";
     int updates = 0;
-    Ref<GameObject> friendObject;
+    Ref<SceneObject> friendObject;
 
 protected:
     void Rec(const char* hook) {
@@ -43,7 +43,7 @@ struct TraceScope {
     ~TraceScope() { g_trace = nullptr; }
 };
 
-Tracer* AddTracer(GameObject* o, const std::string& label) {
+Tracer* AddTracer(SceneObject* o, const std::string& label) {
     auto* t = o->AddComponent<Tracer>();
     t->label = label;
     return t;
@@ -55,7 +55,7 @@ TEST(Lifecycle, CreateEnableStartThenUpdateAndLateUpdateInFrameOrder) {
     Testing::Harness h;
     TraceScope trace;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("A");
+    SceneObject* o = h.world.CreateObject("A");
     // AddComponent on a live object runs creation at once; label is set after, so it reads "t".
     AddTracer(o, "a");
     h.world.Step();
@@ -68,7 +68,7 @@ TEST(Lifecycle, InactiveObjectIsCreatedOnFirstActivationOnly) {
     Testing::Harness h;
     TraceScope trace;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("A");
+    SceneObject* o = h.world.CreateObject("A");
     o->SetActive(false);
     AddTracer(o, "a");
     h.world.Step();
@@ -85,9 +85,9 @@ TEST(Lifecycle, DestroyIsDeferredToAfterLateUpdateAndRefsReadNone) {
     Testing::Harness h;
     TraceScope trace;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("A");
+    SceneObject* o = h.world.CreateObject("A");
     Tracer* t = AddTracer(o, "a");
-    Ref<GameObject> ro(o);
+    Ref<SceneObject> ro(o);
     Ref<Tracer> rt(t);
     h.world.Step();
     trace.lines.clear();
@@ -102,8 +102,8 @@ TEST(Lifecycle, DestroyIsDeferredToAfterLateUpdateAndRefsReadNone) {
 TEST(Lifecycle, DelayedDestroyWaitsGameTime) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("A");
-    Ref<GameObject> ro(o);
+    SceneObject* o = h.world.CreateObject("A");
+    Ref<SceneObject> ro(o);
     h.world.Destroy(o, 0.5f);
     h.world.StepFrames(29);
     EXPECT_TRUE(ro);
@@ -115,10 +115,10 @@ TEST(Lifecycle, DeactivatingParentDisablesChildrenAndDestroyTakesTheWholeTree) {
     Testing::Harness h;
     TraceScope trace;
     h.world.CreateScene("Test");
-    GameObject* parent = h.world.CreateObject("P");
-    GameObject* child = h.world.CreateObject("C", &parent->transform());
+    SceneObject* parent = h.world.CreateObject("P");
+    SceneObject* child = h.world.CreateObject("C", &parent->transform());
     AddTracer(child, "c");
-    Ref<GameObject> rc(child);
+    Ref<SceneObject> rc(child);
     trace.lines.clear();
     parent->SetActive(false);
     EXPECT_FALSE(child->activeInHierarchy());
@@ -152,25 +152,25 @@ TEST(Lifecycle, ComponentsAddedDuringUpdateStartNextFrame) {
 TEST(Clone, CloneRemapsReferencesInsideTheTreeAndKeepsOutsideOnes) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    auto proto = std::make_unique<GameObject>("Proto");
-    GameObject* protoChild = nullptr;
+    auto proto = std::make_unique<SceneObject>("Proto");
+    SceneObject* protoChild = nullptr;
     {
-        auto child = std::make_unique<GameObject>("Child");
+        auto child = std::make_unique<SceneObject>("Child");
         protoChild = child.get();
         Scene& s = *h.world.GetActiveScene();
         (void)s;
-        const_cast<std::vector<std::unique_ptr<GameObject>>&>(proto->children()).push_back(std::move(child));
+        const_cast<std::vector<std::unique_ptr<SceneObject>>&>(proto->children()).push_back(std::move(child));
     }
-    GameObject* outside = h.world.CreateObject("Outside");
+    SceneObject* outside = h.world.CreateObject("Outside");
     auto* t1 = proto->AddComponent<Tracer>();
-    t1->friendObject = Ref<GameObject>(protoChild);
+    t1->friendObject = Ref<SceneObject>(protoChild);
     auto* t2 = protoChild->AddComponent<Tracer>();
-    t2->friendObject = Ref<GameObject>(outside);
+    t2->friendObject = Ref<SceneObject>(outside);
     Template tpl("templates/test.json", std::move(proto));
 
-    GameObject* clone = h.world.Instantiate(tpl, Vector3(1, 2, 3), Quaternion(1, 0, 0, 0));
+    SceneObject* clone = h.world.Instantiate(tpl, Vector3(1, 2, 3), Quaternion(1, 0, 0, 0));
     ASSERT_EQ(clone->transform().childCount(), 1);
-    GameObject* cloneChild = clone->transform().GetChild(0)->gameObject();
+    SceneObject* cloneChild = clone->transform().GetChild(0)->gameObject();
     EXPECT_EQ(clone->name, "Proto(Clone)");
     EXPECT_EQ(clone->GetComponent<Tracer>()->friendObject.Get(), cloneChild);
     EXPECT_EQ(cloneChild->GetComponent<Tracer>()->friendObject.Get(), outside);
@@ -183,11 +183,11 @@ TEST(Clone, CloneRemapsReferencesInsideTheTreeAndKeepsOutsideOnes) {
 TEST(TransformSpace, WorldAndLocalAgreeUnderParentRotationAndScale) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* p = h.world.CreateObject("P");
+    SceneObject* p = h.world.CreateObject("P");
     p->transform().localPosition = Vector3(10, 0, 0);
     p->transform().localRotation = EulerDegrees(Vector3(0, 90, 0));
     p->transform().localScale = Vector3(2);
-    GameObject* c = h.world.CreateObject("C", &p->transform());
+    SceneObject* c = h.world.CreateObject("C", &p->transform());
     c->transform().localPosition = Vector3(0, 0, 1);
     Vector3 w = c->transform().position();
     EXPECT_NEAR(w.x, 12, 1e-4);

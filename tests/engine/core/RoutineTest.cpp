@@ -42,7 +42,7 @@ struct Runner : Behaviour<Runner> {
         co_await WaitUntil([this] { return flag; });
         Mark("until");
     }
-    Routine End(Ref<GameObject> watched, bool* goneAtEnd) {
+    Routine End(Ref<SceneObject> watched, bool* goneAtEnd) {
         co_await EndOfFrame();
         *goneAtEnd = !watched;
         Mark("end");
@@ -105,14 +105,14 @@ TEST(Routines, WaitUntilAndEndOfFrameSeeDestroyedObjectsGone) {
     Testing::Harness h;
     h.world.CreateScene("T");
     auto* r = h.world.CreateObject("R")->AddComponent<Runner>();
-    GameObject* victim = h.world.CreateObject("V");
+    SceneObject* victim = h.world.CreateObject("V");
     bool gone = false;
     r->StartRoutine(r->Until());
     h.world.StepFrames(3);
     EXPECT_TRUE(r->marks.empty());
     r->flag = true;
     h.world.Destroy(victim);
-    r->StartRoutine(r->End(Ref<GameObject>(victim), &gone));
+    r->StartRoutine(r->End(Ref<SceneObject>(victim), &gone));
     h.world.Step();
     ASSERT_EQ(r->marks.size(), 2u);
     EXPECT_TRUE(gone);
@@ -121,7 +121,7 @@ TEST(Routines, WaitUntilAndEndOfFrameSeeDestroyedObjectsGone) {
 TEST(Routines, EndWithTheirComponentAndWithDeactivation) {
     Testing::Harness h;
     h.world.CreateScene("T");
-    GameObject* o = h.world.CreateObject("R");
+    SceneObject* o = h.world.CreateObject("R");
     auto* r = o->AddComponent<Runner>();
     r->StartRoutine(r->Forever());
     h.world.StepFrames(2);
@@ -140,7 +140,7 @@ TEST(Routines, EndWithTheirComponentAndWithDeactivation) {
 TEST(Routines, StartingOnAnInactiveObjectIsAnErrorNotACrash) {
     Testing::Harness h;
     h.world.CreateScene("T");
-    GameObject* o = h.world.CreateObject("R");
+    SceneObject* o = h.world.CreateObject("R");
     auto* r = o->AddComponent<Runner>();
     o->SetActive(false);
     EXPECT_FALSE(r->StartRoutine(r->Frames()).Valid());

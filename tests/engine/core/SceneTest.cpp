@@ -27,7 +27,7 @@ TEST(Scenes, ReplaceDestroysOldObjectsBeforeNewOnesAreCreatedAndKeepsPersistent)
     // Scene builders run before creation, so set fields on the not-yet-live objects.
     auto build = [&](const std::string& label) {
         return [&, label](Scene& s) {
-            auto o = std::make_unique<GameObject>(label);
+            auto o = std::make_unique<SceneObject>(label);
             auto* p = o->AddComponent<Probe>();
             p->order = &order;
             p->label = label;
@@ -37,9 +37,9 @@ TEST(Scenes, ReplaceDestroysOldObjectsBeforeNewOnesAreCreatedAndKeepsPersistent)
     h.world.RegisterScene("One", build("one"));
     h.world.RegisterScene("Two", build("two"));
     ASSERT_TRUE(h.world.LoadSceneNow("One", LoadSceneMode::Single));
-    GameObject* keeper = h.world.CreateObject("Keeper");
+    SceneObject* keeper = h.world.CreateObject("Keeper");
     h.world.KeepAcrossScenes(keeper);
-    Ref<GameObject> rk(keeper);
+    Ref<SceneObject> rk(keeper);
 
     h.world.LoadScene("Two", LoadSceneMode::Single);
     h.world.Step();
@@ -52,8 +52,8 @@ TEST(Scenes, ReplaceDestroysOldObjectsBeforeNewOnesAreCreatedAndKeepsPersistent)
 TEST(Scenes, AdditiveLoadKeepsOthersAndUnloadRemovesOnlyThatScene) {
     Testing::Harness h;
     g_created = 0;
-    h.world.RegisterScene("Base", [](Scene& s) { s.AddRoot(std::make_unique<GameObject>("BaseObj"))->AddComponent<Counter>(); });
-    h.world.RegisterScene("Extra", [](Scene& s) { s.AddRoot(std::make_unique<GameObject>("ExtraObj"))->AddComponent<Counter>(); });
+    h.world.RegisterScene("Base", [](Scene& s) { s.AddRoot(std::make_unique<SceneObject>("BaseObj"))->AddComponent<Counter>(); });
+    h.world.RegisterScene("Extra", [](Scene& s) { s.AddRoot(std::make_unique<SceneObject>("ExtraObj"))->AddComponent<Counter>(); });
     std::vector<std::string> loaded;
     struct Listener : Object {
         std::vector<std::string>* out;
@@ -79,7 +79,7 @@ TEST(Scenes, AdditiveLoadKeepsOthersAndUnloadRemovesOnlyThatScene) {
 
 TEST(Scenes, UnknownSceneFailsTheOperationAndLeavesTheCurrentOne) {
     Testing::Harness h;
-    h.world.RegisterScene("Base", [](Scene& s) { s.AddRoot(std::make_unique<GameObject>("BaseObj")); });
+    h.world.RegisterScene("Base", [](Scene& s) { s.AddRoot(std::make_unique<SceneObject>("BaseObj")); });
     h.world.LoadSceneNow("Base", LoadSceneMode::Single);
     auto op = h.world.LoadScene("Nowhere", LoadSceneMode::Single);
     h.world.Step();

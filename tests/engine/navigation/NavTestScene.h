@@ -18,7 +18,7 @@ namespace Testing {
 
 // The ground: top face at y = 0, x in [-10, 10], z in [-20, 20].
 inline Engine::NavSurface* MakeField(Engine::World& world, float width = 20, float length = 40) {
-    Engine::GameObject* field = world.CreateObject("Field");
+    Engine::SceneObject* field = world.CreateObject("Field");
     field->layer = Engine::Layers::NameToLayer("PlayingField");
     auto* ground = field->AddComponent<Engine::BoxCollider>();
     ground->center = {0, -0.5f, 0};
@@ -30,9 +30,9 @@ inline Engine::NavSurface* MakeField(Engine::World& world, float width = 20, flo
 }
 
 // A solid box standing on the ground (a castle, a gate, an obstacle).
-inline Engine::GameObject* MakeBlock(Engine::World& world, const std::string& name, const Engine::Vector3& at,
+inline Engine::SceneObject* MakeBlock(Engine::World& world, const std::string& name, const Engine::Vector3& at,
                                      const Engine::Vector3& size) {
-    Engine::GameObject* o = world.CreateObject(name);
+    Engine::SceneObject* o = world.CreateObject(name);
     o->layer = Engine::Layers::NameToLayer("Placeable");
     o->transform().localPosition = at;
     auto* box = o->AddComponent<Engine::BoxCollider>();
@@ -44,7 +44,7 @@ inline Engine::GameObject* MakeBlock(Engine::World& world, const std::string& na
 // A unit: trigger capsule (radius 0.4, height 2, centre at 1) and an agent.
 inline Engine::NavAgent* MakeUnit(Engine::World& world, const std::string& name, const Engine::Vector3& at,
                                   float speed = 5.0f) {
-    Engine::GameObject* o = world.CreateObject(name);
+    Engine::SceneObject* o = world.CreateObject(name);
     o->layer = Engine::Layers::NameToLayer("Placeable");
     o->transform().localPosition = at;
     auto* capsule = o->AddComponent<Engine::CapsuleCollider>();

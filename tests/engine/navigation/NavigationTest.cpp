@@ -57,27 +57,27 @@ TEST(NavSurface, OnlySolidCollidersOfObstaclesCarveNotUnitsTriggersOrGroundAreas
     // A unit standing still (trigger capsule with an agent): never carves.
     MakeUnit(h.world, "Unit", {-5, 0, -10});
     // A solid collider on a unit-like object with an agent: still no carving.
-    GameObject* horse = MakeBlock(h.world, "Cavalry", {5, 0, -10}, {1, 2, 2});
+    SceneObject* horse = MakeBlock(h.world, "Cavalry", {5, 0, -10}, {1, 2, 2});
     horse->AddComponent<NavAgent>();
     // A trigger volume (a spell area).
-    GameObject* spell = MakeBlock(h.world, "Spell", {-5, 0, 0}, {2, 2, 2});
+    SceneObject* spell = MakeBlock(h.world, "Spell", {-5, 0, 0}, {2, 2, 2});
     spell->GetComponent<BoxCollider>()->isTrigger = true;
     // The placement area lying on the ground.
-    GameObject* area = MakeBlock(h.world, "PlacementArea", {0, 0, -15}, {16, 0.1f, 6});
+    SceneObject* area = MakeBlock(h.world, "PlacementArea", {0, 0, -15}, {16, 0.1f, 6});
     area->layer = Layers::NameToLayer("PlacementArea");
     // A castle whose rule says no, and an obstacle carving its own box without a collider.
-    GameObject* open = MakeBlock(h.world, "Arch", {5, 0, 0}, {2, 4, 2});
+    SceneObject* open = MakeBlock(h.world, "Arch", {5, 0, 0}, {2, 4, 2});
     open->AddComponent<NavObstacle>()->carve = false;
-    GameObject* marker = h.world.CreateObject("Rocks");
+    SceneObject* marker = h.world.CreateObject("Rocks");
     marker->transform().localPosition = {0, 0, 8};
     auto* rule = marker->AddComponent<NavObstacle>();
     rule->center = {0, 1, 0};
     rule->size = {3, 2, 3};
     // A disabled collider.
-    GameObject* off = MakeBlock(h.world, "Removed", {-5, 0, 10}, {2, 2, 2});
+    SceneObject* off = MakeBlock(h.world, "Removed", {-5, 0, 10}, {2, 2, 2});
     off->GetComponent<BoxCollider>()->SetEnabled(false);
     // A rule switched off has no say: the block carves by the default rule.
-    GameObject* ruled = MakeBlock(h.world, "Gatehouse", {5, 0, 10}, {2, 2, 2});
+    SceneObject* ruled = MakeBlock(h.world, "Gatehouse", {5, 0, 10}, {2, 2, 2});
     auto* offRule = ruled->AddComponent<NavObstacle>();
     offRule->carve = false;
     offRule->SetEnabled(false);
@@ -98,7 +98,7 @@ TEST(NavSurface, ABoxTurnedOnTheGroundCarvesItsTurnedFootprint) {
     Testing::Harness h;
     h.world.CreateScene("Field");
     NavSurface* surface = MakeField(h.world);
-    GameObject* wall = MakeBlock(h.world, "Wall", {0, 0, 0}, {8, 2, 1});
+    SceneObject* wall = MakeBlock(h.world, "Wall", {0, 0, 0}, {8, 2, 1});
     wall->transform().SetEulerAngles({0, 45, 0});
     ASSERT_TRUE(surface->BuildNavMesh());
     // Along the wall's diagonal it is solid; along its own x axis at 3 units it is not.
@@ -140,7 +140,7 @@ TEST(NavSurface, PathsAndSampledPointsGoRoundWhatIsCarved) {
 TEST(NavSurface, WithoutGroundTheBuildFailsWithOneErrorNamingTheObject) {
     Testing::Harness h;
     h.world.CreateScene("Field");
-    GameObject* o = h.world.CreateObject("Field");
+    SceneObject* o = h.world.CreateObject("Field");
     auto* surface = o->AddComponent<NavSurface>();
     surface->buildOnStart = false;
     EXPECT_FALSE(surface->BuildNavMesh());
@@ -153,7 +153,7 @@ TEST(NavSurface, WithoutGroundTheBuildFailsWithOneErrorNamingTheObject) {
 TEST(NavSurface, BuildsByItselfWhenItStartsAndIsReadFromContentFields) {
     Testing::Harness h;
     h.world.CreateScene("Field");
-    GameObject* field = h.world.CreateObject("Field");
+    SceneObject* field = h.world.CreateObject("Field");
     auto* surface = field->AddComponent<NavSurface>();
     surface->size = {10, 1, 10};
     surface->center = {0, -0.5f, 0};
@@ -453,7 +453,7 @@ TEST(NavAgent, ClonedAgentsStartOutOfAnyCrowdAndJoinWhereTheyAreCloned) {
     NavAgent* agent = MakeUnit(h.world, "Warrior", {0, 0, -5});
     agent->SetDestination({0, 0, 5});
     h.world.StepFrames(5);
-    GameObject* clone = h.world.Instantiate(*agent->gameObject(), {3, 0, -5}, Quaternion{1, 0, 0, 0});
+    SceneObject* clone = h.world.Instantiate(*agent->gameObject(), {3, 0, -5}, Quaternion{1, 0, 0, 0});
     auto* cloned = clone->GetComponent<NavAgent>();
     ASSERT_NE(cloned, nullptr);
     EXPECT_TRUE(cloned->isOnNavMesh());
@@ -505,7 +505,7 @@ TEST(NavSurface, ARebuildKeepsAgentsWhereTheyStandWithTheirDestinations) {
             << i << ": " << agents[i]->transform().position().x << ", " << agents[i]->transform().position().z;
 
     // The obstacle expires: destroyed, then the surface is rebuilt at the end of the frame.
-    GameObject* obstacle = h.world.Find("Obstacle");
+    SceneObject* obstacle = h.world.Find("Obstacle");
     h.world.Destroy(obstacle);
     h.world.Step();
     ASSERT_TRUE(surface->BuildNavMesh());

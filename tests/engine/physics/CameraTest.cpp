@@ -20,7 +20,7 @@ protected:
     CameraTest() {
         Screen::SetResolution(720, 1280);
         h.world.CreateScene("Cam");
-        GameObject* o = h.world.CreateObject("Main Camera");
+        SceneObject* o = h.world.CreateObject("Main Camera");
         o->tag = "MainCamera";
         o->transform().localPosition = {0, 20, -18};
         o->transform().localRotation = EulerDegrees({50, 0, 0});
@@ -74,7 +74,7 @@ TEST_F(CameraTest, WorldToScreenInvertsScreenRaysAndMatchesTheProjectionMatrix) 
 }
 
 TEST_F(CameraTest, MainIsTheTaggedCameraElseTheFirstEnabled) {
-    GameObject* other = h.world.CreateObject("Other");
+    SceneObject* other = h.world.CreateObject("Other");
     Camera* second = other->AddComponent<Camera>();
     EXPECT_EQ(Camera::main(), cam);
     cam->gameObject()->tag = "Untagged";
@@ -90,7 +90,7 @@ TEST_F(CameraTest, MainIsTheTaggedCameraElseTheFirstEnabled) {
 }
 
 TEST_F(CameraTest, ATapOnTheScreenFindsThePlacementAreaUnderIt) {
-    GameObject* area = h.world.CreateObject("PlacementArea");
+    SceneObject* area = h.world.CreateObject("PlacementArea");
     area->layer = Layers::NameToLayer("PlacementArea");
     area->transform().localPosition = {2, 0, -4};
     auto* box = area->AddComponent<BoxCollider>();

@@ -67,7 +67,7 @@ public:
     }
 
     void AddBox(const Vector3& p, const Vector3& size, int layer, bool trigger) {
-        GameObject* o = _w.CreateObject("Area");
+        SceneObject* o = _w.CreateObject("Area");
         o->layer = layer;
         o->transform().localPosition = p;
         auto* b = o->AddComponent<BoxCollider>();
@@ -79,7 +79,7 @@ public:
     void AddRandom() {
         Transform* parent = nullptr;
         if (!_objects.empty() && Chance(0.15f)) parent = &_objects[static_cast<size_t>(I(0, int(_objects.size()) - 1))]->transform();
-        GameObject* o = _w.CreateObject("Shape", parent);
+        SceneObject* o = _w.CreateObject("Shape", parent);
         RandomPose(*o);
         o->layer = kLayers[I(0, 3)];
         Collider* c = nullptr;
@@ -111,7 +111,7 @@ public:
         _colliders.push_back(c);
     }
 
-    void RandomPose(GameObject& o) {
+    void RandomPose(SceneObject& o) {
         const bool child = o.parentObject() != nullptr;
         o.transform().localPosition = child ? Vector3(U(-3, 3), U(-1, 1), U(-3, 3)) : Vector3(U(-35, 35), U(0, 3), U(-35, 35));
         o.transform().localRotation = Chance(0.3f) ? Quaternion(1, 0, 0, 0) : EulerDegrees({U(0, 360), U(0, 360), U(0, 360)});
@@ -120,7 +120,7 @@ public:
 
     // Changes a part of the scene the way play does, without stepping a frame.
     void Stir() {
-        for (GameObject* o : _objects) {
+        for (SceneObject* o : _objects) {
             if (Chance(0.4f)) o->transform().localPosition += Vector3(U(-4, 4), U(-0.5f, 0.5f), U(-4, 4));
             if (Chance(0.1f)) RandomPose(*o);
             if (Chance(0.05f)) o->layer = kLayers[I(0, 3)];
@@ -136,10 +136,10 @@ public:
             }
         }
         if (_objects.size() > 2 && Chance(0.8f)) {
-            GameObject* o = _objects[static_cast<size_t>(I(1, int(_objects.size()) - 1))];
-            GameObject* p = _objects[static_cast<size_t>(I(0, int(_objects.size()) - 1))];
+            SceneObject* o = _objects[static_cast<size_t>(I(1, int(_objects.size()) - 1))];
+            SceneObject* p = _objects[static_cast<size_t>(I(0, int(_objects.size()) - 1))];
             bool cycle = false;
-            for (GameObject* a = p; a; a = a->parentObject()) cycle |= a == o;
+            for (SceneObject* a = p; a; a = a->parentObject()) cycle |= a == o;
             if (!cycle) o->transform().SetParent(Chance(0.3f) ? nullptr : &p->transform(), Chance(0.5f));
         }
     }
@@ -174,7 +174,7 @@ private:
     static inline const int kLayers[4] = {0, 9, 13, 14};
     World& _w;
     std::mt19937 _rng;
-    std::vector<GameObject*> _objects;
+    std::vector<SceneObject*> _objects;
     std::vector<Collider*> _colliders;
 };
 
@@ -255,7 +255,7 @@ TEST(GridVersusBruteForceSync, WithAutoSyncOffQueriesSeeTheLastSync) {
     h.world.CreateScene("Sync");
     PhysicsWorld& physics = PhysicsWorld::Current();
     physics.autoSyncTransforms = false;
-    GameObject* o = h.world.CreateObject("S");
+    SceneObject* o = h.world.CreateObject("S");
     o->AddComponent<SphereCollider>();
     Collider* buf[1];
     o->transform().localPosition = {10, 0, 0};

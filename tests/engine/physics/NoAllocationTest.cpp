@@ -18,16 +18,16 @@ TEST(PhysicsAllocation, BufferQueriesNeverAllocateEvenWhileObjectsMove) {
     Testing::Harness h;
     h.world.CreateScene("Alloc");
     const int placeable = Layers::NameToLayer("Placeable");
-    std::vector<GameObject*> units;
+    std::vector<SceneObject*> units;
     for (int i = 0; i < 200; ++i) {
-        GameObject* o = h.world.CreateObject("Unit");
+        SceneObject* o = h.world.CreateObject("Unit");
         o->layer = placeable;
         o->transform().localPosition = {float(i % 20) * 1.3f, 0, float(i / 20) * 1.3f};
         auto* c = o->AddComponent<CapsuleCollider>();
         c->isTrigger = true;
         units.push_back(o);
     }
-    GameObject* ground = h.world.CreateObject("Ground");
+    SceneObject* ground = h.world.CreateObject("Ground");
     ground->AddComponent<BoxCollider>()->size = {100, 1, 100};
     const int mask = Layers::MaskOfNames({"Placeable"});
     Collider* buffer[15];
@@ -35,7 +35,7 @@ TEST(PhysicsAllocation, BufferQueriesNeverAllocateEvenWhileObjectsMove) {
     RaycastHit hit;
     // Warm up: every record has been placed once where it will move to.
     for (int pass = 0; pass < 2; ++pass)
-        for (GameObject* u : units) u->transform().localPosition.y = pass == 0 ? 0.001f : 0.0f;
+        for (SceneObject* u : units) u->transform().localPosition.y = pass == 0 ? 0.001f : 0.0f;
     (void)Physics::OverlapSphere({5, 0, 5}, 3, buffer, 15, mask);
 
     const long before = Testing::Allocations();

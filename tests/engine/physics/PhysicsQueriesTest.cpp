@@ -17,8 +17,8 @@ protected:
     Testing::Harness h;
     PhysicsTest() { h.world.CreateScene("Test"); }
 
-    GameObject* Make(const char* name, const Vector3& pos, int layer = 0) {
-        GameObject* o = h.world.CreateObject(name);
+    SceneObject* Make(const char* name, const Vector3& pos, int layer = 0) {
+        SceneObject* o = h.world.CreateObject(name);
         o->layer = layer;
         o->transform().localPosition = pos;
         return o;
@@ -185,8 +185,8 @@ TEST_F(PhysicsTest, OverlapTouchingCountsAndEachShapeIsExact) {
 }
 
 TEST_F(PhysicsTest, CollidersFollowTheirTransformsAtOnceIncludingParentScale) {
-    GameObject* parent = Make("Parent", {0, 0, 0});
-    GameObject* child = h.world.CreateObject("Child", &parent->transform());
+    SceneObject* parent = Make("Parent", {0, 0, 0});
+    SceneObject* child = h.world.CreateObject("Child", &parent->transform());
     child->transform().localPosition = {2, 0, 0};
     auto* s = child->AddComponent<SphereCollider>();
     s->radius = 0.5f;
@@ -286,7 +286,7 @@ TEST_F(PhysicsTest, CollidersListsEnabledCollidersWithTheirShapesInCreationOrder
 
 TEST_F(PhysicsTest, ClonesOfObjectsWithCollidersAreQueried) {
     auto* s = Sphere({0, 0, 0}, 1);
-    GameObject* clone = h.world.Instantiate(*s->gameObject(), {10, 0, 0}, Quaternion(1, 0, 0, 0));
+    SceneObject* clone = h.world.Instantiate(*s->gameObject(), {10, 0, 0}, Quaternion(1, 0, 0, 0));
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({10, 5, 0}, kDown), hit));
     EXPECT_EQ(hit.gameObject(), clone);
@@ -307,7 +307,7 @@ TEST(PhysicsContent, ColliderTypesAreRegisteredWithTheirFields) {
     ASSERT_NE(cap->FindField("direction"), nullptr);
     auto obj = cap->create();
     struct NoContext : FieldContext {
-        GameObject* ResolveObject(const std::string&, std::string&) override { return nullptr; }
+        SceneObject* ResolveObject(const std::string&, std::string&) override { return nullptr; }
         DataAsset* ResolveAsset(const std::string&, std::string&) override { return nullptr; }
         Template* ResolveTemplate(const std::string&, std::string&) override { return nullptr; }
     } ctx;

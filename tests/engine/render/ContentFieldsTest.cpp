@@ -12,7 +12,7 @@ namespace {
 using namespace Engine;
 
 struct NoReferences final : FieldContext {
-    GameObject* ResolveObject(const std::string&, std::string& e) override { return e = "none", nullptr; }
+    SceneObject* ResolveObject(const std::string&, std::string& e) override { return e = "none", nullptr; }
     DataAsset* ResolveAsset(const std::string&, std::string& e) override { return e = "none", nullptr; }
     Template* ResolveTemplate(const std::string&, std::string& e) override { return e = "none", nullptr; }
 };

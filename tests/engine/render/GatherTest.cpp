@@ -45,8 +45,8 @@ protected:
         rs.SetRenderer(std::move(r));
         rs.settings.lowDetailBelowPixels = 0;  // full meshes, whatever the size on screen, unless a test says
     }
-    GameObject* Add(const char* name, const char* mesh, const char* tag = "Untagged", Transform* parent = nullptr) {
-        GameObject* o = h.world.CreateObject(name, parent);
+    SceneObject* Add(const char* name, const char* mesh, const char* tag = "Untagged", Transform* parent = nullptr) {
+        SceneObject* o = h.world.CreateObject(name, parent);
         o->tag = tag;
         o->AddComponent<MeshRenderer>()->mesh = mesh;
         return o;
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(Gather, AccentPartsTakeTheColourOfTheNearestFactionTag) {
     const auto& s = h.world.GetSystem<RenderSystem>().settings;
-    GameObject* root = h.world.CreateObject("Unit");
+    SceneObject* root = h.world.CreateObject("Unit");
     root->tag = "Opponent";
     Add("Model", "castle", "Untagged", &root->transform());
     h.world.Step();
@@ -92,10 +92,10 @@ TEST_F(Gather, AccentPartsTakeTheColourOfTheNearestFactionTag) {
 }
 
 TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
-    GameObject* a = Add("A", "warrior");
+    SceneObject* a = Add("A", "warrior");
     auto* ra = a->GetComponent<MeshRenderer>();
     Material* shared = ra->sharedMaterial();
-    GameObject* b = h.world.Instantiate(*a);
+    SceneObject* b = h.world.Instantiate(*a);
     auto* rb = b->GetComponent<MeshRenderer>();
     EXPECT_EQ(rb->sharedMaterial(), shared) << "clones of a renderer share its material";
 
@@ -104,7 +104,7 @@ TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
     EXPECT_EQ(shared->GetColor("_FresnelColor"), Color(0, 0, 0, 0)) << "the shared material is untouched";
     EXPECT_EQ(rb->sharedMaterial()->GetColor("_FresnelColor"), Color(0, 0, 0, 0));
 
-    GameObject* c = h.world.Instantiate(*a);
+    SceneObject* c = h.world.Instantiate(*a);
     Material* mc = c->GetComponent<MeshRenderer>()->sharedMaterial();
     EXPECT_NE(mc, ra->sharedMaterial()) << "a clone gets its own copy of an own material";
     EXPECT_EQ(mc->GetColor("_FresnelColor"), Color(0, 1, 1, 1));
@@ -118,9 +118,9 @@ TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
 }
 
 TEST_F(Gather, ClonesOfAnUntouchedSourceShareOneMaterial) {
-    GameObject* source = Add("Template", "mage");
-    GameObject* x = h.world.Instantiate(*source);
-    GameObject* y = h.world.Instantiate(*source);
+    SceneObject* source = Add("Template", "mage");
+    SceneObject* x = h.world.Instantiate(*source);
+    SceneObject* y = h.world.Instantiate(*source);
     Material* shared = x->GetComponent<MeshRenderer>()->sharedMaterial();
     EXPECT_EQ(y->GetComponent<MeshRenderer>()->sharedMaterial(), shared);
     shared->SetMainColor({0.5f, 0.5f, 0.5f, 1});
@@ -130,8 +130,8 @@ TEST_F(Gather, ClonesOfAnUntouchedSourceShareOneMaterial) {
 
 TEST_F(Gather, NamedMaterialsAreSharedByName) {
     MaterialLibrary::Clear();
-    GameObject* a = Add("A", "quad");
-    GameObject* b = Add("B", "quad");
+    SceneObject* a = Add("A", "quad");
+    SceneObject* b = Add("B", "quad");
     a->GetComponent<MeshRenderer>()->materialName = "Banner";
     b->GetComponent<MeshRenderer>()->materialName = "Banner";
     EXPECT_EQ(a->GetComponent<MeshRenderer>()->sharedMaterial(), b->GetComponent<MeshRenderer>()->sharedMaterial());
@@ -139,7 +139,7 @@ TEST_F(Gather, NamedMaterialsAreSharedByName) {
 }
 
 TEST_F(Gather, BlendedModelsFadedToZeroDrawNothing) {
-    GameObject* area = Add("ForbiddenArea", "forbidden_area");
+    SceneObject* area = Add("ForbiddenArea", "forbidden_area");
     Material* m = area->GetComponent<MeshRenderer>()->material();
     m->SetMainColor({1, 1, 1, 0});
     h.world.Step();
@@ -151,9 +151,9 @@ TEST_F(Gather, BlendedModelsFadedToZeroDrawNothing) {
 }
 
 TEST_F(Gather, OnlyActiveEnabledLiveRenderersAreDrawn) {
-    GameObject* a = Add("A", "warrior");
-    GameObject* b = Add("B", "warrior");
-    GameObject* c = Add("C", "warrior");
+    SceneObject* a = Add("A", "warrior");
+    SceneObject* b = Add("B", "warrior");
+    SceneObject* c = Add("C", "warrior");
     h.world.Step();
     EXPECT_EQ(InstancesOf("warrior").size(), 3u);
     a->SetActive(false);
@@ -175,7 +175,7 @@ TEST_F(Gather, UnknownMeshIsReportedOnceAndDrawsNothing) {
 }
 
 TEST_F(Gather, OutlineAndShadowsFollowTheirFlags) {
-    GameObject* unit = Add("Unit", "archer", "Player");
+    SceneObject* unit = Add("Unit", "archer", "Player");
     auto* outline = unit->AddComponent<Outline>();
     h.world.Step();
     size_t outlined = 0;
@@ -201,9 +201,9 @@ TEST_F(Gather, UnitsSmallOnScreenDrawTheirLowDetailMeshes) {
     Testing::AddBattleCamera(h.world);
     Screen::SetResolution(720, 1280);
     auto& settings = h.world.GetSystem<RenderSystem>().settings;
-    GameObject* nearUnit = Add("Near", "warrior", "Player");
+    SceneObject* nearUnit = Add("Near", "warrior", "Player");
     nearUnit->transform().localPosition = {0, 0, -14};
-    GameObject* farUnit = Add("Far", "warrior", "Opponent");
+    SceneObject* farUnit = Add("Far", "warrior", "Opponent");
     farUnit->transform().localPosition = {0, 0, 16};
     // Everything simplified, nothing simplified, and a size between the near
     // unit's and the far one's (about half of it) that simplifies only the far one.
@@ -230,8 +230,8 @@ TEST_F(Gather, UnitsSmallOnScreenDrawTheirLowDetailMeshes) {
 
 TEST_F(Gather, OnlyModelsStandingStillJoinTheStillList) {
     auto& settings = h.world.GetSystem<RenderSystem>().settings;
-    GameObject* castle = Add("Castle", "castle", "Player");
-    GameObject* arrow = Add("Arrow", "arrow");
+    SceneObject* castle = Add("Castle", "castle", "Player");
+    SceneObject* arrow = Add("Arrow", "arrow");
     const int castleMesh = ModelLibrary::Find("castle")->parts[0].mesh;
     const int arrowMesh = ModelLibrary::Find("arrow")->parts[0].mesh;
     auto inStill = [&](int mesh) { return rec->last.still[static_cast<size_t>(mesh)].instances.size(); };
@@ -280,7 +280,7 @@ TEST_F(Gather, TheAnimatorsClipPosesTheUnit) {
         "anyState": [ { "to": "Die", "conditions": [ { "parameter": "IsDead" } ] } ] })"),
                                                    "test", error);
     ASSERT_TRUE(controller) << error;
-    GameObject* unit = h.world.CreateObject("Unit");
+    SceneObject* unit = h.world.CreateObject("Unit");
     auto* animator = unit->AddComponent<Animator>();
     animator->SetController(controller);
     Add("Model", "warrior", "Untagged", &unit->transform());

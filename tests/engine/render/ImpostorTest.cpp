@@ -170,7 +170,7 @@ struct PictureScene {
 
 TEST(ImpostorGather, AFarUnitIsOnePictureOfItsKindPoseFacingAndSideAndKeepsItsShadow) {
     PictureScene scene;
-    GameObject* unit = Testing::AddModel(scene.h.world, "Far", "archer", {3, 0, 8}, 180, "Opponent");
+    SceneObject* unit = Testing::AddModel(scene.h.world, "Far", "archer", {3, 0, 8}, 180, "Opponent");
     scene.h.world.Step();
     ASSERT_EQ(scene.rec->last.impostors.size(), 1u);
     EXPECT_EQ(scene.MeshInstances(), 0u);
@@ -196,33 +196,33 @@ TEST(ImpostorGather, AFarUnitIsOnePictureOfItsKindPoseFacingAndSideAndKeepsItsSh
 TEST(ImpostorGather, UnitsThePicturesCannotShowKeepTheirMeshes) {
     struct Case {
         const char* what;
-        std::function<void(GameObject&, RenderSystem&)> change;
+        std::function<void(SceneObject&, RenderSystem&)> change;
     };
     const Case cases[] = {
-        {"outlined", [](GameObject& u, RenderSystem&) { u.AddComponent<Outline>()->frontEnabled = true; }},
+        {"outlined", [](SceneObject& u, RenderSystem&) { u.AddComponent<Outline>()->frontEnabled = true; }},
         {"rim-lit",
-         [](GameObject& u, RenderSystem&) {
+         [](SceneObject& u, RenderSystem&) {
              u.GetComponent<MeshRenderer>()->material()->SetColor(MaterialProperty::kFresnelColor, {1, 1, 0, 1});
          }},
         {"glowing",
-         [](GameObject& u, RenderSystem&) {
+         [](SceneObject& u, RenderSystem&) {
              u.GetComponent<MeshRenderer>()->material()->SetFloat(MaterialProperty::kEmission, 0.5f);
          }},
-        {"sinking", [](GameObject& u, RenderSystem&) { u.transform().localPosition.y = -0.4f; }},
-        {"tilted", [](GameObject& u, RenderSystem&) { u.transform().localRotation = EulerDegrees({25, 180, 0}); }},
-        {"squashed", [](GameObject& u, RenderSystem&) { u.transform().localScale = {1.5f, 1, 1}; }},
-        {"in no faction's colour", [](GameObject& u, RenderSystem&) { u.tag = "Untagged"; }},
-        {"big on screen", [](GameObject& u, RenderSystem&) { u.transform().localScale = Vector3(2); }},
+        {"sinking", [](SceneObject& u, RenderSystem&) { u.transform().localPosition.y = -0.4f; }},
+        {"tilted", [](SceneObject& u, RenderSystem&) { u.transform().localRotation = EulerDegrees({25, 180, 0}); }},
+        {"squashed", [](SceneObject& u, RenderSystem&) { u.transform().localScale = {1.5f, 1, 1}; }},
+        {"in no faction's colour", [](SceneObject& u, RenderSystem&) { u.tag = "Untagged"; }},
+        {"big on screen", [](SceneObject& u, RenderSystem&) { u.transform().localScale = Vector3(2); }},
         {"seen from too steep",
-         [](GameObject& u, RenderSystem& rs) {
+         [](SceneObject& u, RenderSystem& rs) {
              rs.settings.impostorBelowPixels = 1e6f;  // whatever its size
              u.transform().localPosition = {0, 0, -18};
          }},
-        {"pictures turned off", [](GameObject&, RenderSystem& rs) { rs.settings.impostorBelowPixels = 0; }},
+        {"pictures turned off", [](SceneObject&, RenderSystem& rs) { rs.settings.impostorBelowPixels = 0; }},
     };
     for (const Case& c : cases) {
         PictureScene scene;
-        GameObject* unit = Testing::AddModel(scene.h.world, "Unit", "warrior", {0, 0, 8}, 180, "Opponent");
+        SceneObject* unit = Testing::AddModel(scene.h.world, "Unit", "warrior", {0, 0, 8}, 180, "Opponent");
         scene.h.world.Step();
         ASSERT_EQ(scene.rec->last.impostors.size(), 1u) << "unchanged, the unit is a picture";
         c.change(*unit, *scene.rs);

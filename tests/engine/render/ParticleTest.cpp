@@ -148,7 +148,7 @@ TEST_F(Particles, UnscaledSystemsRunWhileTheGameIsPaused) {
 }
 
 TEST_F(Particles, AutoPlayStartsWhenTheObjectActivates) {
-    GameObject* o = h.world.CreateObject("Puff");
+    SceneObject* o = h.world.CreateObject("Puff");
     o->SetActive(false);
     auto* ps = o->AddComponent<ParticleSystem>();
     ps->autoPlay = true;

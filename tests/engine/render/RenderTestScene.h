@@ -12,9 +12,9 @@
 
 namespace Testing {
 
-inline Engine::GameObject* AddModel(Engine::World& w, const std::string& name, const std::string& mesh,
+inline Engine::SceneObject* AddModel(Engine::World& w, const std::string& name, const std::string& mesh,
                                     const Engine::Vector3& at, float yaw = 0, const std::string& tag = "Untagged") {
-    Engine::GameObject* o = w.CreateObject(name);
+    Engine::SceneObject* o = w.CreateObject(name);
     o->tag = tag;
     o->transform().localPosition = at;
     o->transform().localRotation = Engine::EulerDegrees({0, yaw, 0});
@@ -24,7 +24,7 @@ inline Engine::GameObject* AddModel(Engine::World& w, const std::string& name, c
 }
 
 inline Engine::Camera* AddBattleCamera(Engine::World& w) {
-    Engine::GameObject* cam = w.CreateObject("Main Camera");
+    Engine::SceneObject* cam = w.CreateObject("Main Camera");
     cam->tag = "MainCamera";
     cam->transform().localPosition = {0, 24, -31};
     cam->transform().localRotation = Engine::EulerDegrees({46, 0, 0});

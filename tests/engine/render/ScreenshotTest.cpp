@@ -85,7 +85,7 @@ TEST_F(RenderedScene, FresnelRimAndOutlineShowOnTheHighlightedUnit) {
     cam->transform().localPosition = {0, 2.2f, -4.5f};
     cam->transform().localRotation = LookRotation(Vector3(0, 1, 0) - cam->transform().localPosition);
     Testing::AddModel(h.world, "Ground", "field", {0, 0, 0});
-    GameObject* unit = Testing::AddModel(h.world, "Unit", "warrior", {0, 0, 0}, 180, "Player");
+    SceneObject* unit = Testing::AddModel(h.world, "Unit", "warrior", {0, 0, 0}, 180, "Player");
     auto* outline = unit->AddComponent<Outline>();
     outline->color = {1, 0, 1, 1};
     auto& rs = Install();
@@ -121,22 +121,22 @@ TEST_F(RenderedScene, UiDrawsOnTopAndWorldCanvasesFaceTheCamera) {
     Testing::AddModel(h.world, "Ground", "field", {0, 0, 0});
     Testing::AddModel(h.world, "Unit", "warrior", {0, 0, 0}, 0, "Player");
 
-    GameObject* bar = h.world.CreateObject("HealthBar");
+    SceneObject* bar = h.world.CreateObject("HealthBar");
     bar->transform().localPosition = {0, 3, 0};
     auto* barRect = bar->AddComponent<RectTransform>();
     barRect->sizeOffset = {1.6f, 0.3f};
     bar->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
-    GameObject* fill = h.world.CreateObject("Fill", &bar->transform());
+    SceneObject* fill = h.world.CreateObject("Fill", &bar->transform());
     auto* fillRect = fill->AddComponent<RectTransform>();
     fillRect->anchorMin = {0, 0};
     fillRect->anchorMax = {1, 1};
     fillRect->sizeOffset = {0, 0};
     fill->AddComponent<Image>()->color = {1, 0, 1, 1};
 
-    GameObject* overlay = h.world.CreateObject("Overlay");
+    SceneObject* overlay = h.world.CreateObject("Overlay");
     overlay->AddComponent<RectTransform>();
     overlay->AddComponent<Canvas>();
-    GameObject* corner = h.world.CreateObject("Corner", &overlay->transform());
+    SceneObject* corner = h.world.CreateObject("Corner", &overlay->transform());
     auto* cornerRect = corner->AddComponent<RectTransform>();
     cornerRect->anchorMin = cornerRect->anchorMax = cornerRect->pivot = {0, 0};
     cornerRect->sizeOffset = {300, 300};

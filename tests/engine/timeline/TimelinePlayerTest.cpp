@@ -29,7 +29,7 @@ struct DirectorTest : ::testing::Test {
         asset.markers = {{1.0, "B", nullptr}, {0.0, "Start", nullptr}, {0.5, "A", nullptr}, {1.0, "B2", nullptr},
                          {2.0, "End", nullptr}, {3.0, "AfterTheEnd", nullptr}};
         h.world.CreateScene("Test");
-        GameObject* o = h.world.CreateObject("Cinematic");
+        SceneObject* o = h.world.CreateObject("Cinematic");
         o->SetActive(false);
         director = o->AddComponent<TimelinePlayer>();
         director->playableAsset = &asset;
@@ -206,7 +206,7 @@ TEST(TimelinePlayerLifecycle, AutoPlayPlaysAtCreationAndDestructionEndsIt) {
     asset.duration = 1;
     asset.markers = {{0.25, "Hit", nullptr}};
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("Cinematic");
+    SceneObject* o = h.world.CreateObject("Cinematic");
     o->SetActive(false);
     auto* d = o->AddComponent<TimelinePlayer>();
     d->playableAsset = &asset;
@@ -221,7 +221,7 @@ TEST(TimelinePlayerLifecycle, AutoPlayPlaysAtCreationAndDestructionEndsIt) {
 }
 
 struct NoContext : FieldContext {
-    GameObject* ResolveObject(const std::string&, std::string& e) override { return e = "none", nullptr; }
+    SceneObject* ResolveObject(const std::string&, std::string& e) override { return e = "none", nullptr; }
     DataAsset* ResolveAsset(const std::string&, std::string& e) override { return e = "none", nullptr; }
     Template* ResolveTemplate(const std::string&, std::string& e) override { return e = "none", nullptr; }
 };

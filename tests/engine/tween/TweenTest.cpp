@@ -126,7 +126,7 @@ TEST(Tween, VectorColourAndQuaternionValues) {
 TEST(Tween, ATweenMadeInUpdateTakesItsFirstStepInTheSameFrame) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("Mover");
+    SceneObject* o = h.world.CreateObject("Mover");
     Tweens::LocalMoveX(o->transform(), 60, 1).SetEase(Ease::Linear);
     h.world.Step();
     EXPECT_NEAR(o->transform().localPosition.x, 1, 1e-3f);
@@ -137,7 +137,7 @@ TEST(Tween, ATweenMadeInUpdateTakesItsFirstStepInTheSameFrame) {
 TEST(TweenPunch, LeavesAndReturnsExactlyToRest) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("Door");
+    SceneObject* o = h.world.CreateObject("Door");
     o->transform().localPosition = {1, 2, 3};
     o->transform().localScale = {2, 2, 2};
     Tweens::PunchPosition(o->transform(), {0, 1, 0}, 0.5f, 10, 1);
@@ -177,7 +177,7 @@ TEST(TweenPunch, SegmentsFollowTheStatedFormula) {
 TEST(TweenBlendable, SeveralOnOneTargetAddUpAndKeepOtherWrites) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("Unit");
+    SceneObject* o = h.world.CreateObject("Unit");
     Transform& t = o->transform();
     Tweens::BlendableLocalMoveBy(t, {1, 0, 0}, 1).SetEase(Ease::Linear);
     Tweens::BlendableLocalMoveBy(t, {0, -1, 0}, 0.5f).SetEase(Ease::Linear);
@@ -195,7 +195,7 @@ TEST(TweenBlendable, SeveralOnOneTargetAddUpAndKeepOtherWrites) {
 TEST(TweenBlendable, PunchesOfSuccessiveHitsBlendAndEndAtRest) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* door = h.world.CreateObject("LeftDoor");
+    SceneObject* door = h.world.CreateObject("LeftDoor");
     door->transform().SetLocalEulerAngles({0, 30, 0});
     for (int hit = 0; hit < 3; ++hit) {
         Tweens::BlendablePunchRotation(door->transform(), {0, -10, 0}, 0.3f, 10, 0.3f);
@@ -208,7 +208,7 @@ TEST(TweenBlendable, PunchesOfSuccessiveHitsBlendAndEndAtRest) {
 TEST(TweenBlendable, GateDoorsOpenRelativeToWhereTheyStand) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* left = h.world.CreateObject("LeftDoor");
+    SceneObject* left = h.world.CreateObject("LeftDoor");
     left->transform().SetLocalEulerAngles({0, 10, 0});
     Tweens::BlendablePunchRotation(left->transform(), {0, -10, 0}, 0.3f, 10, 0.3f);
     Tweens::BlendableLocalRotateBy(left->transform(), {0, -80, 0}, 0.3f).SetEase(Ease::OutBounce);
@@ -488,8 +488,8 @@ TEST(TweenKill, FromInsideCallbacks) {
 TEST(TweenKill, KillAllOfATargetAndFromItsOwnCompletion) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("Finger");
-    GameObject* other = h.world.CreateObject("Other");
+    SceneObject* o = h.world.CreateObject("Finger");
+    SceneObject* other = h.world.CreateObject("Other");
     Tweens::LocalMoveX(o->transform(), 5, 1);
     Tweens::Scale(o->transform(), 2, 1);
     Tweens::Scale(other->transform(), 2, 1);
@@ -521,7 +521,7 @@ TEST(TweenKill, KillingEverythingFromACallbackMidPass) {
 TEST(TweenTarget, DestroyedMidTweenEndsQuietly) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* o = h.world.CreateObject("Unit");
+    SceneObject* o = h.world.CreateObject("Unit");
     auto* holder = o->AddComponent<Counter>();
     int completes = 0, kills = 0, updates = 0;
     Tween move = Tweens::LocalMoveY(o->transform(), -1, 0.9f)
@@ -551,7 +551,7 @@ TEST(TweenTarget, DestroyedMidTweenEndsQuietly) {
 TEST(TweenTarget, LinkedTweenEndsWithItsOwner) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* owner = h.world.CreateObject("Panel");
+    SceneObject* owner = h.world.CreateObject("Panel");
     Value x;
     bool called = false;
     Tween t = x.To(1, 1).SetOwner(owner).OnComplete([&] { called = true; });
@@ -566,9 +566,9 @@ TEST(TweenTarget, LinkedTweenEndsWithItsOwner) {
 TEST(TweenTarget, TransformShortcutsMoveScaleAndRotate) {
     Testing::Harness h;
     h.world.CreateScene("Test");
-    GameObject* parent = h.world.CreateObject("Parent");
+    SceneObject* parent = h.world.CreateObject("Parent");
     parent->transform().localPosition = {10, 0, 0};
-    GameObject* o = h.world.CreateObject("Child", &parent->transform());
+    SceneObject* o = h.world.CreateObject("Child", &parent->transform());
     Tweens::Move(o->transform(), {10, 5, 0}, 0.5f);
     Tweens::Scale(o->transform(), {1, 2, 3}, 0.5f);
     Tweens::LocalRotate(o->transform(), {0, 350, 0}, 0.5f).SetEase(Ease::Linear);  // the short way: -10 degrees

@@ -66,7 +66,7 @@ TEST(UIContent, EveryControlLoadsFromASceneFileAndClicksByPath) {
     h.world.Step();
 
     UITestDriver ui(h.world);
-    GameObject* canvasObject = ui.Find("Canvas");
+    SceneObject* canvasObject = ui.Find("Canvas");
     ASSERT_NE(canvasObject, nullptr);
     EXPECT_EQ(canvasObject->GetComponent<Canvas>()->sortingOrder, 3);
     EXPECT_FLOAT_EQ(canvasObject->GetComponent<Canvas>()->scaleFactor(), 720.0f / 1080.0f);

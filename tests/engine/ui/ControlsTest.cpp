@@ -90,7 +90,7 @@ TEST(ButtonControl, ListenersBoundToADestroyedComponentAreNotCalled) {
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "Canvas");
     Button& b = MakeButton(h.world, *canvas.gameObject(), "Restart");
-    GameObject* panel = h.world.CreateObject("Panel");
+    SceneObject* panel = h.world.CreateObject("Panel");
     int calls = 0;
     b.onClick.AddListener(panel, [&] { ++calls; });
     UITestDriver driver(h.world);

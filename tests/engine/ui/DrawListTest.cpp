@@ -192,7 +192,7 @@ TEST(UIDrawList, BatchesFollowSortingOrderAndGroupsMultiplyAlpha) {
 
 TEST(UIDrawList, AWorldSpaceCanvasDrawsInWorldUnits) {
     Fixture f;
-    GameObject* bar = f.h.world.CreateObject("HealthBar");
+    SceneObject* bar = f.h.world.CreateObject("HealthBar");
     bar->transform().localPosition = {2, 3, -2};
     bar->transform().localScale = Vector3(0.01f);
     RectTransform& rt = *bar->AddComponent<RectTransform>();

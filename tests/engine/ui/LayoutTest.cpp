@@ -25,7 +25,7 @@ struct Screenful {
 
 Screenful Build(World& w) {
     Canvas& canvas = MakeCanvas(w, "HUD");
-    GameObject& root = *canvas.gameObject();
+    SceneObject& root = *canvas.gameObject();
     Screenful s;
     // 200 x 100 pinned 20 units in from the top-right corner.
     s.topRight = &MakeRect(w, root, "Corner", {1, 1}, {1, 1}, {1, 1}, {200, 100}, {-20, -20});

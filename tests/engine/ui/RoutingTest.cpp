@@ -28,11 +28,11 @@ PointerProbe& FullScreenProbe(World& w, Canvas& canvas, const std::string& name)
 // A world-space canvas at the origin (100 x 100 units = 1 x 1 world unit),
 // and the main camera 10 units before it, looking along +z at it.
 Canvas& WorldCanvasBeforeTheCamera(World& w, const std::string& name) {
-    GameObject* cam = w.CreateObject("Main Camera");
+    SceneObject* cam = w.CreateObject("Main Camera");
     cam->tag = "MainCamera";
     cam->transform().localPosition = {0, 0, -10};
     cam->AddComponent<Camera>();
-    GameObject* panel = w.CreateObject(name);
+    SceneObject* panel = w.CreateObject(name);
     panel->transform().localScale = Vector3(0.01f);
     panel->AddComponent<RectTransform>();
     Canvas& canvas = *panel->AddComponent<Canvas>();
@@ -44,12 +44,12 @@ Canvas& WorldCanvasBeforeTheCamera(World& w, const std::string& name) {
 // box at the origin: the screen centre's ray hits it.
 PointerProbe& UnitUnderTheCamera(World& w) {
     (void)UISystem::Get();  // routing runs even in a scene without canvases
-    GameObject* cam = w.CreateObject("Main Camera");
+    SceneObject* cam = w.CreateObject("Main Camera");
     cam->tag = "MainCamera";
     cam->transform().localPosition = {0, 10, 0};
     cam->transform().SetLocalEulerAngles({90, 0, 0});
     cam->AddComponent<Camera>();
-    GameObject* unit = w.CreateObject("Unit");
+    SceneObject* unit = w.CreateObject("Unit");
     unit->AddComponent<BoxCollider>();
     return *unit->AddComponent<PointerProbe>();
 }
@@ -234,10 +234,10 @@ TEST(PointerRouting, IsPointerOverUiTellsWhetherAGraphicIsUnderThePointer) {
 
     InputSystem::Get().PressAt(kCentre);
     h.world.Step();
-    EXPECT_TRUE(EventSystem::IsPointerOverGameObject());
+    EXPECT_TRUE(EventSystem::IsPointerOverSceneObject());
     InputSystem::Get().MoveTo({10, 10});
     h.world.Step();
-    EXPECT_FALSE(EventSystem::IsPointerOverGameObject());
+    EXPECT_FALSE(EventSystem::IsPointerOverSceneObject());
 }
 
 TEST(PointerRouting, AWorldSpaceCanvasTakesThePointerThroughTheCameraWhenAsked) {
@@ -245,7 +245,7 @@ TEST(PointerRouting, AWorldSpaceCanvasTakesThePointerThroughTheCameraWhenAsked) 
     Testing::Harness h;
     h.world.CreateScene("World");
     Canvas& canvas = WorldCanvasBeforeTheCamera(h.world, "Sign");
-    GameObject* panel = canvas.gameObject();
+    SceneObject* panel = canvas.gameObject();
     Button& b = MakeButton(h.world, *panel, "Open", {100, 100});
     int clicks = 0;
     b.onClick.AddListener(nullptr, [&] { ++clicks; });
@@ -269,7 +269,7 @@ TEST(PointerRouting, PanelsLaidOutOnChangeAreHitTopMostFirstWhileTheirLayoutIsRe
     h.world.CreateScene("World");
     Canvas& canvas = WorldCanvasBeforeTheCamera(h.world, "Board");
     canvas.worldSpaceRaycasts = true;
-    GameObject* board = canvas.gameObject();
+    SceneObject* board = canvas.gameObject();
     RectTransform& panel = MakeRect(h.world, *board, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100});
     panel.gameObject()->AddComponent<Canvas>()->layoutOnChange = true;
     MakeImage(h.world, *panel.gameObject(), "Back", {100, 100});

@@ -13,7 +13,7 @@ using namespace UITest;
 
 namespace {
 
-Text& MakeLabel(World& w, GameObject& parent, const std::string& text, Vector2 size, int fontSize = 36) {
+Text& MakeLabel(World& w, SceneObject& parent, const std::string& text, Vector2 size, int fontSize = 36) {
     RectTransform& rt = MakeRect(w, parent, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size);
     Text& t = *rt.gameObject()->AddComponent<Text>();
     t.text = text;
@@ -217,10 +217,10 @@ TEST(TextLabel, ALoadedScenesHiddenTextsHaveTheirGlyphsBeforeTheyShow) {
     ScreenGuard screen;
     Testing::Harness h;
     h.world.SetSceneSource([](const std::string&, Scene& into, std::string&) {
-        auto root = std::make_unique<GameObject>("Canvas");
+        auto root = std::make_unique<SceneObject>("Canvas");
         root->AddComponent<RectTransform>();
         root->AddComponent<Canvas>();
-        auto popup = std::make_unique<GameObject>("Popup");
+        auto popup = std::make_unique<SceneObject>("Popup");
         popup->AddComponent<RectTransform>()->sizeOffset = {600, 200};
         popup->transform().localScale = Vector3(1.5f);  // grown, so it draws at another pixel size
         auto* t = popup->AddComponent<Text>();
@@ -235,7 +235,7 @@ TEST(TextLabel, ALoadedScenesHiddenTextsHaveTheirGlyphsBeforeTheyShow) {
     ASSERT_TRUE(h.world.LoadSceneNow("Battle", LoadSceneMode::Single, &error)) << error;
     h.world.Step();
     const int built = Font::AtlasBuildCount();
-    GameObject* popup = h.world.GetActiveScene()->Find("Canvas/Popup");
+    SceneObject* popup = h.world.GetActiveScene()->Find("Canvas/Popup");
     ASSERT_NE(popup, nullptr);
     popup->SetActive(true);
     h.world.StepFrames(2);

@@ -11,7 +11,7 @@ using namespace Engine;
 
 // A screen overlay canvas root.
 inline Canvas& MakeCanvas(World& w, const std::string& name, int sortingOrder = 0) {
-    GameObject* o = w.CreateObject(name);
+    SceneObject* o = w.CreateObject(name);
     o->AddComponent<RectTransform>();
     Canvas* c = o->AddComponent<Canvas>();
     c->sortingOrder = sortingOrder;
@@ -19,10 +19,10 @@ inline Canvas& MakeCanvas(World& w, const std::string& name, int sortingOrder = 
 }
 
 // A rectangle under `parent` with the given anchors, pivot, size and position.
-inline RectTransform& MakeRect(World& w, GameObject& parent, const std::string& name, Vector2 anchorMin = {0.5f, 0.5f},
+inline RectTransform& MakeRect(World& w, SceneObject& parent, const std::string& name, Vector2 anchorMin = {0.5f, 0.5f},
                                Vector2 anchorMax = {0.5f, 0.5f}, Vector2 pivot = {0.5f, 0.5f},
                                Vector2 size = {100, 100}, Vector2 position = {0, 0}) {
-    GameObject* o = w.CreateObject(name, &parent.transform());
+    SceneObject* o = w.CreateObject(name, &parent.transform());
     RectTransform* rt = o->AddComponent<RectTransform>();
     rt->anchorMin = anchorMin;
     rt->anchorMax = anchorMax;
@@ -32,20 +32,20 @@ inline RectTransform& MakeRect(World& w, GameObject& parent, const std::string& 
     return *rt;
 }
 
-inline Image& MakeImage(World& w, GameObject& parent, const std::string& name, Vector2 size = {100, 100},
+inline Image& MakeImage(World& w, SceneObject& parent, const std::string& name, Vector2 size = {100, 100},
                         Vector2 position = {0, 0}) {
     RectTransform& rt = MakeRect(w, parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
     return *rt.gameObject()->AddComponent<Image>();
 }
 
-inline Button& MakeButton(World& w, GameObject& parent, const std::string& name, Vector2 size = {300, 120},
+inline Button& MakeButton(World& w, SceneObject& parent, const std::string& name, Vector2 size = {300, 120},
                           Vector2 position = {0, 0}) {
     Image& img = MakeImage(w, parent, name, size, position);
     return *img.gameObject()->AddComponent<Button>();
 }
 
 // Full-screen image under a canvas.
-inline Image& MakeFullScreenImage(World& w, GameObject& parent, const std::string& name) {
+inline Image& MakeFullScreenImage(World& w, SceneObject& parent, const std::string& name) {
     RectTransform& rt = MakeRect(w, parent, name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
     return *rt.gameObject()->AddComponent<Image>();
 }

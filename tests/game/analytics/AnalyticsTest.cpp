@@ -61,7 +61,7 @@ protected:
     }
     // The boot scene's service objects.
     void StartServices() {
-        Engine::GameObject* services = h.world.CreateObject("Services");
+        Engine::SceneObject* services = h.world.CreateObject("Services");
         services->SetActive(false);
         services->AddComponent<SocialSdkInit>();
         services->AddComponent<AnalyticsInit>();

@@ -89,7 +89,7 @@ TEST_F(Boot, WithTheTutorialPassedTheRunGoesThroughTheGlobalManagersIntoTheIceCa
     for (const char* name :
          {"GlobalManager", "DeckManager", "PlayerStatsManager", "UnitStatsManager", "Services", "LoadingScreen"})
         EXPECT_NE(kept.FindRoot(name), nullptr) << name;
-    const Engine::GameObject* services = kept.FindRoot("Services");
+    const Engine::SceneObject* services = kept.FindRoot("Services");
     ASSERT_NE(services, nullptr);
     EXPECT_NE(services->GetComponent<Corvalis::Scripts::Managers::AnalyticsInit>(), nullptr);
     EXPECT_NE(services->GetComponent<Corvalis::Scripts::Managers::SocialSdkInit>(), nullptr);

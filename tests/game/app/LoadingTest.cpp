@@ -30,8 +30,8 @@ protected:
         Engine::StoredSettings::Open(h.dataDir.path());
         Engine::ContentDatabase::Install(h.world);
     }
-    Engine::GameObject& Find(const char* path) {
-        Engine::GameObject* o = h.world.Find(path);
+    Engine::SceneObject& Find(const char* path) {
+        Engine::SceneObject* o = h.world.Find(path);
         EXPECT_NE(o, nullptr) << path;
         return *o;
     }

@@ -31,13 +31,13 @@ namespace {
 // it names, any template to one template.
 class ProbeContext final : public FieldContext {
 public:
-    ProbeContext() : _probe(std::make_unique<GameObject>("Probe")) {
+    ProbeContext() : _probe(std::make_unique<SceneObject>("Probe")) {
         for (const TypeInfo* t : TypeRegistry::AllTypes())
             if (t->isComponent && t->create)
                 _probe->AttachComponent(std::unique_ptr<Component>(static_cast<Component*>(t->create().release())));
-        _template = std::make_unique<Template>("templates/probe.json", std::make_unique<GameObject>("ProbeTemplate"));
+        _template = std::make_unique<Template>("templates/probe.json", std::make_unique<SceneObject>("ProbeTemplate"));
     }
-    GameObject* ResolveObject(const std::string&, std::string&) override { return _probe.get(); }
+    SceneObject* ResolveObject(const std::string&, std::string&) override { return _probe.get(); }
     DataAsset* ResolveAsset(const std::string& typeName, std::string& error) override {
         std::unique_ptr<DataAsset>& slot = _assets[typeName];
         if (!slot) {
@@ -54,7 +54,7 @@ public:
     Template* ResolveTemplate(const std::string&, std::string&) override { return _template.get(); }
 
 private:
-    std::unique_ptr<GameObject> _probe;
+    std::unique_ptr<SceneObject> _probe;
     std::unique_ptr<Template> _template;
     std::map<std::string, std::unique_ptr<DataAsset>> _assets;
 };
@@ -145,13 +145,13 @@ TEST(RegisteredTypes, ACloneKeepsEveryRegisteredFieldOfEveryType) {
 
 TEST(RegisteredTypes, AComponentCloneStartsWithNoneOfItsSourcesLiveState) {
     Testing::Harness h;
-    GameObject* source = h.world.CreateObject("Source");
+    SceneObject* source = h.world.CreateObject("Source");
     auto* renderer = source->AddComponent<MeshRenderer>();
     renderer->color = Color(0.2f, 0.4f, 0.6f, 1);
     renderer->material()->SetColor(MaterialProperty::kColor, Color(1, 0, 0, 1));  // the source's own highlight
     renderer->SetEnabled(false);
 
-    GameObject* clone = h.world.Instantiate(*source);
+    SceneObject* clone = h.world.Instantiate(*source);
     auto* copy = clone->GetComponent<MeshRenderer>();
     EXPECT_EQ(copy->color, renderer->color);
     EXPECT_FALSE(copy->enabled()) << "the enabled switch is authored";

@@ -12,10 +12,10 @@ using Corvalis::Scripts::ParticlePool;
 
 TEST(AppearEffect, ACardUsePlaysThePoolWhereEachOfItsPlaceablesStands) {
     Battle b;
-    auto puffRoot = std::make_unique<Engine::GameObject>("Puff");
+    auto puffRoot = std::make_unique<Engine::SceneObject>("Puff");
     puffRoot->AddComponent<Engine::ParticleSystem>()->bursts = {{0, 8}};
     Engine::Template puff("templates/test/puff.json", std::move(puffRoot));
-    Engine::GameObject* poolObject = b.h.world.CreateObject("AppearEffects");
+    Engine::SceneObject* poolObject = b.h.world.CreateObject("AppearEffects");
     poolObject->SetActive(false);
     auto* pool = poolObject->AddComponent<ParticlePool>();
     pool->effectPrefab = &puff;

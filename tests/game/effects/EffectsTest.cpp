@@ -42,7 +42,7 @@ protected:
         wasDev = Engine::Platform::IsDevelopmentBuild();
         Engine::Platform::SetDevelopmentBuild(true);  // the game's channels speak
         h.world.CreateScene("Effects");
-        auto root = std::make_unique<Engine::GameObject>("Puff");
+        auto root = std::make_unique<Engine::SceneObject>("Puff");
         auto* system = root->AddComponent<Engine::ParticleSystem>();
         system->bursts = {{0, 12}};
         system->maxParticles = 32;
@@ -51,7 +51,7 @@ protected:
     void TearDown() override { Engine::Platform::SetDevelopmentBuild(wasDev); }
 
     ParticlePool* MakePool(Engine::Template* effect, int amount) {
-        Engine::GameObject* o = h.world.CreateObject("Pool");
+        Engine::SceneObject* o = h.world.CreateObject("Pool");
         o->SetActive(false);
         auto* pool = o->AddComponent<ParticlePool>();
         pool->effectPrefab = effect;
@@ -98,14 +98,14 @@ TEST_F(Effects, APoolOfBadContentSaysSoAndPlaysWhatItCan) {
     EXPECT_EQ(zero->pool.size(), 1u);
     EXPECT_TRUE(h.log.Contains("field \"amount\" is 0"));
 
-    Engine::Template bare("templates/test/bare.json", std::make_unique<Engine::GameObject>("Bare"));
+    Engine::Template bare("templates/test/bare.json", std::make_unique<Engine::SceneObject>("Bare"));
     ParticlePool* noSystem = MakePool(&bare, 2);
     EXPECT_TRUE(noSystem->pool.empty());
     EXPECT_TRUE(h.log.Contains("carries no ParticleSystem"));
 }
 
 TEST_F(Effects, AControllerPlaysItsEffectAndTellsItsLengthOrNothingWithoutOne) {
-    Engine::GameObject* o = h.world.CreateObject("VFX");
+    Engine::SceneObject* o = h.world.CreateObject("VFX");
     auto* controller = o->AddComponent<ParticleController>();
     EXPECT_FLOAT_EQ(controller->TimeStamp(), 1.0f);
     controller->PlayVFX();
@@ -124,9 +124,9 @@ TEST_F(Effects, AControllerPlaysItsEffectAndTellsItsLengthOrNothingWithoutOne) {
 TEST_F(Effects, TheCollapseOfThePlayersCastleIsRedAndEveryOtherBlue) {
     Engine::TimelineAsset timeline;
     timeline.duration = 3;
-    Engine::GameObject* o = h.world.CreateObject("Cinematics");
+    Engine::SceneObject* o = h.world.CreateObject("Cinematics");
     auto* red = o->AddComponent<Engine::TimelinePlayer>();
-    Engine::GameObject* blueObject = h.world.CreateObject("Blue");
+    Engine::SceneObject* blueObject = h.world.CreateObject("Blue");
     auto* blue = blueObject->AddComponent<Engine::TimelinePlayer>();
     for (auto* player : {red, blue}) {
         player->autoPlay = false;
@@ -151,7 +151,7 @@ TEST_F(Effects, TheAudioManagerBlendsTheMixerBetweenItsSnapshotsOverUnscaledTime
     Engine::MixerSnapshot gameplay, endMatch;
     endMatch.musicVolume = -80;  // silence
     endMatch.sfxVolume = -6;
-    Engine::GameObject* o = h.world.CreateObject("Audio");
+    Engine::SceneObject* o = h.world.CreateObject("Audio");
     o->SetActive(false);
     o->AddComponent<Engine::AudioSource>()->autoPlay = false;
     auto* audio = o->AddComponent<AudioManager>();
@@ -199,7 +199,7 @@ TEST_F(Effects, TheShippedEffectSpellAndUnitTemplatesLoadWithTheirEffects) {
             std::string error;
             Engine::Template* t = content.LoadTemplate(path, &error);
             ASSERT_NE(t, nullptr) << error;
-            Engine::GameObject* clone = h.world.Instantiate(*t);
+            Engine::SceneObject* clone = h.world.Instantiate(*t);
             if (auto* unit = clone->GetComponent<Corvalis::Scripts::Placeables::Unit>()) {
                 ASSERT_NE(unit->MergeVFX(), nullptr);
                 EXPECT_EQ(unit->MergeVFX()->gameObject()->parentObject(), clone) << "the clone's own effect";

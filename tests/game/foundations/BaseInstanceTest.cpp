@@ -104,14 +104,14 @@ class Bike final : public Engine::Behaviour<Bike, Vehicle> {};
 namespace {
 
 using namespace FoundationsTest;
-using Engine::GameObject;
+using Engine::SceneObject;
 using Engine::LoadSceneMode;
 using Engine::Scene;
 
 // A root object carrying one manager labelled `label`.
 template <class M>
-GameObject* AddManagerRoot(Scene& s, const std::string& objectName, const std::string& label) {
-    auto go = std::make_unique<GameObject>(objectName);
+SceneObject* AddManagerRoot(Scene& s, const std::string& objectName, const std::string& label) {
+    auto go = std::make_unique<SceneObject>(objectName);
     go->AddComponent<M>()->label = label;
     return s.AddRoot(std::move(go));
 }
@@ -141,7 +141,7 @@ TEST_F(Singletons, TheFirstOfTwoCopiesInASceneStaysAndTheSecondDoesNothingOfItsO
     EXPECT_EQ(kept->label, "first");
     EXPECT_EQ(h.log.Count("FoundationsTest.ScoreManager Instance Ready!"), 1);
     EXPECT_EQ(h.log.Count("FoundationsTest.ScoreManager - Duplicate Instance destroyed!"), 1);
-    GameObject* second = h.world.GetSceneByName("Battle")->FindRoot("Second");
+    SceneObject* second = h.world.GetSceneByName("Battle")->FindRoot("Second");
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->activeSelf()) << "a refused copy is inert until it is destroyed";
 
@@ -166,7 +166,7 @@ TEST_F(Singletons, InstanceOfAMissingManagerWarnsOnEveryReadAndIsNone) {
 
 TEST_F(Singletons, AReadBeforeTheCreationStepFindsTheManagerWhichThenKeepsItself) {
     h.world.RegisterScene("Battle", [](Scene& s) {
-        s.AddRoot(std::make_unique<GameObject>("Reader"))->AddComponent<EarlyReader>();
+        s.AddRoot(std::make_unique<SceneObject>("Reader"))->AddComponent<EarlyReader>();
         AddManagerRoot<ScoreManager>(s, "Managers", "only");
     });
     ASSERT_TRUE(h.world.LoadSceneNow("Battle", LoadSceneMode::Single));
@@ -185,7 +185,7 @@ TEST_F(Singletons, AReadBeforeTheCreationStepFindsTheManagerWhichThenKeepsItself
 
 TEST_F(Singletons, ADestroyedManagerReadsAsNoneAndANewOneRegisters) {
     h.world.CreateScene("Battle");
-    GameObject* a = h.world.CreateObject("A");
+    SceneObject* a = h.world.CreateObject("A");
     a->AddComponent<ScoreManager>()->label = "a";
     h.world.Destroy(a);
     EXPECT_NE(ScoreManager::Instance(), nullptr) << "destruction is deferred to the end of the frame";
@@ -193,7 +193,7 @@ TEST_F(Singletons, ADestroyedManagerReadsAsNoneAndANewOneRegisters) {
     EXPECT_EQ(ScoreManager::Instance(), nullptr);
     EXPECT_TRUE(Journaled("a:destroyed"));
 
-    GameObject* b = h.world.CreateObject("B");
+    SceneObject* b = h.world.CreateObject("B");
     auto* manager = b->AddComponent<ScoreManager>();
     EXPECT_EQ(ScoreManager::Instance(), manager);
     EXPECT_FALSE(h.log.Contains("Duplicate Instance destroyed!"));
@@ -208,7 +208,7 @@ TEST_P(PersistentCopies, TheFirstKeepsItsStateAndTheCopyRunsNoneOfItsWork) {
     // The first copy sits under a parent with a sibling after it; the parent
     // is switched on once its children are in place, as a scene load does.
     h.world.CreateScene("Boot");
-    GameObject* parent = h.world.CreateObject("Managers");
+    SceneObject* parent = h.world.CreateObject("Managers");
     parent->SetActive(false);
     h.world.CreateObject("Bank", &parent->transform())->AddComponent<BankManager>()->label = "bank";
     h.world.CreateObject("Sibling", &parent->transform())->AddComponent<Sibling>();
@@ -226,7 +226,7 @@ TEST_P(PersistentCopies, TheFirstKeepsItsStateAndTheCopyRunsNoneOfItsWork) {
 
     // The copy of the second load gets a different label only to tell it apart.
     h.world.RegisterScene("Boot", [](Scene& s) {
-        auto bank = std::make_unique<GameObject>("Bank");
+        auto bank = std::make_unique<SceneObject>("Bank");
         bank->AddComponent<BankManager>()->label = "copy";
         s.AddRoot(std::move(bank));
     });

@@ -226,13 +226,13 @@ protected:
 };
 
 TEST_F(SceneObjects, GetComponentNoAllocFindsTheFirstAndLeavesTheScratchListEmpty) {
-    Engine::GameObject* a = h.world.CreateObject("A");
+    Engine::SceneObject* a = h.world.CreateObject("A");
     a->AddComponent<Other>();
     a->AddComponent<Marker>()->id = 1;
     a->AddComponent<Marker>()->id = 2;
-    Engine::GameObject* b = h.world.CreateObject("B");
+    Engine::SceneObject* b = h.world.CreateObject("B");
     b->AddComponent<Marker>()->id = 3;
-    Engine::GameObject* bare = h.world.CreateObject("Bare");
+    Engine::SceneObject* bare = h.world.CreateObject("Bare");
 
     EXPECT_EQ(CorvalisExtensions::GetComponentNoAlloc<Marker>(bare), nullptr);
     EXPECT_EQ(CorvalisExtensions::ComponentCacheSize(), 0u);
@@ -243,10 +243,10 @@ TEST_F(SceneObjects, GetComponentNoAllocFindsTheFirstAndLeavesTheScratchListEmpt
 }
 
 TEST_F(SceneObjects, SetLayerRecursivelyReachesGrandchildren) {
-    Engine::GameObject* root = h.world.CreateObject("Root");
-    Engine::GameObject* child = h.world.CreateObject("Child", &root->transform());
-    Engine::GameObject* grandchild = h.world.CreateObject("Grandchild", &child->transform());
-    Engine::GameObject* outsider = h.world.CreateObject("Outsider");
+    Engine::SceneObject* root = h.world.CreateObject("Root");
+    Engine::SceneObject* child = h.world.CreateObject("Child", &root->transform());
+    Engine::SceneObject* grandchild = h.world.CreateObject("Grandchild", &child->transform());
+    Engine::SceneObject* outsider = h.world.CreateObject("Outsider");
     CorvalisExtensions::SetLayerRecursively(root, 12);
     EXPECT_EQ(root->layer, 12);
     EXPECT_EQ(child->layer, 12);
@@ -256,8 +256,8 @@ TEST_F(SceneObjects, SetLayerRecursivelyReachesGrandchildren) {
 }
 
 TEST_F(SceneObjects, DestroyAllChildrenRemovesThemAtTheEndOfTheFrame) {
-    Engine::GameObject* root = h.world.CreateObject("Root");
-    Engine::GameObject* child = h.world.CreateObject("Child", &root->transform());
+    Engine::SceneObject* root = h.world.CreateObject("Root");
+    Engine::SceneObject* child = h.world.CreateObject("Child", &root->transform());
     h.world.CreateObject("Grandchild", &child->transform());
     h.world.CreateObject("Second", &root->transform());
     CorvalisExtensions::DestroyAllChildren(root->transform());
@@ -273,7 +273,7 @@ TEST_F(SceneObjects, SmallUtilities) {
     EXPECT_TRUE(CorvalisExtensions::IsEqual({0, 0, 0}, {0, 3, 4}, 5)) << "the threshold is included";
     EXPECT_FALSE(CorvalisExtensions::IsEqual({0, 0, 0}, {0, 3, 4}, 4.99f));
 
-    Engine::GameObject* o = h.world.CreateObject("Knight");
+    Engine::SceneObject* o = h.world.CreateObject("Knight");
     CorvalisExtensions::Rename(*o, "Paladin");
     EXPECT_EQ(o->name, "Paladin");
 
@@ -287,7 +287,7 @@ TEST_F(SceneObjects, SmallUtilities) {
 TEST_F(SceneObjects, APositionOnScreenIsWhereTheCameraSeesTheRectangle) {
     Engine::Screen::SetResolution(720, 1280);
     auto* camera = h.world.CreateObject("Camera")->AddComponent<Engine::Camera>();
-    Engine::GameObject* label = h.world.CreateObject("Label");
+    Engine::SceneObject* label = h.world.CreateObject("Label");
     auto* rect = label->AddComponent<Engine::RectTransform>();
     label->transform().SetPosition({0, 0, 10});
     const Engine::Vector2 centre = CorvalisExtensions::GetPositionOnScreen(*rect, *camera);
@@ -304,7 +304,7 @@ namespace {
 
 TEST_F(SceneObjects, SetTextureShowsTheWholeTextureCentredAtAHundredPixelsAUnit) {
     Engine::UITexture& texture = Engine::UITextures::Create("portrait", 64, 32);
-    Engine::GameObject* o = h.world.CreateObject("Portrait");
+    Engine::SceneObject* o = h.world.CreateObject("Portrait");
     auto* image = o->AddComponent<Engine::Image>();
     image->sprite = "Coin";
     CorvalisExtensions::SetTexture(*image, texture, true);
@@ -323,11 +323,11 @@ TEST_F(SceneObjects, SetTextureShowsTheWholeTextureCentredAtAHundredPixelsAUnit)
 }
 
 TEST_F(SceneObjects, SetMaterialInstanceSharesTheFirstRenderersOwnCopyWithEveryRenderer) {
-    Engine::GameObject* a = h.world.CreateObject("A");
-    Engine::GameObject* b = h.world.CreateObject("B");
+    Engine::SceneObject* a = h.world.CreateObject("A");
+    Engine::SceneObject* b = h.world.CreateObject("B");
     auto* first = a->AddComponent<Engine::MeshRenderer>();
     auto* second = b->AddComponent<Engine::MeshRenderer>();
-    Engine::GameObject* other = h.world.CreateObject("Other");
+    Engine::SceneObject* other = h.world.CreateObject("Other");
     auto* untouched = other->AddComponent<Engine::MeshRenderer>();
     const Engine::Material* before = first->sharedMaterial();
 

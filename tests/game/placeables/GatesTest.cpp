@@ -89,7 +89,7 @@ TEST_F(GateFixture, AFallenGateStopsBlockingTheWayAtOnceAndAfterItIsCleared) {
 
 TEST_F(GateFixture, AGateKillsItsDoorTweensWhenDestroyed) {
     ASSERT_TRUE(gate);
-    Engine::GameObject* left = gate->LeftDoor().Get();
+    Engine::SceneObject* left = gate->LeftDoor().Get();
     for (int i = 0; i < 3; ++i) gate->SufferDamage(1);  // three shakes blending
     b.h.world.StepFrames(3);
     b.h.world.Destroy(gate);  // the component alone: the doors stay

@@ -16,9 +16,9 @@ TEST(Obstacles, AnObstacleExpiresAfterItsLifetimeAndTheSurfaceIsRebuiltThatFrame
     EXPECT_FALSE(b.nav->IsWalkable(at)) << "it carves the surface";
     EXPECT_TRUE(b.manager->allThinkingPlaceables.size() == 2u) << "obstacles are never registered";
 
-    Engine::GameObject* obstacle = b.h.world.Find("Obstacle(Clone)");
+    Engine::SceneObject* obstacle = b.h.world.Find("Obstacle(Clone)");
     ASSERT_TRUE(obstacle);
-    Engine::Ref<Engine::GameObject> ref(obstacle);
+    Engine::Ref<Engine::SceneObject> ref(obstacle);
     const double placedAt = Engine::Time::time();
     ASSERT_TRUE(b.StepUntil([&] { return !ref; }, 6));
     EXPECT_NEAR(Engine::Time::time() - placedAt, 5.0, 1.0 / 60 + 1e-6);

@@ -23,12 +23,12 @@ protected:
     }
     ~Flight() override { Engine::Time::fixedStep = 1.0f / 60.0f; }
     Target* MakeTarget(Engine::Vector3 at) {
-        Engine::GameObject* o = h.world.CreateObject("Target");
+        Engine::SceneObject* o = h.world.CreateObject("Target");
         o->transform().localPosition = at;
         return o->AddComponent<Target>();
     }
     Projectile* Fire(Engine::Vector3 from, Target* at, float speed = 3) {
-        Engine::GameObject* o = h.world.CreateObject("Shot");
+        Engine::SceneObject* o = h.world.CreateObject("Shot");
         o->SetActive(false);
         o->transform().localPosition = from;
         auto* p = o->AddComponent<Projectile>();

@@ -24,7 +24,7 @@ class Placeables : public ::testing::Test {
 protected:
     Placeables() { h.world.CreateScene("Test"); }
     Fighter* Make(const char* name, Engine::Vector3 at = {0, 0, 0}) {
-        Engine::GameObject* o = h.world.CreateObject(name);
+        Engine::SceneObject* o = h.world.CreateObject(name);
         o->transform().localPosition = at;
         return o->AddComponent<Fighter>();
     }

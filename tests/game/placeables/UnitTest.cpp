@@ -192,11 +192,11 @@ TEST(Units, OpponentLevelsTakeNoBonusWithoutAWaveIncrement) {
 
 // A damage spell template: hits `radius` around it for the owner's damage × multiplier, 0.2 s after the cast.
 Engine::Template* SlashTemplate(Battle& b, float radius, float multiplier) {
-    auto root = std::make_unique<Engine::GameObject>("Slash");
+    auto root = std::make_unique<Engine::SceneObject>("Slash");
     auto* spell = root->AddComponent<Corvalis::Scripts::Spells::SlashSpell>();
     spell->radius = radius;
     spell->multiplier = multiplier;
-    auto vfx = std::make_unique<Engine::GameObject>("VFX");
+    auto vfx = std::make_unique<Engine::SceneObject>("VFX");
     vfx->AddComponent<Engine::ParticleSystem>()->duration = 0.5f;
     auto* controller = vfx->AddComponent<Corvalis::Scripts::Controllers::ParticleController>();
     controller->SetEffect(vfx->GetComponent<Engine::ParticleSystem>());

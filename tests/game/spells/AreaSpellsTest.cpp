@@ -29,7 +29,7 @@ struct SpellShape {
 // A spell object cast by `owner` at `at`, built like a spell template's clone.
 template <class Spell>
 Spell* CastAt(Battle& b, Unit* owner, Engine::Vector3 at, const SpellShape& shape = {}) {
-    Engine::GameObject* root = b.h.world.CreateObject("Spell");
+    Engine::SceneObject* root = b.h.world.CreateObject("Spell");
     root->SetActive(false);
     root->transform().localPosition = at;
     auto* spell = root->AddComponent<Spell>();
@@ -38,7 +38,7 @@ Spell* CastAt(Battle& b, Unit* owner, Engine::Vector3 at, const SpellShape& shap
     spell->multiplier = shape.multiplier;
     spell->maxTargets = shape.maxTargets;
     spell->SetTargetsSelf(shape.targetSelf);
-    auto vfx = std::make_unique<Engine::GameObject>("VFX");
+    auto vfx = std::make_unique<Engine::SceneObject>("VFX");
     auto* controller = vfx->AddComponent<ParticleController>();
     if (shape.duration > 0) {
         auto* system = vfx->AddComponent<Engine::ParticleSystem>();

@@ -121,7 +121,7 @@ protected:
         const Engine::Vector3 s = Engine::Camera::main()->ScreenPointOf(ground);
         return {s.x, s.y};
     }
-    static Engine::Vector2 CentreOf(const Engine::GameObject& o) { return o.GetComponent<Engine::RectTransform>()->ScreenCenter(); }
+    static Engine::Vector2 CentreOf(const Engine::SceneObject& o) { return o.GetComponent<Engine::RectTransform>()->ScreenCenter(); }
 
     // Press where the finger points, as a player following it.
     void TapFinger() {
@@ -190,7 +190,7 @@ TEST_F(TutorialMatch, AFreshPlayerFollowsTheFourLessonsWinsAndPassesTheTutorial)
 
     // Lesson 3 opens with 200 gold: the hand lifted above the overlay, the finger above it, on the
     // hand's first card, whatever else its holder holds first.
-    Engine::GameObject* decoy = h.world.CreateObject("Decoy", &h.world.Find("HUD/Battle/Hand/Cards")->transform());
+    Engine::SceneObject* decoy = h.world.CreateObject("Decoy", &h.world.Find("HUD/Battle/Hand/Cards")->transform());
     decoy->AddComponent<Engine::RectTransform>()->sizeOffset = {0, 0};
     decoy->transform().SetSiblingIndex(0);
     ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::ActiveCard; }, 120));

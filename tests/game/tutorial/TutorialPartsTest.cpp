@@ -71,14 +71,14 @@ protected:
 
     void SetUp() override {
         h.world.CreateScene("Finger");
-        Engine::GameObject* root = h.world.CreateObject("Overlay");
+        Engine::SceneObject* root = h.world.CreateObject("Overlay");
         root->AddComponent<Engine::RectTransform>();
         root->AddComponent<Engine::Canvas>();
-        Engine::GameObject* f = h.world.CreateObject("Finger", &root->transform());
+        Engine::SceneObject* f = h.world.CreateObject("Finger", &root->transform());
         f->SetActive(false);  // authored before its creation step, as content is
         f->AddComponent<Engine::RectTransform>();
         f->AddComponent<Engine::Canvas>();
-        Engine::GameObject* picture = h.world.CreateObject("Image", &f->transform());
+        Engine::SceneObject* picture = h.world.CreateObject("Image", &f->transform());
         image = picture->AddComponent<Engine::RectTransform>();
         picture->AddComponent<Engine::Image>();
         image->anchorOffset = {40, -70};
@@ -147,10 +147,10 @@ TEST(TutorialHintText, ShowsItsTextAndMovesItsLabelByTheAnchoredPosition) {
     Testing::Harness h;
     Engine::Log::ResetErrorCount();
     h.world.CreateScene("Hint");
-    Engine::GameObject* root = h.world.CreateObject("Overlay");
+    Engine::SceneObject* root = h.world.CreateObject("Overlay");
     root->AddComponent<Engine::RectTransform>();
     root->AddComponent<Engine::Canvas>();
-    Engine::GameObject* label = h.world.CreateObject("Hint", &root->transform());
+    Engine::SceneObject* label = h.world.CreateObject("Hint", &root->transform());
     auto* rect = label->AddComponent<Engine::RectTransform>();
     auto* text = label->AddComponent<Engine::Text>();
     auto* hint = label->AddComponent<Tutorial::TutorialHintText>();

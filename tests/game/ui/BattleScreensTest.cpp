@@ -64,11 +64,11 @@ protected:
     Managers::GameplayManager& Match() { return *Managers::GameplayManager::Instance(); }
     template <class T>
     T* Component(const char* path) {
-        Engine::GameObject* o = h.world.Find(path);
+        Engine::SceneObject* o = h.world.Find(path);
         return o ? o->GetComponent<T>() : nullptr;
     }
     bool Shown(const char* path) {
-        Engine::GameObject* o = h.world.Find(path);
+        Engine::SceneObject* o = h.world.Find(path);
         return o && o->activeInHierarchy();
     }
     void FellCastle(const char* path) {
@@ -192,7 +192,7 @@ TEST_F(BattleScreens, TheBattlefieldTakesTapsOnlyWhileTheBattleCanvasIsShown) {
     EXPECT_EQ(canvases->GetCurrentCanvas(), CanvasType::Gameplay);
     EXPECT_TRUE(input->CanTap());
 
-    Engine::GameObject* upgrade = h.world.CreateObject("Upgrade", &h.world.Find("HUD")->transform());
+    Engine::SceneObject* upgrade = h.world.CreateObject("Upgrade", &h.world.Find("HUD")->transform());
     upgrade->AddComponent<Engine::RectTransform>();
     UI::GlobalCanvasControllerAuthoring::SetUpgradeCanvas(*canvases, upgrade->AddComponent<PlainCanvas>());
 

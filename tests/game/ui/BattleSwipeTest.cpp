@@ -54,8 +54,8 @@ protected:
 };
 
 TEST_F(BattleSwipe, AnUpwardSwipeOpensTheDebugCanvasAndAShortOneDoesNot) {
-    Engine::GameObject* battle = h.world.Find("HUD/Battle");
-    Engine::GameObject* debug = Canvases().GetCanvas(CanvasType::Debug)->gameObject();
+    Engine::SceneObject* battle = h.world.Find("HUD/Battle");
+    Engine::SceneObject* debug = Canvases().GetCanvas(CanvasType::Debug)->gameObject();
     ASSERT_TRUE(battle);
     const Engine::Vector2 field = ScreenPointOf({0, 0, 8});  // the opponent's half: a press only flashes it
     SwipeUp(field, 20, 1);

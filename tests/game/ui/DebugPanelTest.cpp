@@ -52,7 +52,7 @@ protected:
     }
     Managers::GameplayManager& Match() { return *Managers::GameplayManager::Instance(); }
     std::string Label(const std::string& stepper) {
-        const Engine::GameObject* value = h.world.Find(std::string(kPanel) + "/" + stepper + "/Value");
+        const Engine::SceneObject* value = h.world.Find(std::string(kPanel) + "/" + stepper + "/Value");
         return value ? value->GetComponent<Engine::Text>()->text : "(no label)";
     }
     // Clicks an arrow ("MaxWaves/Left") `times` times.
@@ -151,9 +151,9 @@ TEST_F(DebugPanelTest, TheMergeIntervalStepsByATenthDownToATenthAndPacesTheMerge
 TEST_F(DebugPanelTest, MapVariantsWrapRightStayLeftAndReshapeThePaths) {
     LoadBattle();
     // Three layouts; the second puts a block where the first leaves the field open.
-    Engine::GameObject* variants = h.world.CreateObject(UI::DebugUI::DebugPanel::kMapVariantsObject);
+    Engine::SceneObject* variants = h.world.CreateObject(UI::DebugUI::DebugPanel::kMapVariantsObject);
     for (const char* name : {"Open", "Block", "Open2"}) h.world.CreateObject(name, &variants->transform());
-    Engine::GameObject* block = variants->children()[1].get();
+    Engine::SceneObject* block = variants->children()[1].get();
     block->transform().localPosition = {0, 0, 4};
     auto* box = block->AddComponent<Engine::BoxCollider>();
     box->center = {0, 1, 0};
@@ -276,7 +276,7 @@ TEST(DebugPanelScenes, TheCastleButtonsLoadTheirBattlesAndRestartReloads) {
         ASSERT_TRUE(UI::GlobalCanvasController::Instance()->ShowCanvas(CanvasType::Debug));
         h.world.StepFrames(1);
         // Each castle authors layouts of its own, the first one shown.
-        const Engine::GameObject* variants = h.world.Find(UI::DebugUI::DebugPanel::kMapVariantsObject);
+        const Engine::SceneObject* variants = h.world.Find(UI::DebugUI::DebugPanel::kMapVariantsObject);
         ASSERT_TRUE(variants && variants->children().size() >= 2);
         EXPECT_TRUE(variants->children()[0]->activeSelf());
         ASSERT_TRUE(ui.Click(std::string(kPanel) + "/MapVariant/Right"));

@@ -9,7 +9,7 @@ namespace {
 
 using namespace Testing;
 
-Engine::GameObject* Widget(const HealthBar& bar) { return bar.wholeWidget.Get(); }
+Engine::SceneObject* Widget(const HealthBar& bar) { return bar.wholeWidget.Get(); }
 Engine::Color FillColour(const HealthBar& bar) { return bar.bar->GetComponent<Engine::Image>()->color; }
 
 TEST(HealthBars, ABarAppearsAtTheFirstHitAndFollowsItsOwner) {
@@ -87,7 +87,7 @@ TEST(HealthBars, TheFillIsTheFractionOfTheStartingHitPointsClampedToOne) {
 TEST(HealthBars, ACastlesBarIsBiggerAndFloatsHigherAndFurtherBack) {
     Battle b;
     HealthBar& bar = *b.opponentsCastle->healthBar;
-    Engine::GameObject* widget = Widget(bar);
+    Engine::SceneObject* widget = Widget(bar);
     EXPECT_EQ(widget->transform().localPosition, Engine::Vector3(0, 4, -2));
     EXPECT_EQ(widget->transform().localScale, Engine::Vector3(4, 2, 1));
     EXPECT_EQ(FillColour(bar), bar.red);

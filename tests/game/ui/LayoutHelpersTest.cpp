@@ -64,7 +64,7 @@ protected:
     }
     template <class T>
     T& Get(const std::string& path) {
-        Engine::GameObject* o = h.world.Find(path);
+        Engine::SceneObject* o = h.world.Find(path);
         EXPECT_NE(o, nullptr) << path;
         return *o->GetComponent<T>();
     }

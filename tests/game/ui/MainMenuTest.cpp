@@ -65,7 +65,7 @@ protected:
         h.world.StepFrames(2);
     }
     bool Shown(const char* path) {
-        Engine::GameObject* o = h.world.Find(path);
+        Engine::SceneObject* o = h.world.Find(path);
         return o && o->activeInHierarchy();
     }
     std::string Label(const char* path) { return h.world.Find(path)->GetComponent<Engine::Text>()->text; }
@@ -85,7 +85,7 @@ TEST_F(MainMenu, OpensOnTheMenuWithTheCurrenciesAndTheFortsDecorUnits) {
     // Each spot carries its unit and is named after the clone.
     for (const char* spot : {"Fort/Spots/Warrior(Clone)_SpawnPoint", "Fort/Spots/Archer(Clone)_SpawnPoint", "Fort/Spots/Mage(Clone)_SpawnPoint",
                              "Fort/Spots/Cavalry(Clone)_SpawnPoint"}) {
-        Engine::GameObject* o = h.world.Find(spot);
+        Engine::SceneObject* o = h.world.Find(spot);
         ASSERT_NE(o, nullptr) << spot;
         ASSERT_EQ(o->children().size(), 1u) << spot;
         EXPECT_EQ(o->children()[0]->transform().position(), o->transform().position()) << spot;
@@ -144,12 +144,12 @@ protected:
         ASSERT_TRUE(Panel());
     }
     UpgradePanel* Panel() {
-        Engine::GameObject* o = h.world.Find("Menu/Upgrade/Panel");
+        Engine::SceneObject* o = h.world.Find("Menu/Upgrade/Panel");
         return o && o->activeInHierarchy() ? o->GetComponent<UpgradePanel>() : nullptr;
     }
     std::string Label(const std::string& path) { return MainMenu::Label(("Menu/Upgrade/" + path).c_str()); }
     void SelectCard(const std::string& name) {
-        Engine::GameObject* card = h.world.Find("Menu/Upgrade/Panel/Cards/" + name);
+        Engine::SceneObject* card = h.world.Find("Menu/Upgrade/Panel/Cards/" + name);
         ASSERT_TRUE(card) << name;
         ui.Tap(ui.ScreenCenter(*card));
     }
@@ -171,7 +171,7 @@ TEST_F(MainMenuUpgrade, TheUpgradeButtonOpensTheUpgradeScreenWithItsModelAndBack
     EXPECT_EQ(Label("Panel/UpgradeButton/Price"), "165");
 
     // The warrior stands in the clear window, in front of the menu's camera, at world size.
-    Engine::GameObject* model = Panel()->SpawnedUnit(1);
+    Engine::SceneObject* model = Panel()->SpawnedUnit(1);
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->activeInHierarchy());
     const Engine::Vector3 feet = Engine::Camera::main()->ScreenPointOf(model->transform().position());
@@ -311,7 +311,7 @@ TEST(MainMenuDecor, CountsThatDifferPlaceNothingAndSayWhy) {
         EXPECT_EQ(h.log.Errors(), pairs ? 0 : 1) << c.templates;
         for (int i = 0; i < c.spots; ++i) {
             const std::string placed = "Spots/U" + std::to_string(i) + "(Clone)_SpawnPoint";
-            Engine::GameObject* spot = h.world.Find(pairs ? placed : "Spots/S" + std::to_string(i));
+            Engine::SceneObject* spot = h.world.Find(pairs ? placed : "Spots/S" + std::to_string(i));
             ASSERT_NE(spot, nullptr) << placed;
             EXPECT_EQ(spot->children().size(), pairs ? 1u : 0u) << placed;
         }

@@ -29,7 +29,7 @@ TEST(PanelTypeCanvas, ShowsOneRegisteredPanelAtATimeAndReportsWhatIsNotAuthored)
     using UI::UpgradePanelType;
     Testing::Harness h;
     Engine::Log::ResetErrorCount();
-    Engine::GameObject* canvasObject = h.world.CreateObject("Upgrade");
+    Engine::SceneObject* canvasObject = h.world.CreateObject("Upgrade");
     canvasObject->SetActive(false);
     auto* canvas = canvasObject->AddComponent<UI::Upgrade::UpgradeCanvasController>();
     auto* upgrade = h.world.CreateObject("Upgrade", &canvasObject->transform())->AddComponent<CountingPanel>();
@@ -52,7 +52,7 @@ TEST(PanelTypeCanvas, ShowsOneRegisteredPanelAtATimeAndReportsWhatIsNotAuthored)
     EXPECT_EQ(canvas->GetPanel(UpgradePanelType::Shop), nullptr);
     EXPECT_TRUE(h.log.Contains("Upgrade: UpgradeCanvasController has no panel of type Shop"));
 
-    Engine::GameObject* empty = h.world.CreateObject("Empty");
+    Engine::SceneObject* empty = h.world.CreateObject("Empty");
     empty->AddComponent<UI::Upgrade::UpgradeCanvasController>();
     h.world.Step();
     EXPECT_TRUE(h.log.Contains("Empty: UpgradeCanvasController has no panel: author \"_upgradePanel\""));

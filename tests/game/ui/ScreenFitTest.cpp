@@ -32,7 +32,7 @@ std::vector<std::string> ButtonsOffScreen(Engine::World& world, bool activeOnly)
     const Engine::Rect screen(0, 0, float(Engine::Screen::width()), float(Engine::Screen::height()));
     constexpr float kSlack = 0.5f;  // pixels
     for (Engine::Button* b : buttons) {
-        Engine::GameObject& o = *b->gameObject();
+        Engine::SceneObject& o = *b->gameObject();
         if (!o.activeInHierarchy()) continue;
         const auto* rt = o.GetComponent<Engine::RectTransform>();
         if (!rt || !rt->WasLaidOut()) {
@@ -53,7 +53,7 @@ void ShowEveryButton(Engine::World& world) {
     std::vector<Engine::Button*> buttons;
     world.FindObjectsOfType(buttons, true);
     for (Engine::Button* b : buttons)
-        for (Engine::GameObject* o = b->gameObject(); o; o = o->parentObject())
+        for (Engine::SceneObject* o = b->gameObject(); o; o = o->parentObject())
             if (!o->activeSelf()) o->SetActive(true);
 }
 

@@ -26,7 +26,7 @@ TEST(MatchLoop, TwoFightersFindEachOtherFightAtTheirIntervalAndTheLoserDies) {
     // Blows start every attackRatio seconds; each lands 0.25 s later.
     std::vector<double> hits;
     double last = foe->hitPoints;
-    Engine::GameObject* foeObject = foe->gameObject();
+    Engine::SceneObject* foeObject = foe->gameObject();
     Engine::Ref<Unit> foeRef(foe);
     b.StepUntil([&] {
         if (foeRef && foeRef->hitPoints < last) {
@@ -73,7 +73,7 @@ public:
 };
 
 Probe* AddProbe(Battle& b, const char* name, Faction side, Engine::Vector3 at) {
-    Engine::GameObject* o = b.h.world.CreateObject(name);
+    Engine::SceneObject* o = b.h.world.CreateObject(name);
     o->transform().localPosition = at;
     auto* p = o->AddComponent<Probe>();
     p->faction = side;

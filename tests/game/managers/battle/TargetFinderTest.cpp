@@ -17,11 +17,11 @@ class Dummy final : public Engine::Behaviour<Dummy, ThinkingPlaceable> {};
 struct Field {
     Harness h;
     GameplayManager::PlaceableList list;
-    std::vector<Engine::GameObject*> objects;
+    std::vector<Engine::SceneObject*> objects;
 
     Field() { h.world.CreateScene("Targets"); }
     void Add(Engine::Vector3 at) {
-        Engine::GameObject* o = h.world.CreateObject("Candidate" + std::to_string(objects.size()));
+        Engine::SceneObject* o = h.world.CreateObject("Candidate" + std::to_string(objects.size()));
         o->transform().localPosition = at;
         list.emplace_back(o->AddComponent<Dummy>());
         objects.push_back(o);

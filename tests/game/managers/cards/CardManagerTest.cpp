@@ -160,7 +160,7 @@ TEST(Hand, UnlockingACardThatIsNotInTheHandIsReported) {
     SpawnBattle s;
     CardDataSO stranger;
     stranger.CardID = 9;
-    Engine::GameObject* o = s.b.h.world.CreateObject("Stranger");
+    Engine::SceneObject* o = s.b.h.world.CreateObject("Stranger");
     auto* card = o->AddComponent<ActiveCard>();
     card->CardDataSO = &stranger;
     s.cards->UnlockCard(card);

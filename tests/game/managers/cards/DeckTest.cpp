@@ -106,7 +106,7 @@ TEST_F(Decks, ThePlayersDeckLoadsItsFourCardsInIdOrderAndSurvivesASceneChange) {
 TEST_F(Decks, TheOpponentsDeckHasItsOwnRecordsAndItsLoaderAnnouncesOnce) {
     auto* player = p.Asset<DeckData>("data/decks/player_deck.json");
     auto* opponent = p.Asset<DeckData>("data/decks/opponent_deck.json");
-    Engine::GameObject* cpu = p.h.world.CreateObject("Opponent");
+    Engine::SceneObject* cpu = p.h.world.CreateObject("Opponent");
     auto* watcher = cpu->AddComponent<LoadWatcher>();
     auto* loader = cpu->AddComponent<DeckLoader>();
     loader->OnDeckLoaded.AddListener<&LoadWatcher::Heard>(watcher);

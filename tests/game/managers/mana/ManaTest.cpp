@@ -10,7 +10,7 @@ using namespace Testing;
 
 // A mana bar the manager fills, on the spawning managers' object.
 Engine::Slider* AddBar(SpawnBattle& s) {
-    Engine::GameObject* o = s.b.h.world.CreateObject("ManaBar");
+    Engine::SceneObject* o = s.b.h.world.CreateObject("ManaBar");
     o->AddComponent<Engine::RectTransform>();
     auto* bar = o->AddComponent<Engine::Slider>();
     ManaManagerAuthoring::SetSlider(*s.mana, bar);

@@ -105,7 +105,7 @@ TEST(CPUOpponent, ADeckLoaderDestroyedBeforeItsLoadCompletesCallsNoOne) {
         SCOPED_TRACE(leave);
         SpawnBattle s;
         auto* deck = s.content->LoadAsset<Corvalis::Scripts::Data::DeckData>("data/decks/opponent_deck.json");
-        Engine::GameObject* o = s.b.h.world.CreateObject("LateOpponent");
+        Engine::SceneObject* o = s.b.h.world.CreateObject("LateOpponent");
         auto* loader = o->AddComponent<Corvalis::Scripts::DeckLoader>();
         int heard = 0;
         loader->OnDeckLoaded.AddListener(o, [&] { ++heard; });

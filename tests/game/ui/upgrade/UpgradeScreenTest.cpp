@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(Panel());
     }
     UpgradePanel* Panel() {
-        Engine::GameObject* o = h.world.Find(kPanel);
+        Engine::SceneObject* o = h.world.Find(kPanel);
         return o ? o->GetComponent<UpgradePanel>() : nullptr;
     }
     Managers::PlayerStatsManager& Wallet() { return *Managers::PlayerStatsManager::Instance(); }
@@ -75,7 +75,7 @@ protected:
         Wallet().AddGems(gems);
     }
     std::string Label(const std::string& path) {
-        Engine::GameObject* o = h.world.Find("HUD/Upgrade/" + path);
+        Engine::SceneObject* o = h.world.Find("HUD/Upgrade/" + path);
         return o && o->GetComponent<Engine::Text>() ? o->GetComponent<Engine::Text>()->text : "<no label " + path + ">";
     }
     float SliderValue(const std::string& path) {
@@ -86,7 +86,7 @@ protected:
     }
     bool Shown(const char* name) { return Button(name).gameObject()->activeInHierarchy(); }
     void SelectCard(const std::string& cardName) {
-        Engine::GameObject* card = h.world.Find(std::string(kPanel) + "/Cards/" + cardName);
+        Engine::SceneObject* card = h.world.Find(std::string(kPanel) + "/Cards/" + cardName);
         ASSERT_TRUE(card) << cardName;
         ui.Tap(ui.ScreenCenter(*card));
     }
@@ -99,7 +99,7 @@ protected:
     std::vector<int> ShownModels() {
         std::vector<int> ids;
         for (int id = 1; id <= 4; ++id)
-            if (Engine::GameObject* m = Panel()->SpawnedUnit(id); m && m->activeSelf()) ids.push_back(id);
+            if (Engine::SceneObject* m = Panel()->SpawnedUnit(id); m && m->activeSelf()) ids.push_back(id);
         return ids;
     }
     const UI::ActiveCard* HandCard(int cardID) {
@@ -291,7 +291,7 @@ TEST_F(UpgradeScreen, ModelsAreMadeOncePerPanelAndSelectingOnlySwitchesThemOnAnd
     Engine::Transform& spawner = h.world.Find("HUD/Upgrade/Canvas3DObjectContainer")->transform();
     ASSERT_EQ(Panel()->SpawnedUnitCount(), 4u);
     EXPECT_EQ(spawner.childCount(), 4);
-    const Engine::GameObject* warrior = Panel()->SpawnedUnit(1);
+    const Engine::SceneObject* warrior = Panel()->SpawnedUnit(1);
 
     SelectCard("StaffCard");
     ASSERT_TRUE(ui.Click(Button("UnlockButton")));

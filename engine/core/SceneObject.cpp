@@ -1,4 +1,4 @@
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -23,7 +23,7 @@ Matrix4 Transform::LocalMatrix() const {
 
 Matrix4 Transform::LocalToWorld() const {
     Matrix4 m = LocalMatrix();
-    for (const GameObject* p = _owner->_parent; p; p = p->_parent) m = p->_transform.LocalMatrix() * m;
+    for (const SceneObject* p = _owner->_parent; p; p = p->_parent) m = p->_transform.LocalMatrix() * m;
     return m;
 }
 
@@ -42,7 +42,7 @@ void Transform::SetPosition(const Vector3& world) {
 
 Quaternion Transform::rotation() const {
     Quaternion q = localRotation;
-    for (const GameObject* p = _owner->_parent; p; p = p->_parent) q = p->_transform.localRotation * q;
+    for (const SceneObject* p = _owner->_parent; p; p = p->_parent) q = p->_transform.localRotation * q;
     return q;
 }
 
@@ -56,7 +56,7 @@ void Transform::SetRotation(const Quaternion& world) {
 
 Vector3 Transform::lossyScale() const {
     Vector3 s = localScale;
-    for (const GameObject* p = _owner->_parent; p; p = p->_parent) s *= p->_transform.localScale;
+    for (const SceneObject* p = _owner->_parent; p; p = p->_parent) s *= p->_transform.localScale;
     return s;
 }
 
@@ -80,11 +80,11 @@ Transform* Transform::GetChild(int index) const {
 }
 
 Transform* Transform::Find(std::string_view path) const {
-    const GameObject* cur = _owner;
+    const SceneObject* cur = _owner;
     while (!path.empty()) {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
-        const GameObject* next = nullptr;
+        const SceneObject* next = nullptr;
         for (const auto& c : cur->_children)
             if (c->name == part) {
                 next = c.get();
@@ -98,14 +98,14 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 Transform* Transform::root() const {
-    GameObject* o = _owner;
+    SceneObject* o = _owner;
     while (o->_parent) o = o->_parent;
     return &o->_transform;
 }
 
-static std::vector<std::unique_ptr<GameObject>>* SiblingList(GameObject* o) {
-    if (o->parentObject()) return const_cast<std::vector<std::unique_ptr<GameObject>>*>(&o->parentObject()->children());
-    if (o->scene()) return const_cast<std::vector<std::unique_ptr<GameObject>>*>(&o->scene()->roots());
+static std::vector<std::unique_ptr<SceneObject>>* SiblingList(SceneObject* o) {
+    if (o->parentObject()) return const_cast<std::vector<std::unique_ptr<SceneObject>>*>(&o->parentObject()->children());
+    if (o->scene()) return const_cast<std::vector<std::unique_ptr<SceneObject>>*>(&o->scene()->roots());
     return nullptr;
 }
 
@@ -130,10 +130,10 @@ void Transform::SetSiblingIndex(int index) {
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 
 void Transform::SetParent(Transform* newParentT, bool worldPositionStays) {
-    GameObject* newParent = newParentT ? newParentT->_owner : nullptr;
-    GameObject* self = _owner;
+    SceneObject* newParent = newParentT ? newParentT->_owner : nullptr;
+    SceneObject* self = _owner;
     if (newParent == self->_parent) return;
-    for (GameObject* p = newParent; p; p = p->_parent)
+    for (SceneObject* p = newParent; p; p = p->_parent)
         if (p == self) {
             Log::Error("SetParent: \"" + self->Path() + "\" cannot become a child of its own descendant");
             return;
@@ -144,7 +144,7 @@ void Transform::SetParent(Transform* newParentT, bool worldPositionStays) {
     const bool wasActive = self->activeInHierarchy();
 
     // Take ownership out of the old owner.
-    std::unique_ptr<GameObject> owned;
+    std::unique_ptr<SceneObject> owned;
     auto* oldList = SiblingList(self);
     if (oldList) {
         auto it = std::find_if(oldList->begin(), oldList->end(), [&](auto& p) { return p.get() == self; });
@@ -158,7 +158,7 @@ void Transform::SetParent(Transform* newParentT, bool worldPositionStays) {
         return;
     }
     self->_parent = newParent;
-    ++GameObject::_parentChanges;
+    ++SceneObject::_parentChanges;
     Scene* targetScene = newParent ? newParent->_scene : self->_scene;
     if (newParent) newParent->_children.push_back(std::move(owned));
     else if (targetScene) targetScene->_roots.push_back(std::move(owned));
@@ -180,23 +180,23 @@ void Transform::SetParent(Transform* newParentT, bool worldPositionStays) {
     else if (wasActive && !nowActive) self->Deactivate();
 }
 
-// ---- GameObject -------------------------------------------------------------
+// ---- SceneObject -------------------------------------------------------------
 
-GameObject::GameObject(std::string n) : name(std::move(n)), _transform(this) {}
+SceneObject::SceneObject(std::string n) : name(std::move(n)), _transform(this) {}
 
-GameObject::~GameObject() {
+SceneObject::~SceneObject() {
     _children.clear();
     _components.clear();
 }
 
-bool GameObject::activeInHierarchy() const noexcept {
+bool SceneObject::activeInHierarchy() const noexcept {
     if (!_scene) return false;
-    for (const GameObject* o = this; o; o = o->_parent)
+    for (const SceneObject* o = this; o; o = o->_parent)
         if (!o->_activeSelf) return false;
     return true;
 }
 
-void GameObject::SetActive(bool active) {
+void SceneObject::SetActive(bool active) {
     if (active == _activeSelf) return;
     const bool was = activeInHierarchy();
     _activeSelf = active;
@@ -205,7 +205,7 @@ void GameObject::SetActive(bool active) {
     else if (was && !now) Deactivate();
 }
 
-void GameObject::Activate() {
+void SceneObject::Activate() {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i].get();
         if (c->_destroyed) continue;
@@ -222,7 +222,7 @@ void GameObject::Activate() {
         }
     }
     for (size_t i = 0; i < _children.size(); ++i) {
-        GameObject* child = _children[i].get();
+        SceneObject* child = _children[i].get();
         if (child->_activeSelf) child->Activate();
         if (!activeInHierarchy()) return;
         // A child that left during its activation (a persistent manager making
@@ -231,7 +231,7 @@ void GameObject::Activate() {
     }
 }
 
-void GameObject::Deactivate() {
+void SceneObject::Deactivate() {
     for (size_t i = 0; i < _components.size(); ++i) {
         Component* c = _components[i].get();
         if (c->_inEnabledState) {
@@ -242,17 +242,17 @@ void GameObject::Deactivate() {
         }
     }
     for (size_t i = 0; i < _children.size(); ++i) {
-        GameObject* child = _children[i].get();
+        SceneObject* child = _children[i].get();
         if (child->_activeSelf) child->Deactivate();
     }
 }
 
-void GameObject::SetSceneRecursive(Scene* scene) {
+void SceneObject::SetSceneRecursive(Scene* scene) {
     _scene = scene;
     for (auto& c : _children) c->SetSceneRecursive(scene);
 }
 
-Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
+Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->_owner = this;
     _components.push_back(std::move(component));
@@ -268,8 +268,8 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     return c;
 }
 
-GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
-    GameObject* c = child.get();
+SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
+    SceneObject* c = child.get();
     c->_parent = this;
     ++_parentChanges;
     _children.push_back(std::move(child));
@@ -278,14 +278,14 @@ GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
     return c;
 }
 
-void GameObject::RemoveComponent(Component* c) {
+void SceneObject::RemoveComponent(Component* c) {
     auto it = std::find_if(_components.begin(), _components.end(), [&](auto& p) { return p.get() == c; });
     if (it != _components.end()) _components.erase(it);
 }
 
-std::string GameObject::Path() const {
+std::string SceneObject::Path() const {
     std::string p = name;
-    for (const GameObject* o = _parent; o; o = o->_parent) p = o->name + "/" + p;
+    for (const SceneObject* o = _parent; o; o = o->_parent) p = o->name + "/" + p;
     return p;
 }
 
@@ -319,22 +319,22 @@ void Component::StopAllRoutines() { World::Current().StopRoutinesOf(this); }
 
 // ---- Scene ----------------------------------------------------------------------
 
-GameObject* Scene::AddRoot(std::unique_ptr<GameObject> root) {
-    GameObject* r = root.get();
+SceneObject* Scene::AddRoot(std::unique_ptr<SceneObject> root) {
+    SceneObject* r = root.get();
     r->_parent = nullptr;
     _roots.push_back(std::move(root));
     return r;
 }
 
-GameObject* Scene::FindRoot(std::string_view n) const {
+SceneObject* Scene::FindRoot(std::string_view n) const {
     for (const auto& r : _roots)
         if (r->name == n) return r.get();
     return nullptr;
 }
 
-GameObject* Scene::Find(std::string_view path) const {
+SceneObject* Scene::Find(std::string_view path) const {
     size_t slash = path.find('/');
-    GameObject* root = FindRoot(path.substr(0, slash));
+    SceneObject* root = FindRoot(path.substr(0, slash));
     if (!root || slash == std::string_view::npos) return root;
     Transform* t = root->transform().Find(path.substr(slash + 1));
     return t ? t->gameObject() : nullptr;

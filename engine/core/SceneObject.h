@@ -1,6 +1,6 @@
 // Scene objects, transforms and components.
 //
-// A GameObject has a name, a tag, a layer, an active flag, one Transform and
+// A SceneObject has a name, a tag, a layer, an active flag, one Transform and
 // an ordered list of components; it owns its components and its children
 // (roots are owned by their Scene). An object is "live" once it sits in a
 // loaded scene: only live objects receive lifecycle calls. Objects built by the
@@ -33,7 +33,7 @@
 namespace Engine {
 
 class Component;
-class GameObject;
+class SceneObject;
 
 struct FieldInfo;
 
@@ -56,9 +56,9 @@ class World;
 
 class Transform {
 public:
-    explicit Transform(GameObject* owner) : _owner(owner) {}
+    explicit Transform(SceneObject* owner) : _owner(owner) {}
 
-    [[nodiscard]] GameObject* gameObject() const noexcept { return _owner; }
+    [[nodiscard]] SceneObject* gameObject() const noexcept { return _owner; }
 
     Vector3 localPosition{0, 0, 0};
     Quaternion localRotation{1, 0, 0, 0};
@@ -103,15 +103,15 @@ public:
     void SetAsLastSibling();
 
 private:
-    GameObject* _owner;
+    SceneObject* _owner;
 };
 
-class GameObject final : public Object {
+class SceneObject final : public Object {
 public:
-    explicit GameObject(std::string name = "GameObject");
-    ~GameObject() override;
-    GameObject(const GameObject&) = delete;
-    GameObject& operator=(const GameObject&) = delete;
+    explicit SceneObject(std::string name = "SceneObject");
+    ~SceneObject() override;
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
 
     std::string name;
     std::string tag = "Untagged";
@@ -142,7 +142,7 @@ public:
 
     // Takes ownership of a root-less child and appends it; for building trees
     // (content loader, cloning). A live parent brings the child to life.
-    GameObject* AddChild(std::unique_ptr<GameObject> child);
+    SceneObject* AddChild(std::unique_ptr<SceneObject> child);
 
     template <class T>
     [[nodiscard]] T* GetComponent() const {
@@ -172,14 +172,14 @@ public:
     }
     template <class T>
     [[nodiscard]] T* GetComponentInParent() const {
-        for (const GameObject* o = this; o; o = o->_parent)
+        for (const SceneObject* o = this; o; o = o->_parent)
             if (T* t = o->GetComponent<T>()) return t;
         return nullptr;
     }
 
     [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const noexcept { return _components; }
-    [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& children() const noexcept { return _children; }
-    [[nodiscard]] GameObject* parentObject() const noexcept { return _parent; }
+    [[nodiscard]] const std::vector<std::unique_ptr<SceneObject>>& children() const noexcept { return _children; }
+    [[nodiscard]] SceneObject* parentObject() const noexcept { return _parent; }
     // "Root/Child/Grandchild".
     [[nodiscard]] std::string Path() const;
 
@@ -205,10 +205,10 @@ private:
     Transform _transform;
     bool _activeSelf = true;
     bool _destroying = false;
-    GameObject* _parent = nullptr;
+    SceneObject* _parent = nullptr;
     Scene* _scene = nullptr;
     std::vector<std::unique_ptr<Component>> _components;
-    std::vector<std::unique_ptr<GameObject>> _children;
+    std::vector<std::unique_ptr<SceneObject>> _children;
 };
 
 class Component : public Object {
@@ -219,7 +219,7 @@ public:
     Component& operator=(const Component&) = delete;
     ~Component() override;
 
-    [[nodiscard]] GameObject* gameObject() const noexcept { return _owner; }
+    [[nodiscard]] SceneObject* gameObject() const noexcept { return _owner; }
     [[nodiscard]] Transform& transform() const noexcept { return _owner->transform(); }
     [[nodiscard]] bool enabled() const noexcept { return _enabled; }
     void SetEnabled(bool enabled);
@@ -264,11 +264,11 @@ protected:
     virtual void OnDestroy() {}
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class World;
     friend void Detail::CloneFields(const Detail::FieldList& fields, const Component& source, Component& copy);
 
-    GameObject* _owner = nullptr;
+    SceneObject* _owner = nullptr;
     bool _enabled = true;
     bool _created = false;
     bool _started = false;
