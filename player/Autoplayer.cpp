@@ -68,7 +68,7 @@ bool Autoplayer::TryEndScreen() {
     else if (const auto* defeat = world.FindObjectOfType<UI::GameplayPanels::GameplayDefeatPanel>())
         button = defeat->StartOverButton();
     if (!button || !button->gameObject()->activeInHierarchy() || !button->IsInteractable()) return false;
-    const auto* rect = button->gameObject()->GetComponent<Engine::RectTransform>();
+    const auto* rect = button->gameObject()->Get<Engine::RectTransform>();
     if (!rect) return false;
     Engine::InputSystem::Get().Tap(ScreenCentreOf(*rect));
     return true;
@@ -84,7 +84,7 @@ bool Autoplayer::TryUpgrade() {
         if (!card || !card->IsUnlocked()) continue;
         const Data::CardDataSO* record = card->GetCardDataSO();
         if (wallet->Gold() < stats->CalculateActivePrice(record->UpgradePrice, record->CardActiveLevel)) continue;
-        const auto* rect = card->gameObject()->GetComponent<Engine::RectTransform>();
+        const auto* rect = card->gameObject()->Get<Engine::RectTransform>();
         if (!rect) continue;
         Engine::InputSystem::Get().Tap(ScreenCentreOf(*rect));
         return true;

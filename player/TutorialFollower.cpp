@@ -106,7 +106,7 @@ bool TutorialFollower::ReturnToBattle() {
     if (!canvases || canvases->GetCurrentCanvas() != UI::GameplayPanels::CanvasType::Upgrade) return false;
     const UI::SharedPanels::CanvasSwitchPanel* tabs = canvases->CanvasSwitchPanel();
     const Engine::Button* battle = tabs ? tabs->GameplayButton() : nullptr;
-    const auto* rect = battle ? battle->gameObject()->GetComponent<Engine::RectTransform>() : nullptr;
+    const auto* rect = battle ? battle->gameObject()->Get<Engine::RectTransform>() : nullptr;
     if (!rect) return false;
     Engine::InputSystem::Get().Tap(rect->ScreenCenter());
     return true;

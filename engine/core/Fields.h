@@ -273,7 +273,7 @@ struct FieldCodec<Ref<T>> {
         } else if constexpr (std::is_same_v<T, Transform>) {
             static_assert(!std::is_same_v<T, Transform>, "refer to the SceneObject, transforms are not Objects");
         } else {
-            T* c = o->GetComponent<T>();
+            T* c = o->Get<T>();
             if (!c) return "object \"" + path + "\" has no component of the referenced type";
             v = Ref<T>(c);
         }

@@ -145,35 +145,35 @@ public:
     SceneObject* AddChild(std::unique_ptr<SceneObject> child);
 
     template <class T>
-    [[nodiscard]] T* GetComponent() const {
+    [[nodiscard]] T* Get() const {
         for (const auto& c : _components)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
     template <class T>
-    void GetComponents(std::vector<T*>& out) const {
+    void GetAll(std::vector<T*>& out) const {
         for (const auto& c : _components)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     // Depth first, this object first; inactive objects only when asked.
     template <class T>
-    [[nodiscard]] T* GetComponentInChildren(bool includeInactive = false) const {
+    [[nodiscard]] T* GetInChildren(bool includeInactive = false) const {
         if (!includeInactive && !ActiveForSearch()) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
+        if (T* t = Get<T>()) return t;
         for (const auto& child : _children)
-            if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+            if (T* t = child->GetInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T>
-    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    void GetAllInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !ActiveForSearch()) return;
-        GetComponents<T>(out);
-        for (const auto& child : _children) child->GetComponentsInChildren<T>(out, includeInactive);
+        GetAll<T>(out);
+        for (const auto& child : _children) child->GetAllInChildren<T>(out, includeInactive);
     }
     template <class T>
-    [[nodiscard]] T* GetComponentInParent() const {
+    [[nodiscard]] T* GetInParent() const {
         for (const SceneObject* o = this; o; o = o->_parent)
-            if (T* t = o->GetComponent<T>()) return t;
+            if (T* t = o->Get<T>()) return t;
         return nullptr;
     }
 
@@ -226,10 +226,10 @@ public:
     [[nodiscard]] bool isEnabledInScene() const noexcept { return _inEnabledState; }
 
     template <class T>
-    [[nodiscard]] T* GetComponent() const { return _owner->GetComponent<T>(); }
+    [[nodiscard]] T* Get() const { return _owner->Get<T>(); }
     template <class T>
-    [[nodiscard]] T* GetComponentInChildren(bool includeInactive = false) const {
-        return _owner->GetComponentInChildren<T>(includeInactive);
+    [[nodiscard]] T* GetInChildren(bool includeInactive = false) const {
+        return _owner->GetInChildren<T>(includeInactive);
     }
 
     // Registered type name ("Building"), or the C++ type name when unregistered.

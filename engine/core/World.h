@@ -130,7 +130,7 @@ public:
     [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;
         ForEachRoot([&](SceneObject& r) {
-            if (!found) found = r.GetComponentInChildren<T>(includeInactive);
+            if (!found) found = r.GetInChildren<T>(includeInactive);
             return found == nullptr;
         });
         return found;
@@ -138,7 +138,7 @@ public:
     template <class T>
     void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
         ForEachRoot([&](SceneObject& r) {
-            r.GetComponentsInChildren<T>(out, includeInactive);
+            r.GetAllInChildren<T>(out, includeInactive);
             return true;
         });
     }

@@ -104,7 +104,7 @@ void AddTopFace(const WorldShape& box, NavBuildInput& in) {
 
 bool HasAgentUp(const SceneObject* o) {
     for (; o; o = o->parentObject())
-        if (o->GetComponent<NavAgent>()) return true;
+        if (o->Get<NavAgent>()) return true;
     return false;
 }
 
@@ -133,7 +133,7 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
     in = NavBuildInput{};
     // ---- the walkable ground ----------------------------------------------------
     const bool authored = size.x > 0 && size.z > 0;
-    const BoxCollider* groundBox = authored ? nullptr : GetComponent<BoxCollider>();
+    const BoxCollider* groundBox = authored ? nullptr : Get<BoxCollider>();
     if (!authored && !groundBox) {
         error = "no walkable ground: set \"size\" (and \"center\") or add a BoxCollider to the object";
         return false;
@@ -149,7 +149,7 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
     for (Collider* c : colliders) {
         SceneObject* o = c->gameObject();
         if (!c->enabled() || !o || !o->activeInHierarchy() || o == gameObject()) continue;
-        if (const NavObstacle* rule = o->GetComponentInParent<NavObstacle>(); rule && rule->enabled()) {
+        if (const NavObstacle* rule = o->GetInParent<NavObstacle>(); rule && rule->enabled()) {
             // An explicit rule: off, or its own box instead, or every collider.
             if (!rule->carve || rule->HasBox()) continue;
         } else {

@@ -9,8 +9,8 @@
 namespace Engine {
 
 void ResolveRendererLookups(MeshRenderer& r) {
-    r.cachedOutline = r.gameObject()->GetComponentInParent<Outline>();
-    r.cachedAnimator = r.gameObject()->GetComponentInParent<Animator>();
+    r.cachedOutline = r.gameObject()->GetInParent<Outline>();
+    r.cachedAnimator = r.gameObject()->GetInParent<Animator>();
     r.lookupsDone = true;
 }
 

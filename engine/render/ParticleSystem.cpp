@@ -60,7 +60,7 @@ static void ForSelfAndChildren(ParticleSystem& self, bool withChildren, Fn fn) {
     }
     std::vector<ParticleSystem*>& all = ControlScratch();
     all.clear();
-    self.gameObject()->GetComponentsInChildren<ParticleSystem>(all, true);
+    self.gameObject()->GetAllInChildren<ParticleSystem>(all, true);
     for (size_t i = 0; i < all.size(); ++i) fn(*all[i]);
 }
 

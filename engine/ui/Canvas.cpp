@@ -9,20 +9,20 @@ namespace Engine {
 
 Canvas* FindCanvasInParents(const SceneObject& object) {
     for (const SceneObject* o = &object; o; o = o->parentObject())
-        if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) return c;
+        if (auto* c = o->Get<Canvas>(); c && c->enabled()) return c;
     return nullptr;
 }
 
 bool Canvas::isTopLevel() const {
     for (const SceneObject* o = gameObject()->parentObject(); o; o = o->parentObject())
-        if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) return false;
+        if (auto* c = o->Get<Canvas>(); c && c->enabled()) return false;
     return true;
 }
 
 Canvas* Canvas::rootCanvas() const {
     Canvas* root = const_cast<Canvas*>(this);
     for (const SceneObject* o = gameObject()->parentObject(); o; o = o->parentObject())
-        if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) root = c;
+        if (auto* c = o->Get<Canvas>(); c && c->enabled()) root = c;
     return root;
 }
 

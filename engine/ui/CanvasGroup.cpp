@@ -6,7 +6,7 @@ namespace {
 template <class F>
 void ForEachGroup(const SceneObject& object, F f) {
     for (const SceneObject* o = &object; o; o = o->parentObject()) {
-        auto* g = o->GetComponent<CanvasGroup>();
+        auto* g = o->Get<CanvasGroup>();
         if (g && g->enabled()) {
             if (!f(*g)) return;
             if (g->ignoreParentGroups) return;

@@ -42,7 +42,7 @@ void LayoutGroup::CollectChildren() const {
     _children.clear();
     for (const auto& child : gameObject()->children()) {
         if (!child->activeSelf()) continue;
-        if (auto* rt = child->GetComponent<RectTransform>()) _children.push_back(rt);
+        if (auto* rt = child->Get<RectTransform>()) _children.push_back(rt);
     }
 }
 
@@ -196,8 +196,8 @@ void ContentSizeFitter::Fit(RectTransform& self, const Rect* parentRect) {
     for (int axis = 0; axis < 2; ++axis) {
         if (modes[axis] == FitMode::Unconstrained) continue;
         float preferred = current.size()[axis];
-        if (const auto* g = gameObject()->GetComponent<LayoutGroup>(); g && g->enabled()) preferred = g->PreferredSize(current)[axis];
-        else if (const auto* t = gameObject()->GetComponent<Text>(); t && t->enabled())
+        if (const auto* g = gameObject()->Get<LayoutGroup>(); g && g->enabled()) preferred = g->PreferredSize(current)[axis];
+        else if (const auto* t = gameObject()->Get<Text>(); t && t->enabled())
             preferred = axis == 0 ? t->preferredWidth() : t->preferredHeight();
         const float parentSize = parentRect ? parentRect->size()[axis] : 0.0f;
         self.sizeOffset[axis] = preferred - parentSize * (self.anchorMax[axis] - self.anchorMin[axis]);

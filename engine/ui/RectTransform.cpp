@@ -22,7 +22,7 @@ RectTransform::RectTransform() { Detail::EnsureUITypesRegistered(); }
 
 RectTransform* RectTransform::parentRect() const {
     SceneObject* p = gameObject() ? gameObject()->parentObject() : nullptr;
-    return p ? p->GetComponent<RectTransform>() : nullptr;
+    return p ? p->Get<RectTransform>() : nullptr;
 }
 
 Rect RectTransform::ComputeRect(const Rect* parent) const {
@@ -167,7 +167,7 @@ const UIParts& RectTransform::Parts() {
 }
 
 RectTransform& RectTransform::Ensure(SceneObject& object) {
-    if (auto* rt = object.GetComponent<RectTransform>()) return *rt;
+    if (auto* rt = object.Get<RectTransform>()) return *rt;
     return *object.AddComponent<RectTransform>();
 }
 

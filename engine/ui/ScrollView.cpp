@@ -39,7 +39,7 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 RectTransform* ScrollView::View() const {
     if (RectTransform* v = viewport.Get()) return v;
-    return gameObject()->GetComponent<RectTransform>();
+    return gameObject()->Get<RectTransform>();
 }
 
 Rect ScrollView::ViewBounds() const {

@@ -11,7 +11,7 @@ bool Selectable::IsInteractable() const {
 
 Graphic* Selectable::target() const {
     if (Graphic* g = targetGraphic.Get()) return g;
-    return gameObject() ? gameObject()->GetComponent<Graphic>() : nullptr;
+    return gameObject() ? gameObject()->Get<Graphic>() : nullptr;
 }
 
 SelectionState Selectable::currentState() const {

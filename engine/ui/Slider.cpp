@@ -79,7 +79,7 @@ void Slider::UpdateDrag(const PointerEventData& e) {
     if (RectTransform* f = fillRect.Get()) area = f->parentRect();
     if (!area)
         if (RectTransform* h = handleRect.Get()) area = h->parentRect();
-    if (!area) area = gameObject()->GetComponent<RectTransform>();
+    if (!area) area = gameObject()->Get<RectTransform>();
     if (!area) return;
     Vector2 local;
     if (!area->ScreenPointToLocalPoint(e.position, local)) return;

@@ -102,7 +102,7 @@ void UISystem::Run(FrameStep step) {
 
 void UISystem::PrepareGlyphs(const Scene& scene) {
     std::vector<Text*> texts;
-    for (const auto& root : scene.roots()) root->GetComponentsInChildren<Text>(texts, true);
+    for (const auto& root : scene.roots()) root->GetAllInChildren<Text>(texts, true);
     const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     for (const Text* t : texts) {
         const Canvas* canvas = FindCanvasInParents(*t->gameObject());

@@ -35,12 +35,12 @@ SceneObject* UITestDriver::Find(std::string_view path) const {
 
 Button* UITestDriver::FindButton(std::string_view path) const {
     SceneObject* o = Find(path);
-    return o ? o->GetComponent<Button>() : nullptr;
+    return o ? o->Get<Button>() : nullptr;
 }
 
 Vector2 UITestDriver::ScreenCenter(SceneObject& object) const {
     UISystem::Get().Layout();
-    auto* rt = object.GetComponent<RectTransform>();
+    auto* rt = object.Get<RectTransform>();
     return rt ? rt->ScreenCenter() : Vector2(0);
 }
 

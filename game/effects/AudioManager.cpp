@@ -13,7 +13,7 @@ namespace {
 constexpr Engine::MixerGroup kGroups[3] = {Engine::MixerGroup::Master, Engine::MixerGroup::Music, Engine::MixerGroup::SFX};
 }
 
-void AudioManager::OnCreate() { audioSource = GetComponent<Engine::AudioSource>(); }
+void AudioManager::OnCreate() { audioSource = Get<Engine::AudioSource>(); }
 
 Engine::AudioMixer& AudioManager::audioMixer() const { return Engine::World::Current().GetSystem<Engine::AudioSystem>().mixer(); }
 

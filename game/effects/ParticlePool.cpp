@@ -27,7 +27,7 @@ void ParticlePool::OnCreate() {
     pool.reserve(static_cast<size_t>(copies));
     for (int i = 0; i < copies; ++i) {
         Engine::SceneObject* copy = Engine::World::Current().Instantiate(*effectPrefab, &transform());
-        auto* system = copy->GetComponentInChildren<Engine::ParticleSystem>(true);
+        auto* system = copy->GetInChildren<Engine::ParticleSystem>(true);
         if (!system) {
             DebugX::Error(gameObject()->Path() + ": ParticlePool: template " + effectPrefab->path() +
                           " carries no ParticleSystem; the pool plays nothing");

@@ -10,8 +10,8 @@
 namespace Corvalis::Scripts::Placeables {
 
 void Building::OnCreate() {
-    _audioSource = GetComponent<Engine::AudioSource>();
-    _animator = GetComponent<Engine::Animator>();
+    _audioSource = Get<Engine::AudioSource>();
+    _animator = Get<Engine::Animator>();
 }
 
 void Building::DealBlow() {
@@ -47,7 +47,7 @@ double Building::GetHitPoints() {
 
 void Building::StopCarving() {
     if (_carvingStopped) return;
-    auto* rule = GetComponent<Engine::NavObstacle>();
+    auto* rule = Get<Engine::NavObstacle>();
     if (!rule) {
         rule = gameObject()->AddComponent<Engine::NavObstacle>();
         _carveRuleAdded = true;
@@ -61,7 +61,7 @@ void Building::StopCarving() {
 void Building::ResumeCarving() {
     if (!_carvingStopped) return;
     _carvingStopped = false;
-    auto* rule = GetComponent<Engine::NavObstacle>();
+    auto* rule = Get<Engine::NavObstacle>();
     if (!rule) return;
     if (_carveRuleAdded) rule->SetEnabled(false);  // the default rule again
     else rule->carve = _authoredCarve;

@@ -10,7 +10,7 @@ namespace Corvalis::Scripts::Placeables {
 void Obstacle::OnCreate() {
     pType = PlaceableType::Obstacle;
     faction = Faction::None;
-    audioSource = GetComponent<Engine::AudioSource>();
+    audioSource = Get<Engine::AudioSource>();
 }
 
 void Obstacle::Activate(const Data::PlaceableDataSO& pDataSo) {

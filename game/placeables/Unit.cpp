@@ -49,15 +49,15 @@ int PlaceableMask() {
 }  // namespace
 
 void Unit::OnCreate() {
-    _animator = GetComponent<Engine::Animator>();
-    _agent = GetComponent<Engine::NavAgent>();
-    _capsule = GetComponent<Engine::CapsuleCollider>();
-    _audioSource = GetComponent<Engine::AudioSource>();
-    _outlinable = GetComponent<Engine::Outline>();
+    _animator = Get<Engine::Animator>();
+    _agent = Get<Engine::NavAgent>();
+    _capsule = Get<Engine::CapsuleCollider>();
+    _audioSource = Get<Engine::AudioSource>();
+    _outlinable = Get<Engine::Outline>();
     _camera = Engine::Camera::main();
     // The renderers are the unit's own components or its children's, which live as long as it does.
     _skinnedMeshRenderers.clear();
-    gameObject()->GetComponentsInChildren<Engine::MeshRenderer>(_skinnedMeshRenderers);
+    gameObject()->GetAllInChildren<Engine::MeshRenderer>(_skinnedMeshRenderers);
     if (!_skinnedMeshRenderers.empty()) CorvalisExtensions::SetMaterialInstance(_skinnedMeshRenderers);
     pType = PlaceableType::Unit;
     ChangeFresnelState(*this, 0);
@@ -109,7 +109,7 @@ void Unit::Activate(Faction pFaction, const Data::CardDataSO* cardDataSo, const 
     _spellTemplate = nullptr;
     _spellPrefab = nullptr;
     if (Engine::Template* spell = pDataSo.spellPrefab) {
-        if (const auto* aoe = spell->root().GetComponent<Spells::BaseAOESpell>()) {
+        if (const auto* aoe = spell->root().Get<Spells::BaseAOESpell>()) {
             _spellTemplate = spell;
             _spellPrefab = aoe;
         } else {
@@ -198,7 +198,7 @@ void Unit::CastSpell() { CastSpellAt(transform().position(), transform().rotatio
 void Unit::CastSpellAt(const Engine::Vector3& position, const Engine::Quaternion& rotation) {
     if (!_spellTemplate) return;
     Engine::SceneObject* clone = Engine::World::Current().Instantiate(*_spellTemplate, position, rotation);
-    if (auto* spell = clone->GetComponent<Spells::BaseAOESpell>()) spell->Cast(this);
+    if (auto* spell = clone->Get<Spells::BaseAOESpell>()) spell->Cast(this);
 }
 
 // ---- highlight ----------------------------------------------------------------------------------------

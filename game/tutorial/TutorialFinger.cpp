@@ -22,8 +22,8 @@ float WrapDegrees(float degrees) {
 }  // namespace
 
 void TutorialFinger::OnCreate() {
-    _canvas = gameObject()->GetComponent<Engine::Canvas>();
-    _rectTransform = gameObject()->GetComponent<Engine::RectTransform>();
+    _canvas = gameObject()->Get<Engine::Canvas>();
+    _rectTransform = gameObject()->Get<Engine::RectTransform>();
     if (!_canvas || !_rectTransform)
         Utils::DebugX::Error(gameObject()->Path() + ": TutorialFinger needs a Canvas and a RectTransform on its object");
     Engine::RectTransform* image = _imageRect.Get();

@@ -8,7 +8,7 @@
 namespace Corvalis::Scripts::Tutorial {
 
 void TutorialHintText::OnCreate() {
-    _cachedRectTransform = gameObject()->GetComponent<Engine::RectTransform>();
+    _cachedRectTransform = gameObject()->Get<Engine::RectTransform>();
     if (!_cachedRectTransform)
         Utils::DebugX::Error(gameObject()->Path() + ": TutorialHintText needs a RectTransform on its object to be placed");
     if (!_mainText)

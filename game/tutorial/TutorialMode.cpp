@@ -419,7 +419,7 @@ Engine::Routine TutorialMode::ExecuteActiveCardRoutine() {
             own->overrideSorting = true;
             own->sortingOrder = _sortOrder + 10000;
         }
-        if (const auto* rect = card->gameObject()->GetComponent<Engine::RectTransform>())
+        if (const auto* rect = card->gameObject()->Get<Engine::RectTransform>())
             PointFingerAt(rect->ScreenCenter(), kCardImagePosition, kCardImageRotation);
     }
     _fingerLoop = TapLoop();

@@ -10,7 +10,7 @@ void BaseCanvasController::ShowInstant() { gameObject()->SetActive(true); }
 
 void BaseCanvasController::HideInstant() { gameObject()->SetActive(false); }
 
-void BaseUIPanel::OnCreate() { CanvasController = gameObject()->GetComponentInParent<BaseCanvasController>(); }
+void BaseUIPanel::OnCreate() { CanvasController = gameObject()->GetInParent<BaseCanvasController>(); }
 
 void BaseUIPanel::ShowInstant() {
     gameObject()->SetActive(true);

@@ -62,7 +62,7 @@ public:
     [[nodiscard]] Engine::Canvas* RootCanvas() const {
         if (Engine::Canvas* authored = _rootCanvas.Get()) return authored;
         const Engine::SceneObject* parent = this->gameObject() ? this->gameObject()->parentObject() : nullptr;
-        return parent ? parent->template GetComponentInParent<Engine::Canvas>() : nullptr;
+        return parent ? parent->template GetInParent<Engine::Canvas>() : nullptr;
     }
     [[nodiscard]] Engine::Transform* RootTransform() const {
         Engine::Canvas* canvas = RootCanvas();

@@ -19,7 +19,7 @@ void CanvasSwitchPanel::OnStart() { StartRoutine(FocusBattleTabNextFrame()); }
 
 Engine::Routine CanvasSwitchPanel::FocusBattleTabNextFrame() {
     co_await Engine::NextFrame();  // the tabs have had their layout by then
-    if (Engine::Button* tab = _gameplayButton.Get()) SetFocus(tab->GetComponent<Engine::RectTransform>(), false);
+    if (Engine::Button* tab = _gameplayButton.Get()) SetFocus(tab->Get<Engine::RectTransform>(), false);
 }
 
 void CanvasSwitchPanel::OnDestroy() {
@@ -35,7 +35,7 @@ void CanvasSwitchPanel::UpgradeButtonClick() { Switch(static_cast<int>(CanvasTyp
 void CanvasSwitchPanel::Switch(int canvasType, Engine::Button* tab) {
     GlobalCanvasController* canvases = _globalCanvasController.Get();
     if (!canvases || !canvases->ShowCanvas(static_cast<CanvasType>(canvasType))) return;
-    if (tab) SetFocus(tab->GetComponent<Engine::RectTransform>(), false);
+    if (tab) SetFocus(tab->Get<Engine::RectTransform>(), false);
 }
 
 void CanvasSwitchPanel::SetFocus(Engine::RectTransform* target, bool instant) {

@@ -26,13 +26,13 @@ void HealthBar::Initialise(const ThinkingPlaceable& p) {
     originalHP = p.hitPoints;
     transformToFollow = p.gameObject();
     // A battle has hundreds of bars and each changes seldom: laid out only then.
-    if (auto* canvas = GetComponent<Engine::Canvas>()) {
+    if (auto* canvas = Get<Engine::Canvas>()) {
         canvas->layoutOnChange = true;
         canvas->MarkChanged();
     }
 
     if (Engine::RectTransform* fill = bar.Get())
-        if (auto* image = fill->GetComponent<Engine::Image>()) image->color = p.faction == Placeable::Faction::Player ? blue : red;
+        if (auto* image = fill->Get<Engine::Image>()) image->color = p.faction == Placeable::Faction::Player ? blue : red;
 
     Engine::SceneObject* widget = wholeWidget.Get();
     if (!widget) return;
@@ -54,7 +54,7 @@ void HealthBar::SetHealth(double newHP) {
         widget->SetActive(true);
         isHidden = false;
     }
-    if (auto* canvas = GetComponent<Engine::Canvas>()) canvas->MarkChanged();
+    if (auto* canvas = Get<Engine::Canvas>()) canvas->MarkChanged();
     // A bar made for a placeable with no hit points reads full once it has some
     // (x / 0 is +infinity, clamped to 1); a negative reference reads empty.
     float fraction = 0;

@@ -35,7 +35,7 @@ void UIManager::AddHealthUI(ThinkingPlaceable& p) {
     Engine::SceneObject* container = healthBarContainer.Get();
     Engine::SceneObject* clone = Engine::World::Current().Instantiate(
         *_healthBarPrefab, p.transform().position(), Engine::Quaternion(1, 0, 0, 0), container ? &container->transform() : nullptr);
-    auto* healthBar = clone->GetComponent<HealthBar>();
+    auto* healthBar = clone->Get<HealthBar>();
     if (!healthBar) {
         DebugX::Error(gameObject()->Path() + ": the health-bar template has no HealthBar component");
         Engine::World::Current().Destroy(clone);

@@ -361,8 +361,8 @@ private:
             nav->agentRadius = 0.4f;
             field->SetActive(true);
         }
-        playersCastle = MakeCastle("PlayerCastle", -16)->GetComponent<Building>();
-        if (_options.opponentCastle) opponentsCastle = MakeCastle("OpponentCastle", 16)->GetComponent<Building>();
+        playersCastle = MakeCastle("PlayerCastle", -16)->Get<Building>();
+        if (_options.opponentCastle) opponentsCastle = MakeCastle("OpponentCastle", 16)->Get<Building>();
     }
 
     void MakeUnitStats() {

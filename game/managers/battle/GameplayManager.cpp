@@ -66,7 +66,7 @@ GameplayManager::GameplayManager() : _fallbackSettings(std::make_unique<Data::Ga
 GameplayManager::~GameplayManager() = default;
 
 void GameplayManager::OnInstanceCreated() {
-    auto* bars = GetComponent<UI::UIManager>();
+    auto* bars = Get<UI::UIManager>();
     _registry.SetHealthBars(bars);
     if (!bars) DebugX::Error(gameObject()->Path() + ": GameplayManager needs a UIManager on its object; fighters get no health bars");
     if (!_gameplayDataSO) DebugX::Error(gameObject()->Path() + ": GameplayManager has no _gameplayDataSO; the default tuning values are used");
@@ -256,7 +256,7 @@ void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
                                             ? Engine::LookRotation(direction)
                                             : p->projectilePrefab->root().transform().localRotation;
     Engine::SceneObject* clone = Engine::World::Current().Instantiate(*p->projectilePrefab, s, rotation);
-    auto* projectile = clone->GetComponent<Projectile>();
+    auto* projectile = clone->Get<Projectile>();
     if (!projectile) {
         DebugX::Error(p->gameObject()->Path() + ": its projectilePrefab has no Projectile component");
         Engine::World::Current().Destroy(clone);

@@ -67,7 +67,7 @@ void GameplayManager::SetupPlaceable(Engine::SceneObject* go, const Data::Placea
     }
     switch (pDataSoRef->pType) {
         case PlaceableType::Unit: {
-            auto* unit = go->GetComponent<Unit>();
+            auto* unit = go->Get<Unit>();
             if (!unit) {
                 DebugX::Error(go->Path() + ": its data says Unit but it has no Unit component");
                 return;
@@ -78,7 +78,7 @@ void GameplayManager::SetupPlaceable(Engine::SceneObject* go, const Data::Placea
             return;
         }
         case PlaceableType::Obstacle: {
-            auto* obstacle = go->GetComponent<Obstacle>();
+            auto* obstacle = go->Get<Obstacle>();
             if (!obstacle) {
                 DebugX::Error(go->Path() + ": its data says Obstacle but it has no Obstacle component");
                 return;
@@ -90,7 +90,7 @@ void GameplayManager::SetupPlaceable(Engine::SceneObject* go, const Data::Placea
         }
         case PlaceableType::Building:
         case PlaceableType::Castle: {
-            auto* building = go->GetComponent<Building>();
+            auto* building = go->Get<Building>();
             if (!building) {
                 DebugX::Error(go->Path() + ": its data says Building or Castle but it has no Building component");
                 return;
@@ -102,7 +102,7 @@ void GameplayManager::SetupPlaceable(Engine::SceneObject* go, const Data::Placea
         }
         case PlaceableType::Spell:
             // No activation yet; its end is still heard.
-            if (auto* placeable = go->GetComponent<Placeable>()) placeable->OnDie.AddListener<&GameplayManager::OnPlaceableDead>(this);
+            if (auto* placeable = go->Get<Placeable>()) placeable->OnDie.AddListener<&GameplayManager::OnPlaceableDead>(this);
             return;
     }
 }

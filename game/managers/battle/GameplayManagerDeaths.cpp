@@ -139,7 +139,7 @@ void GameplayManager::OnCastleDead(Placeable* c) {
 void GameplayManager::NextWave() {
     Engine::SceneObject* opponentCastle = _opponentCastle.Get();
     Engine::SceneObject* playersCastle = _playersCastle.Get();
-    if (!opponentCastle || !playersCastle || !opponentCastle->GetComponent<Building>() || !playersCastle->GetComponent<Building>()) return;
+    if (!opponentCastle || !playersCastle || !opponentCastle->Get<Building>() || !playersCastle->Get<Building>()) return;
     SetupPlaceable(opponentCastle, _castlePDataSo, Faction::Opponent, DeckType::None, nullptr);
     SetupPlaceable(playersCastle, _castlePDataSo, Faction::Player, DeckType::None, nullptr);
     _hasWaveCompleted = false;

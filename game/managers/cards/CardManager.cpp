@@ -58,7 +58,7 @@ void CardManager::CreateCards() {
     _unlockedScratch.reserve(_idleCards.size());
     for (Data::CardDataSO* record : _idleCards) {
         Engine::SceneObject* clone = Engine::World::Current().Instantiate(*activeCardPrefab, parent);
-        auto* card = clone->GetComponent<UI::ActiveCard>();
+        auto* card = clone->Get<UI::ActiveCard>();
         if (!card) {
             DebugX::Error(activeCardPrefab->path() + ": the hand card template has no ActiveCard; card \"" +
                           record->CardName + "\" is left out of the hand");

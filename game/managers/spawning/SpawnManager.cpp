@@ -62,7 +62,7 @@ void SpawnManager::SetupForbiddenArea() { SetupArea(_forbiddenArea, kForbiddenAr
 void SpawnManager::SetupArea(Engine::Ref<Engine::BoxCollider>& volume, const char* tag, Area& area) {
     if (!volume) {
         if (Engine::SceneObject* tagged = FirstTagged(tag)) {
-            volume = tagged->GetComponent<Engine::BoxCollider>();
+            volume = tagged->Get<Engine::BoxCollider>();
             if (!volume)
                 DebugX::Error(tagged->Path() + ": the object tagged \"" + std::string(tag) + "\" has no BoxCollider");
         }

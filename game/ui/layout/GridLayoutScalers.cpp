@@ -33,8 +33,8 @@ bool Resized(const Engine::RectTransform* measured, Engine::Vector2& last) {
 // ---- square cells over the width --------------------------------------------------------------
 
 void GridLayoutScaler::OnStart() {
-    _gridLayoutGroup = gameObject()->GetComponent<Engine::GridLayout>();
-    _parentRectTransform = gameObject()->GetComponent<Engine::RectTransform>();
+    _gridLayoutGroup = gameObject()->Get<Engine::GridLayout>();
+    _parentRectTransform = gameObject()->Get<Engine::RectTransform>();
     _lastSize = Engine::Vector2(0, 0);
 }
 
@@ -71,10 +71,10 @@ BK_REGISTER_TYPE(GridLayoutScaler, "GridLayoutScaler") { GridLayoutScaler::Regis
 // ---- cells per page --------------------------------------------------------------------------
 
 void GridLayoutCellSizeScaler::OnStart() {
-    _gridLayoutGroup = gameObject()->GetComponent<Engine::GridLayout>();
-    _rectTransform = gameObject()->GetComponent<Engine::RectTransform>();
+    _gridLayoutGroup = gameObject()->Get<Engine::GridLayout>();
+    _rectTransform = gameObject()->Get<Engine::RectTransform>();
     const Engine::SceneObject* parent = gameObject()->parentObject();
-    _parentRectTransform = parent ? parent->GetComponentInParent<Engine::RectTransform>() : nullptr;
+    _parentRectTransform = parent ? parent->GetInParent<Engine::RectTransform>() : nullptr;
     _lastSize = Engine::Vector2(0, 0);
 }
 

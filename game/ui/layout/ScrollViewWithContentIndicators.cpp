@@ -16,7 +16,7 @@ void SetShown(Engine::CanvasGroup* indicator, bool shown) {
 }  // namespace
 
 void ScrollViewWithContentIndicators::OnCreate() {
-    if (!_scrollRect) _scrollRect = gameObject()->GetComponent<Engine::ScrollView>();
+    if (!_scrollRect) _scrollRect = gameObject()->Get<Engine::ScrollView>();
 }
 
 void ScrollViewWithContentIndicators::OnStart() {

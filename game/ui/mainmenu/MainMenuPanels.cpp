@@ -8,7 +8,7 @@ namespace Corvalis::Scripts::UI::MainMenuPanels {
 
 namespace {
 MainMenuCanvasController* MenuOf(const Engine::SceneObject& object) {
-    return object.GetComponentInParent<MainMenuCanvasController>();
+    return object.GetInParent<MainMenuCanvasController>();
 }
 }  // namespace
 
@@ -73,7 +73,7 @@ BK_REGISTER_TYPE(SettingsPanel, "SettingsPanel") {}
 // ---- panel switches -----------------------------------------------------------------------------
 
 void PanelSwitchButton::OnStart() {
-    if (!_button) _button = gameObject()->GetComponent<Engine::Button>();
+    if (!_button) _button = gameObject()->Get<Engine::Button>();
     if (Engine::Button* b = _button.Get()) {
         b->onClick.RemoveListener<&PanelSwitchButton::OnClick>(this);
         b->onClick.AddListener<&PanelSwitchButton::OnClick>(this);

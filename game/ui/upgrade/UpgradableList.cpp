@@ -8,7 +8,7 @@
 
 namespace Corvalis::Scripts::UI::Upgrade {
 
-void UpgradableList::OnStart() { _baseCanvasController = gameObject()->GetComponentInParent<BaseCanvasController>(); }
+void UpgradableList::OnStart() { _baseCanvasController = gameObject()->GetInParent<BaseCanvasController>(); }
 
 void UpgradableList::Clear() {
     Engine::World& world = Engine::World::Current();

@@ -111,7 +111,7 @@ void UpgradePanel::FillIdleList() {
         _idleCards.reserve(cards.size());
         for (Data::CardDataSO* record : cards) {
             Engine::SceneObject* clone = Engine::World::Current().Instantiate(*_idleCardPrefab, &list->transform());
-            auto* card = clone->GetComponent<Card::IdleCard>();
+            auto* card = clone->Get<Card::IdleCard>();
             if (!card) {
                 DebugX::Error(gameObject()->Path() +
                               ": UpgradePanel: field \"_idleCardPrefab\": the template has no IdleCard");
@@ -157,7 +157,7 @@ void UpgradePanel::SpawnPrefabs() {
         if (const Controllers::ParticleController* effect = match->WaveVFX()) {
             Engine::SceneObject* clone =
                 world.Instantiate(*effect->gameObject(), at.position(), Engine::EulerDegrees(Engine::Vector3(0)), &at);
-            _waveVFX = clone->GetComponent<Controllers::ParticleController>();
+            _waveVFX = clone->Get<Controllers::ParticleController>();
         }
     const int layer = Engine::Layers::NameToLayer(ApplicationCore::Constants::LayerNames::Canvas3DObject);
     for (const auto& ref : _idleCards) {
@@ -174,7 +174,7 @@ void UpgradePanel::SpawnPrefabs() {
         Engine::SceneObject* model = world.Instantiate(*placeable->associatedPrefab, at.position(), at.rotation(), &at);
         model->SetActive(false);
         std::vector<Engine::NavAgent*> agents;
-        model->GetComponentsInChildren<Engine::NavAgent>(agents, true);
+        model->GetAllInChildren<Engine::NavAgent>(agents, true);
         for (Engine::NavAgent* agent : agents) agent->SetEnabled(false);
         CorvalisExtensions::SetLayerRecursively(model, layer);
         _spawnedUnits[record->CardID] = model;

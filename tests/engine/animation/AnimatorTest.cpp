@@ -377,14 +377,14 @@ TEST_F(AnimatorTest, DestroyedAnimatorsStopAndClonesPlayAfresh) {
     animator->SetController(Loop(1.0f, 0.5f));
     h.world.StepSeconds(0.7);
     SceneObject* clone = h.world.Instantiate(*unit, {0, 0, 0}, Quaternion(1, 0, 0, 0));
-    auto* cloneAnimator = clone->GetComponent<Animator>();
-    clone->GetComponent<Fighter>()->blows.clear();  // copied from the original
+    auto* cloneAnimator = clone->Get<Animator>();
+    clone->Get<Fighter>()->blows.clear();  // copied from the original
     ASSERT_NE(cloneAnimator, nullptr);
     EXPECT_EQ(cloneAnimator->normalizedTime(), 0.0);
     EXPECT_EQ(cloneAnimator->runtimeController(), animator->runtimeController());
     h.world.Destroy(unit);
     h.world.StepSeconds(1.0);
-    EXPECT_EQ(clone->GetComponent<Fighter>()->blows.size(), 1u);
+    EXPECT_EQ(clone->Get<Fighter>()->blows.size(), 1u);
     EXPECT_EQ(AnimationSystem::Current().AnimatorCount(), 1);
 }
 

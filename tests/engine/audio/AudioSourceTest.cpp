@@ -134,7 +134,7 @@ TEST_F(AudioSourceTest, ACloneCopiesSettingsButNotThePlayingSound) {
     source->volume = 0.25f;
     source->Play();
     SceneObject* copy = h.world.Instantiate(*object);
-    auto* clone = copy->GetComponent<AudioSource>();
+    auto* clone = copy->Get<AudioSource>();
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->clip, source->clip);
     EXPECT_EQ(clone->volume, 0.25f);

@@ -116,7 +116,7 @@ TEST_F(Content, ASceneBuildsObjectsComponentsTransformsAndFields) {
 
     SceneObject* managers = h.world.Find("Managers");
     ASSERT_NE(managers, nullptr);
-    auto* m = managers->GetComponent<FxBuilding>();
+    auto* m = managers->Get<FxBuilding>();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->level, 3);
     EXPECT_EQ(m->hitPoints, 100);  // absent: constructor default
@@ -141,7 +141,7 @@ TEST_F(Content, ASceneBuildsObjectsComponentsTransformsAndFields) {
     EXPECT_EQ(castle->tag, "Player");
     EXPECT_EQ(castle->layer, Layers::NameToLayer("Placeable"));
     EXPECT_EQ(castle->transform().position(), Vector3(0, 0, -16));
-    EXPECT_EQ(castle->GetComponent<FxBuilding>()->_data, m->_data);  // one shared asset
+    EXPECT_EQ(castle->Get<FxBuilding>()->_data, m->_data);  // one shared asset
     EXPECT_EQ(g_creates, 3);  // Managers' building, the castle's building and gate
 }
 
@@ -153,8 +153,8 @@ TEST_F(Content, ReferencesResolveWhateverTheirOrderInTheFile) {
         { "name": "B", "components": [ { "type": "FxBuilding", "fields": { "partner": { "object": "A" } } } ],
           "children": [ { "name": "Child" } ] } ] })");
     ASSERT_TRUE(h.world.LoadSceneNow("Refs", LoadSceneMode::Single));
-    auto* a = h.world.Find("A")->GetComponent<FxBuilding>();
-    auto* b = h.world.Find("B")->GetComponent<FxBuilding>();
+    auto* a = h.world.Find("A")->Get<FxBuilding>();
+    auto* b = h.world.Find("B")->Get<FxBuilding>();
     EXPECT_EQ(a->target.Get(), h.world.Find("B/Child"));
     EXPECT_EQ(a->partner.Get(), b);
     EXPECT_EQ(b->partner.Get(), a);
@@ -173,7 +173,7 @@ TEST_F(Content, TemplatesAreCachedNeverLiveAndClonesPointAtTheirOwnObjects) {
     EXPECT_FALSE(t->root().IsLive());
     EXPECT_EQ(g_creates, 0);  // a prototype gets no lifecycle calls
     const SceneObject* protoGate = t->root().transform().Find("Gate")->gameObject();
-    EXPECT_EQ(t->root().GetComponent<FxBuilding>()->target.Get(), protoGate);
+    EXPECT_EQ(t->root().Get<FxBuilding>()->target.Get(), protoGate);
 
     h.world.CreateScene("Live");
     SceneObject* one = h.world.Instantiate(*t);
@@ -181,17 +181,17 @@ TEST_F(Content, TemplatesAreCachedNeverLiveAndClonesPointAtTheirOwnObjects) {
     EXPECT_TRUE(one->IsLive());
     EXPECT_EQ(g_creates, 4);
     for (SceneObject* c : {one, two}) {
-        auto* b = c->GetComponent<FxBuilding>();
+        auto* b = c->Get<FxBuilding>();
         SceneObject* gate = c->transform().Find("Gate")->gameObject();
         EXPECT_EQ(b->hitPoints, 1000);
         EXPECT_EQ(b->target.Get(), gate) << "the clone's reference must point at its own gate";
-        EXPECT_EQ(gate->GetComponent<FxGate>()->owner.Get(), b);
+        EXPECT_EQ(gate->Get<FxGate>()->owner.Get(), b);
         ASSERT_EQ(b->spots.size(), 2u);
         EXPECT_EQ(b->spots[0].Get(), gate);
         EXPECT_EQ(b->spots[1].Get(), c);
     }
-    one->GetComponent<FxBuilding>()->hitPoints = 1;
-    EXPECT_EQ(t->root().GetComponent<FxBuilding>()->hitPoints, 1000);  // the prototype is untouched
+    one->Get<FxBuilding>()->hitPoints = 1;
+    EXPECT_EQ(t->root().Get<FxBuilding>()->hitPoints, 1000);  // the prototype is untouched
     EXPECT_EQ(two->transform().position(), Vector3(5, 0, 0));
 }
 
@@ -205,8 +205,8 @@ TEST_F(Content, FieldOverridesChangeOnlyThatInstanceAndMayReferToTheScene) {
           "children": [ { "name": "Flag" } ] },
         { "name": "Weak", "template": "templates/castle.json" } ] })");
     ASSERT_TRUE(h.world.LoadSceneNow("Two", LoadSceneMode::Single));
-    auto* strong = h.world.Find("Strong")->GetComponent<FxBuilding>();
-    auto* weak = h.world.Find("Weak")->GetComponent<FxBuilding>();
+    auto* strong = h.world.Find("Strong")->Get<FxBuilding>();
+    auto* weak = h.world.Find("Weak")->Get<FxBuilding>();
     EXPECT_EQ(strong->hitPoints, 5000);
     EXPECT_EQ(weak->hitPoints, 1000);
     EXPECT_EQ(strong->partner.Get(), weak);
@@ -214,9 +214,9 @@ TEST_F(Content, FieldOverridesChangeOnlyThatInstanceAndMayReferToTheScene) {
     EXPECT_EQ(weak->target.Get(), h.world.Find("Weak/Gate"));
     EXPECT_EQ(strong->spots[0].Get(), h.world.Find("Strong/Gate"));  // not overridden: still its own gate
     EXPECT_EQ(h.world.Find("Strong")->tag, "Opponent");
-    EXPECT_TRUE(h.world.Find("Strong")->GetComponent<FxGate>()->open);  // the added component
+    EXPECT_TRUE(h.world.Find("Strong")->Get<FxGate>()->open);  // the added component
     EXPECT_NE(h.world.Find("Strong/Flag"), nullptr);
-    EXPECT_EQ(db->LoadTemplate("templates/castle.json")->root().GetComponent<FxBuilding>()->hitPoints, 1000);
+    EXPECT_EQ(db->LoadTemplate("templates/castle.json")->root().Get<FxBuilding>()->hitPoints, 1000);
 }
 
 TEST_F(Content, ATemplateMayReferToItselfAndNestOtherTemplates) {
@@ -227,7 +227,7 @@ TEST_F(Content, ATemplateMayReferToItselfAndNestOtherTemplates) {
     Template* squad = db->LoadTemplate("templates/squad.json");
     ASSERT_NE(squad, nullptr);
     Template* unit = db->LoadTemplate("templates/unit.json");
-    EXPECT_EQ(unit->root().GetComponent<FxBuilding>()->spawn, unit);
+    EXPECT_EQ(unit->root().Get<FxBuilding>()->spawn, unit);
     EXPECT_NE(squad->root().transform().Find("Left"), nullptr);
     EXPECT_NE(squad->root().transform().Find("Unit"), nullptr);
     EXPECT_EQ(db->TemplateCount(), 2u);
@@ -442,7 +442,7 @@ TEST_F(Content, AFailedTemplateLoadIsReportedOnceCachesNothingAndLoadsOnceFixed)
     Write("templates/t.json", R"({ "name": "T", "components": [ { "type": "FxBuilding", "fields": { "level": 4 } } ] })");
     Template* t = db->LoadTemplate("templates/t.json");
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->root().GetComponent<FxBuilding>()->level, 4);
+    EXPECT_EQ(t->root().Get<FxBuilding>()->level, 4);
 }
 
 TEST_F(Content, DirectLoadsRejectPathsOutsideTheirFolder) {

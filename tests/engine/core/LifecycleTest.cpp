@@ -172,8 +172,8 @@ TEST(Clone, CloneRemapsReferencesInsideTheTreeAndKeepsOutsideOnes) {
     ASSERT_EQ(clone->transform().childCount(), 1);
     SceneObject* cloneChild = clone->transform().GetChild(0)->gameObject();
     EXPECT_EQ(clone->name, "Proto(Clone)");
-    EXPECT_EQ(clone->GetComponent<Tracer>()->friendObject.Get(), cloneChild);
-    EXPECT_EQ(cloneChild->GetComponent<Tracer>()->friendObject.Get(), outside);
+    EXPECT_EQ(clone->Get<Tracer>()->friendObject.Get(), cloneChild);
+    EXPECT_EQ(cloneChild->Get<Tracer>()->friendObject.Get(), outside);
     EXPECT_EQ(cloneChild->parentObject(), clone);
     EXPECT_EQ(cloneChild->transform().position(), Vector3(1, 2, 3));
     EXPECT_TRUE(cloneChild->activeInHierarchy());

@@ -61,7 +61,7 @@ TEST(NavSurface, OnlySolidCollidersOfObstaclesCarveNotUnitsTriggersOrGroundAreas
     horse->AddComponent<NavAgent>();
     // A trigger volume (a spell area).
     SceneObject* spell = MakeBlock(h.world, "Spell", {-5, 0, 0}, {2, 2, 2});
-    spell->GetComponent<BoxCollider>()->isTrigger = true;
+    spell->Get<BoxCollider>()->isTrigger = true;
     // The placement area lying on the ground.
     SceneObject* area = MakeBlock(h.world, "PlacementArea", {0, 0, -15}, {16, 0.1f, 6});
     area->layer = Layers::NameToLayer("PlacementArea");
@@ -75,7 +75,7 @@ TEST(NavSurface, OnlySolidCollidersOfObstaclesCarveNotUnitsTriggersOrGroundAreas
     rule->size = {3, 2, 3};
     // A disabled collider.
     SceneObject* off = MakeBlock(h.world, "Removed", {-5, 0, 10}, {2, 2, 2});
-    off->GetComponent<BoxCollider>()->SetEnabled(false);
+    off->Get<BoxCollider>()->SetEnabled(false);
     // A rule switched off has no say: the block carves by the default rule.
     SceneObject* ruled = MakeBlock(h.world, "Gatehouse", {5, 0, 10}, {2, 2, 2});
     auto* offRule = ruled->AddComponent<NavObstacle>();
@@ -454,7 +454,7 @@ TEST(NavAgent, ClonedAgentsStartOutOfAnyCrowdAndJoinWhereTheyAreCloned) {
     agent->SetDestination({0, 0, 5});
     h.world.StepFrames(5);
     SceneObject* clone = h.world.Instantiate(*agent->gameObject(), {3, 0, -5}, Quaternion{1, 0, 0, 0});
-    auto* cloned = clone->GetComponent<NavAgent>();
+    auto* cloned = clone->Get<NavAgent>();
     ASSERT_NE(cloned, nullptr);
     EXPECT_TRUE(cloned->isOnNavMesh());
     EXPECT_NE(cloned->crowdIndex(), agent->crowdIndex());

@@ -141,7 +141,7 @@ TEST(PerformanceMonitor, ShowsFrameTimeAndRateOnAnOverlay) {
     h.world.StepFrames(40);  // 0.67 s at the fixed step
     EXPECT_NE(m->label().find("16.7 ms"), std::string::npos) << m->label();
     EXPECT_NE(m->label().find("60 fps"), std::string::npos) << m->label();
-    Text* text = m->gameObject()->GetComponentInChildren<Text>();
+    Text* text = m->gameObject()->GetInChildren<Text>();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, m->label());
 }

@@ -93,10 +93,10 @@ TEST_F(Gather, AccentPartsTakeTheColourOfTheNearestFactionTag) {
 
 TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
     SceneObject* a = Add("A", "warrior");
-    auto* ra = a->GetComponent<MeshRenderer>();
+    auto* ra = a->Get<MeshRenderer>();
     Material* shared = ra->sharedMaterial();
     SceneObject* b = h.world.Instantiate(*a);
-    auto* rb = b->GetComponent<MeshRenderer>();
+    auto* rb = b->Get<MeshRenderer>();
     EXPECT_EQ(rb->sharedMaterial(), shared) << "clones of a renderer share its material";
 
     ra->material()->SetColor("_FresnelColor", {0, 1, 1, 1});
@@ -105,7 +105,7 @@ TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
     EXPECT_EQ(rb->sharedMaterial()->GetColor("_FresnelColor"), Color(0, 0, 0, 0));
 
     SceneObject* c = h.world.Instantiate(*a);
-    Material* mc = c->GetComponent<MeshRenderer>()->sharedMaterial();
+    Material* mc = c->Get<MeshRenderer>()->sharedMaterial();
     EXPECT_NE(mc, ra->sharedMaterial()) << "a clone gets its own copy of an own material";
     EXPECT_EQ(mc->GetColor("_FresnelColor"), Color(0, 1, 1, 1));
     mc->SetFloat("_FresnelBias", -1.5f);
@@ -121,8 +121,8 @@ TEST_F(Gather, ClonesOfAnUntouchedSourceShareOneMaterial) {
     SceneObject* source = Add("Template", "mage");
     SceneObject* x = h.world.Instantiate(*source);
     SceneObject* y = h.world.Instantiate(*source);
-    Material* shared = x->GetComponent<MeshRenderer>()->sharedMaterial();
-    EXPECT_EQ(y->GetComponent<MeshRenderer>()->sharedMaterial(), shared);
+    Material* shared = x->Get<MeshRenderer>()->sharedMaterial();
+    EXPECT_EQ(y->Get<MeshRenderer>()->sharedMaterial(), shared);
     shared->SetMainColor({0.5f, 0.5f, 0.5f, 1});
     h.world.Step();
     for (const auto& inst : InstancesOf("mage")) EXPECT_EQ(inst.color, Color(0.5f, 0.5f, 0.5f, 1));
@@ -132,15 +132,15 @@ TEST_F(Gather, NamedMaterialsAreSharedByName) {
     MaterialLibrary::Clear();
     SceneObject* a = Add("A", "quad");
     SceneObject* b = Add("B", "quad");
-    a->GetComponent<MeshRenderer>()->materialName = "Banner";
-    b->GetComponent<MeshRenderer>()->materialName = "Banner";
-    EXPECT_EQ(a->GetComponent<MeshRenderer>()->sharedMaterial(), b->GetComponent<MeshRenderer>()->sharedMaterial());
+    a->Get<MeshRenderer>()->materialName = "Banner";
+    b->Get<MeshRenderer>()->materialName = "Banner";
+    EXPECT_EQ(a->Get<MeshRenderer>()->sharedMaterial(), b->Get<MeshRenderer>()->sharedMaterial());
     MaterialLibrary::Clear();
 }
 
 TEST_F(Gather, BlendedModelsFadedToZeroDrawNothing) {
     SceneObject* area = Add("ForbiddenArea", "forbidden_area");
-    Material* m = area->GetComponent<MeshRenderer>()->material();
+    Material* m = area->Get<MeshRenderer>()->material();
     m->SetMainColor({1, 1, 1, 0});
     h.world.Step();
     EXPECT_TRUE(rec->last.transparent.empty());
@@ -157,7 +157,7 @@ TEST_F(Gather, OnlyActiveEnabledLiveRenderersAreDrawn) {
     h.world.Step();
     EXPECT_EQ(InstancesOf("warrior").size(), 3u);
     a->SetActive(false);
-    b->GetComponent<MeshRenderer>()->SetEnabled(false);
+    b->Get<MeshRenderer>()->SetEnabled(false);
     h.world.Destroy(c);
     h.world.Step();
     EXPECT_TRUE(InstancesOf("warrior").empty());
@@ -184,7 +184,7 @@ TEST_F(Gather, OutlineAndShadowsFollowTheirFlags) {
     EXPECT_EQ(rec->last.shadows.size(), 1u);
 
     outline->frontEnabled = true;
-    unit->GetComponent<MeshRenderer>()->castShadows = false;
+    unit->Get<MeshRenderer>()->castShadows = false;
     h.world.Step();
     for (const auto& b : rec->last.outlines) outlined += b.instances.size();
     EXPECT_EQ(outlined, ModelLibrary::Find("archer")->parts.size());

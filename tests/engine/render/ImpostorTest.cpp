@@ -202,11 +202,11 @@ TEST(ImpostorGather, UnitsThePicturesCannotShowKeepTheirMeshes) {
         {"outlined", [](SceneObject& u, RenderSystem&) { u.AddComponent<Outline>()->frontEnabled = true; }},
         {"rim-lit",
          [](SceneObject& u, RenderSystem&) {
-             u.GetComponent<MeshRenderer>()->material()->SetColor(MaterialProperty::kFresnelColor, {1, 1, 0, 1});
+             u.Get<MeshRenderer>()->material()->SetColor(MaterialProperty::kFresnelColor, {1, 1, 0, 1});
          }},
         {"glowing",
          [](SceneObject& u, RenderSystem&) {
-             u.GetComponent<MeshRenderer>()->material()->SetFloat(MaterialProperty::kEmission, 0.5f);
+             u.Get<MeshRenderer>()->material()->SetFloat(MaterialProperty::kEmission, 0.5f);
          }},
         {"sinking", [](SceneObject& u, RenderSystem&) { u.transform().localPosition.y = -0.4f; }},
         {"tilted", [](SceneObject& u, RenderSystem&) { u.transform().localRotation = EulerDegrees({25, 180, 0}); }},

@@ -62,7 +62,7 @@ inline void BuildBattleScene(Engine::World& w, int unitsPerSide) {
     placement->transform().localScale = {20, 1, 12};
     auto* forbidden = AddModel(w, "ForbiddenArea", "forbidden_area", {0, 0, 8});
     forbidden->transform().localScale = {20, 1, 14};
-    forbidden->GetComponent<Engine::MeshRenderer>()->material()->SetMainColor({1, 1, 1, 0});
+    forbidden->Get<Engine::MeshRenderer>()->material()->SetMainColor({1, 1, 1, 0});
     AddModel(w, "PlayerCastle", "castle", {0, 0, -17}, 0, "Player");
     AddModel(w, "OpponentCastle", "castle", {0, 0, 17}, 180, "Opponent");
     AddModel(w, "PlayerGate", "gate", {0, 0, -13.5f}, 0, "Player");

@@ -100,7 +100,7 @@ TEST_F(RenderedScene, FresnelRimAndOutlineShowOnTheHighlightedUnit) {
     auto magenta = [](const uint8_t* p) { return p[0] > 200 && p[2] > 200 && p[1] < 80; };
 
     const Testing::Pixels plain = Frame(rs);
-    Material* m = unit->GetComponent<MeshRenderer>()->material();
+    Material* m = unit->Get<MeshRenderer>()->material();
     m->SetColor("_FresnelColor", {0, 1, 1, 1});
     m->SetFloat("_FresnelBias", -1.5f);
     const Testing::Pixels rim = Frame(rs);

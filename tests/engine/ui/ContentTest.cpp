@@ -68,37 +68,37 @@ TEST(UIContent, EveryControlLoadsFromASceneFileAndClicksByPath) {
     UITestDriver ui(h.world);
     SceneObject* canvasObject = ui.Find("Canvas");
     ASSERT_NE(canvasObject, nullptr);
-    EXPECT_EQ(canvasObject->GetComponent<Canvas>()->sortingOrder, 3);
-    EXPECT_FLOAT_EQ(canvasObject->GetComponent<Canvas>()->scaleFactor(), 720.0f / 1080.0f);
+    EXPECT_EQ(canvasObject->Get<Canvas>()->sortingOrder, 3);
+    EXPECT_FLOAT_EQ(canvasObject->Get<Canvas>()->scaleFactor(), 720.0f / 1080.0f);
 
     Button* play = ui.FindButton("Canvas/Play");
     ASSERT_NE(play, nullptr);
-    auto* image = play->GetComponent<Image>();
+    auto* image = play->Get<Image>();
     EXPECT_EQ(image->type, ImageType::Sliced);
     EXPECT_EQ(image->sprite, "RoundedRect");
     EXPECT_NEAR(image->color.z, 1.0f, 1e-6f);
     EXPECT_NEAR(play->colors.pressedColor.x, 0.8f, 1e-6f);
-    EXPECT_EQ(play->GetComponent<RectTransform>()->sizeOffset, Vector2(400, 150));
-    Text* label = ui.Find("Canvas/Play/Label")->GetComponent<Text>();
+    EXPECT_EQ(play->Get<RectTransform>()->sizeOffset, Vector2(400, 150));
+    Text* label = ui.Find("Canvas/Play/Label")->Get<Text>();
     EXPECT_EQ(label->text, "Play");
     EXPECT_EQ(label->alignment, TextAnchor::MiddleCenter);
     EXPECT_FALSE(label->catchesPointer);
 
-    auto* cooldown = ui.Find("Canvas/Cooldown")->GetComponent<Image>();
+    auto* cooldown = ui.Find("Canvas/Cooldown")->Get<Image>();
     EXPECT_EQ(cooldown->fillMethod, FillMethod::Radial360);
     EXPECT_EQ(cooldown->fillOrigin, 2);
     EXPECT_FALSE(cooldown->fillClockwise);
-    auto* grid = ui.Find("Canvas/Grid")->GetComponent<GridLayout>();
+    auto* grid = ui.Find("Canvas/Grid")->Get<GridLayout>();
     EXPECT_EQ(grid->constraint, GridConstraint::FixedColumnCount);
     EXPECT_EQ(grid->padding.left, 4);
     EXPECT_EQ(grid->padding.top, 2);
-    auto* slider = ui.Find("Canvas/Volume")->GetComponent<Slider>();
+    auto* slider = ui.Find("Canvas/Volume")->Get<Slider>();
     EXPECT_FLOAT_EQ(slider->value(), 4);
     EXPECT_TRUE(slider->wholeNumbers());
-    EXPECT_EQ(slider->fillRect.Get(), ui.Find("Canvas/Volume/Fill")->GetComponent<RectTransform>());
+    EXPECT_EQ(slider->fillRect.Get(), ui.Find("Canvas/Volume/Fill")->Get<RectTransform>());
     EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.4f);
-    auto* scroll = ui.Find("Canvas/List")->GetComponent<ScrollView>();
-    EXPECT_EQ(scroll->content.Get(), ui.Find("Canvas/List/Content")->GetComponent<RectTransform>());
+    auto* scroll = ui.Find("Canvas/List")->Get<ScrollView>();
+    EXPECT_EQ(scroll->content.Get(), ui.Find("Canvas/List/Content")->Get<RectTransform>());
     EXPECT_EQ(scroll->movementType, MovementType::Clamped);
 
     // The game wires listeners in code; the test taps the button by its path.

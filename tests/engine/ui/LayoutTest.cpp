@@ -68,7 +68,7 @@ TEST(RectLayout, TheSameScreenRelaysOutAtAnotherSizeAndAspect) {
     const float k = std::sqrt(1440.0f / 1080.0f);  // exp2(0.5 log2(4/3) + 0.5 log2(1))
     Canvas& canvas = *UISystem::Get().canvases()[0];
     EXPECT_NEAR(canvas.scaleFactor(), k, 1e-4f);
-    EXPECT_NEAR(canvas.GetComponent<RectTransform>()->rect().width, 1440 / k, 0.01f);
+    EXPECT_NEAR(canvas.Get<RectTransform>()->rect().width, 1440 / k, 0.01f);
     ExpectCorners(*s.topRight, 1440 - 220 * k, 1920 - 120 * k, 1440 - 20 * k, 1920 - 20 * k);
     ExpectCorners(*s.stretched, 50 * k, 50 * k, 1440 - 50 * k, 1920 - 50 * k);
     ExpectCorners(*s.bottomCentre, 720 - 150 * k, 90 * k, 720 + 150 * k, 150 * k);

@@ -280,7 +280,7 @@ TEST(PointerRouting, PanelsLaidOutOnChangeAreHitTopMostFirstWhileTheirLayoutIsRe
     EXPECT_EQ(driver.HitPath(kCentre), "Board/Panel/Front");
     EXPECT_EQ(driver.HitPath(kCentre + Vector2(30, 0)), "Board/Panel/Back");
     front.gameObject()->SetActive(false);
-    panel.gameObject()->GetComponent<Canvas>()->MarkChanged();
+    panel.gameObject()->Get<Canvas>()->MarkChanged();
     h.world.Step();
     EXPECT_EQ(driver.HitPath(kCentre), "Board/Panel/Back");
     h.world.DestroyImmediate(panel.gameObject());  // nothing dangles

@@ -90,7 +90,7 @@ TEST(TextLabel, NewlinesOverflowTruncationAndLongWords) {
     EXPECT_EQ(t.lines()[0].text, "Wave 3 / 10");
 
     t.text = "Supercalifragilisticexpialidocious";  // wider than 200 with no space: broken between letters
-    t.GetComponent<RectTransform>()->sizeOffset = {200, 400};
+    t.Get<RectTransform>()->sizeOffset = {200, 400};
     EXPECT_GE(t.lines().size(), 2u);
     for (const auto& l : t.lines()) EXPECT_LE(l.width, 200.001f);
 
@@ -99,7 +99,7 @@ TEST(TextLabel, NewlinesOverflowTruncationAndLongWords) {
 
     t.horizontalOverflow = HorizontalWrapMode::Wrap;
     t.text = "one two three four five six seven eight nine ten";
-    t.GetComponent<RectTransform>()->sizeOffset = {150, 100};  // room for two lines of 36
+    t.Get<RectTransform>()->sizeOffset = {150, 100};  // room for two lines of 36
     EXPECT_EQ(t.lines().size(), 2u);
     t.verticalOverflow = VerticalWrapMode::Overflow;
     EXPECT_GT(t.lines().size(), 2u);
@@ -239,7 +239,7 @@ TEST(TextLabel, ALoadedScenesHiddenTextsHaveTheirGlyphsBeforeTheyShow) {
     ASSERT_NE(popup, nullptr);
     popup->SetActive(true);
     h.world.StepFrames(2);
-    const auto quads = UISystem::Get().drawList().QuadsOf(popup->GetComponent<Text>());
+    const auto quads = UISystem::Get().drawList().QuadsOf(popup->Get<Text>());
     ASSERT_FALSE(quads.empty()) << "the popup shows";
     EXPECT_EQ(Font::AtlasBuildCount(), built) << "showing the popup built a glyph atlas";
     std::set<int> textures;

@@ -91,8 +91,8 @@ TEST_F(Boot, WithTheTutorialPassedTheRunGoesThroughTheGlobalManagersIntoTheIceCa
         EXPECT_NE(kept.FindRoot(name), nullptr) << name;
     const Engine::SceneObject* services = kept.FindRoot("Services");
     ASSERT_NE(services, nullptr);
-    EXPECT_NE(services->GetComponent<Corvalis::Scripts::Managers::AnalyticsInit>(), nullptr);
-    EXPECT_NE(services->GetComponent<Corvalis::Scripts::Managers::SocialSdkInit>(), nullptr);
+    EXPECT_NE(services->Get<Corvalis::Scripts::Managers::AnalyticsInit>(), nullptr);
+    EXPECT_NE(services->Get<Corvalis::Scripts::Managers::SocialSdkInit>(), nullptr);
     EXPECT_TRUE(fs::exists(CacheFile("ice_castle")));
     EXPECT_TRUE(fs::exists(CacheFile("castles_common")));
 

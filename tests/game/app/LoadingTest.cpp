@@ -46,7 +46,7 @@ protected:
 TEST_F(Loading, TheFillBarFollowsProgressUpToNineTenthsAndStopsWhenDone) {
     ASSERT_TRUE(h.world.LoadSceneNow("Boot", Engine::LoadSceneMode::Single));
     ASSERT_TRUE(LoadingProgressController::IsThere());
-    auto& fill = *Find("LoadingCanvas/Track/Fill").GetComponent<Engine::Image>();
+    auto& fill = *Find("LoadingCanvas/Track/Fill").Get<Engine::Image>();
     auto op = Operation(0.3f);
     LoadingProgressBar bar;
     MainThreadRunner::Instance().StartRoutine(bar.ShowProgress(op));
@@ -71,7 +71,7 @@ TEST_F(Loading, TheFillBarFollowsProgressUpToNineTenthsAndStopsWhenDone) {
 
 TEST_F(Loading, TheTextReporterWritesWholePercentsIntoTheLoadingScreen) {
     ASSERT_TRUE(h.world.LoadSceneNow("GlobalManagers", Engine::LoadSceneMode::Single));
-    auto& status = *Find("LoadingScreen/Status").GetComponent<Engine::Text>();
+    auto& status = *Find("LoadingScreen/Status").Get<Engine::Text>();
     auto op = Operation(0.0f);
     LoadingScreenProgress reporter;
     MainThreadRunner::Instance().StartRoutine(reporter.ShowProgress(op));
@@ -91,12 +91,12 @@ TEST_F(Loading, TheLoadingScreenStartsHiddenAndItsStaticCallsNeedIt) {
     EXPECT_EQ(h.log.Errors(), 2);
 
     ASSERT_TRUE(h.world.LoadSceneNow("GlobalManagers", Engine::LoadSceneMode::Single));
-    auto& group = *Find("LoadingScreen").GetComponent<Engine::CanvasGroup>();
+    auto& group = *Find("LoadingScreen").Get<Engine::CanvasGroup>();
     EXPECT_FLOAT_EQ(group.alpha, 0.0f);
     LoadingScreenController::Show();
     EXPECT_FLOAT_EQ(group.alpha, 1.0f);
     LoadingScreenController::SetText("Loaded: 12%");
-    EXPECT_EQ(Find("LoadingScreen/Status").GetComponent<Engine::Text>()->text, "Loaded: 12%");
+    EXPECT_EQ(Find("LoadingScreen/Status").Get<Engine::Text>()->text, "Loaded: 12%");
     LoadingScreenController::Hide();
     EXPECT_FLOAT_EQ(group.alpha, 0.0f);
     EXPECT_EQ(h.log.Errors(), 2);

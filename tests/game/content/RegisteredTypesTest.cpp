@@ -152,7 +152,7 @@ TEST(RegisteredTypes, AComponentCloneStartsWithNoneOfItsSourcesLiveState) {
     renderer->SetEnabled(false);
 
     SceneObject* clone = h.world.Instantiate(*source);
-    auto* copy = clone->GetComponent<MeshRenderer>();
+    auto* copy = clone->Get<MeshRenderer>();
     EXPECT_EQ(copy->color, renderer->color);
     EXPECT_FALSE(copy->enabled()) << "the enabled switch is authored";
     EXPECT_NE(copy->sharedMaterial(), renderer->sharedMaterial()) << "a clone never draws with its source's own material";
@@ -218,8 +218,8 @@ TEST_F(FieldContent, ARegisteredEnumerationNumberAndAValueOnTheBoundAreAccepted)
     std::string error;
     Template* t = db->LoadTemplate("templates/arrow.json", &error);
     ASSERT_NE(t, nullptr) << error;
-    EXPECT_EQ(t->root().GetComponent<AudioSource>()->output, MixerGroup::SFX);
-    EXPECT_EQ(t->root().GetComponent<NavSurface>()->maxAgents, 4096);
+    EXPECT_EQ(t->root().Get<AudioSource>()->output, MixerGroup::SFX);
+    EXPECT_EQ(t->root().Get<NavSurface>()->maxAgents, 4096);
 }
 
 TEST_F(FieldContent, TheGameplaySettingsAssetIsCheckedAtLoad) {

@@ -200,16 +200,16 @@ TEST_F(Effects, TheShippedEffectSpellAndUnitTemplatesLoadWithTheirEffects) {
             Engine::Template* t = content.LoadTemplate(path, &error);
             ASSERT_NE(t, nullptr) << error;
             Engine::SceneObject* clone = h.world.Instantiate(*t);
-            if (auto* unit = clone->GetComponent<Corvalis::Scripts::Placeables::Unit>()) {
+            if (auto* unit = clone->Get<Corvalis::Scripts::Placeables::Unit>()) {
                 ASSERT_NE(unit->MergeVFX(), nullptr);
                 EXPECT_EQ(unit->MergeVFX()->gameObject()->parentObject(), clone) << "the clone's own effect";
                 unit->PlayLevelUpVFX();
                 EXPECT_TRUE(unit->LevelUpVFX()->IsPlayed());
-            } else if (auto* spell = clone->GetComponent<Corvalis::Scripts::Spells::BaseAOESpell>()) {
+            } else if (auto* spell = clone->Get<Corvalis::Scripts::Spells::BaseAOESpell>()) {
                 ASSERT_NE(spell->Effect(), nullptr);
                 EXPECT_GT(spell->Effect()->GetVFXDuration(), spell->Effect()->TimeStamp()) << "it strikes within its effect";
             } else {
-                EXPECT_NE(clone->GetComponentInChildren<Engine::ParticleSystem>(), nullptr);
+                EXPECT_NE(clone->GetInChildren<Engine::ParticleSystem>(), nullptr);
             }
             ++loaded;
         }

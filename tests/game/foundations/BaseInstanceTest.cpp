@@ -171,7 +171,7 @@ TEST_F(Singletons, AReadBeforeTheCreationStepFindsTheManagerWhichThenKeepsItself
     });
     ASSERT_TRUE(h.world.LoadSceneNow("Battle", LoadSceneMode::Single));
 
-    auto* reader = h.world.Find("Reader")->GetComponent<EarlyReader>();
+    auto* reader = h.world.Find("Reader")->Get<EarlyReader>();
     ASSERT_NE(reader->seen, nullptr);
     EXPECT_EQ(reader->seen->label, "only");
     EXPECT_EQ(ScoreManager::Instance(), reader->seen);
@@ -218,7 +218,7 @@ TEST_P(PersistentCopies, TheFirstKeepsItsStateAndTheCopyRunsNoneOfItsWork) {
     EXPECT_EQ(first->gameObject()->parentObject(), nullptr) << "a persistent manager becomes a root";
     EXPECT_EQ(first->gameObject()->scene(), &h.world.persistentScene());
     ASSERT_NE(parent->transform().Find("Sibling"), nullptr);
-    EXPECT_TRUE(parent->transform().Find("Sibling")->gameObject()->GetComponent<Sibling>()->created)
+    EXPECT_TRUE(parent->transform().Find("Sibling")->gameObject()->Get<Sibling>()->created)
         << "leaving the parent must not skip the next child's creation";
     h.world.Step();
     first->gold = 250;

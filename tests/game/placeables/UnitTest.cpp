@@ -97,7 +97,7 @@ TEST(Units, ActivationTakesTheDataAndTheCard) {
     EXPECT_DOUBLE_EQ(u->MaxHitPoints(), 100);
     EXPECT_FLOAT_EQ(u->Agent()->speed, 4.5f);
     EXPECT_FLOAT_EQ(u->UnitAnimator()->GetFloat("MoveSpeed"), 4.5f);
-    auto* capsule = u->GetComponent<Engine::CapsuleCollider>();
+    auto* capsule = u->Get<Engine::CapsuleCollider>();
     EXPECT_TRUE(capsule->isTrigger);
     EXPECT_FLOAT_EQ(capsule->radius, 0.4f);
     EXPECT_FLOAT_EQ(capsule->center.y, 1);
@@ -199,7 +199,7 @@ Engine::Template* SlashTemplate(Battle& b, float radius, float multiplier) {
     auto vfx = std::make_unique<Engine::SceneObject>("VFX");
     vfx->AddComponent<Engine::ParticleSystem>()->duration = 0.5f;
     auto* controller = vfx->AddComponent<Corvalis::Scripts::Controllers::ParticleController>();
-    controller->SetEffect(vfx->GetComponent<Engine::ParticleSystem>());
+    controller->SetEffect(vfx->Get<Engine::ParticleSystem>());
     controller->SetTimeStamp(0.2f);
     spell->SetEffect(controller);
     root->AddChild(std::move(vfx));
@@ -288,7 +288,7 @@ TEST(Units, AMergedUnitShowsTheRimOfItsSideOnEveryRendererThroughOneMaterial) {
         for (Engine::MeshRenderer* r : receiver->Renderers()) EXPECT_EQ(r->sharedMaterial(), m);
         EXPECT_EQ(m->GetColor("_FresnelColor"), side == Faction::Player ? Engine::Color(0, 1, 1, 1) : Engine::Color(1, 0, 0, 1));
         EXPECT_FLOAT_EQ(m->GetFloat("_FresnelBias"), -1.5f);
-        EXPECT_FALSE(receiver->GetComponent<Engine::CapsuleCollider>()->enabled()) << "never found again by a search";
+        EXPECT_FALSE(receiver->Get<Engine::CapsuleCollider>()->enabled()) << "never found again by a search";
         receiver->DisableEffects(*receiver);
         EXPECT_EQ(m->GetColor("_FresnelColor"), Engine::Color(0, 0, 0, 0));
         EXPECT_FLOAT_EQ(m->GetFloat("_FresnelBias"), 0);

@@ -65,7 +65,7 @@ TEST(TestBattleScene, TheCastleShootsAnAttackerInReachUntilItFalls) {
     manager->UseCard(card, {0, 0, -12}, Faction::Opponent, Corvalis::Scripts::Data::DeckType::Active);
     ASSERT_EQ(manager->opponentUnits.size(), 1u);
     Engine::Ref<Corvalis::Scripts::Placeables::ThinkingPlaceable> attacker(manager->opponentUnits[0].Get());
-    auto* castle = h.world.Find("Castles/Player")->GetComponent<Building>();
+    auto* castle = h.world.Find("Castles/Player")->Get<Building>();
 
     h.world.StepSeconds(3);
     EXPECT_EQ(castle->state, Corvalis::Scripts::Placeables::ThinkingPlaceable::States::Attacking);

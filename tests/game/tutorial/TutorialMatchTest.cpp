@@ -121,7 +121,7 @@ protected:
         const Engine::Vector3 s = Engine::Camera::main()->ScreenPointOf(ground);
         return {s.x, s.y};
     }
-    static Engine::Vector2 CentreOf(const Engine::SceneObject& o) { return o.GetComponent<Engine::RectTransform>()->ScreenCenter(); }
+    static Engine::Vector2 CentreOf(const Engine::SceneObject& o) { return o.Get<Engine::RectTransform>()->ScreenCenter(); }
 
     // Press where the finger points, as a player following it.
     void TapFinger() {
@@ -198,7 +198,7 @@ TEST_F(TutorialMatch, AFreshPlayerFollowsTheFourLessonsWinsAndPassesTheTutorial)
     EXPECT_EQ(Hint(), "Tap on the card to upgrade a stats of your warriors.");
     EXPECT_FALSE(Input().CanTap());
     EXPECT_FALSE(Match().CanDrag());
-    const auto* handCanvas = h.world.Find("HUD/Battle/Hand")->GetComponent<Engine::Canvas>();
+    const auto* handCanvas = h.world.Find("HUD/Battle/Hand")->Get<Engine::Canvas>();
     EXPECT_TRUE(handCanvas->overrideSorting);
     EXPECT_EQ(handCanvas->sortingOrder, 20000);
     EXPECT_EQ(tutorial->Finger()->CanvasOf()->sortingOrder, 30000);
@@ -348,7 +348,7 @@ TEST_F(TutorialMatch, TheAuthoredSwitchesTurnTheTutorialOrItsHintsOff) {
             m.Overlay()->alpha = 1;
             label = m.HintText()->MainText();
             label->text = "as authored";
-            label->gameObject()->GetComponent<Engine::RectTransform>()->anchorOffset = {12, 34};
+            label->gameObject()->Get<Engine::RectTransform>()->anchorOffset = {12, 34};
             Engine::Time::timeScale = 0.5f;
         });
         if (!c.tutorialMode) {
@@ -361,7 +361,7 @@ TEST_F(TutorialMatch, TheAuthoredSwitchesTurnTheTutorialOrItsHintsOff) {
             EXPECT_EQ(tutorial->TaughtLesson(), Lesson::Tap);
             EXPECT_EQ(Engine::Time::timeScale, 0.0f);
             EXPECT_EQ(label->text, "as authored");
-            EXPECT_EQ(label->gameObject()->GetComponent<Engine::RectTransform>()->anchorOffset, Engine::Vector2(12, 34));
+            EXPECT_EQ(label->gameObject()->Get<Engine::RectTransform>()->anchorOffset, Engine::Vector2(12, 34));
             h.world.StepFrames(30);
             TapFinger();
             EXPECT_EQ(Phase(tutorial->TapTutorial()), TutorialStateType::End) << "the lesson runs the same";

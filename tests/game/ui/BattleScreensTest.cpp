@@ -65,7 +65,7 @@ protected:
     template <class T>
     T* Component(const char* path) {
         Engine::SceneObject* o = h.world.Find(path);
-        return o ? o->GetComponent<T>() : nullptr;
+        return o ? o->Get<T>() : nullptr;
     }
     bool Shown(const char* path) {
         Engine::SceneObject* o = h.world.Find(path);
@@ -161,7 +161,7 @@ TEST_F(BattleScreens, TwoClaimsInOneFramePayOnceAndLoadOnce) {
     EXPECT_EQ(stats->Gems(), gems + 150);
     EXPECT_EQ(loads, std::vector<std::string>{"G_Ice_Castle"}) << "claiming the tutorial's victory passes it";
     EXPECT_TRUE(Match().IsTutorialPassed());
-    EXPECT_FALSE(h.world.Find("HUD/Battle/Victory/ClaimButton")->GetComponent<Engine::Button>()->interactable);
+    EXPECT_FALSE(h.world.Find("HUD/Battle/Victory/ClaimButton")->Get<Engine::Button>()->interactable);
     ExpectNoErrors();
 }
 

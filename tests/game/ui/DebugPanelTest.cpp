@@ -53,7 +53,7 @@ protected:
     Managers::GameplayManager& Match() { return *Managers::GameplayManager::Instance(); }
     std::string Label(const std::string& stepper) {
         const Engine::SceneObject* value = h.world.Find(std::string(kPanel) + "/" + stepper + "/Value");
-        return value ? value->GetComponent<Engine::Text>()->text : "(no label)";
+        return value ? value->Get<Engine::Text>()->text : "(no label)";
     }
     // Clicks an arrow ("MaxWaves/Left") `times` times.
     void Press(const std::string& arrow, int times = 1) {
@@ -87,7 +87,7 @@ TEST_F(DebugPanelTest, TheWaveStepperChangesTheMatchAndTheSavedLimitAndStopsAtFi
     EXPECT_EQ(UI::GlobalCanvasController::Instance()->GetCurrentCanvas(), CanvasType::Gameplay);
     EXPECT_TRUE(Managers::InputManager::Instance()->CanTap());
     h.world.StepFrames(1);
-    EXPECT_EQ(h.world.Find("HUD/Battle/Wave/Counter")->GetComponent<Engine::Text>()->text, "Wave 1 / 8");
+    EXPECT_EQ(h.world.Find("HUD/Battle/Wave/Counter")->Get<Engine::Text>()->text, "Wave 1 / 8");
     EXPECT_EQ(Engine::Log::ErrorCount(), 0);
 }
 

@@ -10,7 +10,7 @@ namespace {
 using namespace Testing;
 
 Engine::SceneObject* Widget(const HealthBar& bar) { return bar.wholeWidget.Get(); }
-Engine::Color FillColour(const HealthBar& bar) { return bar.bar->GetComponent<Engine::Image>()->color; }
+Engine::Color FillColour(const HealthBar& bar) { return bar.bar->Get<Engine::Image>()->color; }
 
 TEST(HealthBars, ABarAppearsAtTheFirstHitAndFollowsItsOwner) {
     Battle b;
@@ -42,7 +42,7 @@ TEST(HealthBars, TheDrawnFillFollowsEveryHitAndEveryStepOfItsOwner) {
     b.fighterData->hitPoints = 100;
     Unit* u = b.Spawn(b.fighterCard, {0, 0, 0}, Faction::Player);
     HealthBar& bar = *u->healthBar;
-    const Engine::Image* fill = bar.bar->GetComponent<Engine::Image>();
+    const Engine::Image* fill = bar.bar->Get<Engine::Image>();
     auto drawn = [&] {
         b.h.world.Step();
         const auto quads = Engine::UISystem::Get().drawList().QuadsOf(fill);

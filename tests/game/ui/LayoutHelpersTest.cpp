@@ -66,7 +66,7 @@ protected:
     T& Get(const std::string& path) {
         Engine::SceneObject* o = h.world.Find(path);
         EXPECT_NE(o, nullptr) << path;
-        return *o->GetComponent<T>();
+        return *o->Get<T>();
     }
 };
 

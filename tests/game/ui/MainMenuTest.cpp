@@ -68,7 +68,7 @@ protected:
         Engine::SceneObject* o = h.world.Find(path);
         return o && o->activeInHierarchy();
     }
-    std::string Label(const char* path) { return h.world.Find(path)->GetComponent<Engine::Text>()->text; }
+    std::string Label(const char* path) { return h.world.Find(path)->Get<Engine::Text>()->text; }
     void ExpectNoErrors() {
         EXPECT_EQ(Engine::Log::ErrorCount(), 0);
         for (const auto& line : h.log.Lines())
@@ -145,7 +145,7 @@ protected:
     }
     UpgradePanel* Panel() {
         Engine::SceneObject* o = h.world.Find("Menu/Upgrade/Panel");
-        return o && o->activeInHierarchy() ? o->GetComponent<UpgradePanel>() : nullptr;
+        return o && o->activeInHierarchy() ? o->Get<UpgradePanel>() : nullptr;
     }
     std::string Label(const std::string& path) { return MainMenu::Label(("Menu/Upgrade/" + path).c_str()); }
     void SelectCard(const std::string& name) {
@@ -157,7 +157,7 @@ protected:
 
 TEST_F(MainMenuUpgrade, TheUpgradeButtonOpensTheUpgradeScreenWithItsModelAndBackReturnsToTheMenu) {
     OpenUpgrade(0);
-    auto* menu = h.world.Find("Menu")->GetComponent<Corvalis::Scripts::UI::MainMenuCanvasController>();
+    auto* menu = h.world.Find("Menu")->Get<Corvalis::Scripts::UI::MainMenuCanvasController>();
     EXPECT_EQ(menu->GetPanel(Corvalis::Scripts::UI::MainMenuPanels::MainMenuPanelType::Upgrade), Panel());
     for (const char* part : {"Menu/Upgrade/Stage", "Menu/Upgrade/Info", "Menu/Upgrade/Panel", "Menu/Currency"})
         EXPECT_TRUE(Shown(part)) << part;
@@ -175,7 +175,7 @@ TEST_F(MainMenuUpgrade, TheUpgradeButtonOpensTheUpgradeScreenWithItsModelAndBack
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->activeInHierarchy());
     const Engine::Vector3 feet = Engine::Camera::main()->ScreenPointOf(model->transform().position());
-    const Engine::Rect window = h.world.Find("Menu/Upgrade/Stage")->GetComponent<Engine::RectTransform>()->frameState().bounds;
+    const Engine::Rect window = h.world.Find("Menu/Upgrade/Stage")->Get<Engine::RectTransform>()->frameState().bounds;
     EXPECT_NEAR(feet.x, window.center().x, 1);
     EXPECT_NEAR(feet.y, window.y, 1);
     EXPECT_NEAR(feet.z, 9, 0.01);
@@ -240,8 +240,8 @@ TEST_F(MainMenu, TheStoresTabsActAsRadioButtons) {
     auto expectSelected = [&](bool gems) {
         EXPECT_EQ(Shown("Menu/Store/Gems"), gems);
         EXPECT_EQ(Shown("Menu/Store/Gold"), !gems);
-        EXPECT_EQ(h.world.Find("Menu/Store/Tabs/GemsTab/Highlight")->GetComponent<Engine::Image>()->enabled(), gems);
-        EXPECT_EQ(h.world.Find("Menu/Store/Tabs/GoldTab/Highlight")->GetComponent<Engine::Image>()->enabled(), !gems);
+        EXPECT_EQ(h.world.Find("Menu/Store/Tabs/GemsTab/Highlight")->Get<Engine::Image>()->enabled(), gems);
+        EXPECT_EQ(h.world.Find("Menu/Store/Tabs/GoldTab/Highlight")->Get<Engine::Image>()->enabled(), !gems);
         EXPECT_EQ(ui.FindButton("Menu/Store/Tabs/GemsTab")->interactable, !gems);
         EXPECT_EQ(ui.FindButton("Menu/Store/Tabs/GoldTab")->interactable, gems);
     };
@@ -265,7 +265,7 @@ TEST_F(MainMenu, PlayLoadsTheMainCastleAndWritesTheLoadedPercentage) {
     Testing::WriteFile(content / "catalogue.json", catalogue.dump());
     OpenMenu(content);
 
-    Engine::Text& status = *h.world.Find("LoadingScreen/Status")->GetComponent<Engine::Text>();
+    Engine::Text& status = *h.world.Find("LoadingScreen/Status")->Get<Engine::Text>();
     status.text = "";
     ASSERT_TRUE(ui.Click("Menu/Main/PlayButton"));
     std::set<std::string> shown;

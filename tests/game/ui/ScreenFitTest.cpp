@@ -34,7 +34,7 @@ std::vector<std::string> ButtonsOffScreen(Engine::World& world, bool activeOnly)
     for (Engine::Button* b : buttons) {
         Engine::SceneObject& o = *b->gameObject();
         if (!o.activeInHierarchy()) continue;
-        const auto* rt = o.GetComponent<Engine::RectTransform>();
+        const auto* rt = o.Get<Engine::RectTransform>();
         if (!rt || !rt->WasLaidOut()) {
             off.push_back(o.Path() + ": not laid out");
             continue;

@@ -20,7 +20,7 @@ using Corvalis::Scripts::Utils::CorvalisExtensions;
 using Corvalis::Scripts::Utils::PrefsCenter;
 
 std::string TextOf(const ActiveCard& card, const char* child) {
-    return card.gameObject()->transform().Find(child)->gameObject()->GetComponent<Engine::Text>()->text;
+    return card.gameObject()->transform().Find(child)->gameObject()->Get<Engine::Text>()->text;
 }
 float LockAlpha(const ActiveCard& card) { return card.lockedImageHolderGroup->alpha; }
 float FocusAlpha(const ActiveCard& card) { return card.focusHolderGroup->alpha; }
@@ -70,7 +70,7 @@ const Corvalis::Scripts::Controllers::ParticleController& LevelUpOf(const Thinki
                 ->transform()
                 .Find("LevelUpVFX")
                 ->gameObject()
-                ->GetComponent<Corvalis::Scripts::Controllers::ParticleController>();
+                ->Get<Corvalis::Scripts::Controllers::ParticleController>();
 }
 
 TEST(Hand, TheActiveUpgradeSpendsGoldRaisesTheLevelAndFlashesTheCard) {

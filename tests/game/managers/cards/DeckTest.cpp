@@ -93,7 +93,7 @@ TEST_F(Decks, ThePlayersDeckLoadsItsFourCardsInIdOrderAndSurvivesASceneChange) {
         EXPECT_EQ(DeckData::ProblemWith(*card), "") << card->assetPath;
         EXPECT_EQ(static_cast<int>(card->PlaceablesData[0]->unitType), card->CardID) << card->assetPath;
     }
-    EXPECT_EQ(manager->gameObject()->GetComponent<DeckLoader>(), nullptr) << "the loader removed itself";
+    EXPECT_EQ(manager->gameObject()->Get<DeckLoader>(), nullptr) << "the loader removed itself";
 
     p.h.world.RegisterScene("Next", [](Engine::Scene&) {});
     ASSERT_TRUE(p.h.world.LoadSceneNow("Next", Engine::LoadSceneMode::Single));
@@ -115,7 +115,7 @@ TEST_F(Decks, TheOpponentsDeckHasItsOwnRecordsAndItsLoaderAnnouncesOnce) {
     ASSERT_TRUE(p.h.StepUntil([&] { return watcher->heard > 0 && manager->IsDeckLoaded(); }, 10));
     p.h.world.StepFrames(3);
     EXPECT_EQ(watcher->heard, 1);
-    EXPECT_EQ(cpu->GetComponent<DeckLoader>(), nullptr);
+    EXPECT_EQ(cpu->Get<DeckLoader>(), nullptr);
     const auto theirs = opponent->GetAllCardsFromDeck();
     EXPECT_EQ(IdsOf(theirs), (std::vector<int>{1, 2, 3, 4}));
     for (CardDataSO* card : theirs) {

@@ -121,7 +121,7 @@ TEST(SpawnAreas, RandomPointsLieInsideTheirAreaAtItsHeight) {
     EXPECT_LE(maxZ, 2.0f);
     EXPECT_LT(minX, -9.0f) << "the whole width is used";
     EXPECT_GT(maxZ, 1.0f) << "the whole depth is used";
-    EXPECT_TRUE(s.placementArea->GetComponent<Engine::BoxCollider>()->isTrigger)
+    EXPECT_TRUE(s.placementArea->Get<Engine::BoxCollider>()->isTrigger)
         << "the areas are volumes nothing bumps into";
 }
 

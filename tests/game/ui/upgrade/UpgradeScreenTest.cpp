@@ -67,7 +67,7 @@ protected:
     }
     UpgradePanel* Panel() {
         Engine::SceneObject* o = h.world.Find(kPanel);
-        return o ? o->GetComponent<UpgradePanel>() : nullptr;
+        return o ? o->Get<UpgradePanel>() : nullptr;
     }
     Managers::PlayerStatsManager& Wallet() { return *Managers::PlayerStatsManager::Instance(); }
     void SetGems(int64_t gems) {
@@ -76,13 +76,13 @@ protected:
     }
     std::string Label(const std::string& path) {
         Engine::SceneObject* o = h.world.Find("HUD/Upgrade/" + path);
-        return o && o->GetComponent<Engine::Text>() ? o->GetComponent<Engine::Text>()->text : "<no label " + path + ">";
+        return o && o->Get<Engine::Text>() ? o->Get<Engine::Text>()->text : "<no label " + path + ">";
     }
     float SliderValue(const std::string& path) {
-        return h.world.Find("HUD/Upgrade/" + path)->GetComponent<Engine::Slider>()->value();
+        return h.world.Find("HUD/Upgrade/" + path)->Get<Engine::Slider>()->value();
     }
     Engine::Button& Button(const char* name) {
-        return *Panel()->gameObject()->transform().Find(name)->gameObject()->GetComponent<Engine::Button>();
+        return *Panel()->gameObject()->transform().Find(name)->gameObject()->Get<Engine::Button>();
     }
     bool Shown(const char* name) { return Button(name).gameObject()->activeInHierarchy(); }
     void SelectCard(const std::string& cardName) {
@@ -136,7 +136,7 @@ TEST_F(UpgradeScreen, TheUpgradeTabShowsTheScreenOnTheDecksFirstCardAndTheBattle
     const Engine::Transform& model = Panel()->SpawnedUnit(1)->transform();
     const Engine::Vector3 feet = Engine::Camera::main()->ScreenPointOf(model.position());
     const Engine::Rect window =
-        h.world.Find("HUD/Upgrade/Stage")->GetComponent<Engine::RectTransform>()->frameState().bounds;
+        h.world.Find("HUD/Upgrade/Stage")->Get<Engine::RectTransform>()->frameState().bounds;
     EXPECT_NEAR(feet.x, window.center().x, 1);
     EXPECT_NEAR(feet.y, window.y, 1);
     EXPECT_NEAR(feet.z, 9, 0.01);
@@ -265,13 +265,13 @@ TEST_F(UpgradeScreen, APurchasePlaysACopyOfTheMatchsWaveEffectWhereTheModelStand
     LoadBattle(165);
     Engine::Template* wave = content->LoadTemplate("templates/effects/wave.json");
     ASSERT_TRUE(wave);
-    auto* effect = h.world.Instantiate(*wave)->GetComponent<Controllers::ParticleController>();
+    auto* effect = h.world.Instantiate(*wave)->Get<Controllers::ParticleController>();
     Managers::GameplayManagerAuthoring::AuthorEffects(*Managers::GameplayManager::Instance(), nullptr, effect);
     OpenUpgradeTab();
     Engine::Transform& spawner = h.world.Find("HUD/Upgrade/Canvas3DObjectContainer")->transform();
     ASSERT_EQ(spawner.childCount(), 5) << "four models and the effect";
     std::vector<Controllers::ParticleController*> copies;
-    spawner.gameObject()->GetComponentsInChildren<Controllers::ParticleController>(copies);
+    spawner.gameObject()->GetAllInChildren<Controllers::ParticleController>(copies);
     copies.erase(std::remove_if(copies.begin(), copies.end(),
                                 [&](auto* c) { return c->gameObject()->transform().parent() != &spawner; }),
                  copies.end());  // the models' own effects stay out
