@@ -146,7 +146,7 @@ void BM_LoadScene200ObjectsLive(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene200ObjectsLive)->Unit(benchmark::kMicrosecond);
 
-void BM_InstantiateTemplate(benchmark::State& state) {
+void BM_CloneTemplate(benchmark::State& state) {
     BenchContent content;
     World world;
     ContentDatabase& db = ContentDatabase::Install(world, content.root);
@@ -162,7 +162,7 @@ void BM_InstantiateTemplate(benchmark::State& state) {
         state.PauseTiming();
         SceneObject* holder = world.CreateObject("Holder");
         state.ResumeTiming();
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(world.Instantiate(*unit, &holder->transform()));
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(world.CloneObject(*unit, &holder->transform()));
         made += n;
         state.PauseTiming();
         world.DestroyImmediate(holder);
@@ -171,6 +171,6 @@ void BM_InstantiateTemplate(benchmark::State& state) {
     state.counters["ns_per_instantiate"] =
         benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_InstantiateTemplate)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloneTemplate)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

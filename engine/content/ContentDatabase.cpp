@@ -648,12 +648,12 @@ bool ContentDatabase::BuildScene(const std::string& name, Scene& into, std::stri
     return tx.Finish(true);
 }
 
-Template* ContentDatabase::LoadTemplateInternal(const std::string& path, std::string& error, bool toInstantiate) {
+Template* ContentDatabase::LoadTemplateInternal(const std::string& path, std::string& error, bool toClone) {
     if (_templatesBuilding.count(path)) {
         auto it = _templates.find(path);
-        if (!toInstantiate && it != _templates.end()) return it->second.get();  // its fields are being read: a pointer is fine
+        if (!toClone && it != _templates.end()) return it->second.get();  // its fields are being read: a pointer is fine
         error = DisplayName(path) + ": template cycle: the template is still being built when " +
-                (toInstantiate ? std::string("an object instantiates it") : std::string("a field refers to it"));
+                (toClone ? std::string("an object instantiates it") : std::string("a field refers to it"));
         return nullptr;
     }
     if (auto it = _templates.find(path); it != _templates.end()) return it->second.get();

@@ -7,7 +7,7 @@
 //                                        world's SceneSource once installed)
 //   templates  templates/….json          one object tree each, kept as a
 //                                        Template prototype: never live, cloned
-//                                        by Instantiate
+//                                        by CloneObject
 //   data       data/….json               one DataAsset each, made through the
 //                                        type registry; shared and mutable
 //
@@ -147,9 +147,9 @@ private:
         bool Finish(bool ok);
     };
 
-    // `toInstantiate`: the caller clones it now, so it must be complete (a
+    // `toClone`: the caller clones it now, so it must be complete (a
     // field only takes its address, which is fine while it is being built).
-    Template* LoadTemplateInternal(const std::string& path, std::string& error, bool toInstantiate);
+    Template* LoadTemplateInternal(const std::string& path, std::string& error, bool toClone);
     DataAsset* LoadAssetInternal(const std::string& path, std::string& error, const nlohmann::json* preparsed = nullptr);
     bool ReadJson(const std::string& path, nlohmann::json& out, std::string& error) const;
     void Fail(const std::string& message, std::string* error) const;

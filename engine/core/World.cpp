@@ -252,17 +252,17 @@ SceneObject* World::CloneInto(const SceneObject& source, Transform* parent, cons
     return raw;
 }
 
-SceneObject* World::Instantiate(const SceneObject& source, Transform* parent) {
+SceneObject* World::CloneObject(const SceneObject& source, Transform* parent) {
     return CloneInto(source, parent, nullptr, nullptr);
 }
-SceneObject* World::Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
+SceneObject* World::CloneObject(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
                                Transform* parent) {
     return CloneInto(source, parent, &position, &rotation);
 }
-SceneObject* World::Instantiate(const Template& source, Transform* parent) {
+SceneObject* World::CloneObject(const Template& source, Transform* parent) {
     return CloneInto(source.root(), parent, nullptr, nullptr);
 }
-SceneObject* World::Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+SceneObject* World::CloneObject(const Template& source, const Vector3& position, const Quaternion& rotation,
                                Transform* parent) {
     return CloneInto(source.root(), parent, &position, &rotation);
 }
@@ -666,13 +666,13 @@ void World::ResumeRoutines(bool endOfFrame) {
 
 // ---- static helpers ------------------------------------------------------------------
 
-SceneObject* Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
-    return World::Current().Instantiate(source, position, rotation, parent);
+SceneObject* CloneObject(const SceneObject& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+    return World::Current().CloneObject(source, position, rotation, parent);
 }
-SceneObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
-    return World::Current().Instantiate(source, position, rotation, parent);
+SceneObject* CloneObject(const Template& source, const Vector3& position, const Quaternion& rotation, Transform* parent) {
+    return World::Current().CloneObject(source, position, rotation, parent);
 }
-SceneObject* Instantiate(const Template& source, Transform* parent) { return World::Current().Instantiate(source, parent); }
+SceneObject* CloneObject(const Template& source, Transform* parent) { return World::Current().CloneObject(source, parent); }
 void Destroy(SceneObject* object, float delay) { World::Current().Destroy(object, delay); }
 void Destroy(Component* component, float delay) { World::Current().Destroy(component, delay); }
 

@@ -2,7 +2,7 @@
 // destruction, routines and the engine systems.
 //
 // One world is current at a time (`World::Current()`); the game's static
-// helpers (Instantiate, Destroy, FindObjectOfType) act on it. Systems
+// helpers (CloneObject, Destroy, FindObjectOfType) act on it. Systems
 // (physics, navigation, tweens, UI, rendering…) are owned by the world and
 // called in the steps they claim (Frame.h), whenever they were installed.
 // Scene loads requested during a frame are carried out in the LoadScenes
@@ -108,15 +108,15 @@ public:
     SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
     // Clones a template or a live object; the clone is live and, if the source
     // is active, activated before this returns.
-    SceneObject* Instantiate(const SceneObject& source, Transform* parent = nullptr);
-    SceneObject* Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
+    SceneObject* CloneObject(const SceneObject& source, Transform* parent = nullptr);
+    SceneObject* CloneObject(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
-    SceneObject* Instantiate(const Template& source, Transform* parent = nullptr);
-    SceneObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+    SceneObject* CloneObject(const Template& source, Transform* parent = nullptr);
+    SceneObject* CloneObject(const Template& source, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
     // A not-live copy of `source` and its children, named `rootName`: fields
     // copied, references into the source tree pointed at the copy's own
-    // objects. Instantiate places such a copy; the content loader builds with it.
+    // objects. CloneObject places such a copy; the content loader builds with it.
     [[nodiscard]] static std::unique_ptr<SceneObject> CloneDetached(const SceneObject& source, std::string rootName);
     // Deferred to the Destroy step (or after `delay` game seconds).
     void Destroy(SceneObject* object, float delay = 0);
@@ -246,11 +246,11 @@ private:
 };
 
 // Static helpers on the current world, named as the game calls them.
-SceneObject* Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
+SceneObject* CloneObject(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
-SceneObject* Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
+SceneObject* CloneObject(const Template& source, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
-SceneObject* Instantiate(const Template& source, Transform* parent = nullptr);
+SceneObject* CloneObject(const Template& source, Transform* parent = nullptr);
 void Destroy(SceneObject* object, float delay = 0);
 void Destroy(Component* component, float delay = 0);
 template <class T>

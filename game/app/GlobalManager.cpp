@@ -34,7 +34,7 @@ void GlobalManager::OnInstanceDestroyed() { UI::SceneLoads::SetLoader({}); }
 void GlobalManager::OnStart() {
     if (!WantsPerfMonitor()) return;
     Engine::World& world = Engine::World::Current();
-    Engine::SceneObject* monitor = world.Instantiate(*_perfMonitorTemplate);
+    Engine::SceneObject* monitor = world.CloneObject(*_perfMonitorTemplate);
     world.KeepAcrossScenes(monitor);
 }
 

@@ -26,7 +26,7 @@ void ParticlePool::OnCreate() {
     }
     pool.reserve(static_cast<size_t>(copies));
     for (int i = 0; i < copies; ++i) {
-        Engine::SceneObject* copy = Engine::World::Current().Instantiate(*effectPrefab, &transform());
+        Engine::SceneObject* copy = Engine::World::Current().CloneObject(*effectPrefab, &transform());
         auto* system = copy->GetInChildren<Engine::ParticleSystem>(true);
         if (!system) {
             DebugX::Error(gameObject()->Path() + ": ParticlePool: template " + effectPrefab->path() +

@@ -197,7 +197,7 @@ void Unit::CastSpell() { CastSpellAt(transform().position(), transform().rotatio
 
 void Unit::CastSpellAt(const Engine::Vector3& position, const Engine::Quaternion& rotation) {
     if (!_spellTemplate) return;
-    Engine::SceneObject* clone = Engine::World::Current().Instantiate(*_spellTemplate, position, rotation);
+    Engine::SceneObject* clone = Engine::World::Current().CloneObject(*_spellTemplate, position, rotation);
     if (auto* spell = clone->Get<Spells::BaseAOESpell>()) spell->Cast(this);
 }
 

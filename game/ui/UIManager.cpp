@@ -33,7 +33,7 @@ void UIManager::AddHealthUI(ThinkingPlaceable& p) {
         return;
     }
     Engine::SceneObject* container = healthBarContainer.Get();
-    Engine::SceneObject* clone = Engine::World::Current().Instantiate(
+    Engine::SceneObject* clone = Engine::World::Current().CloneObject(
         *_healthBarPrefab, p.transform().position(), Engine::Quaternion(1, 0, 0, 0), container ? &container->transform() : nullptr);
     auto* healthBar = clone->Get<HealthBar>();
     if (!healthBar) {

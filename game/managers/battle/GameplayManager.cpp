@@ -255,7 +255,7 @@ void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
     const Engine::Quaternion rotation = glm::dot(direction, direction) >= kMinShotDirection * kMinShotDirection
                                             ? Engine::LookRotation(direction)
                                             : p->projectilePrefab->root().transform().localRotation;
-    Engine::SceneObject* clone = Engine::World::Current().Instantiate(*p->projectilePrefab, s, rotation);
+    Engine::SceneObject* clone = Engine::World::Current().CloneObject(*p->projectilePrefab, s, rotation);
     auto* projectile = clone->Get<Projectile>();
     if (!projectile) {
         DebugX::Error(p->gameObject()->Path() + ": its projectilePrefab has no Projectile component");

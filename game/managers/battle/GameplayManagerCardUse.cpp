@@ -43,7 +43,7 @@ void GameplayManager::UseCard(const Data::CardDataSO* cardDataSo, Engine::Vector
         Engine::Vector3 offset{0, 0, 0};
         if (i < cardDataSo->RelativeOffsets.size()) offset = cardDataSo->RelativeOffsets[i];
         else DebugX::Error(cardDataSo->assetPath + ": RelativeOffsets has no entry " + std::to_string(i) + "; placed at the use position");
-        Engine::SceneObject* clone = Engine::World::Current().Instantiate(*prefab, position + offset, rotation);
+        Engine::SceneObject* clone = Engine::World::Current().CloneObject(*prefab, position + offset, rotation);
         SetupPlaceable(clone, data, pFaction, deckType, cardDataSo);
         if (ParticlePool* appear = _appearEffectPool.Get()) appear->UseParticles(position + offset);
 

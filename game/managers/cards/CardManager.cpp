@@ -57,7 +57,7 @@ void CardManager::CreateCards() {
     _activeCards.reserve(_idleCards.size());
     _unlockedScratch.reserve(_idleCards.size());
     for (Data::CardDataSO* record : _idleCards) {
-        Engine::SceneObject* clone = Engine::World::Current().Instantiate(*activeCardPrefab, parent);
+        Engine::SceneObject* clone = Engine::World::Current().CloneObject(*activeCardPrefab, parent);
         auto* card = clone->Get<UI::ActiveCard>();
         if (!card) {
             DebugX::Error(activeCardPrefab->path() + ": the hand card template has no ActiveCard; card \"" +

@@ -43,7 +43,7 @@ void MainMenuManager::SetupMainMenu() {
             continue;
         }
         Engine::Transform& at = spot->transform();
-        Engine::SceneObject* unit = Engine::World::Current().Instantiate(*prefabs[i], at.position(), at.rotation(), &at);
+        Engine::SceneObject* unit = Engine::World::Current().CloneObject(*prefabs[i], at.position(), at.rotation(), &at);
         if (unit) spot->gameObject()->name = unit->name + "_SpawnPoint";
     }
 }

@@ -110,7 +110,7 @@ void UpgradePanel::FillIdleList() {
     if (_idleCardPrefab && list) {
         _idleCards.reserve(cards.size());
         for (Data::CardDataSO* record : cards) {
-            Engine::SceneObject* clone = Engine::World::Current().Instantiate(*_idleCardPrefab, &list->transform());
+            Engine::SceneObject* clone = Engine::World::Current().CloneObject(*_idleCardPrefab, &list->transform());
             auto* card = clone->Get<Card::IdleCard>();
             if (!card) {
                 DebugX::Error(gameObject()->Path() +
@@ -156,7 +156,7 @@ void UpgradePanel::SpawnPrefabs() {
     if (const Managers::GameplayManager* match = _gameplayManager.Get())
         if (const Controllers::ParticleController* effect = match->WaveVFX()) {
             Engine::SceneObject* clone =
-                world.Instantiate(*effect->gameObject(), at.position(), Engine::EulerDegrees(Engine::Vector3(0)), &at);
+                world.CloneObject(*effect->gameObject(), at.position(), Engine::EulerDegrees(Engine::Vector3(0)), &at);
             _waveVFX = clone->Get<Controllers::ParticleController>();
         }
     const int layer = Engine::Layers::NameToLayer(ApplicationCore::Constants::LayerNames::Canvas3DObject);
@@ -171,7 +171,7 @@ void UpgradePanel::SpawnPrefabs() {
                               "\" has no placeable template to show");
             continue;
         }
-        Engine::SceneObject* model = world.Instantiate(*placeable->associatedPrefab, at.position(), at.rotation(), &at);
+        Engine::SceneObject* model = world.CloneObject(*placeable->associatedPrefab, at.position(), at.rotation(), &at);
         model->SetActive(false);
         std::vector<Engine::NavAgent*> agents;
         model->GetAllInChildren<Engine::NavAgent>(agents, true);

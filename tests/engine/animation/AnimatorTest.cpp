@@ -376,7 +376,7 @@ TEST_F(AnimatorTest, AnEventHandlerThatDisablesItsObjectStopsThatFramesPlay) {
 TEST_F(AnimatorTest, DestroyedAnimatorsStopAndClonesPlayAfresh) {
     animator->SetController(Loop(1.0f, 0.5f));
     h.world.StepSeconds(0.7);
-    SceneObject* clone = h.world.Instantiate(*unit, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    SceneObject* clone = h.world.CloneObject(*unit, {0, 0, 0}, Quaternion(1, 0, 0, 0));
     auto* cloneAnimator = clone->Get<Animator>();
     clone->Get<Fighter>()->blows.clear();  // copied from the original
     ASSERT_NE(cloneAnimator, nullptr);

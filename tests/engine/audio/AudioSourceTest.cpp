@@ -133,7 +133,7 @@ TEST_F(AudioSourceTest, ACloneCopiesSettingsButNotThePlayingSound) {
     source->clip = AudioClips::Find(ClipNames::Coin);
     source->volume = 0.25f;
     source->Play();
-    SceneObject* copy = h.world.Instantiate(*object);
+    SceneObject* copy = h.world.CloneObject(*object);
     auto* clone = copy->Get<AudioSource>();
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->clip, source->clip);

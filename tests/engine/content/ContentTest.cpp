@@ -176,8 +176,8 @@ TEST_F(Content, TemplatesAreCachedNeverLiveAndClonesPointAtTheirOwnObjects) {
     EXPECT_EQ(t->root().Get<FxBuilding>()->target.Get(), protoGate);
 
     h.world.CreateScene("Live");
-    SceneObject* one = h.world.Instantiate(*t);
-    SceneObject* two = h.world.Instantiate(*t, Vector3(5, 0, 0), Quaternion(1, 0, 0, 0));
+    SceneObject* one = h.world.CloneObject(*t);
+    SceneObject* two = h.world.CloneObject(*t, Vector3(5, 0, 0), Quaternion(1, 0, 0, 0));
     EXPECT_TRUE(one->IsLive());
     EXPECT_EQ(g_creates, 4);
     for (SceneObject* c : {one, two}) {

@@ -168,7 +168,7 @@ TEST(Clone, CloneRemapsReferencesInsideTheTreeAndKeepsOutsideOnes) {
     t2->friendObject = Ref<SceneObject>(outside);
     Template tpl("templates/test.json", std::move(proto));
 
-    SceneObject* clone = h.world.Instantiate(tpl, Vector3(1, 2, 3), Quaternion(1, 0, 0, 0));
+    SceneObject* clone = h.world.CloneObject(tpl, Vector3(1, 2, 3), Quaternion(1, 0, 0, 0));
     ASSERT_EQ(clone->transform().childCount(), 1);
     SceneObject* cloneChild = clone->transform().GetChild(0)->gameObject();
     EXPECT_EQ(clone->name, "Proto(Clone)");

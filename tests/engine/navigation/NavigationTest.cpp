@@ -453,7 +453,7 @@ TEST(NavAgent, ClonedAgentsStartOutOfAnyCrowdAndJoinWhereTheyAreCloned) {
     NavAgent* agent = MakeUnit(h.world, "Warrior", {0, 0, -5});
     agent->SetDestination({0, 0, 5});
     h.world.StepFrames(5);
-    SceneObject* clone = h.world.Instantiate(*agent->gameObject(), {3, 0, -5}, Quaternion{1, 0, 0, 0});
+    SceneObject* clone = h.world.CloneObject(*agent->gameObject(), {3, 0, -5}, Quaternion{1, 0, 0, 0});
     auto* cloned = clone->Get<NavAgent>();
     ASSERT_NE(cloned, nullptr);
     EXPECT_TRUE(cloned->isOnNavMesh());

@@ -286,7 +286,7 @@ TEST_F(PhysicsTest, CollidersListsEnabledCollidersWithTheirShapesInCreationOrder
 
 TEST_F(PhysicsTest, ClonesOfObjectsWithCollidersAreQueried) {
     auto* s = Sphere({0, 0, 0}, 1);
-    SceneObject* clone = h.world.Instantiate(*s->gameObject(), {10, 0, 0}, Quaternion(1, 0, 0, 0));
+    SceneObject* clone = h.world.CloneObject(*s->gameObject(), {10, 0, 0}, Quaternion(1, 0, 0, 0));
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({10, 5, 0}, kDown), hit));
     EXPECT_EQ(hit.gameObject(), clone);

@@ -95,7 +95,7 @@ TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
     SceneObject* a = Add("A", "warrior");
     auto* ra = a->Get<MeshRenderer>();
     Material* shared = ra->sharedMaterial();
-    SceneObject* b = h.world.Instantiate(*a);
+    SceneObject* b = h.world.CloneObject(*a);
     auto* rb = b->Get<MeshRenderer>();
     EXPECT_EQ(rb->sharedMaterial(), shared) << "clones of a renderer share its material";
 
@@ -104,7 +104,7 @@ TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
     EXPECT_EQ(shared->GetColor("_FresnelColor"), Color(0, 0, 0, 0)) << "the shared material is untouched";
     EXPECT_EQ(rb->sharedMaterial()->GetColor("_FresnelColor"), Color(0, 0, 0, 0));
 
-    SceneObject* c = h.world.Instantiate(*a);
+    SceneObject* c = h.world.CloneObject(*a);
     Material* mc = c->Get<MeshRenderer>()->sharedMaterial();
     EXPECT_NE(mc, ra->sharedMaterial()) << "a clone gets its own copy of an own material";
     EXPECT_EQ(mc->GetColor("_FresnelColor"), Color(0, 1, 1, 1));
@@ -119,8 +119,8 @@ TEST_F(Gather, OwnMaterialIsCopiedOnFirstUseAndNeverSharedWithClones) {
 
 TEST_F(Gather, ClonesOfAnUntouchedSourceShareOneMaterial) {
     SceneObject* source = Add("Template", "mage");
-    SceneObject* x = h.world.Instantiate(*source);
-    SceneObject* y = h.world.Instantiate(*source);
+    SceneObject* x = h.world.CloneObject(*source);
+    SceneObject* y = h.world.CloneObject(*source);
     Material* shared = x->Get<MeshRenderer>()->sharedMaterial();
     EXPECT_EQ(y->Get<MeshRenderer>()->sharedMaterial(), shared);
     shared->SetMainColor({0.5f, 0.5f, 0.5f, 1});

@@ -151,7 +151,7 @@ TEST(RegisteredTypes, AComponentCloneStartsWithNoneOfItsSourcesLiveState) {
     renderer->material()->SetColor(MaterialProperty::kColor, Color(1, 0, 0, 1));  // the source's own highlight
     renderer->SetEnabled(false);
 
-    SceneObject* clone = h.world.Instantiate(*source);
+    SceneObject* clone = h.world.CloneObject(*source);
     auto* copy = clone->Get<MeshRenderer>();
     EXPECT_EQ(copy->color, renderer->color);
     EXPECT_FALSE(copy->enabled()) << "the enabled switch is authored";

@@ -199,7 +199,7 @@ TEST_F(Effects, TheShippedEffectSpellAndUnitTemplatesLoadWithTheirEffects) {
             std::string error;
             Engine::Template* t = content.LoadTemplate(path, &error);
             ASSERT_NE(t, nullptr) << error;
-            Engine::SceneObject* clone = h.world.Instantiate(*t);
+            Engine::SceneObject* clone = h.world.CloneObject(*t);
             if (auto* unit = clone->Get<Corvalis::Scripts::Placeables::Unit>()) {
                 ASSERT_NE(unit->MergeVFX(), nullptr);
                 EXPECT_EQ(unit->MergeVFX()->gameObject()->parentObject(), clone) << "the clone's own effect";

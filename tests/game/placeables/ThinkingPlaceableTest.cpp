@@ -132,7 +132,7 @@ TEST_F(Placeables, ACloneKeepsWhatWasAuthoredAndNoneOfTheBattle) {
     auto* counter = f->gameObject()->AddComponent<DeathCounter>();
     f->OnDie.AddListener<&DeathCounter::Count>(counter);
 
-    auto* copy = h.world.Instantiate(*f->gameObject())->Get<Fighter>();
+    auto* copy = h.world.CloneObject(*f->gameObject())->Get<Fighter>();
     EXPECT_FLOAT_EQ(copy->attackRange, 3);
     EXPECT_DOUBLE_EQ(copy->damage, 7);
     EXPECT_EQ(copy->target.Get(), nullptr);

@@ -265,7 +265,7 @@ TEST_F(UpgradeScreen, APurchasePlaysACopyOfTheMatchsWaveEffectWhereTheModelStand
     LoadBattle(165);
     Engine::Template* wave = content->LoadTemplate("templates/effects/wave.json");
     ASSERT_TRUE(wave);
-    auto* effect = h.world.Instantiate(*wave)->Get<Controllers::ParticleController>();
+    auto* effect = h.world.CloneObject(*wave)->Get<Controllers::ParticleController>();
     Managers::GameplayManagerAuthoring::AuthorEffects(*Managers::GameplayManager::Instance(), nullptr, effect);
     OpenUpgradeTab();
     Engine::Transform& spawner = h.world.Find("HUD/Upgrade/Canvas3DObjectContainer")->transform();
