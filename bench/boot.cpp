@@ -93,7 +93,7 @@ void BM_BootToFirstBattleFrame(benchmark::State& state) {
         Corvalis::Scripts::ApplicationCore::GlobalManagersLoader::OnApplicationLoad();
         const auto t1 = Clock::now();
         auto managersUp = [&] {
-            auto* deck = world.FindObjectOfType<Corvalis::Scripts::Managers::DeckManager>();
+            auto* deck = world.FindFirst<Corvalis::Scripts::Managers::DeckManager>();
             return deck && deck->IsDeckLoaded();
         };
         while (!managersUp()) world.Step(-1.0f, false);

@@ -63,9 +63,9 @@ bool Autoplayer::Decide() {
 bool Autoplayer::TryEndScreen() {
     Engine::World& world = Engine::World::Current();
     Engine::Button* button = nullptr;
-    if (const auto* victory = world.FindObjectOfType<UI::GameplayPanels::GameplayLevelCompletePanel>())
+    if (const auto* victory = world.FindFirst<UI::GameplayPanels::GameplayLevelCompletePanel>())
         button = victory->ClaimButton();
-    else if (const auto* defeat = world.FindObjectOfType<UI::GameplayPanels::GameplayDefeatPanel>())
+    else if (const auto* defeat = world.FindFirst<UI::GameplayPanels::GameplayDefeatPanel>())
         button = defeat->StartOverButton();
     if (!button || !button->gameObject()->activeInHierarchy() || !button->IsInteractable()) return false;
     const auto* rect = button->gameObject()->Get<Engine::RectTransform>();

@@ -74,16 +74,16 @@ bool Boot(const Options& options, Engine::World& world) {
         return false;
     }
     if (!options.scene.empty())
-        if (auto* boot = world.FindObjectOfType<Corvalis::Scripts::ApplicationCore::BootstrapSceneLoader>())
+        if (auto* boot = world.FindFirst<Corvalis::Scripts::ApplicationCore::BootstrapSceneLoader>())
             world.DestroyImmediate(boot->gameObject());
     Corvalis::Scripts::ApplicationCore::GlobalManagersLoader::OnApplicationLoad();
     if (options.scene.empty()) return true;
 
     const bool managersUp = StepUntil(world, [&] {
-        const auto* deck = world.FindObjectOfType<DeckManager>();
-        return world.FindObjectOfType<GlobalManager>() && deck && deck->IsDeckLoaded();
+        const auto* deck = world.FindFirst<DeckManager>();
+        return world.FindFirst<GlobalManager>() && deck && deck->IsDeckLoaded();
     });
-    GlobalManager* manager = world.FindObjectOfType<GlobalManager>();
+    GlobalManager* manager = world.FindFirst<GlobalManager>();
     if (!managersUp || !manager) {
         std::fprintf(stderr, "brightkeep: the global managers did not come up (see the log)\n");
         return false;

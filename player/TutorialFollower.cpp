@@ -35,7 +35,7 @@ TutorialMode* TutorialFollower::Running() {
     const Engine::Scene* active = world.GetActiveScene();
     if (active != _searchedIn) {
         _searchedIn = active;
-        _tutorial = world.FindObjectOfType<TutorialMode>();
+        _tutorial = world.FindFirst<TutorialMode>();
         _watching = Lesson::None;
     }
     TutorialMode* tutorial = _tutorial.Get();

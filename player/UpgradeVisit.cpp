@@ -110,7 +110,7 @@ bool UpgradeVisit::Continue() {
 
 bool UpgradeVisit::StepPurchase(bool unlock) {
     const Engine::World& world = Engine::World::Current();
-    const auto* panel = world.FindObjectOfType<UI::Upgrade::UpgradePanel>();
+    const auto* panel = world.FindFirst<UI::Upgrade::UpgradePanel>();
     const Managers::PlayerStatsManager* wallet = Managers::PlayerStatsManager::Instance();
     const Managers::UnitStatsManager* stats = Managers::UnitStatsManager::Instance();
     if (!panel || !wallet || !stats) return false;

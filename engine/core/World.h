@@ -2,7 +2,7 @@
 // destruction, routines and the engine systems.
 //
 // One world is current at a time (`World::Current()`); the game's static
-// helpers (CloneObject, Destroy, FindObjectOfType) act on it. Systems
+// helpers (CloneObject, Destroy, FindFirst) act on it. Systems
 // (physics, navigation, tweens, UI, rendering…) are owned by the world and
 // called in the steps they claim (Frame.h), whenever they were installed.
 // Scene loads requested during a frame are carried out in the LoadScenes
@@ -127,7 +127,7 @@ public:
     void KeepAcrossScenes(SceneObject* object);
 
     template <class T>
-    [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
+    [[nodiscard]] T* FindFirst(bool includeInactive = false) const {
         T* found = nullptr;
         ForEachRoot([&](SceneObject& r) {
             if (!found) found = r.GetInChildren<T>(includeInactive);
@@ -136,7 +136,7 @@ public:
         return found;
     }
     template <class T>
-    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+    void FindAll(std::vector<T*>& out, bool includeInactive = false) const {
         ForEachRoot([&](SceneObject& r) {
             r.GetAllInChildren<T>(out, includeInactive);
             return true;
@@ -254,8 +254,8 @@ SceneObject* CloneObject(const Template& source, Transform* parent = nullptr);
 void Destroy(SceneObject* object, float delay = 0);
 void Destroy(Component* component, float delay = 0);
 template <class T>
-T* FindObjectOfType(bool includeInactive = false) {
-    return World::Current().FindObjectOfType<T>(includeInactive);
+T* FindFirst(bool includeInactive = false) {
+    return World::Current().FindFirst<T>(includeInactive);
 }
 
 // A template: a prototype object tree loaded from content, never live.

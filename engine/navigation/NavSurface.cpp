@@ -159,7 +159,7 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
     }
     // NavObstacle boxes of active objects.
     std::vector<NavObstacle*> markers;
-    World::Current().FindObjectsOfType<NavObstacle>(markers);
+    World::Current().FindAll<NavObstacle>(markers);
     for (const NavObstacle* m : markers)
         if (m->enabled() && m->carve && m->HasBox())
             in.obstacles.push_back(VolumeOf(BoxOnObject(m->transform(), m->center, m->size)));

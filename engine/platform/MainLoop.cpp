@@ -173,7 +173,7 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         window.context().SwapBuffers();
         ++result.drawnFrames;
         if (!monitorRef && result.drawnFrames % kMonitorLookupFrames == 1)
-            monitorRef = world.FindObjectOfType<PerformanceMonitor>();
+            monitorRef = world.FindFirst<PerformanceMonitor>();
         if (PerformanceMonitor* m = monitorRef.Get()) m->CountDrawnFrame(Seconds(Clock::now() - frameStart));
         if (!options.frameSeconds) PaceFrame(frameStart);
     }

@@ -14,7 +14,7 @@
 namespace Engine {
 
 PerformanceMonitor* PerformanceMonitor::Show(World& world) {
-    if (auto* existing = world.FindObjectOfType<PerformanceMonitor>()) return existing;
+    if (auto* existing = world.FindFirst<PerformanceMonitor>()) return existing;
     SceneObject* root = world.CreateObject("PerformanceMonitor");
     world.KeepAcrossScenes(root);
     root->AddComponent<RectTransform>();

@@ -49,14 +49,14 @@ const char* BootstrapSceneLoader::FirstScene(bool isTutorialPassed) noexcept {
 void BootstrapSceneLoader::OnStart() {
     // The global-managers scene is asked for before this frame but arrives at
     // its end; the manager is looked up again once the deck is in.
-    _globalManager = Engine::World::Current().FindObjectOfType<Managers::GlobalManager>();
+    _globalManager = Engine::World::Current().FindFirst<Managers::GlobalManager>();
     _isTutorialPassed = Utils::PrefsCenter::TutorialPassed();
     StartRoutine(WaitForDeckLoad());
 }
 
 Engine::Routine BootstrapSceneLoader::WaitForDeckLoad() {
     for (;;) {
-        Managers::DeckManager* deck = Engine::World::Current().FindObjectOfType<Managers::DeckManager>();
+        Managers::DeckManager* deck = Engine::World::Current().FindFirst<Managers::DeckManager>();
         if (deck && deck->IsDeckLoaded()) break;
         co_await Engine::NextFrame{};
     }

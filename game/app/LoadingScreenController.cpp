@@ -46,7 +46,7 @@ BK_REGISTER_TYPE(SteppedProgressBar, "SteppedProgressBar") {
 LoadingScreenController* LoadingScreenController::Live() {
     // Looked up without the singleton's search warning: a missing screen has its own message.
     LoadingScreenController* screen = Engine::World::HasCurrent()
-                                          ? Engine::World::Current().FindObjectOfType<LoadingScreenController>(true)
+                                          ? Engine::World::Current().FindFirst<LoadingScreenController>(true)
                                           : nullptr;
     if (!screen) Engine::Log::Error("Loading screen is not initialized");
     return screen;

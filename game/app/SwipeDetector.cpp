@@ -42,7 +42,7 @@ void SwipeDetector::Update() {
 
 bool SwipeDetector::PressesPlayerUnit() {
     if (!Engine::Input::ButtonWentDown(kPrimaryPointer)) return false;
-    if (!_gameplayManager) _gameplayManager = Engine::World::Current().FindObjectOfType<Managers::GameplayManager>();
+    if (!_gameplayManager) _gameplayManager = Engine::World::Current().FindFirst<Managers::GameplayManager>();
     Managers::GameplayManager* match = _gameplayManager.Get();
     if (!match || match->GameOver()) return false;
     // The same pick the units make of the press this frame.

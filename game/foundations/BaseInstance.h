@@ -71,7 +71,7 @@ public:
     // The live instance of T, or nullptr (with the NOT READY warning).
     [[nodiscard]] static T* Instance() {
         if (T* live = _instance.Get()) return live;
-        _instance = Engine::World::HasCurrent() ? Engine::World::Current().FindObjectOfType<T>() : nullptr;
+        _instance = Engine::World::HasCurrent() ? Engine::World::Current().FindFirst<T>() : nullptr;
         if (!_instance && DebugX::Speaks()) DebugX::Warning(InstanceTypeName<T>() + " Instance NOT READY!");
         return _instance.Get();
     }

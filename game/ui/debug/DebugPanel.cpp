@@ -206,7 +206,7 @@ void DebugPanel::ShowMapVariant() {
     SetLabel(_mapVariantDebugInteractable, std::to_string(_mapVariantsCount + 1));
     // Paths must go round the scenery that is there now.
     if (changed)
-        if (auto* surface = Engine::World::Current().FindObjectOfType<Engine::NavSurface>()) surface->BuildNavMesh();
+        if (auto* surface = Engine::World::Current().FindFirst<Engine::NavSurface>()) surface->BuildNavMesh();
 }
 
 // ---- buttons -------------------------------------------------------------------------------------

@@ -9,7 +9,7 @@ namespace Corvalis::Scripts::UI::MainMenuPanels {
 
 void TabUIController::OnStart() {
     std::vector<TabUIController*> tabs;
-    Engine::World::Current().FindObjectsOfType(tabs, true);  // tabs on panels not shown yet belong to the group too
+    Engine::World::Current().FindAll(tabs, true);  // tabs on panels not shown yet belong to the group too
     _tabImages.assign(tabs.begin(), tabs.end());
     if (Engine::Button* b = _tabButton.Get()) b->onClick.AddListener<&TabUIController::ChangeState>(this);
     Apply(_state);

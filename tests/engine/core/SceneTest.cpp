@@ -68,7 +68,7 @@ TEST(Scenes, AdditiveLoadKeepsOthersAndUnloadRemovesOnlyThatScene) {
     EXPECT_TRUE(op->isDone);
     EXPECT_EQ(g_created, 2);
     EXPECT_NE(h.world.Find("BaseObj"), nullptr);
-    EXPECT_NE(h.world.FindObjectOfType<Counter>(), nullptr);
+    EXPECT_NE(h.world.FindFirst<Counter>(), nullptr);
     EXPECT_EQ(h.world.GetActiveScene()->name(), "Base");
     h.world.UnloadScene("Extra");
     h.world.Step();

@@ -19,7 +19,7 @@ struct Reference {
     // Every active, enabled collider of the scene, shapes computed now.
     static std::vector<Collider*> All(World& w) {
         std::vector<Collider*> all;
-        w.FindObjectsOfType<Collider>(all);
+        w.FindAll<Collider>(all);
         std::erase_if(all, [](Collider* c) { return !c->isEnabledInScene(); });
         std::sort(all.begin(), all.end(), [](Collider* a, Collider* b) { return a->InstanceId() < b->InstanceId(); });
         return all;

@@ -201,7 +201,7 @@ TEST_F(Boot, TheDevelopmentBuildShowsThePerformanceMonitorAndAReleaseBuildDoesNo
         ASSERT_TRUE(run.world.LoadSceneNow("Boot", Engine::LoadSceneMode::Single));
         GlobalManagersLoader::OnApplicationLoad();
         run.world.StepFrames(4);
-        EXPECT_EQ(run.world.FindObjectOfType<Engine::PerformanceMonitor>() != nullptr, dev) << "dev " << dev;
+        EXPECT_EQ(run.world.FindFirst<Engine::PerformanceMonitor>() != nullptr, dev) << "dev " << dev;
     }
 }
 

@@ -246,7 +246,7 @@ TEST_P(PersistentCopies, TheFirstKeepsItsStateAndTheCopyRunsNoneOfItsWork) {
     EXPECT_EQ(JournalCount("copy"), 0) << "the refused copy ran a hook of its own";
     EXPECT_EQ(JournalCount("bank"), 0);
     std::vector<BankManager*> banks;
-    h.world.FindObjectsOfType<BankManager>(banks, true);
+    h.world.FindAll<BankManager>(banks, true);
     EXPECT_EQ(banks.size(), 1u);
     Payday().Invoke();
     EXPECT_EQ(first->gold, 251) << "exactly one subscription, the first manager's";

@@ -260,7 +260,7 @@ TEST(Units, EachKindPlacesItsSpellWhereItsAttackLands) {
         Unit* foe = b.Spawn(b.fighterCard, {2, 0, 2}, Faction::Opponent);
         u->SetTarget(foe);
         u->CastSpell();
-        auto* spell = b.h.world.FindObjectOfType<Corvalis::Scripts::Spells::BaseAOESpell>();
+        auto* spell = b.h.world.FindFirst<Corvalis::Scripts::Spells::BaseAOESpell>();
         ASSERT_NE(spell, nullptr);
         const Engine::Vector3 expected = c.atTarget ? foe->transform().position() : u->transform().position();
         EXPECT_LT(glm::distance(spell->transform().position(), expected), 1e-4f);

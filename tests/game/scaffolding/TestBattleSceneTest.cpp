@@ -40,7 +40,7 @@ TEST(TestBattleScene, BothSidesFightShootAndLoseFightersForAMinute) {
     ASSERT_TRUE(manager);
     EXPECT_EQ(manager->allThinkingPlaceables.size(), manager->allPlayers.size() + manager->allOpponents.size());
     EXPECT_NE(manager->WaveVFX(), nullptr);
-    auto* appear = h.world.FindObjectOfType<Corvalis::Scripts::ParticlePool>();
+    auto* appear = h.world.FindFirst<Corvalis::Scripts::ParticlePool>();
     ASSERT_TRUE(appear);
     int64_t puffs = 0;
     for (const auto& copy : appear->pool) puffs += copy->totalEmitted();

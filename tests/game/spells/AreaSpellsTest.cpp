@@ -93,7 +93,7 @@ TEST_F(AreaSpells, ADamageSpellHitsEveryEnemyUnitInRangeAtItsStrikeMomentAndNoth
     EXPECT_DOUBLE_EQ(b.opponentsCastle->hitPoints, castleBefore);
 
     b.h.world.StepSeconds(0.5);
-    EXPECT_EQ(b.h.world.FindObjectOfType<BlizzardSpell>(), nullptr) << "gone at the end of its effect";
+    EXPECT_EQ(b.h.world.FindFirst<BlizzardSpell>(), nullptr) << "gone at the end of its effect";
 }
 
 TEST_F(AreaSpells, ABlowToZeroKillsAndTheDeadAreLeftAloneWhileTheySink) {
@@ -186,7 +186,7 @@ TEST_F(AreaSpells, ASpellWhoseEffectHasNoParticleSystemStillLandsItsHit) {
     b.h.world.StepSeconds(0.35);
     EXPECT_DOUBLE_EQ(enemy->hitPoints, 90);
     b.h.world.StepFrames(2);
-    EXPECT_EQ(b.h.world.FindObjectOfType<BlizzardSpell>(), nullptr) << "no wait after the hit";
+    EXPECT_EQ(b.h.world.FindFirst<BlizzardSpell>(), nullptr) << "no wait after the hit";
     EXPECT_EQ(b.h.log.Errors(), 0);
 }
 
@@ -196,7 +196,7 @@ TEST_F(AreaSpells, NoPulsesMeansNoHitAndTheSpellGoesAtOnce) {
     Settle();
     CastAt<BlizzardSpell>(b, owner, {0, 0, 0}, {.iterations = 0, .timeStamp = 0});
     b.h.world.StepFrames(2);
-    EXPECT_EQ(b.h.world.FindObjectOfType<BlizzardSpell>(), nullptr);
+    EXPECT_EQ(b.h.world.FindFirst<BlizzardSpell>(), nullptr);
     EXPECT_DOUBLE_EQ(enemy->hitPoints, 100);
 }
 

@@ -87,7 +87,7 @@ protected:
         }));
         std::string error;
         ASSERT_TRUE(h.world.LoadSceneNow("Tutorial", Engine::LoadSceneMode::Single, &error)) << error;
-        tutorial = h.world.FindObjectOfType<TutorialMode>();
+        tutorial = h.world.FindFirst<TutorialMode>();
         ASSERT_NE(tutorial, nullptr);
         if (author) author(*tutorial);
         ASSERT_TRUE(h.StepUntil([] { return Cards() && Cards()->Cards().size() == 4; }, 120));
@@ -245,7 +245,7 @@ TEST_F(TutorialMatch, AFreshPlayerFollowsTheFourLessonsWinsAndPassesTheTutorial)
 
     // Three waves and the castle; the claim marks the tutorial passed and opens the ice castle.
     const auto claim = [&]() -> Engine::Button* {
-        const auto* victory = h.world.FindObjectOfType<UI::GameplayPanels::GameplayLevelCompletePanel>();
+        const auto* victory = h.world.FindFirst<UI::GameplayPanels::GameplayLevelCompletePanel>();
         return victory ? victory->ClaimButton() : nullptr;
     };
     ASSERT_TRUE(PlayUntil([&] { return Match().GameOver(); }, 600));

@@ -158,7 +158,7 @@ TEST_F(DebugPanelTest, MapVariantsWrapRightStayLeftAndReshapeThePaths) {
     auto* box = block->AddComponent<Engine::BoxCollider>();
     box->center = {0, 1, 0};
     box->size = {6, 2, 6};
-    auto* surface = h.world.FindObjectOfType<Engine::NavSurface>();
+    auto* surface = h.world.FindFirst<Engine::NavSurface>();
     ASSERT_TRUE(surface);
     surface->BuildNavMesh();
     ASSERT_FALSE(surface->IsWalkable({0, 0, 4})) << "every variant starts active";

@@ -27,7 +27,7 @@ constexpr Shape kShapes[] = {{"9:16", 1080, 1920}, {"9:19.5", 1080, 2340}, {"3:4
 // Buttons of the loaded scenes whose rectangle (or clipping view) leaves the screen, as "path: why".
 std::vector<std::string> ButtonsOffScreen(Engine::World& world, bool activeOnly) {
     std::vector<Engine::Button*> buttons;
-    world.FindObjectsOfType(buttons, !activeOnly);
+    world.FindAll(buttons, !activeOnly);
     std::vector<std::string> off;
     const Engine::Rect screen(0, 0, float(Engine::Screen::width()), float(Engine::Screen::height()));
     constexpr float kSlack = 0.5f;  // pixels
@@ -51,7 +51,7 @@ std::vector<std::string> ButtonsOffScreen(Engine::World& world, bool activeOnly)
 // Activates every object above each inactive button so the next layout pass places it.
 void ShowEveryButton(Engine::World& world) {
     std::vector<Engine::Button*> buttons;
-    world.FindObjectsOfType(buttons, true);
+    world.FindAll(buttons, true);
     for (Engine::Button* b : buttons)
         for (Engine::SceneObject* o = b->gameObject(); o; o = o->parentObject())
             if (!o->activeSelf()) o->SetActive(true);

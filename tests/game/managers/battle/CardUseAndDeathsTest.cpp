@@ -41,7 +41,7 @@ TEST(CardUse, ASpellPlaceableIsOnlyListenedToForItsDeath) {
     PlaceableDataSO* spell = b.NewData(PlaceableType::Spell, b.fighterTemplate);
     b.manager->UseCard(b.NewCard(spell, 9), {0, 0, 0}, Faction::Player, DeckType::Active);
     EXPECT_EQ(b.manager->allThinkingPlaceables.size(), 2u) << "the castles only";
-    Unit* made = b.h.world.FindObjectOfType<Unit>();
+    Unit* made = b.h.world.FindFirst<Unit>();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->OnDie.Count(), 1u);
     EXPECT_TRUE(b.ui->healthBars.size() == 2u);
