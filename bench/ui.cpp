@@ -210,7 +210,7 @@ void BM_UI_DrawList60(benchmark::State& state) {
 BENCHMARK(BM_UI_DrawList60)->Unit(benchmark::kMicrosecond);
 
 // A whole headless frame of the screen (both layout passes, routing, the
-// scroll view's LateUpdate, the draw list).
+// scroll view's AfterUpdate, the draw list).
 void BM_UI_WholeFrame60(benchmark::State& state) {
     Screenful& s = Screen60();
     const int atlases = Font::AtlasBuildCount();

@@ -18,7 +18,7 @@
 //   Animate          AnimationSystem      animators advance; clip events call the game
 //   MoveAgents       NavigationSystem     navigation agents steer and move
 //   Timelines        TimelineSystem       directors advance and fire their markers
-//   LateUpdate       world                LateUpdate of every active, enabled, started component
+//   AfterUpdate       world                AfterUpdate of every active, enabled, started component
 //   Tweens           TweenSystem          tweens advance (scaled and unscaled)
 //   Particles        ParticleSimulation   emitters (moved by tweens) emit and particles age
 //   MixAudio         AudioSystem          sources (volumes set by tweens) reach the mixer
@@ -50,7 +50,7 @@ enum class FrameStep : int {
     Animate,
     MoveAgents,
     Timelines,
-    LateUpdate,
+    AfterUpdate,
     Tweens,
     Particles,
     MixAudio,
@@ -77,7 +77,7 @@ inline constexpr FrameStepInfo kFrameSteps[kFrameStepCount] = {
     {FrameStep::Update, "Update", false},         {FrameStep::DeliverAssets, "DeliverAssets", false},
     {FrameStep::Routines, "Routines", false},     {FrameStep::Animate, "Animate", false},
     {FrameStep::MoveAgents, "MoveAgents", false}, {FrameStep::Timelines, "Timelines", false},
-    {FrameStep::LateUpdate, "LateUpdate", false}, {FrameStep::Tweens, "Tweens", false},
+    {FrameStep::AfterUpdate, "AfterUpdate", false}, {FrameStep::Tweens, "Tweens", false},
     {FrameStep::Particles, "Particles", false},   {FrameStep::MixAudio, "MixAudio", false},
     {FrameStep::Destroy, "Destroy", false},       {FrameStep::LoadScenes, "LoadScenes", false},
     {FrameStep::LayOutUI, "LayOutUI", true},      {FrameStep::Render, "Render", true},

@@ -13,7 +13,7 @@
 //   OnEnable   each time the component becomes active and enabled.
 //   OnStart    once, before the component's first Update; every object of the
 //              scene has had OnCreate by then.
-//   Update / LateUpdate   every frame while active and enabled.
+//   Update / AfterUpdate   every frame while active and enabled.
 //   OnDisable  each time it stops being active and enabled (also before destruction).
 //   OnDestroy  once, when destroyed, if OnCreate ran.
 #pragma once
@@ -259,7 +259,7 @@ protected:
     virtual void OnEnable() {}
     virtual void OnStart() {}
     virtual void Update() {}
-    virtual void LateUpdate() {}
+    virtual void AfterUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 

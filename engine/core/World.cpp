@@ -86,7 +86,7 @@ void World::RunStep(FrameStep step) {
         case FrameStep::Start: RunStarts(); break;
         case FrameStep::Update: RunUpdates(false); break;
         case FrameStep::Routines: ResumeRoutines(false); break;
-        case FrameStep::LateUpdate: RunUpdates(true); break;
+        case FrameStep::AfterUpdate: RunUpdates(true); break;
         case FrameStep::Destroy: RunDestruction(); break;
         case FrameStep::LoadScenes:
             RunSceneOps();
@@ -99,7 +99,7 @@ void World::RunStep(FrameStep step) {
         default: break;
     }
     for (System* s : _stepSystems[static_cast<int>(step)]) s->Run(step);
-    if (step == FrameStep::LateUpdate) CompactBehaviours();
+    if (step == FrameStep::AfterUpdate) CompactBehaviours();
 }
 
 void World::RunStarts() {
@@ -117,7 +117,7 @@ void World::RunUpdates(bool late) {
     for (size_t i = 0; i < _behaviours.size(); ++i) {
         Component* c = _behaviours[i];
         if (!c || !c->_started) continue;
-        if (late) c->LateUpdate();
+        if (late) c->AfterUpdate();
         else c->Update();
     }
 }

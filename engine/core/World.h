@@ -76,7 +76,7 @@ public:
     void Redraw();
     void StepFrames(int frames);
     void StepSeconds(double gameSeconds);
-    // Largest Update+LateUpdate time of the last frame is measured by the player.
+    // Largest Update+AfterUpdate time of the last frame is measured by the player.
 
     // ---- systems ---------------------------------------------------------
     template <class T>

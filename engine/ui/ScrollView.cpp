@@ -131,7 +131,7 @@ void ScrollView::OnDrag(const PointerEventData& e) {
 
 void ScrollView::OnEndDrag(const PointerEventData&) { _dragging = false; }
 
-void ScrollView::LateUpdate() {
+void ScrollView::AfterUpdate() {
     RectTransform* c = content.Get();
     if (!c) return;
     const float dt = Time::unscaledDeltaTime();

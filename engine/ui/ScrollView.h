@@ -66,7 +66,7 @@ public:
     void OnEndDrag(const PointerEventData& eventData) override;
 
 protected:
-    void LateUpdate() override;
+    void AfterUpdate() override;
 
 private:
     [[nodiscard]] RectTransform* View() const;

@@ -184,7 +184,7 @@ void Unit::Die() {
     if (_animator) _animator->SetTrigger(kIsDead);
 }
 
-void Unit::LateUpdate() {
+void Unit::AfterUpdate() {
     // After the frame's input and updates, so a unit released this frame dies this frame.
     if (_activated && hitPoints <= 0 && state != States::Dead && AgentEnabled()) Die();
 }

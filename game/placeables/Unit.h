@@ -153,7 +153,7 @@ protected:
     // A unit deactivated or destroyed mid-drag never sees its release: the drag ends here.
     void OnDisable() override;
     // A unit left without hit points while its agent was off dies once the agent is back.
-    void LateUpdate() override;
+    void AfterUpdate() override;
     // Clones the spell template at `position` and casts it; the subclasses' CastSpell choose the place.
     void CastSpellAt(const Engine::Vector3& position, const Engine::Quaternion& rotation);
 

@@ -55,7 +55,7 @@ void UIManager::RemoveHealthUI(ThinkingPlaceable& p) {
     Engine::World::Current().Destroy(healthBar->gameObject());
 }
 
-void UIManager::LateUpdate() {
+void UIManager::AfterUpdate() {
     // Bars destroyed with their scene or by hand drop out here; nothing else reads a dead entry.
     std::erase_if(healthBars, [](const Engine::Ref<HealthBar>& b) { return !b; });
     for (const Engine::Ref<HealthBar>& b : healthBars) b->Move();

@@ -43,7 +43,7 @@ public:
 
 protected:
     void OnCreate() override;
-    void LateUpdate() override;
+    void AfterUpdate() override;
     void OnDestroy() override;
 
 private:

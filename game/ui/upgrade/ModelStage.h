@@ -30,7 +30,7 @@ public:
 
 protected:
     void OnEnable() override { Place(); }
-    void LateUpdate() override { Place(); }
+    void AfterUpdate() override { Place(); }
 
 private:
     Engine::Ref<Engine::RectTransform> _window;  // authored: the clear part of the screen the models show through

@@ -31,7 +31,7 @@ struct Actor : Behaviour<Actor> {
         g_order.push_back("Update");
         if (destroyOther) Destroy(other.Get());
     }
-    void LateUpdate() override { g_order.push_back("LateUpdate"); }
+    void AfterUpdate() override { g_order.push_back("AfterUpdate"); }
     Routine NextFrames() {
         for (;;) {
             co_await NextFrame();
@@ -63,7 +63,7 @@ TEST(FrameOrder, OneFrameRunsItsStepsInTheWrittenOrder) {
         "step:PollInput",  "step:SyncColliders", "step:RoutePointer",  "OnStart",
         "step:Start",      "Update",             "step:Update",        "step:DeliverAssets",
         "routine:next-frame", "step:Routines",   "step:Animate",       "step:MoveAgents",
-        "step:Timelines",  "LateUpdate",         "step:LateUpdate",    "step:Tweens",
+        "step:Timelines",  "AfterUpdate",         "step:AfterUpdate",    "step:Tweens",
         "step:Particles",  "step:MixAudio",      "step:Destroy",       "step:LoadScenes",
         "step:LayOutUI",   "step:Render",        "routine:end-of-frame other=gone", "step:EndOfFrame"};
     EXPECT_EQ(g_order, expected);

@@ -30,7 +30,7 @@ protected:
         ++updates;
         Rec("update");
     }
-    void LateUpdate() override { Rec("late"); }
+    void AfterUpdate() override { Rec("late"); }
     void OnDisable() override { Rec("disable"); }
     void OnDestroy() override { Rec("destroy"); }
 };
@@ -51,7 +51,7 @@ Tracer* AddTracer(SceneObject* o, const std::string& label) {
 
 }  // namespace
 
-TEST(Lifecycle, CreateEnableStartThenUpdateAndLateUpdateInFrameOrder) {
+TEST(Lifecycle, CreateEnableStartThenUpdateAndAfterUpdateInFrameOrder) {
     Testing::Harness h;
     TraceScope trace;
     h.world.CreateScene("Test");
@@ -81,7 +81,7 @@ TEST(Lifecycle, InactiveObjectIsCreatedOnFirstActivationOnly) {
                                                       "a.update", "a.late"}));
 }
 
-TEST(Lifecycle, DestroyIsDeferredToAfterLateUpdateAndRefsReadNone) {
+TEST(Lifecycle, DestroyIsDeferredToAfterAfterUpdateAndRefsReadNone) {
     Testing::Harness h;
     TraceScope trace;
     h.world.CreateScene("Test");

@@ -45,7 +45,7 @@ std::vector<Row> ExpectedFrame(World& w) {
     return {{FrameStep::PollInput, {input}},   {FrameStep::SyncColliders, {physics}}, {FrameStep::RoutePointer, {ui}},
             {FrameStep::Start, {}},            {FrameStep::Update, {}},               {FrameStep::DeliverAssets, {assets}},
             {FrameStep::Routines, {}},         {FrameStep::Animate, {animation}},     {FrameStep::MoveAgents, {navigation}},
-            {FrameStep::Timelines, {timelines}}, {FrameStep::LateUpdate, {}},         {FrameStep::Tweens, {tweens}},
+            {FrameStep::Timelines, {timelines}}, {FrameStep::AfterUpdate, {}},         {FrameStep::Tweens, {tweens}},
             {FrameStep::Particles, {particles}}, {FrameStep::MixAudio, {audio}},      {FrameStep::Destroy, {}},
             {FrameStep::LoadScenes, {}},       {FrameStep::LayOutUI, {ui}},           {FrameStep::Render, {render}},
             {FrameStep::EndOfFrame, {}}};
