@@ -33,13 +33,13 @@ void Animator::OnCreate() {
     if (!_controller && !controller.empty()) _controller = AnimationSystem::Current().LoadController(controller);
 }
 
-void Animator::OnEnable() {
+void Animator::OnEnabled() {
     if (!_controller && !controller.empty()) _controller = AnimationSystem::Current().LoadController(controller);
     if (!keepStateOnDisable || !_played) ResetToDefaults();
     AnimationSystem::Current().Register(this);
 }
 
-void Animator::OnDisable() {
+void Animator::OnDisabled() {
     if (_system) _system->Unregister(this);
 }
 

@@ -33,12 +33,12 @@ bool AudioSource::CanPlay(const char* what) const {
     return false;
 }
 
-void AudioSource::OnEnable() {
+void AudioSource::OnEnabled() {
     World::Current().GetSystem<AudioSystem>().Register(this);
     if (autoPlay && clip) Play();
 }
 
-void AudioSource::OnDisable() {
+void AudioSource::OnDisabled() {
     Stop();
     if (AudioSystem* system = World::Current().FindSystem<AudioSystem>()) system->Unregister(this);
 }

@@ -48,8 +48,8 @@ public:
     void SyncVoice(AudioMixer& mixer) const;
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     [[nodiscard]] AudioMixer* Mixer() const;

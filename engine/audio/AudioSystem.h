@@ -52,7 +52,7 @@ private:
     bool _sdlAudio = false;  // the SDL audio subsystem is initialised by us
     bool _reportedNoDevice = false;
     double _pendingFrames = 0;  // fractional frames carried between frames without a device
-    std::vector<AudioSource*> _sources;  // enabled sources; raw, removed in their OnDisable
+    std::vector<AudioSource*> _sources;  // enabled sources; raw, removed in their OnDisabled
 };
 
 }  // namespace Engine

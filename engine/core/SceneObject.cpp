@@ -217,7 +217,7 @@ void SceneObject::Activate() {
         if (c->_enabled && !c->_inEnabledState && !c->_destroyed) {
             c->_inEnabledState = true;
             World::Current().RegisterBehaviour(c);
-            c->OnEnable();
+            c->OnEnabled();
             if (!activeInHierarchy()) return;
         }
     }
@@ -238,7 +238,7 @@ void SceneObject::Deactivate() {
             c->_inEnabledState = false;
             World::Current().UnregisterBehaviour(c);
             World::Current().StopRoutinesOf(c);
-            c->OnDisable();
+            c->OnDisabled();
         }
     }
     for (size_t i = 0; i < _children.size(); ++i) {
@@ -262,7 +262,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
         if (c->_enabled && activeInHierarchy() && !c->_destroyed) {
             c->_inEnabledState = true;
             World::Current().RegisterBehaviour(c);
-            c->OnEnable();
+            c->OnEnabled();
         }
     }
     return c;
@@ -300,11 +300,11 @@ void Component::SetEnabled(bool e) {
     if (e && !_inEnabledState) {
         _inEnabledState = true;
         World::Current().RegisterBehaviour(this);
-        OnEnable();
+        OnEnabled();
     } else if (!e && _inEnabledState) {
         _inEnabledState = false;
         World::Current().UnregisterBehaviour(this);
-        OnDisable();
+        OnDisabled();
     }
 }
 

@@ -10,11 +10,11 @@
 //   OnCreate   once, when the object is first active in a live hierarchy;
 //              other components of the object exist, other objects may not
 //              have been created yet.
-//   OnEnable   each time the component becomes active and enabled.
+//   OnEnabled   each time the component becomes active and enabled.
 //   OnStart    once, before the component's first Update; every object of the
 //              scene has had OnCreate by then.
 //   Update / AfterUpdate   every frame while active and enabled.
-//   OnDisable  each time it stops being active and enabled (also before destruction).
+//   OnDisabled  each time it stops being active and enabled (also before destruction).
 //   OnDestroy  once, when destroyed, if OnCreate ran.
 #pragma once
 
@@ -256,11 +256,11 @@ protected:
     virtual void OnCloned(const Component& source) { (void)source; }
 
     virtual void OnCreate() {}
-    virtual void OnEnable() {}
+    virtual void OnEnabled() {}
     virtual void OnStart() {}
     virtual void Update() {}
     virtual void AfterUpdate() {}
-    virtual void OnDisable() {}
+    virtual void OnDisabled() {}
     virtual void OnDestroy() {}
 
 private:

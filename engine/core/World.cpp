@@ -323,7 +323,7 @@ void World::EndComponent(Component* c) {
     if (c->_inEnabledState) {
         c->_inEnabledState = false;
         UnregisterBehaviour(c);
-        c->OnDisable();
+        c->OnDisabled();
     }
     StopRoutinesOf(c);
     if (c->_created) c->OnDestroy();
@@ -528,7 +528,7 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::strin
         return false;  // the half-built scene is dropped without lifecycle calls
     }
     if (mode == LoadSceneMode::Single) {
-        // Old objects go completely (OnDisable, OnDestroy, singleton slots empty)
+        // Old objects go completely (OnDisabled, OnDestroy, singleton slots empty)
         // before the new scene's creation steps run.
         while (!_scenes.empty()) UnloadSceneNow(_scenes.back().get());
     }

@@ -121,7 +121,7 @@ public:
     // Deferred to the Destroy step (or after `delay` game seconds).
     void Destroy(SceneObject* object, float delay = 0);
     void Destroy(Component* component, float delay = 0);
-    // Destroys now, with OnDisable/OnDestroy; for scene unloads and tests.
+    // Destroys now, with OnDisabled/OnDestroy; for scene unloads and tests.
     void DestroyImmediate(SceneObject* object);
     // Moves a root object into the persistent set that survives scene changes.
     void KeepAcrossScenes(SceneObject* object);
@@ -211,7 +211,7 @@ private:
     void CompactBehaviours();
     void DestroyNow(SceneObject* object);
     void DestroyComponentNow(Component* c);
-    // OnDisable (if enabled), routines stopped, OnDestroy (if created); the component stays attached.
+    // OnDisabled (if enabled), routines stopped, OnDestroy (if created); the component stays attached.
     void EndComponent(Component* c);
     void UnloadSceneNow(Scene* scene);
     bool BuildScene(const std::string& name, Scene& into, std::string& error);

@@ -54,14 +54,14 @@ float Dist(const float* a, const float* b) { return std::sqrt(dtVdistSqr(a, b));
 NavAgent::NavAgent() = default;
 
 NavAgent::~NavAgent() {
-    // Normally OnDisable has done this (see NavSurface::~NavSurface).
+    // Normally OnDisabled has done this (see NavSurface::~NavSurface).
     Unplace();
     if (NavigationSystem* sys = NavigationSystem::Find()) sys->Unregister(this);
 }
 
-void NavAgent::OnEnable() { NavigationSystem::Get().Register(this); }
+void NavAgent::OnEnabled() { NavigationSystem::Get().Register(this); }
 
-void NavAgent::OnDisable() {
+void NavAgent::OnDisabled() {
     Unplace();
     _live.velocity = Vector3(0);
     if (NavigationSystem* sys = NavigationSystem::Find()) sys->Unregister(this);

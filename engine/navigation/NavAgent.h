@@ -103,8 +103,8 @@ public:
     [[nodiscard]] NavSurface* surface() const noexcept { return _live.surface; }
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     struct Live {

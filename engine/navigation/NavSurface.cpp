@@ -112,7 +112,7 @@ bool HasAgentUp(const SceneObject* o) {
 
 NavSurface::NavSurface() = default;
 NavSurface::~NavSurface() {
-    // Normally OnDisable has done this; a surface destroyed without it must not
+    // Normally OnDisabled has done this; a surface destroyed without it must not
     // leave agents pointing into a freed crowd.
     RemoveData();
     if (NavigationSystem* sys = NavigationSystem::Find()) sys->Unregister(this);
@@ -296,7 +296,7 @@ bool NavSurface::CalculatePath(const Vector3& from, const Vector3& to, std::vect
     return !corners.empty();
 }
 
-void NavSurface::OnEnable() {
+void NavSurface::OnEnabled() {
     NavigationSystem::Get().Register(this);
     if (_live.started && _live.buildCount > 0 && !_live.crowd) BuildNavMesh();
 }
@@ -306,7 +306,7 @@ void NavSurface::OnStart() {
     if (buildOnStart && !_live.crowd) BuildNavMesh();
 }
 
-void NavSurface::OnDisable() {
+void NavSurface::OnDisabled() {
     RemoveData();
     if (NavigationSystem* sys = NavigationSystem::Find()) sys->Unregister(this);
 }

@@ -98,9 +98,9 @@ public:
     [[nodiscard]] bool ContainsXZ(const Vector3& p) const noexcept;
 
 protected:
-    void OnEnable() override;
+    void OnEnabled() override;
     void OnStart() override;
-    void OnDisable() override;
+    void OnDisabled() override;
 
 private:
     // Moves every agent of the current crowd into `next` (rebuilds and growth).

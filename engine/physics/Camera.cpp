@@ -24,9 +24,9 @@ Camera* Camera::main() {
     return p ? p->MainCamera() : nullptr;
 }
 
-void Camera::OnEnable() { PhysicsWorld::Current().AddCamera(this); }
+void Camera::OnEnabled() { PhysicsWorld::Current().AddCamera(this); }
 
-void Camera::OnDisable() {
+void Camera::OnDisabled() {
     if (PhysicsWorld* p = World::Current().FindSystem<PhysicsWorld>()) p->RemoveCamera(this);
 }
 

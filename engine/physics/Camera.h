@@ -48,8 +48,8 @@ public:
     [[nodiscard]] Matrix4 ProjectionMatrix() const;     // perspective into OpenGL clip space
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 };
 
 }  // namespace Engine

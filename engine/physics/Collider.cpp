@@ -59,9 +59,9 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
     return true;
 }
 
-void Collider::OnEnable() { World::Current().GetSystem<PhysicsWorld>().Register(this); }
+void Collider::OnEnabled() { World::Current().GetSystem<PhysicsWorld>().Register(this); }
 
-void Collider::OnDisable() {
+void Collider::OnDisabled() {
     if (_world) _world->Unregister(this);
 }
 

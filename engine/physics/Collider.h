@@ -42,8 +42,8 @@ public:
 
 protected:
     explicit Collider(ShapeType type) : _type(type) {}
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     friend class PhysicsWorld;

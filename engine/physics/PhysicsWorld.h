@@ -38,7 +38,7 @@
 //     allocate; the count returned is the number written.
 //
 // Ownership: records point at colliders without owning them; a collider
-// leaves on OnDisable (also before destruction). Main thread only.
+// leaves on OnDisabled (also before destruction). Main thread only.
 #pragma once
 
 #include <cstdint>

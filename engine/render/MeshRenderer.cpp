@@ -112,12 +112,12 @@ const Model* MeshRenderer::model() {
     return _model;
 }
 
-void MeshRenderer::OnEnable() {
+void MeshRenderer::OnEnabled() {
     lookupsDone = false;
     World::Current().GetSystem<RenderSystem>().Register(this);
 }
 
-void MeshRenderer::OnDisable() {
+void MeshRenderer::OnDisabled() {
     if (World::HasCurrent())
         if (auto* rs = World::Current().FindSystem<RenderSystem>()) rs->Unregister(this);
     cachedAnimator.Reset();

@@ -64,8 +64,8 @@ public:
     int stillFrames = 0;      // frames in a row drawn at the same place
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 protected:
     // A clone draws with its source's shared material, never with its own copy.

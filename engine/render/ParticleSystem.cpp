@@ -252,12 +252,12 @@ void ParticleSystem::Gather(std::vector<ParticleInstance>& out) const {
     }
 }
 
-void ParticleSystem::OnEnable() {
+void ParticleSystem::OnEnabled() {
     World::Current().GetSystem<ParticleSimulation>().Register(this);
     if (autoPlay) PlaySelf();
 }
 
-void ParticleSystem::OnDisable() {
+void ParticleSystem::OnDisabled() {
     if (World::HasCurrent())
         if (auto* sim = World::Current().FindSystem<ParticleSimulation>()) sim->Unregister(this);
     // A hidden effect does not go on where nobody sees it.

@@ -89,8 +89,8 @@ public:
     int registryIndex = -1;  // slot in the ParticleSimulation's list
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     struct Particle {

@@ -160,9 +160,9 @@ void TimelinePlayer::OnCreate() {
     if (autoPlay && playableAsset) Play();
 }
 
-void TimelinePlayer::OnEnable() { World::Current().GetSystem<TimelineSystem>().Register(this); }
+void TimelinePlayer::OnEnabled() { World::Current().GetSystem<TimelineSystem>().Register(this); }
 
-void TimelinePlayer::OnDisable() {
+void TimelinePlayer::OnDisabled() {
     if (TimelineSystem* system = World::Current().FindSystem<TimelineSystem>()) system->Unregister(this);
 }
 

@@ -74,8 +74,8 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     // Fires markers up to and including `limit`; false when a listener changed playback.

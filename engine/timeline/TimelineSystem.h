@@ -19,7 +19,7 @@ public:
     [[nodiscard]] std::vector<FrameStep> Steps() const override { return {FrameStep::Timelines}; }
 
 private:
-    std::vector<TimelinePlayer*> _directors;  // raw; removed in their OnDisable
+    std::vector<TimelinePlayer*> _directors;  // raw; removed in their OnDisabled
     bool _running = false;
     bool _holes = false;
 };

@@ -57,13 +57,13 @@ void Canvas::FitToScreen(Vector2 screen) {
     rt.anchorOffset = screen * 0.5f;
 }
 
-void Canvas::OnEnable() {
+void Canvas::OnEnabled() {
     (void)RectTransform::Ensure(*gameObject());  // a canvas always has a rectangle
     if (renderMode == RenderMode::WorldSpace) _scaleFactor = 1.0f;
     UISystem::Get().RegisterCanvas(this);
 }
 
-void Canvas::OnDisable() {
+void Canvas::OnDisabled() {
     if (UISystem* ui = UISystem::Find()) ui->UnregisterCanvas(this);
 }
 

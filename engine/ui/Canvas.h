@@ -78,8 +78,8 @@ public:
     [[nodiscard]] bool TakeChanged() noexcept { return std::exchange(_changed, false); }
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
 
 private:
     friend class UISystem;

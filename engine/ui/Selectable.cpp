@@ -40,6 +40,6 @@ void Selectable::OnPointerDown(const PointerEventData&) {
 
 void Selectable::OnPointerUp(const PointerEventData&) { _pressed = false; }
 
-void Selectable::OnDisable() { _pressed = false; }
+void Selectable::OnDisabled() { _pressed = false; }
 
 }  // namespace Engine

@@ -50,7 +50,7 @@ public:
     void OnPointerUp(const PointerEventData& eventData) override;
 
 protected:
-    void OnDisable() override;
+    void OnDisabled() override;
 
 private:
     bool _pressed = false;

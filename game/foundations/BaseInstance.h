@@ -19,8 +19,8 @@
 // final here); they put their creation work in `OnInstanceCreated()`, which
 // runs only for the copy that was kept, right after registration. Likewise
 // `OnInstanceDestroyed()` runs only when a kept instance is destroyed.
-// Because a refused copy is deactivated before its OnEnable, it never gets
-// OnEnable, OnStart or Update either, nor do the rest of its object's components.
+// Because a refused copy is deactivated before its OnEnabled, it never gets
+// OnEnabled, OnStart or Update either, nor do the rest of its object's components.
 //
 // A lookup that runs before a manager's own creation step (another object's
 // creation step reading Instance) finds the manager through the search; its

@@ -151,7 +151,7 @@ protected:
     // The pointer's press, drag and release on this unit.
     void Update() override;
     // A unit deactivated or destroyed mid-drag never sees its release: the drag ends here.
-    void OnDisable() override;
+    void OnDisabled() override;
     // A unit left without hit points while its agent was off dies once the agent is back.
     void AfterUpdate() override;
     // Clones the spell template at `position` and casts it; the subclasses' CastSpell choose the place.

@@ -47,7 +47,7 @@ void Unit::Update() {
     if (manager && !manager->GameOver() && manager->CanDrag() && !_isDead && faction == Faction::Player) OnUnitDrag();
 }
 
-void Unit::OnDisable() {
+void Unit::OnDisabled() {
     if (!_isPressed && !_isDragging) return;
     if (_isDragging)
         if (Managers::GameplayManager* manager = gameplayManager.Get()) manager->SetIsDragging(false);

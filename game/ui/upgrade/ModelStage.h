@@ -29,7 +29,7 @@ public:
     static void RegisterFields(Engine::TypeBuilder<ModelStage>& t);
 
 protected:
-    void OnEnable() override { Place(); }
+    void OnEnabled() override { Place(); }
     void AfterUpdate() override { Place(); }
 
 private:

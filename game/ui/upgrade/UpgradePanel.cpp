@@ -49,7 +49,7 @@ const Data::PlaceableDataSO* FirstPlaceable(const Data::CardDataSO& card) {
 }
 
 // Holds an object inactive for a scope and restores it after: what is cloned
-// under it meanwhile is made without starting (no OnEnable, no OnCreate).
+// under it meanwhile is made without starting (no OnEnabled, no OnCreate).
 class HeldInactive {
 public:
     explicit HeldInactive(Engine::SceneObject* object) : _object(object), _wasActive(object && object->activeSelf()) {

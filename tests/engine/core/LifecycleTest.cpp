@@ -24,14 +24,14 @@ protected:
         if (g_trace) g_trace->push_back(label + "." + hook);
     }
     void OnCreate() override { Rec("create"); }
-    void OnEnable() override { Rec("enable"); }
+    void OnEnabled() override { Rec("enable"); }
     void OnStart() override { Rec("start"); }
     void Update() override {
         ++updates;
         Rec("update");
     }
     void AfterUpdate() override { Rec("late"); }
-    void OnDisable() override { Rec("disable"); }
+    void OnDisabled() override { Rec("disable"); }
     void OnDestroy() override { Rec("destroy"); }
 };
 

@@ -45,13 +45,13 @@ public:
 
 protected:
     void OnInstanceCreated() override { Note("created"); }
-    void OnEnable() override { Note("enabled"); }
+    void OnEnabled() override { Note("enabled"); }
     void OnStart() override { Note("started"); }
     void Update() override {
         if (!_updated) Note("update");
         _updated = true;
     }
-    void OnDisable() override { Note("disabled"); }
+    void OnDisabled() override { Note("disabled"); }
     void OnInstanceDestroyed() override { Note("destroyed"); }
     void Note(const char* hook) { Journal().push_back(label + ":" + hook); }
 
