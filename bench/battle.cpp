@@ -92,11 +92,11 @@ public:
         Engine::SceneObject* playersCastle = MakeCastle("PlayerCastle", -40);
         Engine::SceneObject* opponentsCastle = MakeCastle("OpponentCastle", 40);
         Engine::SceneObject* managers = world.CreateObject("Managers");
-        managers->SetActive(false);
+        managers->SetActiveFlag(false);
         managers->AddComponent<UI::UIManager>()->SetHealthBarPrefab(fullFighters && healthBars ? _healthBar.get() : nullptr);
         manager = managers->AddComponent<Managers::GameplayManager>();
         Managers::GameplayManagerAuthoring::Author(*manager, nullptr, playersCastle, opponentsCastle, &_castleData, &_settings);
-        managers->SetActive(true);
+        managers->SetActiveFlag(true);
         world.StepFrames(2);  // the start routine registers the castles
     }
     ~BenchBattle() {

@@ -58,7 +58,7 @@ public:
         MakeData();
 
         Engine::SceneObject* field = world.CreateObject("Field");
-        field->SetActive(false);
+        field->SetActiveFlag(false);
         field->layer = Engine::Layers::NameToLayer("PlayingField");
         auto* ground = field->AddComponent<Engine::BoxCollider>();
         ground->center = {0, -0.5f, 0};
@@ -66,21 +66,21 @@ public:
         nav = field->AddComponent<Engine::NavSurface>();
         nav->agentRadius = 0.4f;
         nav->maxAgents = 1024;
-        field->SetActive(true);
+        field->SetActiveFlag(true);
 
         Engine::SceneObject* stats = world.CreateObject("UnitStats");
-        stats->SetActive(false);
+        stats->SetActiveFlag(false);
         auto* unitStats = stats->AddComponent<Managers::UnitStatsManager>();
         Managers::UnitStatsManagerAuthoring::Author(*unitStats, &_multiplicators, &_economy);
-        stats->SetActive(true);
+        stats->SetActiveFlag(true);
 
         Engine::SceneObject* managers = world.CreateObject("Managers");
-        managers->SetActive(false);
+        managers->SetActiveFlag(false);
         managers->AddComponent<UI::UIManager>();
         manager = managers->AddComponent<Managers::GameplayManager>();
         Managers::GameplayManagerAuthoring::Author(*manager, nav, MakeCastle("PlayerCastle", -42), MakeCastle("OpponentCastle", 42),
                                                    &_castleData, &_settings);
-        managers->SetActive(true);
+        managers->SetActiveFlag(true);
         world.StepFrames(2);
     }
     ~CrowdBattle() {

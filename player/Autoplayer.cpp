@@ -67,7 +67,7 @@ bool Autoplayer::TryEndScreen() {
         button = victory->ClaimButton();
     else if (const auto* defeat = world.FindFirst<UI::GameplayPanels::GameplayDefeatPanel>())
         button = defeat->StartOverButton();
-    if (!button || !button->gameObject()->activeInHierarchy() || !button->IsInteractable()) return false;
+    if (!button || !button->gameObject()->activeInTree() || !button->IsInteractable()) return false;
     const auto* rect = button->gameObject()->Get<Engine::RectTransform>();
     if (!rect) return false;
     Engine::InputSystem::Get().Tap(ScreenCentreOf(*rect));

@@ -35,7 +35,7 @@ int64_t PriceOf(const Data::CardDataSO& card, const Managers::UnitStatsManager& 
 
 // Presses a shown, interactable control; false when it is not there to press.
 bool PressIfShown(const Engine::Component* control) {
-    if (!control || !control->gameObject()->activeInHierarchy()) return false;
+    if (!control || !control->gameObject()->activeInTree()) return false;
     if (const auto* button = dynamic_cast<const Engine::Button*>(control); button && !button->IsInteractable())
         return false;
     const auto* rect = control->gameObject()->Get<Engine::RectTransform>();

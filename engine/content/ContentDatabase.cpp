@@ -359,7 +359,7 @@ struct ContentDatabase::Build {
         }
         if (j.contains("active")) {
             if (!j["active"].is_boolean()) return Fail(ctx + ": \"active\": expected true or false, got " + DescribeJson(j["active"]));
-            obj.SetActive(j["active"].get<bool>());  // not live: only the flag changes
+            obj.SetActiveFlag(j["active"].get<bool>());  // not live: only the flag changes
         }
         Transform& t = obj.transform();
         if (j.contains("position")) {

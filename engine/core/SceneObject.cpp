@@ -141,7 +141,7 @@ void Transform::SetParent(Transform* newParentT, bool worldPositionStays) {
     const Vector3 wp = position();
     const Quaternion wr = rotation();
     const Vector3 ws = lossyScale();
-    const bool wasActive = self->activeInHierarchy();
+    const bool wasActive = self->activeInTree();
 
     // Take ownership out of the old owner.
     std::unique_ptr<SceneObject> owned;
@@ -175,7 +175,7 @@ void Transform::SetParent(Transform* newParentT, bool worldPositionStays) {
         Vector3 ps = newParent ? newParent->_transform.lossyScale() : Vector3(1);
         localScale = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
     }
-    const bool nowActive = self->activeInHierarchy();
+    const bool nowActive = self->activeInTree();
     if (!wasActive && nowActive) self->Activate();
     else if (wasActive && !nowActive) self->Deactivate();
 }
@@ -189,18 +189,18 @@ SceneObject::~SceneObject() {
     _components.clear();
 }
 
-bool SceneObject::activeInHierarchy() const noexcept {
+bool SceneObject::activeInTree() const noexcept {
     if (!_scene) return false;
     for (const SceneObject* o = this; o; o = o->_parent)
-        if (!o->_activeSelf) return false;
+        if (!o->_activeFlag) return false;
     return true;
 }
 
-void SceneObject::SetActive(bool active) {
-    if (active == _activeSelf) return;
-    const bool was = activeInHierarchy();
-    _activeSelf = active;
-    const bool now = activeInHierarchy();
+void SceneObject::SetActiveFlag(bool active) {
+    if (active == _activeFlag) return;
+    const bool was = activeInTree();
+    _activeFlag = active;
+    const bool now = activeInTree();
     if (!was && now) Activate();
     else if (was && !now) Deactivate();
 }
@@ -212,19 +212,19 @@ void SceneObject::Activate() {
         if (!c->_created) {
             c->_created = true;
             c->OnCreate();
-            if (!activeInHierarchy()) return;  // the creation step deactivated or destroyed us
+            if (!activeInTree()) return;  // the creation step deactivated or destroyed us
         }
         if (c->_enabled && !c->_inEnabledState && !c->_destroyed) {
             c->_inEnabledState = true;
             World::Current().RegisterBehaviour(c);
             c->OnEnabled();
-            if (!activeInHierarchy()) return;
+            if (!activeInTree()) return;
         }
     }
     for (size_t i = 0; i < _children.size(); ++i) {
         SceneObject* child = _children[i].get();
-        if (child->_activeSelf) child->Activate();
-        if (!activeInHierarchy()) return;
+        if (child->_activeFlag) child->Activate();
+        if (!activeInTree()) return;
         // A child that left during its activation (a persistent manager making
         // itself a root) moved the next sibling into its place: visit that one too.
         if (i < _children.size() && _children[i].get() != child) --i;
@@ -243,7 +243,7 @@ void SceneObject::Deactivate() {
     }
     for (size_t i = 0; i < _children.size(); ++i) {
         SceneObject* child = _children[i].get();
-        if (child->_activeSelf) child->Deactivate();
+        if (child->_activeFlag) child->Deactivate();
     }
 }
 
@@ -256,10 +256,10 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->_owner = this;
     _components.push_back(std::move(component));
-    if (activeInHierarchy()) {
+    if (activeInTree()) {
         c->_created = true;
         c->OnCreate();
-        if (c->_enabled && activeInHierarchy() && !c->_destroyed) {
+        if (c->_enabled && activeInTree() && !c->_destroyed) {
             c->_inEnabledState = true;
             World::Current().RegisterBehaviour(c);
             c->OnEnabled();
@@ -274,7 +274,7 @@ SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child) {
     ++_parentChanges;
     _children.push_back(std::move(child));
     c->SetSceneRecursive(_scene);
-    if (c->activeInHierarchy()) c->Activate();
+    if (c->activeInTree()) c->Activate();
     return c;
 }
 
@@ -296,7 +296,7 @@ Component::~Component() = default;
 void Component::SetEnabled(bool e) {
     if (_enabled == e) return;
     _enabled = e;
-    if (!_owner || !_owner->activeInHierarchy() || _destroyed) return;
+    if (!_owner || !_owner->activeInTree() || _destroyed) return;
     if (e && !_inEnabledState) {
         _inEnabledState = true;
         World::Current().RegisterBehaviour(this);

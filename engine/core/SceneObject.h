@@ -120,10 +120,10 @@ public:
     [[nodiscard]] Transform& transform() noexcept { return _transform; }
     [[nodiscard]] const Transform& transform() const noexcept { return _transform; }
 
-    [[nodiscard]] bool activeSelf() const noexcept { return _activeSelf; }
+    [[nodiscard]] bool activeFlag() const noexcept { return _activeFlag; }
     // Active itself, every ancestor active, and live in a loaded scene.
-    [[nodiscard]] bool activeInHierarchy() const noexcept;
-    void SetActive(bool active);
+    [[nodiscard]] bool activeInTree() const noexcept;
+    void SetActiveFlag(bool active);
     [[nodiscard]] bool CompareTag(std::string_view t) const noexcept { return tag == t; }
     [[nodiscard]] bool IsLive() const noexcept { return _scene != nullptr; }
     [[nodiscard]] Scene* scene() const noexcept { return _scene; }
@@ -195,7 +195,7 @@ private:
 
     static inline uint64_t _parentChanges = 0;
 
-    [[nodiscard]] bool ActiveForSearch() const noexcept { return _scene ? activeInHierarchy() : _activeSelf; }
+    [[nodiscard]] bool ActiveForSearch() const noexcept { return _scene ? activeInTree() : _activeFlag; }
     // Lifecycle propagation when the object enters or leaves the active hierarchy.
     void Activate();
     void Deactivate();
@@ -203,7 +203,7 @@ private:
     void RemoveComponent(Component* c);
 
     Transform _transform;
-    bool _activeSelf = true;
+    bool _activeFlag = true;
     bool _destroying = false;
     SceneObject* _parent = nullptr;
     Scene* _scene = nullptr;

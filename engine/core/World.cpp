@@ -194,7 +194,7 @@ SceneObject* World::Place(std::unique_ptr<SceneObject> object, Transform* parent
 
 SceneObject* World::CreateObject(std::string name, Transform* parent) {
     SceneObject* raw = Place(std::make_unique<SceneObject>(std::move(name)), parent);
-    if (raw->activeInHierarchy()) raw->Activate();
+    if (raw->activeInTree()) raw->Activate();
     return raw;
 }
 
@@ -203,7 +203,7 @@ static std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, std::unord
     map[&src] = clone.get();
     clone->tag = src.tag;
     clone->layer = src.layer;
-    clone->SetActive(src.activeSelf());
+    clone->SetActiveFlag(src.activeFlag());
     clone->transform().localPosition = src.transform().localPosition;
     clone->transform().localRotation = src.transform().localRotation;
     clone->transform().localScale = src.transform().localScale;
@@ -248,7 +248,7 @@ SceneObject* World::CloneInto(const SceneObject& source, Transform* parent, cons
     // The pose is set before activation so creation steps see where the object stands.
     if (position) raw->transform().SetPosition(*position);
     if (rotation) raw->transform().SetRotation(*rotation);
-    if (raw->activeInHierarchy()) raw->Activate();
+    if (raw->activeInTree()) raw->Activate();
     return raw;
 }
 
@@ -339,7 +339,7 @@ void World::DestroyComponentNow(Component* c) {
 void World::DestroyNow(SceneObject* object) {
     if (!object->IsAlive()) return;
     object->_destroying = true;
-    if (object->activeInHierarchy()) object->Deactivate();
+    if (object->activeInTree()) object->Deactivate();
     // OnDestroy parent first, then children; the tree is still intact here.
     std::vector<SceneObject*> tree;
     std::function<void(SceneObject*)> collect = [&](SceneObject* g) {
@@ -399,7 +399,7 @@ SceneObject* World::Find(std::string_view path) const {
     SceneObject* found = nullptr;
     const bool isPath = path.find('/') != std::string_view::npos;
     std::function<SceneObject*(SceneObject&)> byName = [&](SceneObject& g) -> SceneObject* {
-        if (!g.activeInHierarchy()) return nullptr;
+        if (!g.activeInTree()) return nullptr;
         if (g.name == path) return &g;
         for (auto& c : g.children())
             if (SceneObject* f = byName(*c)) return f;
@@ -410,7 +410,7 @@ SceneObject* World::Find(std::string_view path) const {
             size_t slash = path.find('/');
             if (r.name == path.substr(0, slash)) {
                 Transform* t = r.transform().Find(path.substr(slash + 1));
-                if (t && t->gameObject()->activeInHierarchy()) found = t->gameObject();
+                if (t && t->gameObject()->activeInTree()) found = t->gameObject();
             }
         } else {
             found = byName(r);
@@ -546,7 +546,7 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::strin
     std::vector<SceneObject*> roots;
     for (auto& r : s->_roots) roots.push_back(r.get());
     for (SceneObject* r : roots)
-        if (r->IsAlive() && r->_activeSelf && r->_scene == s) r->Activate();
+        if (r->IsAlive() && r->_activeFlag && r->_scene == s) r->Activate();
     RaiseSceneLoaded(*s, mode);
     return true;
 }
@@ -575,7 +575,7 @@ void World::UnloadSceneNow(Scene* scene) {
 
 RoutineHandle World::StartRoutine(Component* owner, Routine routine) {
     if (!routine.Valid()) return {};
-    if (!owner || !owner->IsAlive() || !owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
+    if (!owner || !owner->IsAlive() || !owner->gameObject() || !owner->gameObject()->activeInTree()) {
         Log::Error("Routine could not be started: the object \"" + (owner && owner->gameObject() ? owner->gameObject()->Path() : std::string("?")) +
                    "\" is inactive");
         return {};

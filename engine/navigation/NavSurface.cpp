@@ -148,7 +148,7 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
     PhysicsWorld::Current().GetColliders(colliders, PhysicsLayers::kAll, true);
     for (Collider* c : colliders) {
         SceneObject* o = c->gameObject();
-        if (!c->enabled() || !o || !o->activeInHierarchy() || o == gameObject()) continue;
+        if (!c->enabled() || !o || !o->activeInTree() || o == gameObject()) continue;
         if (const NavObstacle* rule = o->GetInParent<NavObstacle>(); rule && rule->enabled()) {
             // An explicit rule: off, or its own box instead, or every collider.
             if (!rule->carve || rule->HasBox()) continue;

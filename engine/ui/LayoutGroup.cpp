@@ -41,7 +41,7 @@ float PreferredOf(RectTransform& rt, int axis, const Rect& parent) {
 void LayoutGroup::CollectChildren() const {
     _children.clear();
     for (const auto& child : gameObject()->children()) {
-        if (!child->activeSelf()) continue;
+        if (!child->activeFlag()) continue;
         if (auto* rt = child->Get<RectTransform>()) _children.push_back(rt);
     }
 }

@@ -372,7 +372,7 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
         if (i + 8 < children.size()) PrefetchObject(*children[i + 8]);
         if (i + 4 < children.size()) PrefetchComponents(*children[i + 4]);
         SceneObject& child = *children[i];
-        if (!child.activeSelf()) continue;
+        if (!child.activeFlag()) continue;
         Visit(child, world, &rect, ctx);
     }
     if (recording) {

@@ -13,7 +13,7 @@ SceneObject* UITestDriver::Find(std::string_view path) const {
     if (SceneObject* o = _world.Find(path)) return o;
     SceneObject* found = nullptr;
     std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
-        if (found || !o.activeInHierarchy()) return;
+        if (found || !o.activeInTree()) return;
         if (o.name == path) {
             found = &o;
             return;

@@ -96,7 +96,7 @@ protected:
         if (current && current != self) {
             if (DebugX::Speaks()) DebugX::Warning(InstanceTypeName<T>() + " - Duplicate Instance destroyed!");
             Engine::SceneObject* object = this->gameObject();
-            object->SetActive(false);  // inert until its destruction at the end of the frame
+            object->SetActiveFlag(false);  // inert until its destruction at the end of the frame
             Engine::World::Current().Destroy(object);
             return false;
         }

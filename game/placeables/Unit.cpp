@@ -189,7 +189,7 @@ void Unit::AfterUpdate() {
     if (_activated && hitPoints <= 0 && state != States::Dead && AgentEnabled()) Die();
 }
 
-void Unit::DisableUnit() { gameObject()->SetActive(false); }
+void Unit::DisableUnit() { gameObject()->SetActiveFlag(false); }
 
 // ---- spells -----------------------------------------------------------------------------------------
 

@@ -6,18 +6,18 @@
 
 namespace Corvalis::Scripts::UI {
 
-void BaseCanvasController::ShowInstant() { gameObject()->SetActive(true); }
+void BaseCanvasController::ShowInstant() { gameObject()->SetActiveFlag(true); }
 
-void BaseCanvasController::HideInstant() { gameObject()->SetActive(false); }
+void BaseCanvasController::HideInstant() { gameObject()->SetActiveFlag(false); }
 
 void BaseUIPanel::OnCreate() { CanvasController = gameObject()->GetInParent<BaseCanvasController>(); }
 
 void BaseUIPanel::ShowInstant() {
-    gameObject()->SetActive(true);
+    gameObject()->SetActiveFlag(true);
     Init();
 }
 
-void BaseUIPanel::HideInstant() { gameObject()->SetActive(false); }
+void BaseUIPanel::HideInstant() { gameObject()->SetActiveFlag(false); }
 
 void BaseUIPanel::ShowDelayed(float delay) {
     delay = std::max(delay, 0.0f);

@@ -44,14 +44,14 @@ void HealthBar::Initialise(const ThinkingPlaceable& p) {
         w.localScale.x *= kBuildingWidthFactor;
         w.localScale.y *= kBuildingHeightFactor;
     }
-    widget->SetActive(false);
+    widget->SetActiveFlag(false);
 }
 
 void HealthBar::SetHealth(double newHP) {
     Engine::SceneObject* widget = wholeWidget.Get();
     if (!widget) return;
     if (isHidden) {
-        widget->SetActive(true);
+        widget->SetActiveFlag(true);
         isHidden = false;
     }
     if (auto* canvas = Get<Engine::Canvas>()) canvas->MarkChanged();

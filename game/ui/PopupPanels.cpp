@@ -98,7 +98,7 @@ void PausePanel::OnStart() {
     if (Engine::Button* b = _pauseButton.Get()) Attach<&PausePanel::OnPauseClick>(b->onClick, this);
     if (Engine::Button* b = _resumeButton.Get()) Attach<&PausePanel::OnResumeClick>(b->onClick, this);
     if (Engine::Button* b = _settingsButton.Get()) Attach<&PausePanel::OnSettingsClick>(b->onClick, this);
-    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActive(false);
+    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
 }
 
 void PausePanel::OnDestroy() {
@@ -109,14 +109,14 @@ void PausePanel::OnDestroy() {
 
 void PausePanel::OnPauseClick() {
     Engine::Time::timeScale = 0;
-    if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActive(false);
-    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActive(true);
+    if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(false);
+    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(true);
 }
 
 void PausePanel::OnResumeClick() {
     Engine::Time::timeScale = 1;
-    if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActive(true);
-    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActive(false);
+    if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(true);
+    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
 }
 
 void PausePanel::RegisterFields(Engine::TypeBuilder<PausePanel>& t) {

@@ -337,7 +337,7 @@ private:
 
     Engine::SceneObject* MakeCastle(const std::string& name, float z) {
         Engine::SceneObject* o = h.world.CreateObject(name);
-        o->SetActive(false);
+        o->SetActiveFlag(false);
         o->layer = Engine::Layers::NameToLayer("Placeable");
         o->transform().localPosition = {0, 0, z};
         auto* box = o->AddComponent<Engine::BoxCollider>();
@@ -345,21 +345,21 @@ private:
         box->size = {6, 4.5f, 4};
         auto* castle = o->AddComponent<Building>();
         castle->attackRange = 6;
-        o->SetActive(true);
+        o->SetActiveFlag(true);
         return o;
     }
 
     void MakeField() {
         if (_options.navigation) {
             Engine::SceneObject* field = h.world.CreateObject("Field");
-            field->SetActive(false);
+            field->SetActiveFlag(false);
             field->layer = Engine::Layers::NameToLayer("PlayingField");
             auto* ground = field->AddComponent<Engine::BoxCollider>();
             ground->center = {0, -0.5f, 0};
             ground->size = {22, 1, 46};
             nav = field->AddComponent<Engine::NavSurface>();
             nav->agentRadius = 0.4f;
-            field->SetActive(true);
+            field->SetActiveFlag(true);
         }
         playersCastle = MakeCastle("PlayerCastle", -16)->Get<Building>();
         if (_options.opponentCastle) opponentsCastle = MakeCastle("OpponentCastle", 16)->Get<Building>();
@@ -371,15 +371,15 @@ private:
         multiplicators->damage = 1;
         economy = Own(std::make_unique<Corvalis::Scripts::Data::EconomyDataSO>());
         Engine::SceneObject* o = h.world.CreateObject("UnitStats");
-        o->SetActive(false);
+        o->SetActiveFlag(false);
         unitStats = o->AddComponent<Corvalis::Scripts::Managers::UnitStatsManager>();
         Corvalis::Scripts::Managers::UnitStatsManagerAuthoring::Author(*unitStats, multiplicators, economy);
-        o->SetActive(true);
+        o->SetActiveFlag(true);
     }
 
     void MakeManager() {
         managerObject = h.world.CreateObject("Managers");
-        managerObject->SetActive(false);
+        managerObject->SetActiveFlag(false);
         ui = managerObject->AddComponent<UIManager>();
         if (_options.healthBars) ui->SetHealthBarPrefab(healthBarTemplate);
         manager = managerObject->AddComponent<GameplayManager>();
@@ -388,7 +388,7 @@ private:
             settings, _options.targetOpponentCastle);
         manager->autoStart = _options.autoStart;
         Corvalis::Scripts::Managers::GameplayManagerAuthoring::SetFullBattle(*manager, _options.fullBattle);
-        managerObject->SetActive(true);
+        managerObject->SetActiveFlag(true);
     }
 
     Options _options;

@@ -39,10 +39,10 @@ public:
     template <class T, class Author>
     T* Make(const std::string& name, Author author) {
         Engine::SceneObject* object = h.world.CreateObject(name);
-        object->SetActive(false);
+        object->SetActiveFlag(false);
         T* component = object->AddComponent<T>();
         author(*component);
-        object->SetActive(true);
+        object->SetActiveFlag(true);
         return component;
     }
 

@@ -167,7 +167,7 @@ private:
         cardsPanel = panel->AddComponent<Engine::RectTransform>();
 
         Engine::SceneObject* managers = world.CreateObject("SpawnManagers");
-        managers->SetActive(false);
+        managers->SetActiveFlag(false);
         mana = managers->AddComponent<ManaManager>();
         ManaManagerAuthoring::SetFillSpeed(*mana, options.manaFillSpeed);
         input = managers->AddComponent<InputManager>();
@@ -182,7 +182,7 @@ private:
                 options.cpuQuota, options.cpuGrowth);
         }
         if (options.author) options.author(*this);
-        managers->SetActive(true);
+        managers->SetActiveFlag(true);
     }
 
     void MakePersistentManagers(Battle& battle, Engine::World& world) {
@@ -190,17 +190,17 @@ private:
         unitStats = battle.unitStats;  // the battle's, with its flat multipliers
 
         Engine::SceneObject* walletObject = world.CreateObject("PlayerStats");
-        walletObject->SetActive(false);
+        walletObject->SetActiveFlag(false);
         wallet = walletObject->AddComponent<PlayerStatsManager>();
         Managers::PlayerStatsManagerAuthoring::Author(*wallet, false);  // no top-up: tests give the gold they mean
-        walletObject->SetActive(true);
+        walletObject->SetActiveFlag(true);
 
         Engine::SceneObject* deckObject = world.CreateObject("Decks");
-        deckObject->SetActive(false);
+        deckObject->SetActiveFlag(false);
         decks = deckObject->AddComponent<DeckManager>();
         Managers::DeckManagerAuthoring::Author(*decks,
                                                content->LoadAsset<Data::DeckData>("data/decks/player_deck.json"));
-        deckObject->SetActive(true);
+        deckObject->SetActiveFlag(true);
         // The boot scene waits for the player's deck before any battle opens.
         for (int i = 0; i < 600 && !decks->IsDeckLoaded(); ++i) world.Step();
         EXPECT_TRUE(decks->IsDeckLoaded());
@@ -209,14 +209,14 @@ private:
     static Engine::SceneObject* MakeArea(Engine::World& world, const char* name, const Engine::Vector3& centre,
                                         float width, float depth) {
         Engine::SceneObject* o = world.CreateObject(name);
-        o->SetActive(false);
+        o->SetActiveFlag(false);
         o->tag = name;
         o->layer = std::max(0, Engine::Layers::NameToLayer(name));
         o->transform().localPosition = centre;
         o->transform().SetLocalEulerAngles({90, 0, 0});  // flat: local Y runs along world Z
         auto* box = o->AddComponent<Engine::BoxCollider>();
         box->size = {width, depth, 0.1f};
-        o->SetActive(true);
+        o->SetActiveFlag(true);
         return o;
     }
 };

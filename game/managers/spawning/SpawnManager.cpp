@@ -29,7 +29,7 @@ constexpr const char* kForbiddenAreaTag = "ForbiddenArea";
 Engine::SceneObject* FirstTagged(const char* tag) {
     Engine::SceneObject* found = nullptr;
     const auto search = [&](auto& self, Engine::SceneObject& o) -> void {
-        if (found || !o.activeInHierarchy()) return;
+        if (found || !o.activeInTree()) return;
         if (o.CompareTag(tag)) {
             found = &o;
             return;

@@ -199,8 +199,8 @@ void DebugPanel::ShowMapVariant() {
     for (size_t i = 0; i < _mapVariants.size(); ++i) {
         Engine::SceneObject* variant = _mapVariants[i].Get();
         const bool active = static_cast<int>(i) == _mapVariantsCount;
-        if (!variant || variant->activeSelf() == active) continue;
-        variant->SetActive(active);
+        if (!variant || variant->activeFlag() == active) continue;
+        variant->SetActiveFlag(active);
         changed = true;
     }
     SetLabel(_mapVariantDebugInteractable, std::to_string(_mapVariantsCount + 1));

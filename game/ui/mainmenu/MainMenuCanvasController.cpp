@@ -50,9 +50,9 @@ void MainMenuCanvasController::ShowPanel(MainMenuPanelType type) {
          {MainMenuPanelType::Main, MainMenuPanelType::Store, MainMenuPanelType::Upgrade, MainMenuPanelType::Settings})
         if (BaseUIPanel* panel = GetPanel(each)) {
             panel->HideInstant();
-            ScreenOf(*panel)->SetActive(false);
+            ScreenOf(*panel)->SetActiveFlag(false);
         }
-    ScreenOf(*shown)->SetActive(true);
+    ScreenOf(*shown)->SetActiveFlag(true);
     shown->ShowInstant();
 }
 

@@ -18,7 +18,7 @@ void TabUIController::OnStart() {
 void TabUIController::Apply(bool selected) {
     _state = selected;
     if (Engine::Image* image = _tabImage.Get()) image->SetEnabled(selected);
-    if (Engine::SceneObject* content = _tabObject.Get()) content->SetActive(selected);
+    if (Engine::SceneObject* content = _tabObject.Get()) content->SetActiveFlag(selected);
     if (Engine::Button* b = _tabButton.Get()) b->interactable = !selected;
 }
 

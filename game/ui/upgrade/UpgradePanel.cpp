@@ -39,7 +39,7 @@ void SetSlider(const Engine::Ref<Engine::Slider>& slider, double value) {
     if (Engine::Slider* s = slider.Get()) s->SetValue(static_cast<float>(value));
 }
 void SetShown(const Engine::Ref<Engine::Button>& button, bool shown) {
-    if (Engine::Button* b = button.Get()) b->gameObject()->SetActive(shown);
+    if (Engine::Button* b = button.Get()) b->gameObject()->SetActiveFlag(shown);
 }
 void SetInteractable(const Engine::Ref<Engine::Button>& button, bool interactable) {
     if (Engine::Button* b = button.Get()) b->interactable = interactable;
@@ -52,11 +52,11 @@ const Data::PlaceableDataSO* FirstPlaceable(const Data::CardDataSO& card) {
 // under it meanwhile is made without starting (no OnEnabled, no OnCreate).
 class HeldInactive {
 public:
-    explicit HeldInactive(Engine::SceneObject* object) : _object(object), _wasActive(object && object->activeSelf()) {
-        if (_wasActive) _object->SetActive(false);
+    explicit HeldInactive(Engine::SceneObject* object) : _object(object), _wasActive(object && object->activeFlag()) {
+        if (_wasActive) _object->SetActiveFlag(false);
     }
     ~HeldInactive() {
-        if (_wasActive) _object->SetActive(true);
+        if (_wasActive) _object->SetActiveFlag(true);
     }
     HeldInactive(const HeldInactive&) = delete;
     HeldInactive& operator=(const HeldInactive&) = delete;
@@ -172,7 +172,7 @@ void UpgradePanel::SpawnPrefabs() {
             continue;
         }
         Engine::SceneObject* model = world.CloneObject(*placeable->associatedPrefab, at.position(), at.rotation(), &at);
-        model->SetActive(false);
+        model->SetActiveFlag(false);
         std::vector<Engine::NavAgent*> agents;
         model->GetAllInChildren<Engine::NavAgent>(agents, true);
         for (Engine::NavAgent* agent : agents) agent->SetEnabled(false);
@@ -200,13 +200,13 @@ void UpgradePanel::ShowSpecificObject(int unitID) {
         UpdateUnlockStatsUI(*shown);
         return;
     }
-    if (Engine::SceneObject* model = SpawnedUnit(unitID)) model->SetActive(true);
+    if (Engine::SceneObject* model = SpawnedUnit(unitID)) model->SetActiveFlag(true);
     UpdateUpgradeStatsUI(*shown);
 }
 
 void UpgradePanel::HideAllUnits() {
     for (const auto& [id, model] : _spawnedUnits)
-        if (Engine::SceneObject* m = model.Get()) m->SetActive(false);
+        if (Engine::SceneObject* m = model.Get()) m->SetActiveFlag(false);
 }
 
 void UpgradePanel::UnfocusAll() {

@@ -32,7 +32,7 @@ public:
 
     void DealDamage() {
         blows.push_back(Time::time());
-        if (disableOnBlow) gameObject()->SetActive(false);
+        if (disableOnBlow) gameObject()->SetActiveFlag(false);
     }
     void FireProjectile() { shots.push_back(Time::time()); }
 
@@ -368,7 +368,7 @@ TEST_F(AnimatorTest, AnEventHandlerThatDisablesItsObjectStopsThatFramesPlay) {
     EXPECT_FALSE(animator->isEnabledInScene());
     EXPECT_EQ(AnimationSystem::Current().AnimatorCount(), 0);
     // Enabling again starts over from the default state.
-    unit->SetActive(true);
+    unit->SetActiveFlag(true);
     EXPECT_EQ(animator->normalizedTime(), 0.0);
     EXPECT_EQ(AnimationSystem::Current().AnimatorCount(), 1);
 }

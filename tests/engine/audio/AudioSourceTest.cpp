@@ -112,12 +112,12 @@ TEST_F(AudioSourceTest, DisablingOrDestroyingTheSourceStopsItsSounds) {
 
 TEST_F(AudioSourceTest, AutoPlayStartsWhenEnabled) {
     SceneObject* other = h.world.CreateObject("Jukebox");
-    other->SetActive(false);
+    other->SetActiveFlag(false);
     auto* music = other->AddComponent<AudioSource>();
     music->clip = AudioClips::Find(ClipNames::Music);
     music->loop = true;
     EXPECT_FALSE(music->isPlaying());
-    other->SetActive(true);
+    other->SetActiveFlag(true);
     EXPECT_TRUE(music->isPlaying());
 }
 

@@ -132,7 +132,7 @@ TEST_F(Content, ASceneBuildsObjectsComponentsTransformsAndFields) {
     EXPECT_NEAR(field->transform().eulerAngles().y, 90, 1e-3);
     EXPECT_EQ(field->transform().localScale, Vector3(2));
     SceneObject* hidden = field->transform().Find("Hidden")->gameObject();
-    EXPECT_FALSE(hidden->activeSelf());
+    EXPECT_FALSE(hidden->activeFlag());
     EXPECT_EQ(hidden->layer, 5);
 
     SceneObject* castle = h.world.Find("Castles/Player");

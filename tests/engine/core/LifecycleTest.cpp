@@ -69,13 +69,13 @@ TEST(Lifecycle, InactiveObjectIsCreatedOnFirstActivationOnly) {
     TraceScope trace;
     h.world.CreateScene("Test");
     SceneObject* o = h.world.CreateObject("A");
-    o->SetActive(false);
+    o->SetActiveFlag(false);
     AddTracer(o, "a");
     h.world.Step();
     EXPECT_TRUE(trace.lines.empty());
-    o->SetActive(true);
-    o->SetActive(false);
-    o->SetActive(true);
+    o->SetActiveFlag(true);
+    o->SetActiveFlag(false);
+    o->SetActiveFlag(true);
     h.world.Step();
     EXPECT_EQ(trace.lines, (std::vector<std::string>{"a.create", "a.enable", "a.disable", "a.enable", "a.start",
                                                       "a.update", "a.late"}));
@@ -120,9 +120,9 @@ TEST(Lifecycle, DeactivatingParentDisablesChildrenAndDestroyTakesTheWholeTree) {
     AddTracer(child, "c");
     Ref<SceneObject> rc(child);
     trace.lines.clear();
-    parent->SetActive(false);
-    EXPECT_FALSE(child->activeInHierarchy());
-    EXPECT_TRUE(child->activeSelf());
+    parent->SetActiveFlag(false);
+    EXPECT_FALSE(child->activeInTree());
+    EXPECT_TRUE(child->activeFlag());
     EXPECT_EQ(trace.lines, (std::vector<std::string>{"c.disable"}));
     h.world.Destroy(parent);
     h.world.Step();
@@ -176,7 +176,7 @@ TEST(Clone, CloneRemapsReferencesInsideTheTreeAndKeepsOutsideOnes) {
     EXPECT_EQ(cloneChild->Get<Tracer>()->friendObject.Get(), outside);
     EXPECT_EQ(cloneChild->parentObject(), clone);
     EXPECT_EQ(cloneChild->transform().position(), Vector3(1, 2, 3));
-    EXPECT_TRUE(cloneChild->activeInHierarchy());
+    EXPECT_TRUE(cloneChild->activeInTree());
     EXPECT_FALSE(tpl.root().IsLive());
 }
 

@@ -126,8 +126,8 @@ TEST(Routines, EndWithTheirComponentAndWithDeactivation) {
     r->StartRoutine(r->Forever());
     h.world.StepFrames(2);
     EXPECT_EQ(r->marks.size(), 2u);
-    o->SetActive(false);
-    o->SetActive(true);
+    o->SetActiveFlag(false);
+    o->SetActiveFlag(true);
     h.world.StepFrames(2);
     EXPECT_EQ(r->marks.size(), 2u);
     r->StartRoutine(r->Forever());
@@ -142,7 +142,7 @@ TEST(Routines, StartingOnAnInactiveObjectIsAnErrorNotACrash) {
     h.world.CreateScene("T");
     SceneObject* o = h.world.CreateObject("R");
     auto* r = o->AddComponent<Runner>();
-    o->SetActive(false);
+    o->SetActiveFlag(false);
     EXPECT_FALSE(r->StartRoutine(r->Frames()).Valid());
     EXPECT_TRUE(h.log.Contains("is inactive"));
 }

@@ -297,7 +297,7 @@ TEST(NavAgent, AnAgentWhoseObjectIsInactiveMovesNothing) {
     NavAgent* agent = MakeUnit(h.world, "Warrior", {0, 0, -10});
     agent->SetDestination({0, 0, 10});
     h.world.StepSeconds(0.3);
-    agent->gameObject()->SetActive(false);
+    agent->gameObject()->SetActiveFlag(false);
     const Vector3 held = agent->transform().position();
     h.world.StepSeconds(1.0);
     EXPECT_EQ(agent->transform().position(), held);

@@ -124,7 +124,7 @@ public:
             if (Chance(0.4f)) o->transform().localPosition += Vector3(U(-4, 4), U(-0.5f, 0.5f), U(-4, 4));
             if (Chance(0.1f)) RandomPose(*o);
             if (Chance(0.05f)) o->layer = kLayers[I(0, 3)];
-            if (Chance(0.03f)) o->SetActive(!o->activeSelf());
+            if (Chance(0.03f)) o->SetActiveFlag(!o->activeFlag());
         }
         for (Collider* c : _colliders) {
             if (Chance(0.05f)) c->SetEnabled(!c->enabled());

@@ -225,9 +225,9 @@ TEST_F(PhysicsTest, FieldLayerAndEnableChangesAreSeenByTheNextQuery) {
     s->SetEnabled(false);
     EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 0);
     s->SetEnabled(true);
-    s->gameObject()->SetActive(false);
+    s->gameObject()->SetActiveFlag(false);
     EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 0);
-    s->gameObject()->SetActive(true);
+    s->gameObject()->SetActiveFlag(true);
     EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f, buf, 2), 1);
     h.world.Destroy(s->gameObject());
     h.world.Step();

@@ -156,12 +156,12 @@ TEST_F(Gather, OnlyActiveEnabledLiveRenderersAreDrawn) {
     SceneObject* c = Add("C", "warrior");
     h.world.Step();
     EXPECT_EQ(InstancesOf("warrior").size(), 3u);
-    a->SetActive(false);
+    a->SetActiveFlag(false);
     b->Get<MeshRenderer>()->SetEnabled(false);
     h.world.Destroy(c);
     h.world.Step();
     EXPECT_TRUE(InstancesOf("warrior").empty());
-    a->SetActive(true);
+    a->SetActiveFlag(true);
     h.world.Step();
     EXPECT_EQ(InstancesOf("warrior").size(), 1u);
 }

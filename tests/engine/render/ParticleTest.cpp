@@ -128,7 +128,7 @@ TEST_F(Particles, PlayDrivesChildSystemsAndHidingClearsThem) {
     child->bursts = {{0, 4}};
     parent->Play();
     EXPECT_EQ(parent->particleCount() + child->particleCount(), 7);
-    parent->gameObject()->SetActive(false);
+    parent->gameObject()->SetActiveFlag(false);
     EXPECT_EQ(child->particleCount(), 0);
     EXPECT_FALSE(child->isPlaying());
 }
@@ -149,12 +149,12 @@ TEST_F(Particles, UnscaledSystemsRunWhileTheGameIsPaused) {
 
 TEST_F(Particles, AutoPlayStartsWhenTheObjectActivates) {
     SceneObject* o = h.world.CreateObject("Puff");
-    o->SetActive(false);
+    o->SetActiveFlag(false);
     auto* ps = o->AddComponent<ParticleSystem>();
     ps->autoPlay = true;
     ps->bursts = {{0, 2}};
     EXPECT_EQ(ps->particleCount(), 0);
-    o->SetActive(true);
+    o->SetActiveFlag(true);
     EXPECT_EQ(ps->particleCount(), 2);
 }
 

@@ -30,7 +30,7 @@ struct DirectorTest : ::testing::Test {
                          {2.0, "End", nullptr}, {3.0, "AfterTheEnd", nullptr}};
         h.world.CreateScene("Test");
         SceneObject* o = h.world.CreateObject("Cinematic");
-        o->SetActive(false);
+        o->SetActiveFlag(false);
         director = o->AddComponent<TimelinePlayer>();
         director->playableAsset = &asset;
         director->autoPlay = false;
@@ -40,7 +40,7 @@ struct DirectorTest : ::testing::Test {
                 firedAt.push_back(d.time());
             }));
         director->stopped.AddListener(TimelinePlayer::StoppedListener::Lambda(nullptr, [this](TimelinePlayer&) { ++stops; }));
-        o->SetActive(true);
+        o->SetActiveFlag(true);
     }
     void TearDown() override { Time::maximumDeltaTime = 1.0f / 3.0f; }
     using Names = std::vector<std::string>;
@@ -207,12 +207,12 @@ TEST(TimelinePlayerLifecycle, AutoPlayPlaysAtCreationAndDestructionEndsIt) {
     asset.markers = {{0.25, "Hit", nullptr}};
     h.world.CreateScene("Test");
     SceneObject* o = h.world.CreateObject("Cinematic");
-    o->SetActive(false);
+    o->SetActiveFlag(false);
     auto* d = o->AddComponent<TimelinePlayer>();
     d->playableAsset = &asset;
     int hits = 0;
     d->markerReached.AddListener(TimelinePlayer::MarkerListener::Lambda(nullptr, [&](TimelinePlayer&, const TimelineMarker&) { ++hits; }));
-    o->SetActive(true);
+    o->SetActiveFlag(true);
     EXPECT_EQ(d->state(), PlayState::Playing);
     h.world.StepSeconds(0.5);
     EXPECT_EQ(hits, 1);

@@ -183,7 +183,7 @@ TEST(UIDrawList, BatchesFollowSortingOrderAndGroupsMultiplyAlpha) {
     // Nothing is drawn at alpha 0, nor for disabled or inactive graphics.
     inner.alpha = 0;
     front.SetEnabled(false);
-    card.gameObject()->SetActive(false);
+    card.gameObject()->SetActiveFlag(false);
     f.h.world.Step();
     EXPECT_TRUE(UISystem::Get().drawList().QuadsOf(&back).empty());
     EXPECT_TRUE(UISystem::Get().drawList().QuadsOf(&front).empty());
@@ -287,7 +287,7 @@ TEST(UIDrawList, ACanvasLaidOutOnChangeFollowsItsMovesAndMarkedChangesInOneBatch
     fillA->rectTransform().sizeOffset.x = 0.5f;  // inside: told by MarkChanged
     a.MarkChanged();
     EXPECT_NEAR(p.Left(*fillA), 8.75f, 1e-5f);
-    fillA->gameObject()->SetActive(false);
+    fillA->gameObject()->SetActiveFlag(false);
     a.MarkChanged();
     EXPECT_EQ(p.Left(*fillA), -1e9f);
     EXPECT_EQ(UISystem::Get().drawList().quads.size(), 3u);

@@ -77,7 +77,7 @@ TEST(GridLayout, StartCornerAxisAlignmentAndInactiveChildren) {
     g.grid->startCorner = GridCorner::UpperLeft;
     g.grid->childAlignment = TextAnchor::UpperLeft;
     g.grid->startAxis = GridAxis::Vertical;
-    g.cells[1]->gameObject()->SetActive(false);
+    g.cells[1]->gameObject()->SetActiveFlag(false);
     h.world.Step();
     EXPECT_NEAR(FromTopLeft(g, 0).y, 50, 0.01f);
     EXPECT_NEAR(FromTopLeft(g, 2).y, 160, 0.01f);

@@ -279,7 +279,7 @@ TEST(PointerRouting, PanelsLaidOutOnChangeAreHitTopMostFirstWhileTheirLayoutIsRe
     UITestDriver driver(h.world);
     EXPECT_EQ(driver.HitPath(kCentre), "Board/Panel/Front");
     EXPECT_EQ(driver.HitPath(kCentre + Vector2(30, 0)), "Board/Panel/Back");
-    front.gameObject()->SetActive(false);
+    front.gameObject()->SetActiveFlag(false);
     panel.gameObject()->Get<Canvas>()->MarkChanged();
     h.world.Step();
     EXPECT_EQ(driver.HitPath(kCentre), "Board/Panel/Back");

@@ -226,7 +226,7 @@ TEST(TextLabel, ALoadedScenesHiddenTextsHaveTheirGlyphsBeforeTheyShow) {
         auto* t = popup->AddComponent<Text>();
         t->text = "<b>Victory</b> at last";
         t->fontSize = 53;
-        popup->SetActive(false);
+        popup->SetActiveFlag(false);
         root->AddChild(std::move(popup));
         into.AddRoot(std::move(root));
         return true;
@@ -237,7 +237,7 @@ TEST(TextLabel, ALoadedScenesHiddenTextsHaveTheirGlyphsBeforeTheyShow) {
     const int built = Font::AtlasBuildCount();
     SceneObject* popup = h.world.GetActiveScene()->Find("Canvas/Popup");
     ASSERT_NE(popup, nullptr);
-    popup->SetActive(true);
+    popup->SetActiveFlag(true);
     h.world.StepFrames(2);
     const auto quads = UISystem::Get().drawList().QuadsOf(popup->Get<Text>());
     ASSERT_FALSE(quads.empty()) << "the popup shows";

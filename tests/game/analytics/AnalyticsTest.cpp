@@ -62,11 +62,11 @@ protected:
     // The boot scene's service objects.
     void StartServices() {
         Engine::SceneObject* services = h.world.CreateObject("Services");
-        services->SetActive(false);
+        services->SetActiveFlag(false);
         services->AddComponent<SocialSdkInit>();
         services->AddComponent<AnalyticsInit>();
         h.world.CreateObject("AttributionManager", &services->transform())->AddComponent<AttributionManager>();
-        services->SetActive(true);
+        services->SetActiveFlag(true);
     }
 };
 

@@ -16,11 +16,11 @@ TEST(AppearEffect, ACardUsePlaysThePoolWhereEachOfItsPlaceablesStands) {
     puffRoot->AddComponent<Engine::ParticleSystem>()->bursts = {{0, 8}};
     Engine::Template puff("templates/test/puff.json", std::move(puffRoot));
     Engine::SceneObject* poolObject = b.h.world.CreateObject("AppearEffects");
-    poolObject->SetActive(false);
+    poolObject->SetActiveFlag(false);
     auto* pool = poolObject->AddComponent<ParticlePool>();
     pool->effectPrefab = &puff;
     pool->amount = 3;
-    poolObject->SetActive(true);
+    poolObject->SetActiveFlag(true);
     Corvalis::Scripts::Managers::GameplayManagerAuthoring::AuthorEffects(*b.manager, pool, nullptr);
 
     CardDataSO* pair = b.NewCard(b.fighterData, 1);

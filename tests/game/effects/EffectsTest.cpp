@@ -52,11 +52,11 @@ protected:
 
     ParticlePool* MakePool(Engine::Template* effect, int amount) {
         Engine::SceneObject* o = h.world.CreateObject("Pool");
-        o->SetActive(false);
+        o->SetActiveFlag(false);
         auto* pool = o->AddComponent<ParticlePool>();
         pool->effectPrefab = effect;
         pool->amount = amount;
-        o->SetActive(true);
+        o->SetActiveFlag(true);
         return pool;
     }
 };
@@ -152,12 +152,12 @@ TEST_F(Effects, TheAudioManagerBlendsTheMixerBetweenItsSnapshotsOverUnscaledTime
     endMatch.musicVolume = -80;  // silence
     endMatch.sfxVolume = -6;
     Engine::SceneObject* o = h.world.CreateObject("Audio");
-    o->SetActive(false);
+    o->SetActiveFlag(false);
     o->AddComponent<Engine::AudioSource>()->autoPlay = false;
     auto* audio = o->AddComponent<AudioManager>();
     audio->gameplaySnapshot = &gameplay;
     audio->endMatchSnapshot = &endMatch;
-    o->SetActive(true);
+    o->SetActiveFlag(true);
     Engine::AudioMixer& mixer = audio->audioMixer();
 
     audio->ChangeSnapshots(0.5f, 0.5f, 0);

@@ -143,7 +143,7 @@ TEST_F(Singletons, TheFirstOfTwoCopiesInASceneStaysAndTheSecondDoesNothingOfItsO
     EXPECT_EQ(h.log.Count("FoundationsTest.ScoreManager - Duplicate Instance destroyed!"), 1);
     SceneObject* second = h.world.GetSceneByName("Battle")->FindRoot("Second");
     ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(second->activeSelf()) << "a refused copy is inert until it is destroyed";
+    EXPECT_FALSE(second->activeFlag()) << "a refused copy is inert until it is destroyed";
 
     h.world.StepFrames(2);
     EXPECT_EQ(h.world.GetSceneByName("Battle")->FindRoot("Second"), nullptr);
@@ -209,10 +209,10 @@ TEST_P(PersistentCopies, TheFirstKeepsItsStateAndTheCopyRunsNoneOfItsWork) {
     // is switched on once its children are in place, as a scene load does.
     h.world.CreateScene("Boot");
     SceneObject* parent = h.world.CreateObject("Managers");
-    parent->SetActive(false);
+    parent->SetActiveFlag(false);
     h.world.CreateObject("Bank", &parent->transform())->AddComponent<BankManager>()->label = "bank";
     h.world.CreateObject("Sibling", &parent->transform())->AddComponent<Sibling>();
-    parent->SetActive(true);
+    parent->SetActiveFlag(true);
     BankManager* first = BankManager::Instance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->gameObject()->parentObject(), nullptr) << "a persistent manager becomes a root";

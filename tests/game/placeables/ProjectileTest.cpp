@@ -29,12 +29,12 @@ protected:
     }
     Projectile* Fire(Engine::Vector3 from, Target* at, float speed = 3) {
         Engine::SceneObject* o = h.world.CreateObject("Shot");
-        o->SetActive(false);
+        o->SetActiveFlag(false);
         o->transform().localPosition = from;
         auto* p = o->AddComponent<Projectile>();
         p->speed = speed;
         p->target = at;
-        o->SetActive(true);  // creation: the start point is where it stands
+        o->SetActiveFlag(true);  // creation: the start point is where it stands
         return p;
     }
     Testing::Harness h;

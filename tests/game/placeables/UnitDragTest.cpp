@@ -56,7 +56,7 @@ TEST(UnitDrag, DroppingAWarriorOnAnEqualOneMergesThemAndTheMergedOneCannotBeDrag
     EXPECT_DOUBLE_EQ(partner->hitPoints, 2 * partner->MaxHitPoints()) << "twice the starting hit points, wounded or not";
     EXPECT_DOUBLE_EQ(partner->damage, 2 * damage);
     EXPECT_TRUE(partner->IsSpellReady());
-    EXPECT_FALSE(dragged->gameObject()->activeSelf());
+    EXPECT_FALSE(dragged->gameObject()->activeFlag());
     EXPECT_FALSE(dragged->IsRegistered());
     EXPECT_FALSE(d.b.manager->IsDragging());
     EXPECT_EQ(RunStats::Get().merges.player, 1);
@@ -94,7 +94,7 @@ TEST(UnitDrag, RefusedDropsPutTheUnitBackWhereItWasPressed) {
         }
         EXPECT_FALSE(partner->IsMerged());
         EXPECT_TRUE(dragged->IsRegistered());
-        EXPECT_TRUE(dragged->gameObject()->activeSelf());
+        EXPECT_TRUE(dragged->gameObject()->activeFlag());
         EXPECT_LT(glm::distance(dragged->transform().position(), start), 0.3f) << "back where it was pressed (it walks on after)";
         EXPECT_TRUE(dragged->Agent()->enabled());
         EXPECT_FALSE(dragged->IsPressed());

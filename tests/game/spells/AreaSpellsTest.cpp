@@ -30,7 +30,7 @@ struct SpellShape {
 template <class Spell>
 Spell* CastAt(Battle& b, Unit* owner, Engine::Vector3 at, const SpellShape& shape = {}) {
     Engine::SceneObject* root = b.h.world.CreateObject("Spell");
-    root->SetActive(false);
+    root->SetActiveFlag(false);
     root->transform().localPosition = at;
     auto* spell = root->AddComponent<Spell>();
     spell->radius = shape.radius;
@@ -48,7 +48,7 @@ Spell* CastAt(Battle& b, Unit* owner, Engine::Vector3 at, const SpellShape& shap
     controller->SetTimeStamp(shape.timeStamp);
     spell->SetEffect(controller);
     root->AddChild(std::move(vfx));
-    root->SetActive(true);
+    root->SetActiveFlag(true);
     spell->Cast(owner);
     return spell;
 }

@@ -75,7 +75,7 @@ protected:
         root->AddComponent<Engine::RectTransform>();
         root->AddComponent<Engine::Canvas>();
         Engine::SceneObject* f = h.world.CreateObject("Finger", &root->transform());
-        f->SetActive(false);  // authored before its creation step, as content is
+        f->SetActiveFlag(false);  // authored before its creation step, as content is
         f->AddComponent<Engine::RectTransform>();
         f->AddComponent<Engine::Canvas>();
         Engine::SceneObject* picture = h.world.CreateObject("Image", &f->transform());
@@ -86,7 +86,7 @@ protected:
         picture->transform().SetLocalEulerAngles({0, 0, -30});
         finger = f->AddComponent<Managers::TutorialFinger>();
         Managers::TutorialFingerAuthoring::SetImage(*finger, image);
-        f->SetActive(true);
+        f->SetActiveFlag(true);
     }
     void TearDown() override { Engine::Time::timeScale = 1; }
     // Frames of 1/60 s: they pass whatever the time scale.

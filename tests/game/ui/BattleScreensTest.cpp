@@ -69,7 +69,7 @@ protected:
     }
     bool Shown(const char* path) {
         Engine::SceneObject* o = h.world.Find(path);
-        return o && o->activeInHierarchy();
+        return o && o->activeInTree();
     }
     void FellCastle(const char* path) {
         auto* castle = Component<Placeables::Building>(path);
@@ -199,7 +199,7 @@ TEST_F(BattleScreens, TheBattlefieldTakesTapsOnlyWhileTheBattleCanvasIsShown) {
     EXPECT_TRUE(canvases->ShowCanvas(CanvasType::Upgrade));
     EXPECT_FALSE(input->CanTap());
     EXPECT_FALSE(Shown("HUD/Battle"));
-    EXPECT_TRUE(upgrade->activeSelf());
+    EXPECT_TRUE(upgrade->activeFlag());
 
     // A type without a canvas changes nothing.
     EXPECT_FALSE(canvases->ShowCanvas(CanvasType::Shop));
@@ -210,7 +210,7 @@ TEST_F(BattleScreens, TheBattlefieldTakesTapsOnlyWhileTheBattleCanvasIsShown) {
     EXPECT_TRUE(canvases->ShowCanvas(CanvasType::Gameplay));
     EXPECT_TRUE(input->CanTap());
     EXPECT_TRUE(Shown("HUD/Battle"));
-    EXPECT_FALSE(upgrade->activeSelf());
+    EXPECT_FALSE(upgrade->activeFlag());
 }
 
 }  // namespace

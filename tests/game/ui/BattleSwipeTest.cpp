@@ -66,8 +66,8 @@ TEST_F(BattleSwipe, AnUpwardSwipeOpensTheDebugCanvasAndAShortOneDoesNot) {
 
     SwipeUp(field, 21, 1);
     ASSERT_EQ(Canvases().GetCurrentCanvas(), CanvasType::Debug);
-    EXPECT_TRUE(debug->activeSelf());
-    EXPECT_FALSE(battle->activeSelf());
+    EXPECT_TRUE(debug->activeFlag());
+    EXPECT_FALSE(battle->activeFlag());
     EXPECT_FALSE(Managers::InputManager::Instance()->CanTap()) << "the battlefield is locked behind it";
 }
 

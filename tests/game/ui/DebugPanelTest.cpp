@@ -166,7 +166,7 @@ TEST_F(DebugPanelTest, MapVariantsWrapRightStayLeftAndReshapeThePaths) {
     OpenDebug();
     const auto active = [&] {
         std::string shown;
-        for (const auto& v : variants->children()) shown += v->activeSelf() ? "1" : "0";
+        for (const auto& v : variants->children()) shown += v->activeFlag() ? "1" : "0";
         return shown;
     };
     EXPECT_EQ(Label("MapVariant"), "1");
@@ -278,10 +278,10 @@ TEST(DebugPanelScenes, TheCastleButtonsLoadTheirBattlesAndRestartReloads) {
         // Each castle authors layouts of its own, the first one shown.
         const Engine::SceneObject* variants = h.world.Find(UI::DebugUI::DebugPanel::kMapVariantsObject);
         ASSERT_TRUE(variants && variants->children().size() >= 2);
-        EXPECT_TRUE(variants->children()[0]->activeSelf());
+        EXPECT_TRUE(variants->children()[0]->activeFlag());
         ASSERT_TRUE(ui.Click(std::string(kPanel) + "/MapVariant/Right"));
-        EXPECT_FALSE(variants->children()[0]->activeSelf());
-        EXPECT_TRUE(variants->children()[1]->activeSelf());
+        EXPECT_FALSE(variants->children()[0]->activeFlag());
+        EXPECT_TRUE(variants->children()[1]->activeFlag());
         const size_t loadsBefore = h.world.sceneHistory().size();
         ASSERT_TRUE(ui.Click(std::string(kPanel) + "/" + j.button));
         ASSERT_TRUE(h.StepUntilInRealTime([&] { return h.world.sceneHistory().size() > loadsBefore; }));

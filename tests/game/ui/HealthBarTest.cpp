@@ -19,7 +19,7 @@ TEST(HealthBars, ABarAppearsAtTheFirstHitAndFollowsItsOwner) {
     HealthBar* bar = foe->healthBar.Get();
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->isHidden);
-    EXPECT_FALSE(Widget(*bar)->activeSelf());
+    EXPECT_FALSE(Widget(*bar)->activeFlag());
 
     ASSERT_TRUE(b.StepUntil([&] { return foe->transform().position() != Engine::Vector3(0, 0, 4) && foe->state == States::Seeking; }, 2));
     b.h.world.StepFrames(10);
@@ -28,7 +28,7 @@ TEST(HealthBars, ABarAppearsAtTheFirstHitAndFollowsItsOwner) {
 
     ASSERT_TRUE(b.StepUntil([&] { return foe->hitPoints < 100; }, 5));
     EXPECT_FALSE(bar->isHidden);
-    EXPECT_TRUE(Widget(*bar)->activeInHierarchy());
+    EXPECT_TRUE(Widget(*bar)->activeInTree());
     EXPECT_FLOAT_EQ(bar->Fraction(), 0.9f);
     EXPECT_EQ(bar->transform().position(), foe->transform().position());
     EXPECT_EQ(Widget(*bar)->transform().localPosition, Engine::Vector3(0, 3, 0)) << "above a unit";
@@ -91,7 +91,7 @@ TEST(HealthBars, ACastlesBarIsBiggerAndFloatsHigherAndFurtherBack) {
     EXPECT_EQ(widget->transform().localPosition, Engine::Vector3(0, 4, -2));
     EXPECT_EQ(widget->transform().localScale, Engine::Vector3(4, 2, 1));
     EXPECT_EQ(FillColour(bar), bar.red);
-    EXPECT_FALSE(widget->activeSelf()) << "a placeable never hurt never shows its bar";
+    EXPECT_FALSE(widget->activeFlag()) << "a placeable never hurt never shows its bar";
     b.h.world.StepSeconds(1);
     EXPECT_EQ(bar.transform().position(), b.opponentsCastle->transform().position());
     EXPECT_DOUBLE_EQ(bar.originalHP, 500);

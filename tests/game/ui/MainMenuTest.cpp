@@ -66,7 +66,7 @@ protected:
     }
     bool Shown(const char* path) {
         Engine::SceneObject* o = h.world.Find(path);
-        return o && o->activeInHierarchy();
+        return o && o->activeInTree();
     }
     std::string Label(const char* path) { return h.world.Find(path)->Get<Engine::Text>()->text; }
     void ExpectNoErrors() {
@@ -145,7 +145,7 @@ protected:
     }
     UpgradePanel* Panel() {
         Engine::SceneObject* o = h.world.Find("Menu/Upgrade/Panel");
-        return o && o->activeInHierarchy() ? o->Get<UpgradePanel>() : nullptr;
+        return o && o->activeInTree() ? o->Get<UpgradePanel>() : nullptr;
     }
     std::string Label(const std::string& path) { return MainMenu::Label(("Menu/Upgrade/" + path).c_str()); }
     void SelectCard(const std::string& name) {
@@ -173,7 +173,7 @@ TEST_F(MainMenuUpgrade, TheUpgradeButtonOpensTheUpgradeScreenWithItsModelAndBack
     // The warrior stands in the clear window, in front of the menu's camera, at world size.
     Engine::SceneObject* model = Panel()->SpawnedUnit(1);
     ASSERT_TRUE(model);
-    EXPECT_TRUE(model->activeInHierarchy());
+    EXPECT_TRUE(model->activeInTree());
     const Engine::Vector3 feet = Engine::Camera::main()->ScreenPointOf(model->transform().position());
     const Engine::Rect window = h.world.Find("Menu/Upgrade/Stage")->Get<Engine::RectTransform>()->frameState().bounds;
     EXPECT_NEAR(feet.x, window.center().x, 1);
@@ -185,11 +185,11 @@ TEST_F(MainMenuUpgrade, TheUpgradeButtonOpensTheUpgradeScreenWithItsModelAndBack
     h.world.Step();
     EXPECT_TRUE(Shown("Menu/Main"));
     EXPECT_FALSE(Shown("Menu/Upgrade"));
-    EXPECT_FALSE(model->activeInHierarchy()) << "the model leaves with the screen";
+    EXPECT_FALSE(model->activeInTree()) << "the model leaves with the screen";
     ASSERT_TRUE(ui.Click("Menu/Main/UpgradeButton"));
     h.world.Step();
     EXPECT_EQ(Panel()->SpawnedUnitCount(), 4u) << "made once";
-    EXPECT_TRUE(model->activeInHierarchy());
+    EXPECT_TRUE(model->activeInTree());
     h.world.StepSeconds(2);
     ExpectNoErrors();
 }
@@ -209,7 +209,7 @@ TEST_F(MainMenuUpgrade, AnUnlockAndAnIdleLevelBoughtInTheMenuAreStoredAndSeenByT
     EXPECT_EQ(PlayerStatsManager::Instance()->Gems(), 0);
     EXPECT_TRUE(PrefsCenter::ArcherUnlocked()) << "stored";
     EXPECT_EQ(Label("Info/Name"), "Archer");
-    EXPECT_TRUE(Panel()->SpawnedUnit(2)->activeInHierarchy());
+    EXPECT_TRUE(Panel()->SpawnedUnit(2)->activeInTree());
     ExpectNoErrors();
 
     // As after a restart, only what was stored remains: the battle must read it back.

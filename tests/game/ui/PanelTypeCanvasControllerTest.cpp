@@ -30,22 +30,22 @@ TEST(PanelTypeCanvas, ShowsOneRegisteredPanelAtATimeAndReportsWhatIsNotAuthored)
     Testing::Harness h;
     Engine::Log::ResetErrorCount();
     Engine::SceneObject* canvasObject = h.world.CreateObject("Upgrade");
-    canvasObject->SetActive(false);
+    canvasObject->SetActiveFlag(false);
     auto* canvas = canvasObject->AddComponent<UI::Upgrade::UpgradeCanvasController>();
     auto* upgrade = h.world.CreateObject("Upgrade", &canvasObject->transform())->AddComponent<CountingPanel>();
     auto* debug = h.world.CreateObject("Debug", &canvasObject->transform())->AddComponent<CountingPanel>();
     UI::PanelTypeCanvasControllerAuthoring::Author(*canvas, upgrade, debug);
-    canvasObject->SetActive(true);
+    canvasObject->SetActiveFlag(true);
     h.world.Step();
-    EXPECT_TRUE(upgrade->gameObject()->activeSelf()) << "the upgrade panel when first activated";
-    EXPECT_FALSE(debug->gameObject()->activeSelf());
+    EXPECT_TRUE(upgrade->gameObject()->activeFlag()) << "the upgrade panel when first activated";
+    EXPECT_FALSE(debug->gameObject()->activeFlag());
     EXPECT_EQ(upgrade->inits, 1);
 
     canvas->ShowPanel(UpgradePanelType::Debug);
-    EXPECT_FALSE(upgrade->gameObject()->activeSelf());
-    EXPECT_TRUE(debug->gameObject()->activeSelf());
+    EXPECT_FALSE(upgrade->gameObject()->activeFlag());
+    EXPECT_TRUE(debug->gameObject()->activeFlag());
     canvas->ShowPanel(UpgradePanelType::Shop);
-    EXPECT_TRUE(debug->gameObject()->activeSelf()) << "a type without a panel changes nothing";
+    EXPECT_TRUE(debug->gameObject()->activeFlag()) << "a type without a panel changes nothing";
     EXPECT_EQ(Engine::Log::ErrorCount(), 0);
 
     EXPECT_EQ(canvas->GetPanel(UpgradePanelType::Debug), debug);

@@ -33,7 +33,7 @@ std::vector<std::string> ButtonsOffScreen(Engine::World& world, bool activeOnly)
     constexpr float kSlack = 0.5f;  // pixels
     for (Engine::Button* b : buttons) {
         Engine::SceneObject& o = *b->gameObject();
-        if (!o.activeInHierarchy()) continue;
+        if (!o.activeInTree()) continue;
         const auto* rt = o.Get<Engine::RectTransform>();
         if (!rt || !rt->WasLaidOut()) {
             off.push_back(o.Path() + ": not laid out");
@@ -54,7 +54,7 @@ void ShowEveryButton(Engine::World& world) {
     world.FindAll(buttons, true);
     for (Engine::Button* b : buttons)
         for (Engine::SceneObject* o = b->gameObject(); o; o = o->parentObject())
-            if (!o->activeSelf()) o->SetActive(true);
+            if (!o->activeFlag()) o->SetActiveFlag(true);
 }
 
 class ScreenFit : public ::testing::TestWithParam<Shape> {

@@ -170,7 +170,7 @@ TEST(Waves, AUnitMergedAwaySendsItsAttackersBackToChooseAgain) {
     ASSERT_TRUE(b.StepUntil([&] { return foe->state == ThinkingPlaceable::States::Attacking && foe->target.Get() == a; }, 3));
     const double hp = a->hitPoints;
 
-    a->gameObject()->SetActive(false);  // what a release onto a partner does
+    a->gameObject()->SetActiveFlag(false);  // what a release onto a partner does
     b.manager->OnPlaceableDead(a);
     EXPECT_EQ(foe->state, ThinkingPlaceable::States::Idle);
     b.h.world.StepSeconds(2);

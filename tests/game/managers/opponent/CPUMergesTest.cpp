@@ -29,7 +29,7 @@ TEST(CPUMerges, OnTheTickAnOpponentUnitMergesIntoAnEqualOneNearbyAndPaysLikeAKil
     Unit* gone = merged == a ? b : a;
     EXPECT_TRUE(merged->IsMerged());
     EXPECT_DOUBLE_EQ(merged->hitPoints, 2 * merged->MaxHitPoints());
-    EXPECT_FALSE(gone->gameObject()->activeSelf());
+    EXPECT_FALSE(gone->gameObject()->activeFlag());
     EXPECT_FALSE(gone->IsRegistered());
     EXPECT_EQ(m.b.manager->opponentUnits.size(), 1u);
     EXPECT_EQ(m.s.wallet->Gold(), gold + m.s.unitStats->CalculateGoldDrop(1)) << "the unit merged away pays its reward";

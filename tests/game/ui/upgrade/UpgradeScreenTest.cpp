@@ -84,7 +84,7 @@ protected:
     Engine::Button& Button(const char* name) {
         return *Panel()->gameObject()->transform().Find(name)->gameObject()->Get<Engine::Button>();
     }
-    bool Shown(const char* name) { return Button(name).gameObject()->activeInHierarchy(); }
+    bool Shown(const char* name) { return Button(name).gameObject()->activeInTree(); }
     void SelectCard(const std::string& cardName) {
         Engine::SceneObject* card = h.world.Find(std::string(kPanel) + "/Cards/" + cardName);
         ASSERT_TRUE(card) << cardName;
@@ -99,7 +99,7 @@ protected:
     std::vector<int> ShownModels() {
         std::vector<int> ids;
         for (int id = 1; id <= 4; ++id)
-            if (Engine::SceneObject* m = Panel()->SpawnedUnit(id); m && m->activeSelf()) ids.push_back(id);
+            if (Engine::SceneObject* m = Panel()->SpawnedUnit(id); m && m->activeFlag()) ids.push_back(id);
         return ids;
     }
     const UI::ActiveCard* HandCard(int cardID) {
