@@ -47,7 +47,7 @@
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
@@ -156,14 +156,14 @@ private:
         if (!full) return;
 
         auto bar = std::make_unique<Engine::SceneObject>("HealthBar");
-        bar->AddComponent<Engine::RectTransform>();
+        bar->AddComponent<Engine::UIRect>();
         bar->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
         auto* healthBar = bar->AddComponent<UI::HealthBar>();
         auto widget = std::make_unique<Engine::SceneObject>("Widget");
-        widget->AddComponent<Engine::RectTransform>();
+        widget->AddComponent<Engine::UIRect>();
         widget->AddComponent<Engine::Image>();  // the frame, as the game's bar has
         auto fill = std::make_unique<Engine::SceneObject>("Fill");
-        auto* fillRect = fill->AddComponent<Engine::RectTransform>();
+        auto* fillRect = fill->AddComponent<Engine::UIRect>();
         fill->AddComponent<Engine::Image>();
         Engine::SceneObject* w = bar->AddChild(std::move(widget));
         w->AddChild(std::move(fill));

@@ -32,9 +32,9 @@ struct Screenful {
     int graphics = 0;
     int frame = 0;
 
-    RectTransform& Rect(SceneObject& parent, const char* name, Vector2 amin, Vector2 amax, Vector2 size, Vector2 pos) {
+    UIRect& Rect(SceneObject& parent, const char* name, Vector2 amin, Vector2 amax, Vector2 size, Vector2 pos) {
         SceneObject* o = world.CreateObject(name, &parent.transform());
-        auto* rt = o->AddComponent<RectTransform>();
+        auto* rt = o->AddComponent<UIRect>();
         rt->anchorMin = amin;
         rt->anchorMax = amax;
         rt->sizeOffset = size;
@@ -63,7 +63,7 @@ struct Screenful {
         Screen::SetResolution(720, 1280);
         world.CreateScene("Battle");
         SceneObject* canvasObject = world.CreateObject("BattleCanvas");
-        canvasObject->AddComponent<RectTransform>();
+        canvasObject->AddComponent<UIRect>();
         canvasObject->AddComponent<Canvas>();
         SceneObject& root = *canvasObject;
 
@@ -80,7 +80,7 @@ struct Screenful {
         pause.gameObject()->AddComponent<Button>();
         Img(*pause.gameObject(), "PauseIcon", {0.5f, 0.5f}, {0.5f, 0.5f}, {60, 60}, {0, 0}, "Pause");
         // Card hand: 5 cards x 6 widgets.
-        RectTransform& hand = Rect(root, "CardsHolder", {0, 0}, {1, 0}, {0, 260}, {0, 330});
+        UIRect& hand = Rect(root, "CardsHolder", {0, 0}, {1, 0}, {0, 260}, {0, 330});
         auto& row = *hand.gameObject()->AddComponent<HorizontalLayoutGroup>();
         row.spacing = 12;
         row.childAlignment = TextAnchor::MiddleCenter;
@@ -95,14 +95,14 @@ struct Screenful {
             cd.type = ImageType::Filled;
             cd.color = Color(0, 0, 0, 0.6f);
             cooldowns.push_back(&cd);
-            RectTransform& lock = Rect(*card.gameObject(), "Lock", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+            UIRect& lock = Rect(*card.gameObject(), "Lock", {0, 0}, {1, 1}, {0, 0}, {0, 0});
             lock.gameObject()->AddComponent<CanvasGroup>()->alpha = i >= 3 ? 1.0f : 0.0f;
             Img(*lock.gameObject(), "LockIcon", {0.5f, 0.5f}, {0.5f, 0.5f}, {90, 90}, {0, 20}, "Lock");
             Label(*card.gameObject(), "Level", std::to_string(i + 1), {80, 50}, {-50, -95}, 32);
             Label(*card.gameObject(), "Price", "1.2K", {110, 50}, {40, -95}, 32);
         }
         // Tab bar: 3 buttons with labels, a focus marker.
-        RectTransform& tabs = Rect(root, "CanvasSwitchPanel", {0, 0}, {1, 0}, {0, 160}, {0, 80});
+        UIRect& tabs = Rect(root, "CanvasSwitchPanel", {0, 0}, {1, 0}, {0, 160}, {0, 80});
         Img(*tabs.gameObject(), "Focus", {0, 0}, {0, 1}, {360, 0}, {540, 0}, "RoundedRectSmall");
         auto& tabRow = *tabs.gameObject()->AddComponent<HorizontalLayoutGroup>();
         tabRow.childControlWidth = tabRow.childForceExpandWidth = true;
@@ -116,7 +116,7 @@ struct Screenful {
         // Upgrade list: a masked scroll view over a grid of 12 cells.
         Image& view = Img(root, "UpgradeList", {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 520}, {0, 180}, "RoundedRect");
         view.gameObject()->AddComponent<ClipRect>();
-        RectTransform& content = Rect(*view.gameObject(), "Content", {0, 1}, {1, 1}, {0, 900}, {0, 0});
+        UIRect& content = Rect(*view.gameObject(), "Content", {0, 1}, {1, 1}, {0, 900}, {0, 0});
         content.pivot = {0.5f, 1};
         auto& grid = *content.gameObject()->AddComponent<GridLayout>();
         grid.cellSize = {200, 200};
@@ -134,7 +134,7 @@ struct Screenful {
         scroll.content = &content;
         scroll.horizontal = false;
         // Tutorial overlay: hidden, lets touches through.
-        RectTransform& overlay = Rect(root, "Tutorial", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+        UIRect& overlay = Rect(root, "Tutorial", {0, 0}, {1, 1}, {0, 0}, {0, 0});
         auto& group = *overlay.gameObject()->AddComponent<CanvasGroup>();
         group.alpha = 0;
         group.blocksRaycasts = false;

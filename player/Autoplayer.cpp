@@ -4,7 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Camera.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
 #include "game/managers/battle/GameplayManager.h"
@@ -68,7 +68,7 @@ bool Autoplayer::TryEndScreen() {
     else if (const auto* defeat = world.FindFirst<UI::GameplayPanels::GameplayDefeatPanel>())
         button = defeat->StartOverButton();
     if (!button || !button->gameObject()->activeInTree() || !button->IsInteractable()) return false;
-    const auto* rect = button->gameObject()->Get<Engine::RectTransform>();
+    const auto* rect = button->gameObject()->Get<Engine::UIRect>();
     if (!rect) return false;
     Engine::InputSystem::Get().Tap(ScreenCentreOf(*rect));
     return true;
@@ -84,7 +84,7 @@ bool Autoplayer::TryUpgrade() {
         if (!card || !card->IsUnlocked()) continue;
         const Data::CardDataSO* record = card->GetCardDataSO();
         if (wallet->Gold() < stats->CalculateActivePrice(record->UpgradePrice, record->CardActiveLevel)) continue;
-        const auto* rect = card->gameObject()->Get<Engine::RectTransform>();
+        const auto* rect = card->gameObject()->Get<Engine::UIRect>();
         if (!rect) continue;
         Engine::InputSystem::Get().Tap(ScreenCentreOf(*rect));
         return true;

@@ -5,7 +5,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "game/tutorial/TutorialFinger.h"
 #include "game/ui/CanvasSwitchPanel.h"
 #include "game/ui/GlobalCanvasController.h"
@@ -48,7 +48,7 @@ bool TutorialFollower::Lead() {
     const Engine::CanvasGroup* overlay = tutorial->Overlay();
     const Lesson lesson = tutorial->TaughtLesson();
     const Managers::TutorialFinger* finger = tutorial->Finger();
-    if (lesson == Lesson::None || !overlay || overlay->alpha < 0.5f || !finger || !finger->RectTransformOf()) {
+    if (lesson == Lesson::None || !overlay || overlay->alpha < 0.5f || !finger || !finger->UIRectOf()) {
         _watching = Lesson::None;
         return false;
     }
@@ -56,7 +56,7 @@ bool TutorialFollower::Lead() {
     if (lesson != _watching) Watch(lesson, now);
     auto& input = Engine::InputSystem::Get();
     if (input.ScriptPending()) return true;
-    const Engine::Vector2 at = ScreenPointOf(finger->RectTransformOf()->transform());
+    const Engine::Vector2 at = ScreenPointOf(finger->UIRectOf()->transform());
 
     if (lesson == Lesson::Merge) {
         // The finger presses on one warrior, slides to another and lets go.
@@ -106,7 +106,7 @@ bool TutorialFollower::ReturnToBattle() {
     if (!canvases || canvases->GetCurrentCanvas() != UI::GameplayPanels::CanvasType::Upgrade) return false;
     const UI::SharedPanels::CanvasSwitchPanel* tabs = canvases->CanvasSwitchPanel();
     const Engine::Button* battle = tabs ? tabs->GameplayButton() : nullptr;
-    const auto* rect = battle ? battle->gameObject()->Get<Engine::RectTransform>() : nullptr;
+    const auto* rect = battle ? battle->gameObject()->Get<Engine::UIRect>() : nullptr;
     if (!rect) return false;
     Engine::InputSystem::Get().Tap(rect->ScreenCenter());
     return true;

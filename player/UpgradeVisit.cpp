@@ -38,7 +38,7 @@ bool PressIfShown(const Engine::Component* control) {
     if (!control || !control->gameObject()->activeInTree()) return false;
     if (const auto* button = dynamic_cast<const Engine::Button*>(control); button && !button->IsInteractable())
         return false;
-    const auto* rect = control->gameObject()->Get<Engine::RectTransform>();
+    const auto* rect = control->gameObject()->Get<Engine::UIRect>();
     if (!rect) return false;
     Engine::InputSystem::Get().Tap(ScreenCentreOf(*rect));
     return true;

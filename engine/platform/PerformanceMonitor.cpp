@@ -8,7 +8,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 
 namespace Engine {
@@ -17,7 +17,7 @@ PerformanceMonitor* PerformanceMonitor::Show(World& world) {
     if (auto* existing = world.FindFirst<PerformanceMonitor>()) return existing;
     SceneObject* root = world.CreateObject("PerformanceMonitor");
     world.KeepAcrossScenes(root);
-    root->AddComponent<RectTransform>();
+    root->AddComponent<UIRect>();
     Canvas* canvas = root->AddComponent<Canvas>();
     canvas->sortingOrder = 32000;  // above every game canvas
     return root->AddComponent<PerformanceMonitor>();
@@ -26,7 +26,7 @@ PerformanceMonitor* PerformanceMonitor::Show(World& world) {
 void PerformanceMonitor::OnCreate() {
     World& w = World::Current();
     SceneObject* panel = w.CreateObject("Panel", &transform());
-    auto* rt = panel->AddComponent<RectTransform>();
+    auto* rt = panel->AddComponent<UIRect>();
     rt->anchorMin = rt->anchorMax = {0, 1};
     rt->pivot = {0, 1};
     rt->sizeOffset = {430, 56};
@@ -36,7 +36,7 @@ void PerformanceMonitor::OnCreate() {
     bg->catchesPointer = false;
 
     SceneObject* label = w.CreateObject("Label", &panel->transform());
-    auto* lrt = label->AddComponent<RectTransform>();
+    auto* lrt = label->AddComponent<UIRect>();
     lrt->anchorMin = {0, 0};
     lrt->anchorMax = {1, 1};
     lrt->sizeOffset = {-16, 0};

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/UISystem.h"
 
 namespace Engine {
@@ -45,7 +45,7 @@ float Canvas::ComputeScaleFactor(Vector2 screen, Vector2 reference, float match)
 
 void Canvas::FitToScreen(Vector2 screen) {
     _scaleFactor = ComputeScaleFactor(screen, referenceResolution, matchWidthOrHeight);
-    RectTransform& rt = RectTransform::Ensure(*gameObject());
+    UIRect& rt = UIRect::Ensure(*gameObject());
     rt.anchorMin = {0, 0};
     rt.anchorMax = {0, 0};
     rt.pivot = {0.5f, 0.5f};
@@ -58,7 +58,7 @@ void Canvas::FitToScreen(Vector2 screen) {
 }
 
 void Canvas::OnEnabled() {
-    (void)RectTransform::Ensure(*gameObject());  // a canvas always has a rectangle
+    (void)UIRect::Ensure(*gameObject());  // a canvas always has a rectangle
     if (renderMode == RenderMode::WorldSpace) _scaleFactor = 1.0f;
     UISystem::Get().RegisterCanvas(this);
 }

@@ -4,7 +4,7 @@
 // world-space panel:
 //
 //   ScreenSpaceOverlay  drawn over the 3D scene in screen pixels. The canvas
-//                       drives its own RectTransform and Transform: it covers
+//                       drives its own UIRect and Transform: it covers
 //                       the screen, and its units are reference pixels scaled
 //                       to the screen (`referenceResolution` 1080 x 1920 by
 //                       default, matched between width and height by
@@ -30,7 +30,7 @@
 
 namespace Engine {
 
-class RectTransform;
+class UIRect;
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
@@ -69,7 +69,7 @@ public:
     [[nodiscard]] static float ComputeScaleFactor(Vector2 screen, Vector2 reference, float match);
 
     // ---- used by the UI system -------------------------------------------------------
-    // Root overlay canvases cover the screen: sets the RectTransform and Transform.
+    // Root overlay canvases cover the screen: sets the UIRect and Transform.
     void FitToScreen(Vector2 screenSize);
     void SetHierarchyOrder(int order) noexcept { _hierarchyOrder = order; }
     // Something inside changed: the next layout pass lays this canvas out again.

@@ -1,11 +1,11 @@
 #include "engine/ui/Graphic.h"
 
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace Engine {
 
-RectTransform& Graphic::rectTransform() const { return RectTransform::Ensure(*gameObject()); }
+UIRect& Graphic::rectTransform() const { return UIRect::Ensure(*gameObject()); }
 
-void Graphic::OnCreate() { (void)RectTransform::Ensure(*gameObject()); }
+void Graphic::OnCreate() { (void)UIRect::Ensure(*gameObject()); }
 
 }  // namespace Engine

@@ -1,4 +1,4 @@
-// Graphic: a UI element that draws into its RectTransform and can be hit by
+// Graphic: a UI element that draws into its UIRect and can be hit by
 // the pointer. Image and Text derive from it.
 //
 // The drawn colour is `color` x the owning Selectable's tint (press,
@@ -12,7 +12,7 @@
 
 namespace Engine {
 
-class RectTransform;
+class UIRect;
 class Canvas;
 struct UIDrawList;
 struct RectFrameState;
@@ -22,7 +22,7 @@ public:
     Color color{1, 1, 1, 1};     // linear RGBA, 0..1
     bool catchesPointer = true;   // catches the pointer within its rectangle
 
-    [[nodiscard]] RectTransform& rectTransform() const;
+    [[nodiscard]] UIRect& rectTransform() const;
     // The colour a control's transition multiplies in (not authored; 1 = none).
     void SetTint(const Color& tint) noexcept { _tint = tint; }
     [[nodiscard]] const Color& tint() const noexcept { return _tint; }

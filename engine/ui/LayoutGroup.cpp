@@ -4,14 +4,14 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace Engine {
 
 namespace {
 
 // Sets inset and size from the parent's edge, from the left (axis 0) or top (axis 1).
-void SetChildAlongAxis(RectTransform& rt, int axis, float pos, float size) {
+void SetChildAlongAxis(UIRect& rt, int axis, float pos, float size) {
     if (axis == 0) {
         rt.anchorMin.x = rt.anchorMax.x = 0;
         rt.sizeOffset.x = size;
@@ -29,7 +29,7 @@ float AlignmentOnAxis(TextAnchor a, int axis) {
 }
 
 // Preferred size of a child whose parent's rectangle is `parent`.
-float PreferredOf(RectTransform& rt, int axis, const Rect& parent) {
+float PreferredOf(UIRect& rt, int axis, const Rect& parent) {
     const UIParts& parts = rt.Parts();
     if (parts.layout && parts.layout->enabled()) return parts.layout->PreferredSize(rt.ComputeRect(&parent))[axis];
     if (parts.text && parts.text->enabled()) return axis == 0 ? parts.text->preferredWidth() : parts.text->preferredHeight();
@@ -42,7 +42,7 @@ void LayoutGroup::CollectChildren() const {
     _children.clear();
     for (const auto& child : gameObject()->children()) {
         if (!child->activeFlag()) continue;
-        if (auto* rt = child->Get<RectTransform>()) _children.push_back(rt);
+        if (auto* rt = child->Get<UIRect>()) _children.push_back(rt);
     }
 }
 
@@ -103,7 +103,7 @@ void GridLayout::Arrange(const Rect& rect) {
         }
         if (cornerX == 1) px = actualX - 1 - px;
         if (cornerY == 1) py = actualY - 1 - py;
-        RectTransform& c = *_children[static_cast<size_t>(i)];
+        UIRect& c = *_children[static_cast<size_t>(i)];
         SetChildAlongAxis(c, 0, start.x + (cellSize.x + spacing.x) * float(px), cellSize.x);
         SetChildAlongAxis(c, 1, start.y + (cellSize.y + spacing.y) * float(py), cellSize.y);
     }
@@ -150,7 +150,7 @@ void HorizontalOrVerticalLayoutGroup::ArrangeAlong(const Rect& rect, int axis) {
     std::vector<float>& sizes = _sizes;
     sizes.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        RectTransform& c = *_children[i];
+        UIRect& c = *_children[i];
         if (control[axis]) sizes[i] = expand[axis] ? (avail - spacing * float(n - 1)) / float(n) : PreferredOf(c, axis, rect);
         else sizes[i] = c.ComputeRect(&rect).size()[axis];
         total += sizes[i];
@@ -161,7 +161,7 @@ void HorizontalOrVerticalLayoutGroup::ArrangeAlong(const Rect& rect, int axis) {
     if (expand[axis] && !control[axis] && surplus > 0) slotExtra = surplus / float(n);
     else pos += surplus * AlignmentOnAxis(childAlignment, axis);
     for (size_t i = 0; i < n; ++i) {
-        RectTransform& c = *_children[i];
+        UIRect& c = *_children[i];
         const float inSlot = slotExtra * AlignmentOnAxis(childAlignment, axis);
         SetChildAlongAxis(c, axis, pos + inSlot, sizes[i]);
         pos += sizes[i] + slotExtra + spacing;
@@ -176,7 +176,7 @@ Vector2 HorizontalOrVerticalLayoutGroup::PreferredAlong(int axis, const Rect& re
     CollectChildren();
     const int cross = 1 - axis;
     float along = 0, across = 0;
-    for (RectTransform* c : _children) {
+    for (UIRect* c : _children) {
         along += PreferredOf(*c, axis, rect);
         across = std::max(across, PreferredOf(*c, cross, rect));
     }
@@ -189,7 +189,7 @@ Vector2 HorizontalOrVerticalLayoutGroup::PreferredAlong(int axis, const Rect& re
 
 // ---- content size fitter ----------------------------------------------------------------------
 
-void ContentSizeFitter::Fit(RectTransform& self, const Rect* parentRect) {
+void ContentSizeFitter::Fit(UIRect& self, const Rect* parentRect) {
     if (horizontalFit == FitMode::Unconstrained && verticalFit == FitMode::Unconstrained) return;
     const FitMode modes[2] = {horizontalFit, verticalFit};
     const Rect current = self.ComputeRect(parentRect);

@@ -1,5 +1,5 @@
 // Layout groups: components that place their children (active children with
-// a RectTransform, in sibling order) during the layout pass, before the
+// a UIRect, in sibling order) during the layout pass, before the
 // children themselves are laid out. Children are driven: their anchors, size
 // and position are overwritten each pass.
 //
@@ -23,7 +23,7 @@
 
 namespace Engine {
 
-class RectTransform;
+class UIRect;
 
 struct RectOffset {
     int left = 0, right = 0, top = 0, bottom = 0;  // canvas units
@@ -42,11 +42,11 @@ public:
     // Size the children need, padding included (for ContentSizeFitter).
     [[nodiscard]] virtual Vector2 PreferredSize(const Rect& rect) const = 0;
 
-    // Active children with a RectTransform, in order (reused buffer).
+    // Active children with a UIRect, in order (reused buffer).
     void CollectChildren() const;
 
 protected:
-    mutable std::vector<RectTransform*> _children;
+    mutable std::vector<UIRect*> _children;
 };
 
 enum class GridCorner { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
@@ -104,7 +104,7 @@ public:
     FitMode verticalFit = FitMode::Unconstrained;
 
     // Sets the own sizeOffset from the preferred size (layout pass, before the rect is computed).
-    void Fit(RectTransform& self, const Rect* parentRect);
+    void Fit(UIRect& self, const Rect* parentRect);
 };
 
 }  // namespace Engine

@@ -1,4 +1,4 @@
-// An axis-aligned rectangle in some 2D space (a RectTransform's local space,
+// An axis-aligned rectangle in some 2D space (a UIRect's local space,
 // or screen pixels). `x`, `y` are the minimum corner; width and height are >= 0
 // for a proper rectangle (a negative size is kept as given, like a sizeOffset
 // that shrinks a stretched rectangle past zero).

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/core/Time.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace Engine {
 
@@ -37,24 +37,24 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 }  // namespace
 
-RectTransform* ScrollView::View() const {
-    if (RectTransform* v = viewport.Get()) return v;
-    return gameObject()->Get<RectTransform>();
+UIRect* ScrollView::View() const {
+    if (UIRect* v = viewport.Get()) return v;
+    return gameObject()->Get<UIRect>();
 }
 
 Rect ScrollView::ViewBounds() const {
-    RectTransform* v = View();
+    UIRect* v = View();
     return v ? v->rect() : Rect{};
 }
 
 Rect ScrollView::ContentBounds() const {
-    RectTransform* c = content.Get();
-    RectTransform* v = View();
+    UIRect* c = content.Get();
+    UIRect* v = View();
     if (!c || !v) return {};
     const Rect view = v->rect();
     const Rect* parent = nullptr;
     Rect parentRect;
-    if (RectTransform* p = c->parentRect()) {
+    if (UIRect* p = c->parentRect()) {
         parentRect = p->rect();
         parent = &parentRect;
     }
@@ -91,7 +91,7 @@ Vector2 ScrollView::CalculateOffset(const Vector2& delta) const {
 }
 
 void ScrollView::SetContentAnchoredPosition(Vector2 position) {
-    RectTransform* c = content.Get();
+    UIRect* c = content.Get();
     if (!c) return;
     if (!horizontal) position.x = c->anchorOffset.x;
     if (!vertical) position.y = c->anchorOffset.y;
@@ -101,8 +101,8 @@ void ScrollView::SetContentAnchoredPosition(Vector2 position) {
 void ScrollView::OnInitializePotentialDrag(const PointerEventData&) { _velocity = Vector2(0); }
 
 void ScrollView::OnBeginDrag(const PointerEventData& e) {
-    RectTransform* v = View();
-    RectTransform* c = content.Get();
+    UIRect* v = View();
+    UIRect* c = content.Get();
     if (!v || !c) return;
     Vector2 local;
     if (!v->ScreenPointToLocalPoint(e.position, local)) return;
@@ -113,8 +113,8 @@ void ScrollView::OnBeginDrag(const PointerEventData& e) {
 
 void ScrollView::OnDrag(const PointerEventData& e) {
     if (!_dragging) return;
-    RectTransform* v = View();
-    RectTransform* c = content.Get();
+    UIRect* v = View();
+    UIRect* c = content.Get();
     if (!v || !c) return;
     Vector2 local;
     if (!v->ScreenPointToLocalPoint(e.position, local)) return;
@@ -132,7 +132,7 @@ void ScrollView::OnDrag(const PointerEventData& e) {
 void ScrollView::OnEndDrag(const PointerEventData&) { _dragging = false; }
 
 void ScrollView::AfterUpdate() {
-    RectTransform* c = content.Get();
+    UIRect* c = content.Get();
     if (!c) return;
     const float dt = Time::unscaledDeltaTime();
     const Vector2 offset = CalculateOffset(Vector2(0));
@@ -179,7 +179,7 @@ Vector2 ScrollView::normalizedPosition() const {
 }
 
 void ScrollView::SetNormalizedPosition(const Vector2& n) {
-    RectTransform* c = content.Get();
+    UIRect* c = content.Get();
     if (!c) return;
     const Rect cb = ContentBounds(), vb = ViewBounds();
     Vector2 position = c->anchorOffset;

@@ -22,7 +22,7 @@
 
 namespace Engine {
 
-class RectTransform;
+class UIRect;
 
 enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
@@ -32,8 +32,8 @@ class ScrollView final : public Behaviour<ScrollView>,
                          public EndDragHandler,
                          public InitializePotentialDragHandler {
 public:
-    Ref<RectTransform> content;
-    Ref<RectTransform> viewport;  // none: this object's rectangle
+    Ref<UIRect> content;
+    Ref<UIRect> viewport;  // none: this object's rectangle
     bool horizontal = true;
     bool vertical = true;
     MovementType movementType = MovementType::Elastic;
@@ -69,7 +69,7 @@ protected:
     void AfterUpdate() override;
 
 private:
-    [[nodiscard]] RectTransform* View() const;
+    [[nodiscard]] UIRect* View() const;
     // How far the content must move to be back in bounds if moved by `delta`.
     [[nodiscard]] Vector2 CalculateOffset(const Vector2& delta) const;
     void SetContentAnchoredPosition(Vector2 position);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace Engine {
 
@@ -53,7 +53,7 @@ void Slider::UpdateVisuals() {
     const float n = normalizedValue();
     const int axis = (direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft) ? 0 : 1;
     const bool reverse = direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
-    if (RectTransform* fill = fillRect.Get()) {
+    if (UIRect* fill = fillRect.Get()) {
         Vector2 mn = fill->anchorMin, mx = fill->anchorMax;
         if (reverse) {
             mn[axis] = 1 - n;
@@ -65,7 +65,7 @@ void Slider::UpdateVisuals() {
         fill->anchorMin = mn;
         fill->anchorMax = mx;
     }
-    if (RectTransform* handle = handleRect.Get()) {
+    if (UIRect* handle = handleRect.Get()) {
         Vector2 mn = handle->anchorMin, mx = handle->anchorMax;
         mn[axis] = mx[axis] = reverse ? 1 - n : n;
         handle->anchorMin = mn;
@@ -75,11 +75,11 @@ void Slider::UpdateVisuals() {
 
 void Slider::UpdateDrag(const PointerEventData& e) {
     if (!IsInteractable()) return;
-    RectTransform* area = nullptr;
-    if (RectTransform* f = fillRect.Get()) area = f->parentRect();
+    UIRect* area = nullptr;
+    if (UIRect* f = fillRect.Get()) area = f->parentRect();
     if (!area)
-        if (RectTransform* h = handleRect.Get()) area = h->parentRect();
-    if (!area) area = gameObject()->Get<RectTransform>();
+        if (UIRect* h = handleRect.Get()) area = h->parentRect();
+    if (!area) area = gameObject()->Get<UIRect>();
     if (!area) return;
     Vector2 local;
     if (!area->ScreenPointToLocalPoint(e.position, local)) return;

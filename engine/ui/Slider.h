@@ -14,14 +14,14 @@
 
 namespace Engine {
 
-class RectTransform;
+class UIRect;
 
 enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
 
 class Slider final : public Behaviour<Slider, Selectable>, public DragHandler, public BeginDragHandler {
 public:
-    Ref<RectTransform> fillRect;    // stretched from the start to the value
-    Ref<RectTransform> handleRect;  // placed at the value
+    Ref<UIRect> fillRect;    // stretched from the start to the value
+    Ref<UIRect> handleRect;  // placed at the value
     SliderDirection direction = SliderDirection::LeftToRight;
     UIEvent<float> onValueChanged;
 

@@ -9,7 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Font.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace Engine {
 

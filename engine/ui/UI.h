@@ -2,7 +2,7 @@
 //
 // What it is for. Every screen of the game (battle hand, upgrade screen,
 // tutorial overlay, loading screen, debug panel) and the world-space health
-// bars are trees of UI objects under a Canvas: RectTransform
+// bars are trees of UI objects under a Canvas: UIRect
 // rectangles (anchors, pivot, size, position), canvas groups, images with
 // procedural sprites and fills, TrueType text, buttons, sliders, layout
 // groups and scroll views, and pointer callbacks on any component.
@@ -33,7 +33,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/Rect.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"

@@ -1,13 +1,13 @@
 // Authored fields of every UI component, so content scenes and templates can
 // build user interfaces. Kept in one file that the UI system and
-// RectTransform refer to, so a static link never drops the registrations.
+// UIRect refer to, so a static link never drops the registrations.
 #include "engine/core/Fields.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -111,12 +111,12 @@ const bool kEnumNames = [] {
 }();
 }  // namespace
 
-BK_REGISTER_TYPE(RectTransform, "RectTransform") {
-    t.Field("anchorMin", &RectTransform::anchorMin)
-        .Field("anchorMax", &RectTransform::anchorMax)
-        .Field("pivot", &RectTransform::pivot)
-        .Field("sizeOffset", &RectTransform::sizeOffset)
-        .Field("anchorOffset", &RectTransform::anchorOffset);
+BK_REGISTER_TYPE(UIRect, "UIRect") {
+    t.Field("anchorMin", &UIRect::anchorMin)
+        .Field("anchorMax", &UIRect::anchorMax)
+        .Field("pivot", &UIRect::pivot)
+        .Field("sizeOffset", &UIRect::sizeOffset)
+        .Field("anchorOffset", &UIRect::anchorOffset);
 }
 
 BK_REGISTER_TYPE(Canvas, "Canvas") {
@@ -223,7 +223,7 @@ BK_REGISTER_TYPE(ClipRect, "ClipRect") {}
 BK_REGISTER_TYPE(SafeAreaFitter, "SafeAreaFitter") {}
 
 namespace Detail {
-// Referenced from RectTransform and UISystem so this file is always linked.
+// Referenced from UIRect and UISystem so this file is always linked.
 void EnsureUITypesRegistered() { (void)kEnumNames; }
 }  // namespace Detail
 

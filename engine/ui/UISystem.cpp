@@ -12,7 +12,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
@@ -229,11 +229,11 @@ void PrefetchComponents(const SceneObject& o) {
     for (size_t i = 0; i < comps.size() && i < 4; ++i) __builtin_prefetch(comps[i].get());
 }
 
-// The object's RectTransform: the class is final, so an exact type match is
+// The object's UIRect: the class is final, so an exact type match is
 // the cast's answer without walking the class hierarchy.
-RectTransform* FindRect(const SceneObject& o) {
+UIRect* FindRect(const SceneObject& o) {
     for (const auto& c : o.components())
-        if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+        if (typeid(*c) == typeid(UIRect)) return static_cast<UIRect*>(c.get());
     return nullptr;
 }
 
@@ -257,9 +257,9 @@ Matrix4 ComposeAffine(const Matrix4& parent, const Transform& t) {
 }  // namespace
 
 void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx) {
-    RectTransform* rtp = FindRect(o);
+    UIRect* rtp = FindRect(o);
     if (!rtp) return;
-    RectTransform& rt = *rtp;
+    UIRect& rt = *rtp;
     const UIParts& k = rt.Parts();
 
     // A nested canvas that sorts on its own starts a batch.
@@ -387,7 +387,7 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
     }
 }
 
-void UISystem::Remember(LayoutMemo& m, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
+void UISystem::Remember(LayoutMemo& m, UIRect& rt, const Matrix4& parentWorld, const Rect* parentRect,
                         const VisitContext& ctx) const {
     const Transform& t = rt.transform();
     m.parentWorld = parentWorld;
@@ -412,7 +412,7 @@ void UISystem::Remember(LayoutMemo& m, RectTransform& rt, const Matrix4& parentW
     m.valid = !m.everyTime;
 }
 
-bool UISystem::ReuseLayout(Canvas& canvas, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
+bool UISystem::ReuseLayout(Canvas& canvas, UIRect& rt, const Matrix4& parentWorld, const Rect* parentRect,
                            const VisitContext& ctx) {
     const int slot = canvas._layoutMemo;
     if (slot < 0 || static_cast<size_t>(slot) >= _memos.size()) return false;
@@ -849,7 +849,7 @@ void UISystem::RoutePointer() {
 
 // ---- helpers ---------------------------------------------------------------------------------------
 
-bool UISystem::ScreenRay(const RectTransform& rt, const Vector2& screen, Camera* camera, Vector3& origin,
+bool UISystem::ScreenRay(const UIRect& rt, const Vector2& screen, Camera* camera, Vector3& origin,
                          Vector3& direction, bool& line) {
     Canvas* canvas = FindCanvasInParents(*rt.gameObject());
     if (!canvas || canvas->rootCanvas()->renderMode != RenderMode::WorldSpace) {
@@ -867,7 +867,7 @@ bool UISystem::ScreenRay(const RectTransform& rt, const Vector2& screen, Camera*
     return true;
 }
 
-Vector2 UISystem::WorldToScreen(const RectTransform& rt, const Vector3& world, Camera* camera) {
+Vector2 UISystem::WorldToScreen(const UIRect& rt, const Vector3& world, Camera* camera) {
     Canvas* canvas = FindCanvasInParents(*rt.gameObject());
     if (!canvas || canvas->rootCanvas()->renderMode != RenderMode::WorldSpace) return {world.x, world.y};
     Camera* cam = camera ? camera : Camera::main();

@@ -20,13 +20,13 @@
 // the list is kept while no canvas comes, goes or changes parent) are visited
 // in hierarchy order, each depth-first in sibling order. An
 // overlay root is fitted to the screen (Canvas.h). At each object with a
-// RectTransform (objects without one, and their children, are skipped):
+// UIRect (objects without one, and their children, are skipped):
 // canvas groups combine, a SafeAreaFitter sets its anchors, a
 // ContentSizeFitter sizes the rectangle, the rectangle is placed
-// (RectTransform.h), its world corners are recorded, a slider moves its fill
+// (UIRect.h), its world corners are recorded, a slider moves its fill
 // and handle, a control tints its graphic, and a layout group places the
 // children, which are visited next. The UI components of each object are
-// found once and kept (RectTransform::Parts) until its component list
+// found once and kept (UIRect::Parts) until its component list
 // changes. A pass over an unchanged screen allocates nothing; a label whose
 // text changed lays itself out again. A layoutOnChange canvas (Canvas.h)
 // whose layout is reused also keeps the quads its images emitted, while each
@@ -64,7 +64,7 @@ namespace Engine {
 class Canvas;
 class Camera;
 class Graphic;
-class RectTransform;
+class UIRect;
 
 class UISystem final : public System {
 public:
@@ -139,20 +139,20 @@ public:
     void UnregisterCanvas(Canvas* canvas);
     [[nodiscard]] const std::vector<Canvas*>& canvases() const noexcept { return _canvases; }
 
-    // ---- helpers shared with RectTransform ---------------------------------------------------------
+    // ---- helpers shared with UIRect ---------------------------------------------------------
     // The ray a screen point makes for a rectangle: straight into the screen
     // for overlay canvases (`line`: both directions count), the camera's ray
     // for world-space ones (false without a camera).
-    static bool ScreenRay(const RectTransform& rt, const Vector2& screen, Camera* camera, Vector3& origin,
+    static bool ScreenRay(const UIRect& rt, const Vector2& screen, Camera* camera, Vector3& origin,
                           Vector3& direction, bool& line);
-    static Vector2 WorldToScreen(const RectTransform& rt, const Vector3& world, Camera* camera);
+    static Vector2 WorldToScreen(const UIRect& rt, const Vector3& world, Camera* camera);
 
 private:
     struct LayoutMemo;
     // A graphic to draw and hit, or (memo set) the reused tree of a layoutOnChange canvas.
     struct Entry {
         Graphic* graphic = nullptr;
-        RectTransform* rect = nullptr;
+        UIRect* rect = nullptr;
         LayoutMemo* memo = nullptr;
         int depthOffset = 0;  // inside a memo: depth of the rectangle past the memo's first
     };
@@ -191,8 +191,8 @@ private:
         Rect clip;
         Canvas* canvas = nullptr;
         Canvas* root = nullptr;
-        std::vector<Ref<RectTransform>> rects;                      // visited, in order
-        std::vector<std::pair<Ref<Graphic>, Ref<RectTransform>>> entries;  // batch entries, in order
+        std::vector<Ref<UIRect>> rects;                      // visited, in order
+        std::vector<std::pair<Ref<Graphic>, Ref<UIRect>>> entries;  // batch entries, in order
         std::vector<Entry> live;  // the same entries as raw pointers (checked when the layout is reused)
         const Canvas* owner = nullptr;
         uint64_t checkedDeaths = 0;  // Object::deaths() when the refs above were last seen alive
@@ -209,9 +209,9 @@ private:
     void FindRoots();
     void Visit(SceneObject& object, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx);
     // Reuses the memo of `canvas` when nothing it depended on changed; true when it did.
-    bool ReuseLayout(Canvas& canvas, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
+    bool ReuseLayout(Canvas& canvas, UIRect& rt, const Matrix4& parentWorld, const Rect* parentRect,
                      const VisitContext& ctx);
-    void Remember(LayoutMemo& memo, RectTransform& rt, const Matrix4& parentWorld, const Rect* parentRect,
+    void Remember(LayoutMemo& memo, UIRect& rt, const Matrix4& parentWorld, const Rect* parentRect,
                   const VisitContext& ctx) const;
     int AddBatch(Canvas* canvas, bool worldSpace, int sortingOrder);
     LayoutMemo& MemoOf(Canvas& canvas);

@@ -4,7 +4,7 @@
 
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/UISystem.h"
 
 namespace Engine {
@@ -40,7 +40,7 @@ Button* UITestDriver::FindButton(std::string_view path) const {
 
 Vector2 UITestDriver::ScreenCenter(SceneObject& object) const {
     UISystem::Get().Layout();
-    auto* rt = object.Get<RectTransform>();
+    auto* rt = object.Get<UIRect>();
     return rt ? rt->ScreenCenter() : Vector2(0);
 }
 

@@ -22,7 +22,7 @@
 namespace Engine {
 
 class Button;
-class RectTransform;
+class UIRect;
 
 class UITestDriver {
 public:

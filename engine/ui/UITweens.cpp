@@ -19,40 +19,40 @@ Tween FillAmount(Image& image, float to, float seconds) {
         .SetTarget(&image);
 }
 
-Tween AnchorPos(RectTransform& r, const Vector2& to, float seconds) {
+Tween AnchorPos(UIRect& r, const Vector2& to, float seconds) {
     return Tween::To([&r] { return r.anchorOffset; }, [&r](Vector2 v) { r.anchorOffset = v; }, to, seconds)
         .SetTarget(&r);
 }
 
-Tween AnchorPosX(RectTransform& r, float to, float seconds) {
+Tween AnchorPosX(UIRect& r, float to, float seconds) {
     return Tween::To([&r] { return r.anchorOffset.x; }, [&r](float v) { r.anchorOffset.x = v; }, to, seconds)
         .SetTarget(&r);
 }
 
-Tween AnchorPosY(RectTransform& r, float to, float seconds) {
+Tween AnchorPosY(UIRect& r, float to, float seconds) {
     return Tween::To([&r] { return r.anchorOffset.y; }, [&r](float v) { r.anchorOffset.y = v; }, to, seconds)
         .SetTarget(&r);
 }
 
-Tween SizeDelta(RectTransform& r, const Vector2& to, float seconds) {
+Tween SizeDelta(UIRect& r, const Vector2& to, float seconds) {
     return Tween::To([&r] { return r.sizeOffset; }, [&r](Vector2 v) { r.sizeOffset = v; }, to, seconds).SetTarget(&r);
 }
 
-Tween Scale(RectTransform& r, const Vector3& to, float seconds) {
+Tween Scale(UIRect& r, const Vector3& to, float seconds) {
     return Tween::To([&r] { return r.transform().localScale; }, [&r](Vector3 v) { r.transform().localScale = v; }, to,
                      seconds)
         .SetTarget(&r);
 }
 
-Tween Scale(RectTransform& r, float uniform, float seconds) { return Scale(r, Vector3(uniform), seconds); }
+Tween Scale(UIRect& r, float uniform, float seconds) { return Scale(r, Vector3(uniform), seconds); }
 
-Tween PunchScale(RectTransform& r, const Vector3& punch, float seconds, int vibrato, float elasticity) {
+Tween PunchScale(UIRect& r, const Vector3& punch, float seconds, int vibrato, float elasticity) {
     return Tween::Punch([&r] { return r.transform().localScale; }, [&r](Vector3 v) { r.transform().localScale = v; },
                         punch, seconds, vibrato, elasticity)
         .SetTarget(&r);
 }
 
-Tween PunchAnchorPos(RectTransform& r, const Vector2& punch, float seconds, int vibrato, float elasticity) {
+Tween PunchAnchorPos(UIRect& r, const Vector2& punch, float seconds, int vibrato, float elasticity) {
     return Tween::Punch([&r] { return Vector3(r.anchorOffset, 0); },
                         [&r](Vector3 v) { r.anchorOffset = Vector2(v); }, Vector3(punch, 0), seconds, vibrato,
                         elasticity)

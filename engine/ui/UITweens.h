@@ -12,7 +12,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace Engine::Tweens {
 
@@ -24,14 +24,14 @@ Tween ColorTo(Graphic& graphic, const Color& to, float seconds);
 Tween FillAmount(Image& image, float to, float seconds);
 
 // Anchored position (canvas units).
-Tween AnchorPos(RectTransform& rect, const Vector2& to, float seconds);
-Tween AnchorPosX(RectTransform& rect, float to, float seconds);
-Tween AnchorPosY(RectTransform& rect, float to, float seconds);
-Tween SizeDelta(RectTransform& rect, const Vector2& to, float seconds);
-// Local scale of the rectangle's Transform (target: the RectTransform).
-Tween Scale(RectTransform& rect, const Vector3& to, float seconds);
-Tween Scale(RectTransform& rect, float uniform, float seconds);
-Tween PunchScale(RectTransform& rect, const Vector3& punch, float seconds, int vibrato = 10, float elasticity = 1);
-Tween PunchAnchorPos(RectTransform& rect, const Vector2& punch, float seconds, int vibrato = 10, float elasticity = 1);
+Tween AnchorPos(UIRect& rect, const Vector2& to, float seconds);
+Tween AnchorPosX(UIRect& rect, float to, float seconds);
+Tween AnchorPosY(UIRect& rect, float to, float seconds);
+Tween SizeDelta(UIRect& rect, const Vector2& to, float seconds);
+// Local scale of the rectangle's Transform (target: the UIRect).
+Tween Scale(UIRect& rect, const Vector3& to, float seconds);
+Tween Scale(UIRect& rect, float uniform, float seconds);
+Tween PunchScale(UIRect& rect, const Vector3& punch, float seconds, int vibrato = 10, float elasticity = 1);
+Tween PunchAnchorPos(UIRect& rect, const Vector2& punch, float seconds, int vibrato = 10, float elasticity = 1);
 
 }  // namespace Engine::Tweens

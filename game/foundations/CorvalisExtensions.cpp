@@ -12,7 +12,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Sprites.h"
 #include "engine/ui/UITextures.h"
 #include "game/foundations/DebugX.h"
@@ -224,7 +224,7 @@ Engine::Vector3 CorvalisExtensions::GetRandomPointInBounds(const Engine::Bounds&
     return {x, y, z};
 }
 
-Engine::Vector2 CorvalisExtensions::GetPositionOnScreen(const Engine::RectTransform& rect, const Engine::Camera& camera) {
+Engine::Vector2 CorvalisExtensions::GetPositionOnScreen(const Engine::UIRect& rect, const Engine::Camera& camera) {
     return Engine::Vector2(camera.ScreenPointOf(rect.transform().position()));
 }
 

@@ -43,7 +43,7 @@ class CanvasGroup;
 class Image;
 class Material;
 class MeshRenderer;
-class RectTransform;
+class UIRect;
 struct UITexture;
 }
 
@@ -142,7 +142,7 @@ public:
     // and maximum on that axis (ends included), from the global random source.
     [[nodiscard]] static Engine::Vector3 GetRandomPointInBounds(const Engine::Bounds& bounds);
     // Screen pixel (origin bottom-left) of the rectangle's world position as the camera sees it.
-    [[nodiscard]] static Engine::Vector2 GetPositionOnScreen(const Engine::RectTransform& rect, const Engine::Camera& camera);
+    [[nodiscard]] static Engine::Vector2 GetPositionOnScreen(const Engine::UIRect& rect, const Engine::Camera& camera);
     // True when the points are at most `threshold` world units apart.
     [[nodiscard]] static bool IsEqual(const Engine::Vector3& originPos, const Engine::Vector3& pos, float threshold);
     // Puts a sprite made of the whole texture (pivot in the middle, 100 pixels

@@ -5,7 +5,7 @@
 #include "engine/core/Fields.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/UITweens.h"
 #include "game/foundations/DebugX.h"
 
@@ -23,10 +23,10 @@ float WrapDegrees(float degrees) {
 
 void TutorialFinger::OnCreate() {
     _canvas = gameObject()->Get<Engine::Canvas>();
-    _rectTransform = gameObject()->Get<Engine::RectTransform>();
+    _rectTransform = gameObject()->Get<Engine::UIRect>();
     if (!_canvas || !_rectTransform)
-        Utils::DebugX::Error(gameObject()->Path() + ": TutorialFinger needs a Canvas and a RectTransform on its object");
-    Engine::RectTransform* image = _imageRect.Get();
+        Utils::DebugX::Error(gameObject()->Path() + ": TutorialFinger needs a Canvas and a UIRect on its object");
+    Engine::UIRect* image = _imageRect.Get();
     if (!image) {
         Utils::DebugX::Error(gameObject()->Path() + ": TutorialFinger: field \"_imageRect\" is not set; the finger cannot move");
         return;
@@ -37,10 +37,10 @@ void TutorialFinger::OnCreate() {
     _defaultImageRotation = {WrapDegrees(euler.x), WrapDegrees(euler.y), WrapDegrees(euler.z)};
 }
 
-Engine::RectTransform* TutorialFinger::ImageRect() const { return _imageRect.Get(); }
+Engine::UIRect* TutorialFinger::ImageRect() const { return _imageRect.Get(); }
 
 void TutorialFinger::SingleTap() {
-    Engine::RectTransform* image = _imageRect.Get();
+    Engine::UIRect* image = _imageRect.Get();
     if (!image) return;
     _isTouching = true;
     const Engine::Vector3 punch(-_punchForce);
@@ -52,7 +52,7 @@ void TutorialFinger::SingleTap() {
 }
 
 void TutorialFinger::Touch() {
-    Engine::RectTransform* image = _imageRect.Get();
+    Engine::UIRect* image = _imageRect.Get();
     if (!image || _isTouching) return;
     const float pressed = 1 - _touchForce;
     if (_touchDuration <= 0) {
@@ -67,7 +67,7 @@ void TutorialFinger::Touch() {
 }
 
 void TutorialFinger::ReleaseTouch() {
-    Engine::RectTransform* image = _imageRect.Get();
+    Engine::UIRect* image = _imageRect.Get();
     if (!image || !_isTouching) return;
     if (_tapDuration <= 0) {
         image->transform().localScale = Engine::Vector3(1);
@@ -81,7 +81,7 @@ void TutorialFinger::ReleaseTouch() {
 }
 
 void TutorialFinger::ChangeImagePosition(const Engine::Vector3& newPosition, float duration) {
-    Engine::RectTransform* image = _imageRect.Get();
+    Engine::UIRect* image = _imageRect.Get();
     if (!image) return;
     const Engine::Vector2 to(newPosition.x, newPosition.y);
     if (duration <= 0) {
@@ -92,7 +92,7 @@ void TutorialFinger::ChangeImagePosition(const Engine::Vector3& newPosition, flo
 }
 
 void TutorialFinger::ChangeImageRotation(const Engine::Vector3& newRotation, float duration) {
-    Engine::RectTransform* image = _imageRect.Get();
+    Engine::UIRect* image = _imageRect.Get();
     if (!image) return;
     Engine::Transform& t = image->transform();
     if (duration <= 0) {
@@ -106,7 +106,7 @@ void TutorialFinger::ChangeImageRotation(const Engine::Vector3& newRotation, flo
 }
 
 void TutorialFinger::ChangeImageScale(const Engine::Vector3& newScale, float duration) {
-    Engine::RectTransform* image = _imageRect.Get();
+    Engine::UIRect* image = _imageRect.Get();
     if (!image) return;
     if (duration <= 0) {
         image->transform().localScale = newScale;
@@ -116,7 +116,7 @@ void TutorialFinger::ChangeImageScale(const Engine::Vector3& newScale, float dur
 }
 
 void TutorialFinger::StopImageTweens() {
-    if (Engine::RectTransform* image = _imageRect.Get()) Engine::Tween::KillAll(image);
+    if (Engine::UIRect* image = _imageRect.Get()) Engine::Tween::KillAll(image);
 }
 
 void TutorialFinger::ResetFingerImageRectTransform() {

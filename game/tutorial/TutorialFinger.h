@@ -2,7 +2,7 @@
 //
 // The finger is a rectangle on its own canvas with the hand image as a child.
 // The tutorial moves the finger's own rectangle onto what is to be touched
-// (RectTransformOf) and lifts it above other canvases (CanvasOf); the finger
+// (UIRectOf) and lifts it above other canvases (CanvasOf); the finger
 // itself only animates the image: a single tap (a punch of its scale), a
 // press and a release, and moves, turns and scales relative to the finger.
 //
@@ -20,7 +20,7 @@
 
 namespace Engine {
 class Canvas;
-class RectTransform;
+class UIRect;
 }  // namespace Engine
 
 namespace Corvalis::Scripts::Managers {
@@ -41,8 +41,8 @@ public:
     void ResetFingerImageRectTransform();
 
     [[nodiscard]] Engine::Canvas* CanvasOf() const noexcept { return _canvas; }
-    [[nodiscard]] Engine::RectTransform* RectTransformOf() const noexcept { return _rectTransform; }
-    [[nodiscard]] Engine::RectTransform* ImageRect() const;
+    [[nodiscard]] Engine::UIRect* UIRectOf() const noexcept { return _rectTransform; }
+    [[nodiscard]] Engine::UIRect* ImageRect() const;
     [[nodiscard]] bool IsTouching() const noexcept { return _isTouching; }
 
     static void RegisterFields(Engine::TypeBuilder<TutorialFinger>& t);
@@ -58,7 +58,7 @@ private:
     void StopImageTweens();
 
     // ---- authored ----
-    Engine::Ref<Engine::RectTransform> _imageRect;  // the hand image, a child of the finger
+    Engine::Ref<Engine::UIRect> _imageRect;  // the hand image, a child of the finger
     float _punchForce = 0.1f;     // fraction of the scale a tap shrinks by, 0..1
     float _punchDuration = 0.2f;  // seconds of a tap, >= 0
     float _touchForce = 0.1f;     // fraction of the scale a press shrinks by, 0..1
@@ -73,7 +73,7 @@ private:
     // ---- live ----
     bool _isTouching = false;
     Engine::Canvas* _canvas = nullptr;                // own component: lives as long as this one
-    Engine::RectTransform* _rectTransform = nullptr;  // own component
+    Engine::UIRect* _rectTransform = nullptr;  // own component
 };
 
 }  // namespace Corvalis::Scripts::Managers

@@ -1,16 +1,16 @@
 #include "game/tutorial/TutorialHintText.h"
 
 #include "engine/core/Fields.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/DebugX.h"
 
 namespace Corvalis::Scripts::Tutorial {
 
 void TutorialHintText::OnCreate() {
-    _cachedRectTransform = gameObject()->Get<Engine::RectTransform>();
+    _cachedRectTransform = gameObject()->Get<Engine::UIRect>();
     if (!_cachedRectTransform)
-        Utils::DebugX::Error(gameObject()->Path() + ": TutorialHintText needs a RectTransform on its object to be placed");
+        Utils::DebugX::Error(gameObject()->Path() + ": TutorialHintText needs a UIRect on its object to be placed");
     if (!_mainText)
         Utils::DebugX::Error(gameObject()->Path() + ": TutorialHintText: field \"_mainText\" is not set; the hints stay blank");
 }

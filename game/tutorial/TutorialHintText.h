@@ -8,7 +8,7 @@
 #include <string>
 
 namespace Engine {
-class RectTransform;
+class UIRect;
 class Text;
 }  // namespace Engine
 
@@ -31,7 +31,7 @@ private:
     friend struct TutorialHintTextAuthoring;  // tests build labels in code
 
     Engine::Ref<Engine::Text> _mainText;                   // authored: the label
-    Engine::RectTransform* _cachedRectTransform = nullptr;  // own component, taken at creation
+    Engine::UIRect* _cachedRectTransform = nullptr;  // own component, taken at creation
 };
 
 }  // namespace Corvalis::Scripts::Tutorial

@@ -8,7 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/UITweens.h"
 #include "game/analytics/BrightkeepEvents.h"
 #include "game/cards/ActiveCard.h"
@@ -249,7 +249,7 @@ int64_t TutorialMode::Gems() const {
 
 void TutorialMode::PlaceFinger(const Engine::Vector2& screen) {
     TutorialFinger* finger = _tutorialFinger.Get();
-    Engine::RectTransform* rect = finger ? finger->RectTransformOf() : nullptr;
+    Engine::UIRect* rect = finger ? finger->UIRectOf() : nullptr;
     if (!rect) return;
     Engine::Transform& t = rect->transform();
     t.SetPosition({screen.x, screen.y, t.position().z});
@@ -279,7 +279,7 @@ void TutorialMode::ExecuteTapTutorial() { StartRoutine(ExecuteTapTutorialRoutine
 Engine::Routine TutorialMode::ExecuteTapTutorialRoutine() {
     if (TutorialFinger* finger = _tutorialFinger.Get()) {
         finger->ResetFingerImageRectTransform();
-        if (Engine::RectTransform* rect = finger->RectTransformOf()) rect->transform().localPosition = kTapFingerPosition;
+        if (Engine::UIRect* rect = finger->UIRectOf()) rect->transform().localPosition = kTapFingerPosition;
     }
     _fingerLoop = TapLoop();
     for (;;) {
@@ -346,11 +346,11 @@ Engine::Routine TutorialMode::ExecuteMergeRoutine() {
             fingerPlaced = true;
             const Engine::Camera* camera = _camera.Get();
             TutorialFinger* finger = _tutorialFinger.Get();
-            if (camera && finger && finger->RectTransformOf()) {
+            if (camera && finger && finger->UIRectOf()) {
                 const Engine::Vector3 a = camera->ScreenPointOf(first->transform().position());
                 const Engine::Vector3 b = camera->ScreenPointOf(last->transform().position());
                 PlaceFinger({a.x, a.y});
-                Engine::Transform& t = finger->RectTransformOf()->transform();
+                Engine::Transform& t = finger->UIRectOf()->transform();
                 const float z = t.position().z;
                 _fingerLoop = Engine::Sequence::Create()
                                   .AppendInterval(kMergePressDelay)
@@ -419,7 +419,7 @@ Engine::Routine TutorialMode::ExecuteActiveCardRoutine() {
             own->overrideSorting = true;
             own->sortingOrder = _sortOrder + 10000;
         }
-        if (const auto* rect = card->gameObject()->Get<Engine::RectTransform>())
+        if (const auto* rect = card->gameObject()->Get<Engine::UIRect>())
             PointFingerAt(rect->ScreenCenter(), kCardImagePosition, kCardImageRotation);
     }
     _fingerLoop = TapLoop();

@@ -50,7 +50,7 @@ class Camera;
 class Canvas;
 class CanvasGroup;
 class Image;
-class RectTransform;
+class UIRect;
 }  // namespace Engine
 namespace Corvalis::Scripts::Tutorial {
 class TutorialHintText;
@@ -175,7 +175,7 @@ private:
     Engine::Ref<Tutorial::TutorialHintText> _tutorialHintText;
     Engine::Ref<UI::GlobalCanvasController> _globalCanvasController;  // the tab bar and the current canvas
     Engine::Ref<Engine::Canvas> _cardsCarouselCanvas;  // the card hand's canvas
-    Engine::Ref<Engine::RectTransform> _cardsHolder;   // parent of the hand's cards
+    Engine::Ref<Engine::UIRect> _cardsHolder;   // parent of the hand's cards
     Engine::Ref<Engine::Canvas> _manaBarCanvas;        // the mana bar's canvas
     int _sortOrder = 20000;  // sorting order that lifts a canvas above the overlay; the finger goes 10000 higher
     std::string _tapTutorialText = "Tap on the field to spawn a warrior.";

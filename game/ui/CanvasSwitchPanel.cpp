@@ -19,7 +19,7 @@ void CanvasSwitchPanel::OnStart() { StartRoutine(FocusBattleTabNextFrame()); }
 
 Engine::Routine CanvasSwitchPanel::FocusBattleTabNextFrame() {
     co_await Engine::NextFrame();  // the tabs have had their layout by then
-    if (Engine::Button* tab = _gameplayButton.Get()) SetFocus(tab->Get<Engine::RectTransform>(), false);
+    if (Engine::Button* tab = _gameplayButton.Get()) SetFocus(tab->Get<Engine::UIRect>(), false);
 }
 
 void CanvasSwitchPanel::OnDestroy() {
@@ -35,11 +35,11 @@ void CanvasSwitchPanel::UpgradeButtonClick() { Switch(static_cast<int>(CanvasTyp
 void CanvasSwitchPanel::Switch(int canvasType, Engine::Button* tab) {
     GlobalCanvasController* canvases = _globalCanvasController.Get();
     if (!canvases || !canvases->ShowCanvas(static_cast<CanvasType>(canvasType))) return;
-    if (tab) SetFocus(tab->Get<Engine::RectTransform>(), false);
+    if (tab) SetFocus(tab->Get<Engine::UIRect>(), false);
 }
 
-void CanvasSwitchPanel::SetFocus(Engine::RectTransform* target, bool instant) {
-    Engine::RectTransform* focus = _focus.Get();
+void CanvasSwitchPanel::SetFocus(Engine::UIRect* target, bool instant) {
+    Engine::UIRect* focus = _focus.Get();
     if (!focus || !target) return;
     focus->SetSizeKeepingAnchors(Engine::RectAxis::Horizontal, target->size().x);
     Engine::Tweens::LocalMoveX(focus->transform(), target->transform().localPosition.x, instant ? 0 : _switchTime);

@@ -8,7 +8,7 @@
 
 #include "engine/core/Fwd.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "game/ui/BaseUIPanel.h"
 
 namespace Corvalis::Scripts::UI {
@@ -27,7 +27,7 @@ public:
     [[nodiscard]] Engine::Button* UpgradeButton() const { return _upgradeButton.Get(); }
     [[nodiscard]] Engine::Button* GameplayButton() const { return _gameplayButton.Get(); }
     // Sizes the marker to `target`'s width and slides it to its x (at once when `instant`).
-    void SetFocus(Engine::RectTransform* target, bool instant);
+    void SetFocus(Engine::UIRect* target, bool instant);
 
     static void RegisterFields(Engine::TypeBuilder<CanvasSwitchPanel>& t);
 
@@ -43,7 +43,7 @@ private:
     Engine::Ref<Engine::Button> _shopButton;                      // authored
     Engine::Ref<Engine::Button> _gameplayButton;                  // authored
     Engine::Ref<Engine::Button> _upgradeButton;                   // authored
-    Engine::Ref<Engine::RectTransform> _focus;                    // authored: the marker under the chosen tab
+    Engine::Ref<Engine::UIRect> _focus;                    // authored: the marker under the chosen tab
     float _switchTime = 0.2f;                                     // seconds, >= 0: the marker's slide
 };
 

@@ -5,7 +5,7 @@
 #include "engine/core/Fields.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
 namespace Corvalis::Scripts::UI {
@@ -31,7 +31,7 @@ void HealthBar::Initialise(const ThinkingPlaceable& p) {
         canvas->MarkChanged();
     }
 
-    if (Engine::RectTransform* fill = bar.Get())
+    if (Engine::UIRect* fill = bar.Get())
         if (auto* image = fill->Get<Engine::Image>()) image->color = p.faction == Placeable::Faction::Player ? blue : red;
 
     Engine::SceneObject* widget = wholeWidget.Get();
@@ -59,7 +59,7 @@ void HealthBar::SetHealth(double newHP) {
     // (x / 0 is +infinity, clamped to 1); a negative reference reads empty.
     float fraction = 0;
     if (newHP > 0) fraction = std::clamp(static_cast<float>(newHP / originalHP), 0.0f, 1.0f);
-    if (Engine::RectTransform* fill = bar.Get()) fill->transform().localScale = Engine::Vector3(fraction, 1, 1);
+    if (Engine::UIRect* fill = bar.Get()) fill->transform().localScale = Engine::Vector3(fraction, 1, 1);
 }
 
 void HealthBar::Move() {
@@ -73,7 +73,7 @@ void HealthBar::Move() {
 }
 
 float HealthBar::Fraction() const {
-    const Engine::RectTransform* fill = bar.Get();
+    const Engine::UIRect* fill = bar.Get();
     return fill ? fill->transform().localScale.x : 1.0f;
 }
 

@@ -15,7 +15,7 @@
 #include "engine/core/Math.h"
 
 namespace Engine {
-class RectTransform;
+class UIRect;
 }
 namespace Corvalis::Scripts::Placeables {
 class ThinkingPlaceable;
@@ -25,7 +25,7 @@ namespace Corvalis::Scripts::UI {
 
 class HealthBar final : public Engine::Behaviour<HealthBar> {
 public:
-    Engine::Ref<Engine::RectTransform> bar;        // authored: the fill; its x scale is the health fraction; carries the side's Image
+    Engine::Ref<Engine::UIRect> bar;        // authored: the fill; its x scale is the health fraction; carries the side's Image
     Engine::Ref<Engine::SceneObject> wholeWidget;   // authored: frame and fill; hidden until the first health update
     bool isHidden = true;                          // not shown yet
     double originalHP = 0;                         // hit points when the bar was made: the 100 % mark

@@ -5,7 +5,7 @@
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "game/foundations/DebugX.h"
 #include "game/placeables/ThinkingPlaceable.h"
 
@@ -18,7 +18,7 @@ void UIManager::OnCreate() {
     Engine::SceneObject* container = Engine::World::Current().CreateObject("HealthBarContainer");
     // One world-space canvas holds every bar: the UI lays out and sorts root
     // canvases one by one, and a battle has hundreds of bars.
-    container->AddComponent<Engine::RectTransform>();
+    container->AddComponent<Engine::UIRect>();
     container->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
     healthBarContainer = container;
 }

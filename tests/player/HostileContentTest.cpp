@@ -71,10 +71,10 @@ void AddToBattle(const Place& p, json object) {
 json Hud(json fields) {
     fields["text"] = "Wave 1";
     return {{"name", "Hud"},
-            {"components", {{{"type", "RectTransform"}}, {{"type", "Canvas"}}}},
+            {"components", {{{"type", "UIRect"}}, {{"type", "Canvas"}}}},
             {"children",
              {{{"name", "Label"},
-               {"components", {{{"type", "RectTransform"}, {"fields", {{"sizeOffset", {300, 80}}}}},
+               {"components", {{{"type", "UIRect"}, {"fields", {{"sizeOffset", {300, 80}}}}},
                                {{"type", "Text"}, {"fields", fields}}}}}}}};
 }
 

@@ -36,7 +36,7 @@
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "game/app/RunStats.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
@@ -266,13 +266,13 @@ private:
         }
         {
             auto root = std::make_unique<Engine::SceneObject>("HealthBar");
-            root->AddComponent<Engine::RectTransform>();
+            root->AddComponent<Engine::UIRect>();
             root->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::WorldSpace;
             auto* bar = root->AddComponent<HealthBar>();
             auto widget = std::make_unique<Engine::SceneObject>("Widget");
-            widget->AddComponent<Engine::RectTransform>()->sizeOffset = {1.2f, 0.15f};
+            widget->AddComponent<Engine::UIRect>()->sizeOffset = {1.2f, 0.15f};
             auto fill = std::make_unique<Engine::SceneObject>("Fill");
-            auto* fillRect = fill->AddComponent<Engine::RectTransform>();
+            auto* fillRect = fill->AddComponent<Engine::UIRect>();
             fillRect->sizeOffset = {1.2f, 0.15f};
             fill->AddComponent<Engine::Image>();
             Engine::SceneObject* w = root->AddChild(std::move(widget));

@@ -101,7 +101,7 @@ public:
     Engine::SceneObject* placementArea = nullptr;
     Engine::SceneObject* forbiddenArea = nullptr;
     Engine::MeshRenderer* forbiddenRenderer = nullptr;
-    Engine::RectTransform* cardsPanel = nullptr;
+    Engine::UIRect* cardsPanel = nullptr;
     DeckManager* decks = nullptr;
     UnitStatsManager* unitStats = nullptr;
     PlayerStatsManager* wallet = nullptr;
@@ -161,10 +161,10 @@ private:
         if (options.spawning) MakePersistentManagers(battle, world);
 
         Engine::SceneObject* canvas = world.CreateObject("Canvas");
-        canvas->AddComponent<Engine::RectTransform>();
+        canvas->AddComponent<Engine::UIRect>();
         canvas->AddComponent<Engine::Canvas>();
         Engine::SceneObject* panel = world.CreateObject("CardsPanel", &canvas->transform());
-        cardsPanel = panel->AddComponent<Engine::RectTransform>();
+        cardsPanel = panel->AddComponent<Engine::UIRect>();
 
         Engine::SceneObject* managers = world.CreateObject("SpawnManagers");
         managers->SetActiveFlag(false);

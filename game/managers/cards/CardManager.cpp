@@ -5,7 +5,7 @@
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Fields.h"
 #include "engine/core/World.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/CorvalisExtensions.h"

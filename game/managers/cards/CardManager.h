@@ -27,7 +27,7 @@
 #include "game/foundations/Fwd.h"
 
 namespace Engine {
-class RectTransform;
+class UIRect;
 class Template;
 template <class T>
 class TypeBuilder;
@@ -51,7 +51,7 @@ public:
 
     // ---- authored ----
     Engine::Template* activeCardPrefab = nullptr;   // the hand card; carries an ActiveCard
-    Engine::Ref<Engine::RectTransform> CardsPanel;  // parent of the hand's cards
+    Engine::Ref<Engine::UIRect> CardsPanel;  // parent of the hand's cards
 
     Utils::CustomAction<> OnCardsReadyToShow;  // the hand is built
 

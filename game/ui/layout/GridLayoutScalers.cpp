@@ -5,7 +5,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/ui/LayoutGroup.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace Corvalis::Scripts::UI {
 
@@ -21,7 +21,7 @@ bool GridSizeChanged(const Engine::Vector2& size, const Engine::Vector2& last) n
 namespace {
 // The per-frame test of both scalers: whether `measured` changed size since
 // `last`, which then takes the new size.
-bool Resized(const Engine::RectTransform* measured, Engine::Vector2& last) {
+bool Resized(const Engine::UIRect* measured, Engine::Vector2& last) {
     if (!measured) return false;
     const Engine::Vector2 size = measured->size();
     if (!GridSizeChanged(size, last)) return false;
@@ -34,7 +34,7 @@ bool Resized(const Engine::RectTransform* measured, Engine::Vector2& last) {
 
 void GridLayoutScaler::OnStart() {
     _gridLayoutGroup = gameObject()->Get<Engine::GridLayout>();
-    _parentRectTransform = gameObject()->Get<Engine::RectTransform>();
+    _parentRectTransform = gameObject()->Get<Engine::UIRect>();
     _lastSize = Engine::Vector2(0, 0);
 }
 
@@ -44,7 +44,7 @@ void GridLayoutScaler::Update() {
 
 void GridLayoutScaler::UpdateValues() {
     Engine::GridLayout* grid = _gridLayoutGroup.Get();
-    const Engine::RectTransform* measured = _parentRectTransform.Get();
+    const Engine::UIRect* measured = _parentRectTransform.Get();
     if (!grid || !measured) return;
     const float width = measured->size().x;
     const int cols = std::max(1, _cols);
@@ -72,9 +72,9 @@ BK_REGISTER_TYPE(GridLayoutScaler, "GridLayoutScaler") { GridLayoutScaler::Regis
 
 void GridLayoutCellSizeScaler::OnStart() {
     _gridLayoutGroup = gameObject()->Get<Engine::GridLayout>();
-    _rectTransform = gameObject()->Get<Engine::RectTransform>();
+    _rectTransform = gameObject()->Get<Engine::UIRect>();
     const Engine::SceneObject* parent = gameObject()->parentObject();
-    _parentRectTransform = parent ? parent->GetInParent<Engine::RectTransform>() : nullptr;
+    _parentRectTransform = parent ? parent->GetInParent<Engine::UIRect>() : nullptr;
     _lastSize = Engine::Vector2(0, 0);
 }
 
@@ -84,7 +84,7 @@ void GridLayoutCellSizeScaler::Update() {
 
 void GridLayoutCellSizeScaler::UpdateValues() {
     Engine::GridLayout* grid = _gridLayoutGroup.Get();
-    const Engine::RectTransform* parent = _parentRectTransform.Get();
+    const Engine::UIRect* parent = _parentRectTransform.Get();
     if (!grid || !parent) return;
     const Engine::Vector2 size = parent->size();
     grid->cellSize = Engine::Vector2(size.x / float(std::max(1, _colsOnPage)), size.y / float(std::max(1, _rowsOnPage)));

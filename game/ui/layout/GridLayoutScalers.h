@@ -18,7 +18,7 @@
 
 namespace Engine {
 class GridLayout;
-class RectTransform;
+class UIRect;
 }  // namespace Engine
 
 namespace Corvalis::Scripts::UI {
@@ -41,7 +41,7 @@ protected:
 
 private:
     Engine::Ref<Engine::GridLayout> _gridLayoutGroup;        // taken when first activated, own object
-    Engine::Ref<Engine::RectTransform> _parentRectTransform;  // taken when first activated, own object: its width is shared out
+    Engine::Ref<Engine::UIRect> _parentRectTransform;  // taken when first activated, own object: its width is shared out
     int _cols = 5;                    // columns, >= 1
     int _rows = 0;                    // rows the children need (computed)
     float _spacing = 10;              // canvas units between cells, >= 0
@@ -66,8 +66,8 @@ protected:
 
 private:
     Engine::Ref<Engine::GridLayout> _gridLayoutGroup;        // taken when first activated, own object
-    Engine::Ref<Engine::RectTransform> _parentRectTransform;  // the nearest rectangle on the parent or above
-    Engine::Ref<Engine::RectTransform> _rectTransform;        // its own rectangle
+    Engine::Ref<Engine::UIRect> _parentRectTransform;  // the nearest rectangle on the parent or above
+    Engine::Ref<Engine::UIRect> _rectTransform;        // its own rectangle
     int _colsOnPage = 2;              // columns per page, >= 1
     int _rowsOnPage = 4;              // rows per page, >= 1
     Engine::Vector2 _lastSize{0, 0};  // the parent size last acted on

@@ -4,7 +4,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/ScrollView.h"
 
 namespace Corvalis::Scripts::UI {
@@ -29,7 +29,7 @@ void ScrollViewWithContentIndicators::OnStart() {
 
 void ScrollViewWithContentIndicators::OnScrollValueChanged(Engine::Vector2 /*newValue*/) {
     const Engine::ScrollView* view = _scrollRect.Get();
-    const Engine::RectTransform* content = view ? view->content.Get() : nullptr;
+    const Engine::UIRect* content = view ? view->content.Get() : nullptr;
     if (!content) return;
     const float viewport = view->ViewBounds().width;
     const float width = content->size().x;

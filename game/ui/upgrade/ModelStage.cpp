@@ -4,12 +4,12 @@
 
 #include "engine/core/Fields.h"
 #include "engine/physics/Camera.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace Corvalis::Scripts::UI::Upgrade {
 
 void ModelStage::Place() {
-    const Engine::RectTransform* window = _window.Get();
+    const Engine::UIRect* window = _window.Get();
     const Engine::Camera* camera = Engine::Camera::main();
     if (!window || !camera) return;
     Engine::Transform& t = transform();

@@ -16,7 +16,7 @@
 #include "engine/core/SceneObject.h"
 
 namespace Engine {
-class RectTransform;
+class UIRect;
 }
 
 namespace Corvalis::Scripts::UI::Upgrade {
@@ -33,7 +33,7 @@ protected:
     void AfterUpdate() override { Place(); }
 
 private:
-    Engine::Ref<Engine::RectTransform> _window;  // authored: the clear part of the screen the models show through
+    Engine::Ref<Engine::UIRect> _window;  // authored: the clear part of the screen the models show through
     float _depth = 7;                            // world units in front of the camera, 0.5..500
     float _scale = 1;                            // world scale of the object, 0.01..100
     float _turn = 0;                             // degrees about the object's vertical, added to facing the camera

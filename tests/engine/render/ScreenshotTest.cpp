@@ -10,7 +10,7 @@
 #include "RenderTestScene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace {
 
@@ -123,21 +123,21 @@ TEST_F(RenderedScene, UiDrawsOnTopAndWorldCanvasesFaceTheCamera) {
 
     SceneObject* bar = h.world.CreateObject("HealthBar");
     bar->transform().localPosition = {0, 3, 0};
-    auto* barRect = bar->AddComponent<RectTransform>();
+    auto* barRect = bar->AddComponent<UIRect>();
     barRect->sizeOffset = {1.6f, 0.3f};
     bar->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
     SceneObject* fill = h.world.CreateObject("Fill", &bar->transform());
-    auto* fillRect = fill->AddComponent<RectTransform>();
+    auto* fillRect = fill->AddComponent<UIRect>();
     fillRect->anchorMin = {0, 0};
     fillRect->anchorMax = {1, 1};
     fillRect->sizeOffset = {0, 0};
     fill->AddComponent<Image>()->color = {1, 0, 1, 1};
 
     SceneObject* overlay = h.world.CreateObject("Overlay");
-    overlay->AddComponent<RectTransform>();
+    overlay->AddComponent<UIRect>();
     overlay->AddComponent<Canvas>();
     SceneObject* corner = h.world.CreateObject("Corner", &overlay->transform());
-    auto* cornerRect = corner->AddComponent<RectTransform>();
+    auto* cornerRect = corner->AddComponent<UIRect>();
     cornerRect->anchorMin = cornerRect->anchorMax = cornerRect->pivot = {0, 0};
     cornerRect->sizeOffset = {300, 300};
     corner->AddComponent<Image>()->color = {0, 1, 1, 1};

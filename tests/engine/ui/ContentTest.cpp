@@ -13,39 +13,39 @@ namespace {
 
 const char* kMenu = R"({ "scene": "Menu", "objects": [
   { "name": "Canvas", "components": [
-      { "type": "RectTransform" },
+      { "type": "UIRect" },
       { "type": "Canvas", "fields": { "sortingOrder": 3, "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0 } },
       { "type": "CanvasGroup", "fields": { "alpha": 0.5, "blocksRaycasts": true } } ],
     "children": [
       { "name": "Play", "components": [
-          { "type": "RectTransform", "fields": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
+          { "type": "UIRect", "fields": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
                                                  "sizeOffset": [400, 150], "anchorOffset": [0, 200] } },
           { "type": "Image", "fields": { "sprite": "RoundedRect", "type": "Sliced", "color": "#3380ff" } },
           { "type": "Button", "fields": { "colors": { "pressedColor": "#cccccc" } } } ],
         "children": [
           { "name": "Label", "components": [
-              { "type": "RectTransform", "fields": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeOffset": [0, 0] } },
+              { "type": "UIRect", "fields": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeOffset": [0, 0] } },
               { "type": "Text", "fields": { "text": "Play", "fontSize": 48, "alignment": "MiddleCenter",
                                             "fontStyle": "Bold", "catchesPointer": false } } ] } ] },
       { "name": "Cooldown", "components": [
-          { "type": "RectTransform" },
+          { "type": "UIRect" },
           { "type": "Image", "fields": { "sprite": "Circle", "type": "Filled", "fillMethod": "Radial360",
                                          "fillOrigin": 2, "fillAmount": 0.25, "fillClockwise": false } } ] },
       { "name": "Grid", "components": [
-          { "type": "RectTransform" },
+          { "type": "UIRect" },
           { "type": "GridLayout", "fields": { "cellSize": [80, 80], "spacing": [4, 4], "constraint": "FixedColumnCount",
                                                    "constraintCount": 2, "padding": { "left": 4, "top": 2 } } } ] },
       { "name": "Volume", "components": [
-          { "type": "RectTransform" },
+          { "type": "UIRect" },
           { "type": "Slider", "fields": { "minValue": 0, "maxValue": 10, "wholeNumbers": true, "value": 4,
                                           "fillRect": { "object": "Canvas/Volume/Fill" } } } ],
-        "children": [ { "name": "Fill", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] },
+        "children": [ { "name": "Fill", "components": [ { "type": "UIRect" }, { "type": "Image" } ] } ] },
       { "name": "List", "components": [
-          { "type": "RectTransform" },
+          { "type": "UIRect" },
           { "type": "ScrollView", "fields": { "content": { "object": "Canvas/List/Content" }, "movementType": "Clamped",
                                               "horizontal": false } },
           { "type": "ClipRect" } ],
-        "children": [ { "name": "Content", "components": [ { "type": "RectTransform" },
+        "children": [ { "name": "Content", "components": [ { "type": "UIRect" },
             { "type": "VerticalLayoutGroup", "fields": { "spacing": 8 } },
             { "type": "ContentSizeFitter", "fields": { "verticalFit": "PreferredSize" } } ] } ] } ] } ] })";
 
@@ -78,7 +78,7 @@ TEST(UIContent, EveryControlLoadsFromASceneFileAndClicksByPath) {
     EXPECT_EQ(image->sprite, "RoundedRect");
     EXPECT_NEAR(image->color.z, 1.0f, 1e-6f);
     EXPECT_NEAR(play->colors.pressedColor.x, 0.8f, 1e-6f);
-    EXPECT_EQ(play->Get<RectTransform>()->sizeOffset, Vector2(400, 150));
+    EXPECT_EQ(play->Get<UIRect>()->sizeOffset, Vector2(400, 150));
     Text* label = ui.Find("Canvas/Play/Label")->Get<Text>();
     EXPECT_EQ(label->text, "Play");
     EXPECT_EQ(label->alignment, TextAnchor::MiddleCenter);
@@ -95,10 +95,10 @@ TEST(UIContent, EveryControlLoadsFromASceneFileAndClicksByPath) {
     auto* slider = ui.Find("Canvas/Volume")->Get<Slider>();
     EXPECT_FLOAT_EQ(slider->value(), 4);
     EXPECT_TRUE(slider->wholeNumbers());
-    EXPECT_EQ(slider->fillRect.Get(), ui.Find("Canvas/Volume/Fill")->Get<RectTransform>());
+    EXPECT_EQ(slider->fillRect.Get(), ui.Find("Canvas/Volume/Fill")->Get<UIRect>());
     EXPECT_FLOAT_EQ(slider->fillRect->anchorMax.x, 0.4f);
     auto* scroll = ui.Find("Canvas/List")->Get<ScrollView>();
-    EXPECT_EQ(scroll->content.Get(), ui.Find("Canvas/List/Content")->Get<RectTransform>());
+    EXPECT_EQ(scroll->content.Get(), ui.Find("Canvas/List/Content")->Get<UIRect>());
     EXPECT_EQ(scroll->movementType, MovementType::Clamped);
 
     // The game wires listeners in code; the test taps the button by its path.
@@ -114,8 +114,8 @@ TEST(UIContent, ABadFieldValueFailsTheLoadNamingTheFieldAndTheChoices) {
     ScreenGuard screen;
     Testing::Harness h;
     Write(h.dataDir.path() / "scenes/Bad.json", R"({ "scene": "Bad", "objects": [
-      { "name": "Canvas", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ],
-        "children": [ { "name": "Bar", "components": [ { "type": "RectTransform" },
+      { "name": "Canvas", "components": [ { "type": "UIRect" }, { "type": "Canvas" } ],
+        "children": [ { "name": "Bar", "components": [ { "type": "UIRect" },
             { "type": "Image", "fields": { "fillMethod": "Diagonal" } } ] } ] } ] })");
     ContentDatabase::Install(h.world, h.dataDir.path());
     std::string error;

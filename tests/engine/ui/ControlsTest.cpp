@@ -12,7 +12,7 @@ TEST(ButtonControl, ClickingByNameRunsTheListenersInOrder) {
     Testing::Harness h;
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "Canvas");
-    RectTransform& panel = MakeRect(h.world, *canvas.gameObject(), "Panel", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+    UIRect& panel = MakeRect(h.world, *canvas.gameObject(), "Panel", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
     Button& upgrade = MakeButton(h.world, *panel.gameObject(), "UpgradeButton", {400, 150}, {0, -600});
     std::vector<int> calls;
     upgrade.onClick.AddListener(nullptr, [&] { calls.push_back(1); });
@@ -106,9 +106,9 @@ TEST(SliderControl, ValueIsClampedRoundedAndAnnouncedOnlyWhenItChanges) {
     Testing::Harness h;
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "Canvas");
-    RectTransform& root = MakeRect(h.world, *canvas.gameObject(), "HP", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 40});
-    RectTransform& area = MakeRect(h.world, *root.gameObject(), "Fill Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
-    RectTransform& fill = MakeRect(h.world, *area.gameObject(), "Fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+    UIRect& root = MakeRect(h.world, *canvas.gameObject(), "HP", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 40});
+    UIRect& area = MakeRect(h.world, *root.gameObject(), "Fill Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+    UIRect& fill = MakeRect(h.world, *area.gameObject(), "Fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
     fill.gameObject()->AddComponent<Image>();
     Slider& s = *root.gameObject()->AddComponent<Slider>();
     s.fillRect = &fill;
@@ -140,10 +140,10 @@ TEST(SliderControl, PressingAndDraggingAlongTheSliderSetsTheValue) {
     Testing::Harness h;
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "Canvas");
-    RectTransform& root = MakeRect(h.world, *canvas.gameObject(), "Volume", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 60});
+    UIRect& root = MakeRect(h.world, *canvas.gameObject(), "Volume", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 60});
     root.gameObject()->AddComponent<Image>();  // the background catches the pointer
-    RectTransform& area = MakeRect(h.world, *root.gameObject(), "Fill Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
-    RectTransform& fill = MakeRect(h.world, *area.gameObject(), "Fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+    UIRect& area = MakeRect(h.world, *root.gameObject(), "Fill Area", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+    UIRect& fill = MakeRect(h.world, *area.gameObject(), "Fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
     Slider& s = *root.gameObject()->AddComponent<Slider>();
     s.fillRect = &fill;
     s.SetMaxValue(10);

@@ -150,7 +150,7 @@ TEST(UIDrawList, BatchesFollowSortingOrderAndGroupsMultiplyAlpha) {
     Image& back = MakeImage(f.h.world, *f.canvas->gameObject(), "Back");
     Image& front = MakeImage(f.h.world, *top.gameObject(), "Front");
     // A nested canvas with its own sorting goes above both.
-    RectTransform& nested = MakeRect(f.h.world, *f.canvas->gameObject(), "Hand");
+    UIRect& nested = MakeRect(f.h.world, *f.canvas->gameObject(), "Hand");
     Canvas& hand = *nested.gameObject()->AddComponent<Canvas>();
     hand.overrideSorting = true;
     hand.sortingOrder = 20000;
@@ -195,10 +195,10 @@ TEST(UIDrawList, AWorldSpaceCanvasDrawsInWorldUnits) {
     SceneObject* bar = f.h.world.CreateObject("HealthBar");
     bar->transform().localPosition = {2, 3, -2};
     bar->transform().localScale = Vector3(0.01f);
-    RectTransform& rt = *bar->AddComponent<RectTransform>();
+    UIRect& rt = *bar->AddComponent<UIRect>();
     rt.sizeOffset = {100, 12};
     bar->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
-    RectTransform& fill = MakeRect(f.h.world, *bar, "Fill", {0, 0}, {1, 1}, {0, 0.5f}, {0, 0});
+    UIRect& fill = MakeRect(f.h.world, *bar, "Fill", {0, 0}, {1, 1}, {0, 0.5f}, {0, 0});
     Image& img = *fill.gameObject()->AddComponent<Image>();
     fill.transform().localScale = {0.75f, 1, 1};  // three quarters of the health left
     f.h.world.Step();
@@ -220,7 +220,7 @@ TEST(UIDrawList, AWorldSpaceCanvasDrawsInWorldUnits) {
 
 TEST(UIDrawList, AClipRectCutsQuadsAndTheirTextureCoordinates) {
     Fixture f;
-    RectTransform& mask = MakeRect(f.h.world, *f.canvas->gameObject(), "Viewport", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200});
+    UIRect& mask = MakeRect(f.h.world, *f.canvas->gameObject(), "Viewport", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200});
     mask.gameObject()->AddComponent<ClipRect>();
     Image& img = MakeImage(f.h.world, *mask.gameObject(), "Item", {200, 200}, {100, 0});  // half outside, to the right
     Image& gone = MakeImage(f.h.world, *mask.gameObject(), "Far", {50, 50}, {500, 0});
@@ -250,7 +250,7 @@ struct Panels {
     }
     // A panel canvas at `x` with a frame image and a fill image inside it.
     Canvas& Panel(float x, Image*& fill) {
-        RectTransform& panel = MakeRect(h.world, *root->gameObject(), "Panel", {0.5f, 0.5f}, {0.5f, 0.5f},
+        UIRect& panel = MakeRect(h.world, *root->gameObject(), "Panel", {0.5f, 0.5f}, {0.5f, 0.5f},
                                         {0.5f, 0.5f}, {1.2f, 0.2f}, {x, 0});
         auto* c = panel.gameObject()->AddComponent<Canvas>();
         c->layoutOnChange = true;

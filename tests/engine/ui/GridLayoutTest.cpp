@@ -9,9 +9,9 @@ using namespace UITest;
 namespace {
 
 struct Grid {
-    RectTransform* panel;
+    UIRect* panel;
     GridLayout* grid;
-    std::vector<RectTransform*> cells;
+    std::vector<UIRect*> cells;
 };
 
 Grid MakeGrid(World& w, int count, Vector2 size = {400, 400}) {
@@ -116,10 +116,10 @@ TEST(RowLayout, AHorizontalGroupPlacesChildrenWithSpacingAndCanShareTheWidth) {
     Testing::Harness h;
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "Canvas");
-    RectTransform& bar = MakeRect(h.world, *canvas.gameObject(), "Tabs", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 100});
+    UIRect& bar = MakeRect(h.world, *canvas.gameObject(), "Tabs", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 100});
     auto& row = *bar.gameObject()->AddComponent<HorizontalLayoutGroup>();
     row.spacing = 30;
-    std::vector<RectTransform*> tabs;
+    std::vector<UIRect*> tabs;
     for (int i = 0; i < 3; ++i) tabs.push_back(&MakeRect(h.world, *bar.gameObject(), "Tab" + std::to_string(i), {}, {}, {}, {100, 80}));
     h.world.Step();
     Vector3 c[4];

@@ -1,4 +1,4 @@
-// RectTransform layout: anchors, pivots and the canvas scale at two screen sizes.
+// UIRect layout: anchors, pivots and the canvas scale at two screen sizes.
 #include <gtest/gtest.h>
 
 #include "UIBuild.h"
@@ -8,7 +8,7 @@ using namespace UITest;
 
 namespace {
 
-void ExpectCorners(const RectTransform& rt, float left, float bottom, float right, float top) {
+void ExpectCorners(const UIRect& rt, float left, float bottom, float right, float top) {
     Vector3 c[4];
     rt.GetWorldCorners(c);
     EXPECT_NEAR(c[0].x, left, 0.01f);
@@ -18,9 +18,9 @@ void ExpectCorners(const RectTransform& rt, float left, float bottom, float righ
 }
 
 struct Screenful {
-    RectTransform* topRight;
-    RectTransform* stretched;
-    RectTransform* bottomCentre;
+    UIRect* topRight;
+    UIRect* stretched;
+    UIRect* bottomCentre;
 };
 
 Screenful Build(World& w) {
@@ -68,7 +68,7 @@ TEST(RectLayout, TheSameScreenRelaysOutAtAnotherSizeAndAspect) {
     const float k = std::sqrt(1440.0f / 1080.0f);  // exp2(0.5 log2(4/3) + 0.5 log2(1))
     Canvas& canvas = *UISystem::Get().canvases()[0];
     EXPECT_NEAR(canvas.scaleFactor(), k, 1e-4f);
-    EXPECT_NEAR(canvas.Get<RectTransform>()->rect().width, 1440 / k, 0.01f);
+    EXPECT_NEAR(canvas.Get<UIRect>()->rect().width, 1440 / k, 0.01f);
     ExpectCorners(*s.topRight, 1440 - 220 * k, 1920 - 120 * k, 1440 - 20 * k, 1920 - 20 * k);
     ExpectCorners(*s.stretched, 50 * k, 50 * k, 1440 - 50 * k, 1920 - 50 * k);
     ExpectCorners(*s.bottomCentre, 720 - 150 * k, 90 * k, 720 + 150 * k, 150 * k);
@@ -79,7 +79,7 @@ TEST(RectLayout, WritesToTheTransformAreAdoptedAsTheAnchoredPosition) {
     Testing::Harness h;
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "HUD");
-    RectTransform& finger = MakeRect(h.world, *canvas.gameObject(), "Finger", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
+    UIRect& finger = MakeRect(h.world, *canvas.gameObject(), "Finger", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
                                      {100, 100}, {10, 10});
     h.world.Step();
     EXPECT_FLOAT_EQ(finger.transform().localPosition.x, 10);
@@ -111,7 +111,7 @@ TEST(RectLayout, SizeWithCurrentAnchorsAndRotationAndScaleComeFromTheTransform) 
     Testing::Harness h;
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "HUD");
-    RectTransform& bar = MakeRect(h.world, *canvas.gameObject(), "Bar", {0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {0, 50}, {0, 0});
+    UIRect& bar = MakeRect(h.world, *canvas.gameObject(), "Bar", {0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {0, 50}, {0, 0});
     h.world.Step();
     EXPECT_FLOAT_EQ(bar.rect().width, 1080);
     bar.SetSizeKeepingAnchors(RectAxis::Horizontal, 400);
@@ -140,9 +140,9 @@ TEST(RectLayout, ASafeAreaFitterKeepsItsRectangleInsideTheSafeArea) {
     Testing::Harness h;
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "HUD");
-    RectTransform& safe = MakeRect(h.world, *canvas.gameObject(), "Safe");
+    UIRect& safe = MakeRect(h.world, *canvas.gameObject(), "Safe");
     safe.gameObject()->AddComponent<SafeAreaFitter>();
-    RectTransform& top = MakeRect(h.world, *safe.gameObject(), "TopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 90});
+    UIRect& top = MakeRect(h.world, *safe.gameObject(), "TopBar", {0, 1}, {1, 1}, {0.5f, 1}, {0, 90});
     h.world.Step();
     ExpectCorners(safe, 0, 60, 720, 1220);
     Vector3 c[4];

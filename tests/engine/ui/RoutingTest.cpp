@@ -34,7 +34,7 @@ Canvas& WorldCanvasBeforeTheCamera(World& w, const std::string& name) {
     cam->AddComponent<Camera>();
     SceneObject* panel = w.CreateObject(name);
     panel->transform().localScale = Vector3(0.01f);
-    panel->AddComponent<RectTransform>();
+    panel->AddComponent<UIRect>();
     Canvas& canvas = *panel->AddComponent<Canvas>();
     canvas.renderMode = RenderMode::WorldSpace;
     return canvas;
@@ -147,7 +147,7 @@ TEST(PointerRouting, ACanvasGroupThatDoesNotBlockRaycastsLetsTouchesThrough) {
     card.onClick.AddListener(nullptr, [&] { ++clicks; });
 
     Canvas& tutorial = MakeCanvas(h.world, "Tutorial", 100);
-    RectTransform& holder = MakeRect(h.world, *tutorial.gameObject(), "Holder", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+    UIRect& holder = MakeRect(h.world, *tutorial.gameObject(), "Holder", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
     CanvasGroup& group = *holder.gameObject()->AddComponent<CanvasGroup>();
     MakeFullScreenImage(h.world, *holder.gameObject(), "Dark");
     h.world.Step();
@@ -270,7 +270,7 @@ TEST(PointerRouting, PanelsLaidOutOnChangeAreHitTopMostFirstWhileTheirLayoutIsRe
     Canvas& canvas = WorldCanvasBeforeTheCamera(h.world, "Board");
     canvas.worldSpaceRaycasts = true;
     SceneObject* board = canvas.gameObject();
-    RectTransform& panel = MakeRect(h.world, *board, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100});
+    UIRect& panel = MakeRect(h.world, *board, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 100});
     panel.gameObject()->AddComponent<Canvas>()->layoutOnChange = true;
     MakeImage(h.world, *panel.gameObject(), "Back", {100, 100});
     Image& front = MakeImage(h.world, *panel.gameObject(), "Front", {40, 40});

@@ -11,7 +11,7 @@ namespace {
 
 struct View {
     ScrollView* scroll;
-    RectTransform* content;
+    UIRect* content;
     Button* firstItem;
 };
 
@@ -19,15 +19,15 @@ struct View {
 // 400 x 1000 content pinned to its top.
 View MakeView(World& w) {
     Canvas& canvas = MakeCanvas(w, "Canvas");
-    RectTransform& viewport = MakeRect(w, *canvas.gameObject(), "List", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 400});
+    UIRect& viewport = MakeRect(w, *canvas.gameObject(), "List", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 400});
     viewport.gameObject()->AddComponent<Image>();
     viewport.gameObject()->AddComponent<ClipRect>();
-    RectTransform& content = MakeRect(w, *viewport.gameObject(), "Content", {0, 1}, {1, 1}, {0.5f, 1}, {0, 1000});
+    UIRect& content = MakeRect(w, *viewport.gameObject(), "Content", {0, 1}, {1, 1}, {0.5f, 1}, {0, 1000});
     auto& column = *content.gameObject()->AddComponent<VerticalLayoutGroup>();
     column.childControlWidth = column.childForceExpandWidth = true;
     Button* first = nullptr;
     for (int i = 0; i < 10; ++i) {
-        RectTransform& item = MakeRect(w, *content.gameObject(), "Item" + std::to_string(i), {}, {}, {0.5f, 0.5f}, {400, 100});
+        UIRect& item = MakeRect(w, *content.gameObject(), "Item" + std::to_string(i), {}, {}, {0.5f, 0.5f}, {400, 100});
         item.gameObject()->AddComponent<Image>();
         Button* b = item.gameObject()->AddComponent<Button>();
         if (!first) first = b;

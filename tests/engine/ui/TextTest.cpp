@@ -14,7 +14,7 @@ using namespace UITest;
 namespace {
 
 Text& MakeLabel(World& w, SceneObject& parent, const std::string& text, Vector2 size, int fontSize = 36) {
-    RectTransform& rt = MakeRect(w, parent, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size);
+    UIRect& rt = MakeRect(w, parent, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size);
     Text& t = *rt.gameObject()->AddComponent<Text>();
     t.text = text;
     t.fontSize = fontSize;
@@ -90,7 +90,7 @@ TEST(TextLabel, NewlinesOverflowTruncationAndLongWords) {
     EXPECT_EQ(t.lines()[0].text, "Wave 3 / 10");
 
     t.text = "Supercalifragilisticexpialidocious";  // wider than 200 with no space: broken between letters
-    t.Get<RectTransform>()->sizeOffset = {200, 400};
+    t.Get<UIRect>()->sizeOffset = {200, 400};
     EXPECT_GE(t.lines().size(), 2u);
     for (const auto& l : t.lines()) EXPECT_LE(l.width, 200.001f);
 
@@ -99,7 +99,7 @@ TEST(TextLabel, NewlinesOverflowTruncationAndLongWords) {
 
     t.horizontalOverflow = HorizontalWrapMode::Wrap;
     t.text = "one two three four five six seven eight nine ten";
-    t.Get<RectTransform>()->sizeOffset = {150, 100};  // room for two lines of 36
+    t.Get<UIRect>()->sizeOffset = {150, 100};  // room for two lines of 36
     EXPECT_EQ(t.lines().size(), 2u);
     t.verticalOverflow = VerticalWrapMode::Overflow;
     EXPECT_GT(t.lines().size(), 2u);
@@ -218,10 +218,10 @@ TEST(TextLabel, ALoadedScenesHiddenTextsHaveTheirGlyphsBeforeTheyShow) {
     Testing::Harness h;
     h.world.SetSceneSource([](const std::string&, Scene& into, std::string&) {
         auto root = std::make_unique<SceneObject>("Canvas");
-        root->AddComponent<RectTransform>();
+        root->AddComponent<UIRect>();
         root->AddComponent<Canvas>();
         auto popup = std::make_unique<SceneObject>("Popup");
-        popup->AddComponent<RectTransform>()->sizeOffset = {600, 200};
+        popup->AddComponent<UIRect>()->sizeOffset = {600, 200};
         popup->transform().localScale = Vector3(1.5f);  // grown, so it draws at another pixel size
         auto* t = popup->AddComponent<Text>();
         t->text = "<b>Victory</b> at last";

@@ -12,18 +12,18 @@ using namespace Engine;
 // A screen overlay canvas root.
 inline Canvas& MakeCanvas(World& w, const std::string& name, int sortingOrder = 0) {
     SceneObject* o = w.CreateObject(name);
-    o->AddComponent<RectTransform>();
+    o->AddComponent<UIRect>();
     Canvas* c = o->AddComponent<Canvas>();
     c->sortingOrder = sortingOrder;
     return *c;
 }
 
 // A rectangle under `parent` with the given anchors, pivot, size and position.
-inline RectTransform& MakeRect(World& w, SceneObject& parent, const std::string& name, Vector2 anchorMin = {0.5f, 0.5f},
+inline UIRect& MakeRect(World& w, SceneObject& parent, const std::string& name, Vector2 anchorMin = {0.5f, 0.5f},
                                Vector2 anchorMax = {0.5f, 0.5f}, Vector2 pivot = {0.5f, 0.5f},
                                Vector2 size = {100, 100}, Vector2 position = {0, 0}) {
     SceneObject* o = w.CreateObject(name, &parent.transform());
-    RectTransform* rt = o->AddComponent<RectTransform>();
+    UIRect* rt = o->AddComponent<UIRect>();
     rt->anchorMin = anchorMin;
     rt->anchorMax = anchorMax;
     rt->pivot = pivot;
@@ -34,7 +34,7 @@ inline RectTransform& MakeRect(World& w, SceneObject& parent, const std::string&
 
 inline Image& MakeImage(World& w, SceneObject& parent, const std::string& name, Vector2 size = {100, 100},
                         Vector2 position = {0, 0}) {
-    RectTransform& rt = MakeRect(w, parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+    UIRect& rt = MakeRect(w, parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
     return *rt.gameObject()->AddComponent<Image>();
 }
 
@@ -46,7 +46,7 @@ inline Button& MakeButton(World& w, SceneObject& parent, const std::string& name
 
 // Full-screen image under a canvas.
 inline Image& MakeFullScreenImage(World& w, SceneObject& parent, const std::string& name) {
-    RectTransform& rt = MakeRect(w, parent, name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+    UIRect& rt = MakeRect(w, parent, name, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
     return *rt.gameObject()->AddComponent<Image>();
 }
 

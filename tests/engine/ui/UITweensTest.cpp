@@ -15,7 +15,7 @@ TEST(UITweens, FadesColoursFillsAndMovesReachTheirEndValues) {
     CanvasGroup& popup = *canvas.gameObject()->AddComponent<CanvasGroup>();
     Image& cooldown = MakeImage(h.world, *canvas.gameObject(), "Cooldown");
     cooldown.type = ImageType::Filled;
-    RectTransform& hint = MakeRect(h.world, *canvas.gameObject(), "Hint");
+    UIRect& hint = MakeRect(h.world, *canvas.gameObject(), "Hint");
     Text& label = *hint.gameObject()->AddComponent<Text>();
     label.text = "Wave 2";
 

@@ -18,7 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Sprites.h"
 #include "engine/ui/UITextures.h"
 #include "game/foundations/CorvalisExtensions.h"
@@ -288,7 +288,7 @@ TEST_F(SceneObjects, APositionOnScreenIsWhereTheCameraSeesTheRectangle) {
     Engine::Screen::SetResolution(720, 1280);
     auto* camera = h.world.CreateObject("Camera")->AddComponent<Engine::Camera>();
     Engine::SceneObject* label = h.world.CreateObject("Label");
-    auto* rect = label->AddComponent<Engine::RectTransform>();
+    auto* rect = label->AddComponent<Engine::UIRect>();
     label->transform().SetPosition({0, 0, 10});
     const Engine::Vector2 centre = CorvalisExtensions::GetPositionOnScreen(*rect, *camera);
     EXPECT_NEAR(centre.x, 360, 0.01);

@@ -20,7 +20,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticsService.h"
 #include "game/app/RunStats.h"
@@ -114,14 +114,14 @@ protected:
 
     // Where the finger's own rectangle is: the point it shows (overlay canvases: world units are pixels).
     [[nodiscard]] Engine::Vector2 FingerPoint() const {
-        const Engine::Vector3 p = tutorial->Finger()->RectTransformOf()->transform().position();
+        const Engine::Vector3 p = tutorial->Finger()->UIRectOf()->transform().position();
         return {p.x, p.y};
     }
     static Engine::Vector2 ScreenPointOf(const Engine::Vector3& ground) {
         const Engine::Vector3 s = Engine::Camera::main()->ScreenPointOf(ground);
         return {s.x, s.y};
     }
-    static Engine::Vector2 CentreOf(const Engine::SceneObject& o) { return o.Get<Engine::RectTransform>()->ScreenCenter(); }
+    static Engine::Vector2 CentreOf(const Engine::SceneObject& o) { return o.Get<Engine::UIRect>()->ScreenCenter(); }
 
     // Press where the finger points, as a player following it.
     void TapFinger() {
@@ -191,7 +191,7 @@ TEST_F(TutorialMatch, AFreshPlayerFollowsTheFourLessonsWinsAndPassesTheTutorial)
     // Lesson 3 opens with 200 gold: the hand lifted above the overlay, the finger above it, on the
     // hand's first card, whatever else its holder holds first.
     Engine::SceneObject* decoy = h.world.CreateObject("Decoy", &h.world.Find("HUD/Battle/Hand/Cards")->transform());
-    decoy->AddComponent<Engine::RectTransform>()->sizeOffset = {0, 0};
+    decoy->AddComponent<Engine::UIRect>()->sizeOffset = {0, 0};
     decoy->transform().SetSiblingIndex(0);
     ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::ActiveCard; }, 120));
     EXPECT_GE(Wallet().Gold(), 200);
@@ -348,7 +348,7 @@ TEST_F(TutorialMatch, TheAuthoredSwitchesTurnTheTutorialOrItsHintsOff) {
             m.Overlay()->alpha = 1;
             label = m.HintText()->MainText();
             label->text = "as authored";
-            label->gameObject()->Get<Engine::RectTransform>()->anchorOffset = {12, 34};
+            label->gameObject()->Get<Engine::UIRect>()->anchorOffset = {12, 34};
             Engine::Time::timeScale = 0.5f;
         });
         if (!c.tutorialMode) {
@@ -361,7 +361,7 @@ TEST_F(TutorialMatch, TheAuthoredSwitchesTurnTheTutorialOrItsHintsOff) {
             EXPECT_EQ(tutorial->TaughtLesson(), Lesson::Tap);
             EXPECT_EQ(Engine::Time::timeScale, 0.0f);
             EXPECT_EQ(label->text, "as authored");
-            EXPECT_EQ(label->gameObject()->Get<Engine::RectTransform>()->anchorOffset, Engine::Vector2(12, 34));
+            EXPECT_EQ(label->gameObject()->Get<Engine::UIRect>()->anchorOffset, Engine::Vector2(12, 34));
             h.world.StepFrames(30);
             TapFinger();
             EXPECT_EQ(Phase(tutorial->TapTutorial()), TutorialStateType::End) << "the lesson runs the same";

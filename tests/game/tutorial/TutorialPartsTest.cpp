@@ -10,7 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 #include "game/tutorial/TutorialFinger.h"
 #include "game/tutorial/TutorialHintText.h"
@@ -18,7 +18,7 @@
 
 namespace Corvalis::Scripts::Managers {
 struct TutorialFingerAuthoring {
-    static void SetImage(TutorialFinger& f, Engine::RectTransform* image) { f._imageRect = image; }
+    static void SetImage(TutorialFinger& f, Engine::UIRect* image) { f._imageRect = image; }
 };
 }  // namespace Corvalis::Scripts::Managers
 namespace Corvalis::Scripts::Tutorial {
@@ -67,19 +67,19 @@ class Finger : public ::testing::Test {
 protected:
     Testing::Harness h;
     Managers::TutorialFinger* finger = nullptr;
-    Engine::RectTransform* image = nullptr;
+    Engine::UIRect* image = nullptr;
 
     void SetUp() override {
         h.world.CreateScene("Finger");
         Engine::SceneObject* root = h.world.CreateObject("Overlay");
-        root->AddComponent<Engine::RectTransform>();
+        root->AddComponent<Engine::UIRect>();
         root->AddComponent<Engine::Canvas>();
         Engine::SceneObject* f = h.world.CreateObject("Finger", &root->transform());
         f->SetActiveFlag(false);  // authored before its creation step, as content is
-        f->AddComponent<Engine::RectTransform>();
+        f->AddComponent<Engine::UIRect>();
         f->AddComponent<Engine::Canvas>();
         Engine::SceneObject* picture = h.world.CreateObject("Image", &f->transform());
-        image = picture->AddComponent<Engine::RectTransform>();
+        image = picture->AddComponent<Engine::UIRect>();
         picture->AddComponent<Engine::Image>();
         image->anchorOffset = {40, -70};
         picture->transform().localScale = Engine::Vector3(1.5f, 1.5f, 1);
@@ -148,10 +148,10 @@ TEST(TutorialHintText, ShowsItsTextAndMovesItsLabelByTheAnchoredPosition) {
     Engine::Log::ResetErrorCount();
     h.world.CreateScene("Hint");
     Engine::SceneObject* root = h.world.CreateObject("Overlay");
-    root->AddComponent<Engine::RectTransform>();
+    root->AddComponent<Engine::UIRect>();
     root->AddComponent<Engine::Canvas>();
     Engine::SceneObject* label = h.world.CreateObject("Hint", &root->transform());
-    auto* rect = label->AddComponent<Engine::RectTransform>();
+    auto* rect = label->AddComponent<Engine::UIRect>();
     auto* text = label->AddComponent<Engine::Text>();
     auto* hint = label->AddComponent<Tutorial::TutorialHintText>();
     EXPECT_EQ(Engine::Log::ErrorCount(), 1) << "created without its label";

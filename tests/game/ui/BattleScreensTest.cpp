@@ -15,7 +15,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/settings/StoredSettings.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/app/RunStats.h"
@@ -193,7 +193,7 @@ TEST_F(BattleScreens, TheBattlefieldTakesTapsOnlyWhileTheBattleCanvasIsShown) {
     EXPECT_TRUE(input->CanTap());
 
     Engine::SceneObject* upgrade = h.world.CreateObject("Upgrade", &h.world.Find("HUD")->transform());
-    upgrade->AddComponent<Engine::RectTransform>();
+    upgrade->AddComponent<Engine::UIRect>();
     UI::GlobalCanvasControllerAuthoring::SetUpgradeCanvas(*canvases, upgrade->AddComponent<PlainCanvas>());
 
     EXPECT_TRUE(canvases->ShowCanvas(CanvasType::Upgrade));

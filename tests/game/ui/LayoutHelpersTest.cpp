@@ -12,7 +12,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/app/SwipeDetector.h"
 #include "game/ui/layout/GridLayoutScalers.h"
@@ -25,13 +25,13 @@ using namespace Corvalis::Scripts;
 
 std::string Cells(int n) {
     std::string out;
-    for (int i = 0; i < n; ++i) out += std::string(i ? ", " : "") + R"({"name": "C)" + std::to_string(i) + R"(", "components": [{"type": "RectTransform"}]})";
+    for (int i = 0; i < n; ++i) out += std::string(i ? ", " : "") + R"({"name": "C)" + std::to_string(i) + R"(", "components": [{"type": "UIRect"}]})";
     return out;
 }
 
 // A grid `width` wide with `children` cells and the scaler's authored fields.
 std::string Grid(const std::string& name, float width, int children, const std::string& scaler, const std::string& padding = "[0, 0, 0, 0]") {
-    return R"({"name": ")" + name + R"(", "components": [{"type": "RectTransform", "fields": {"sizeOffset": [)" + std::to_string(width) +
+    return R"({"name": ")" + name + R"(", "components": [{"type": "UIRect", "fields": {"sizeOffset": [)" + std::to_string(width) +
            R"(, 300]}}, {"type": "GridLayout", "fields": {"constraint": "FixedColumnCount", "padding": )" + padding +
            R"(}}, {"type": "GridLayoutScaler", "fields": {)" + scaler + R"(}}], "children": [)" + Cells(children) + "]}";
 }
@@ -39,14 +39,14 @@ std::string Grid(const std::string& name, float width, int children, const std::
 // A horizontal strip 600 wide over a content `contentWidth` wide of five items.
 std::string Strip(const std::string& name, float contentWidth) {
     const std::string at = "UI/" + name;
-    return R"({"name": ")" + name + R"(", "components": [{"type": "RectTransform", "fields": {"sizeOffset": [600, 200]}},
+    return R"({"name": ")" + name + R"(", "components": [{"type": "UIRect", "fields": {"sizeOffset": [600, 200]}},
       {"type": "ScrollView", "fields": {"content": {"object": ")" + at + R"(/Content"}, "vertical": false, "movementType": "Unrestricted", "inertia": false}},
       {"type": "ScrollViewWithContentIndicators", "fields": {"_contentIndicatorLeft": {"object": ")" + at + R"(/Left"}, "_contentIndicatorRight": {"object": ")" + at + R"(/Right"}}}],
      "children": [
-      {"name": "Content", "components": [{"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeOffset": [)" +
+      {"name": "Content", "components": [{"type": "UIRect", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeOffset": [)" +
            std::to_string(contentWidth) + R"(, 0]}}], "children": [)" + Cells(5) + R"(]},
-      {"name": "Left", "components": [{"type": "RectTransform"}, {"type": "CanvasGroup", "fields": {"alpha": 1}}]},
-      {"name": "Right", "components": [{"type": "RectTransform"}, {"type": "CanvasGroup", "fields": {"alpha": 1}}]}]})";
+      {"name": "Left", "components": [{"type": "UIRect"}, {"type": "CanvasGroup", "fields": {"alpha": 1}}]},
+      {"name": "Right", "components": [{"type": "UIRect"}, {"type": "CanvasGroup", "fields": {"alpha": 1}}]}]})";
 }
 
 class LayoutHelpers : public ::testing::Test {
@@ -55,7 +55,7 @@ protected:
     Testing::ContentRoot root;
 
     void Load(const std::string& children) {
-        root.Write("scenes/Layout.json", R"({"objects": [{"name": "UI", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [)" +
+        root.Write("scenes/Layout.json", R"({"objects": [{"name": "UI", "components": [{"type": "UIRect"}, {"type": "Canvas"}], "children": [)" +
                                              children + "]}]}");
         Engine::ContentDatabase::Install(h.world, root.root);
         std::string error;
@@ -103,8 +103,8 @@ TEST_F(LayoutHelpers, SquareCellsShareOutTheGridsWidthRoundedToWholeUnits) {
 }
 
 TEST_F(LayoutHelpers, GridScalersActOnlyWhenTheMeasuredSizeChanges) {
-    Load(Grid("Fixed", 430, 3, "") + R"(, {"name": "Page", "components": [{"type": "RectTransform", "fields": {"sizeOffset": [600, 800]}}],
-        "children": [{"name": "Grid", "components": [{"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeOffset": [0, 0]}},
+    Load(Grid("Fixed", 430, 3, "") + R"(, {"name": "Page", "components": [{"type": "UIRect", "fields": {"sizeOffset": [600, 800]}}],
+        "children": [{"name": "Grid", "components": [{"type": "UIRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeOffset": [0, 0]}},
                      {"type": "GridLayout"}, {"type": "GridLayoutCellSizeScaler"}]}]})");
     auto& grid = Get<Engine::GridLayout>("UI/Fixed");
     auto& page = Get<Engine::GridLayout>("UI/Page/Grid");
@@ -115,8 +115,8 @@ TEST_F(LayoutHelpers, GridScalersActOnlyWhenTheMeasuredSizeChanges) {
     EXPECT_EQ(grid.cellSize, Engine::Vector2(1, 1)) << "the same size: nothing to do";
     EXPECT_EQ(page.cellSize, Engine::Vector2(1, 1));
 
-    Get<Engine::RectTransform>("UI/Fixed").sizeOffset.x = 440;
-    Get<Engine::RectTransform>("UI/Page").sizeOffset = {700, 900};
+    Get<Engine::UIRect>("UI/Fixed").sizeOffset.x = 440;
+    Get<Engine::UIRect>("UI/Page").sizeOffset = {700, 900};
     h.world.Step();
     EXPECT_EQ(grid.cellSize, Engine::Vector2(80, 80));
     EXPECT_FLOAT_EQ(page.cellSize.x, 350);
@@ -147,7 +147,7 @@ TEST_F(LayoutHelpers, StripArrowsShowWhileHalfAnItemOrMoreLiesBeyondThatSide) {
                           {"Wide", -301, true, false}, {"Wide", -99, false, true}, {"Wide", -10, false, true},
                           {"Narrow", -20, false, false}, {"Narrow", -50, false, false}, {"Narrow", -1, false, false}}) {
         const std::string at = std::string("UI/") + c.strip;
-        Get<Engine::RectTransform>(at + "/Content").anchorOffset.x = c.x;
+        Get<Engine::UIRect>(at + "/Content").anchorOffset.x = c.x;
         h.world.Step();
         const auto& view = Get<UI::ScrollViewWithContentIndicators>(at);
         EXPECT_EQ(view.IsLeftVisible(), c.left) << c.strip << " at " << c.x;
@@ -158,7 +158,7 @@ TEST_F(LayoutHelpers, StripArrowsShowWhileHalfAnItemOrMoreLiesBeyondThatSide) {
 }
 
 TEST_F(LayoutHelpers, AHeldElementReportsItsPressAndItsReleaseButNoClick) {
-    Load(R"({"name": "Hold", "components": [{"type": "RectTransform", "fields": {"sizeOffset": [300, 300]}}, {"type": "Image"}, {"type": "UIButtonHandler"}]})");
+    Load(R"({"name": "Hold", "components": [{"type": "UIRect", "fields": {"sizeOffset": [300, 300]}}, {"type": "Image"}, {"type": "UIButtonHandler"}]})");
     auto& handler = Get<UI::UIButtonHandler>("UI/Hold");
     int downs = 0, ups = 0, clicks = 0;
     handler.onDown.AddListener(nullptr, [&] { ++downs; });

@@ -22,7 +22,7 @@
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/cards/ActiveCard.h"
@@ -175,7 +175,7 @@ TEST_F(MainMenuUpgrade, TheUpgradeButtonOpensTheUpgradeScreenWithItsModelAndBack
     ASSERT_TRUE(model);
     EXPECT_TRUE(model->activeInTree());
     const Engine::Vector3 feet = Engine::Camera::main()->ScreenPointOf(model->transform().position());
-    const Engine::Rect window = h.world.Find("Menu/Upgrade/Stage")->Get<Engine::RectTransform>()->frameState().bounds;
+    const Engine::Rect window = h.world.Find("Menu/Upgrade/Stage")->Get<Engine::UIRect>()->frameState().bounds;
     EXPECT_NEAR(feet.x, window.center().x, 1);
     EXPECT_NEAR(feet.y, window.y, 1);
     EXPECT_NEAR(feet.z, 9, 0.01);

@@ -14,7 +14,7 @@
 #include "engine/core/Screen.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<std::string> ButtonsOffScreen(Engine::World& world, bool activeOnly)
     for (Engine::Button* b : buttons) {
         Engine::SceneObject& o = *b->gameObject();
         if (!o.activeInTree()) continue;
-        const auto* rt = o.Get<Engine::RectTransform>();
+        const auto* rt = o.Get<Engine::UIRect>();
         if (!rt || !rt->WasLaidOut()) {
             off.push_back(o.Path() + ": not laid out");
             continue;

@@ -11,7 +11,7 @@ using namespace Testing;
 // A mana bar the manager fills, on the spawning managers' object.
 Engine::Slider* AddBar(SpawnBattle& s) {
     Engine::SceneObject* o = s.b.h.world.CreateObject("ManaBar");
-    o->AddComponent<Engine::RectTransform>();
+    o->AddComponent<Engine::UIRect>();
     auto* bar = o->AddComponent<Engine::Slider>();
     ManaManagerAuthoring::SetSlider(*s.mana, bar);
     return bar;

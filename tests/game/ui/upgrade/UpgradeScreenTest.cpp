@@ -17,7 +17,7 @@
 #include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
@@ -136,7 +136,7 @@ TEST_F(UpgradeScreen, TheUpgradeTabShowsTheScreenOnTheDecksFirstCardAndTheBattle
     const Engine::Transform& model = Panel()->SpawnedUnit(1)->transform();
     const Engine::Vector3 feet = Engine::Camera::main()->ScreenPointOf(model.position());
     const Engine::Rect window =
-        h.world.Find("HUD/Upgrade/Stage")->Get<Engine::RectTransform>()->frameState().bounds;
+        h.world.Find("HUD/Upgrade/Stage")->Get<Engine::UIRect>()->frameState().bounds;
     EXPECT_NEAR(feet.x, window.center().x, 1);
     EXPECT_NEAR(feet.y, window.y, 1);
     EXPECT_NEAR(feet.z, 9, 0.01);

@@ -1,4 +1,4 @@
-#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIRect.h"
 
 #include <cmath>
 
@@ -18,32 +18,32 @@ namespace Detail {
 void EnsureUITypesRegistered();
 }
 
-RectTransform::RectTransform() { Detail::EnsureUITypesRegistered(); }
+UIRect::UIRect() { Detail::EnsureUITypesRegistered(); }
 
-RectTransform* RectTransform::parentRect() const {
+UIRect* UIRect::parentRect() const {
     SceneObject* p = gameObject() ? gameObject()->parentObject() : nullptr;
-    return p ? p->Get<RectTransform>() : nullptr;
+    return p ? p->Get<UIRect>() : nullptr;
 }
 
-Rect RectTransform::ComputeRect(const Rect* parent) const {
+Rect UIRect::ComputeRect(const Rect* parent) const {
     Vector2 size = sizeOffset;
     if (parent) size += parent->size() * (anchorMax - anchorMin);
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
-Rect RectTransform::rect() const {
-    const RectTransform* p = parentRect();
+Rect UIRect::rect() const {
+    const UIRect* p = parentRect();
     if (!p) return ComputeRect(nullptr);
     const Rect pr = p->rect();
     return ComputeRect(&pr);
 }
 
-Vector2 RectTransform::AnchorReference(const Rect& parent) const {
+Vector2 UIRect::AnchorReference(const Rect& parent) const {
     const Vector2 anchor = anchorMin + (anchorMax - anchorMin) * pivot;
     return parent.min() + parent.size() * anchor;
 }
 
-void RectTransform::ApplyLayout(const Rect* parent) {
+void UIRect::ApplyLayout(const Rect* parent) {
     Vector3& lp = transform().localPosition;
     if (!parent) {
         anchorOffset = Vector2(lp.x, lp.y);
@@ -61,12 +61,12 @@ void RectTransform::ApplyLayout(const Rect* parent) {
     _appliedAnchored = anchorOffset;
 }
 
-bool RectTransform::WasLaidOut() const noexcept {
+bool UIRect::WasLaidOut() const noexcept {
     const UISystem* ui = UISystem::Find();
     return ui && _frame.frame == ui->layoutPass();
 }
 
-void RectTransform::GetLocalCorners(Vector3 out[4]) const {
+void UIRect::GetLocalCorners(Vector3 out[4]) const {
     const Rect r = rect();
     out[0] = {r.x, r.y, 0};
     out[1] = {r.x, r.yMax(), 0};
@@ -74,39 +74,39 @@ void RectTransform::GetLocalCorners(Vector3 out[4]) const {
     out[3] = {r.xMax(), r.y, 0};
 }
 
-void RectTransform::GetWorldCorners(Vector3 out[4]) const {
+void UIRect::GetWorldCorners(Vector3 out[4]) const {
     GetLocalCorners(out);
     const Matrix4 m = transform().LocalToWorld();
     for (int i = 0; i < 4; ++i) out[i] = Vector3(m * Vector4(out[i], 1.0f));
 }
 
-void RectTransform::SetSizeKeepingAnchors(RectAxis axis, float size) {
+void UIRect::SetSizeKeepingAnchors(RectAxis axis, float size) {
     const int a = static_cast<int>(axis);
-    const RectTransform* p = parentRect();
+    const UIRect* p = parentRect();
     const float parentSize = p ? p->rect().size()[a] : 0.0f;
     sizeOffset[a] = size - parentSize * (anchorMax[a] - anchorMin[a]);
 }
 
-void RectTransform::SetOffsetMin(const Vector2& v) {
+void UIRect::SetOffsetMin(const Vector2& v) {
     const Vector2 offset = v - (anchorOffset - sizeOffset * pivot);
     sizeOffset -= offset;
     anchorOffset += offset * (Vector2(1) - pivot);
 }
 
-void RectTransform::SetOffsetMax(const Vector2& v) {
+void UIRect::SetOffsetMax(const Vector2& v) {
     const Vector2 offset = v - (anchorOffset + sizeOffset * (Vector2(1) - pivot));
     sizeOffset += offset;
     anchorOffset += offset * pivot;
 }
 
-void RectTransform::StretchToParent() {
+void UIRect::StretchToParent() {
     anchorMin = {0, 0};
     anchorMax = {1, 1};
     sizeOffset = {0, 0};
     anchorOffset = {0, 0};
 }
 
-bool RectTransform::ScreenPointToLocalPoint(const Vector2& screen, Vector2& local, Camera* camera) const {
+bool UIRect::ScreenPointToLocalPoint(const Vector2& screen, Vector2& local, Camera* camera) const {
     Vector3 origin, direction;
     bool line = true;
     if (!UISystem::ScreenRay(*this, screen, camera, origin, direction, line)) return false;
@@ -121,18 +121,18 @@ bool RectTransform::ScreenPointToLocalPoint(const Vector2& screen, Vector2& loca
     return true;
 }
 
-bool RectTransform::ContainsScreenPoint(const Vector2& screen, Camera* camera) const {
+bool UIRect::ContainsScreenPoint(const Vector2& screen, Camera* camera) const {
     Vector2 local;
     return ScreenPointToLocalPoint(screen, local, camera) && rect().Contains(local);
 }
 
-Vector2 RectTransform::ScreenCenter(Camera* camera) const {
+Vector2 UIRect::ScreenCenter(Camera* camera) const {
     const Rect r = rect();
     const Vector3 world = transform().TransformPoint(Vector3(r.center(), 0));
     return UISystem::WorldToScreen(*this, world, camera);
 }
 
-const UIParts& RectTransform::Parts() {
+const UIParts& UIRect::Parts() {
     const auto& comps = gameObject()->components();
     const uint64_t lastId = comps.empty() ? 0 : comps.back()->InstanceId();
     if (_parts.componentCount == comps.size() && _parts.lastComponentId == lastId) return _parts;
@@ -166,9 +166,9 @@ const UIParts& RectTransform::Parts() {
     return _parts;
 }
 
-RectTransform& RectTransform::Ensure(SceneObject& object) {
-    if (auto* rt = object.Get<RectTransform>()) return *rt;
-    return *object.AddComponent<RectTransform>();
+UIRect& UIRect::Ensure(SceneObject& object) {
+    if (auto* rt = object.Get<UIRect>()) return *rt;
+    return *object.AddComponent<UIRect>();
 }
 
 }  // namespace Engine

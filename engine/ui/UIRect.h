@@ -1,4 +1,4 @@
-// RectTransform: the rectangle of a UI object.
+// UIRect: the rectangle of a UI object.
 //
 // It sits next to the object's Transform (it does not replace it). The
 // rectangle is described by anchors (fractions of the parent
@@ -7,7 +7,7 @@
 // position (pivot offset from the anchor reference point). Rotation and scale
 // come from the Transform.
 //
-// Who owns the position. When the parent has a RectTransform, the UI layout
+// Who owns the position. When the parent has a UIRect, the UI layout
 // pass writes `transform.localPosition.xy` = anchor reference + anchorOffset
 // each frame (z is left as it is). Code may move the object either way: set
 // `anchorOffset`, or write the Transform (localPosition, SetPosition, a
@@ -83,9 +83,9 @@ struct UIParts {
     uint64_t lastComponentId = 0;
 };
 
-class RectTransform final : public Behaviour<RectTransform> {
+class UIRect final : public Behaviour<UIRect> {
 public:
-    RectTransform();
+    UIRect();
 
     // ---- authored -----------------------------------------------------------
     Vector2 anchorMin{0.5f, 0.5f};      // fractions of the parent rectangle, 0..1
@@ -98,7 +98,7 @@ public:
     // Local rectangle (origin at the pivot).
     [[nodiscard]] Rect rect() const;
     [[nodiscard]] Vector2 size() const { return rect().size(); }
-    [[nodiscard]] RectTransform* parentRect() const;
+    [[nodiscard]] UIRect* parentRect() const;
     // Corners in the object's local space, then world space: bottom-left,
     // top-left, top-right, bottom-right (clockwise from bottom-left).
     void GetLocalCorners(Vector3 out[4]) const;
@@ -134,8 +134,8 @@ public:
     // Visible (laid out) in the latest layout pass.
     [[nodiscard]] bool WasLaidOut() const noexcept;
 
-    // Adds a RectTransform to the object if it has none; returns it.
-    static RectTransform& Ensure(SceneObject& object);
+    // Adds a UIRect to the object if it has none; returns it.
+    static UIRect& Ensure(SceneObject& object);
 
 private:
     Vector2 _appliedLocal{0, 0};     // localPosition.xy the layout last wrote
