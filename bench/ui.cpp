@@ -137,7 +137,7 @@ struct Screenful {
         UIRect& overlay = Rect(root, "Tutorial", {0, 0}, {1, 1}, {0, 0}, {0, 0});
         auto& group = *overlay.gameObject()->AddComponent<CanvasGroup>();
         group.alpha = 0;
-        group.blocksRaycasts = false;
+        group.blocksPointer = false;
         Img(*overlay.gameObject(), "DarkBackground", {0, 0}, {1, 1}, {0, 0}, {0, 0}).color = Color(0, 0, 0, 0.8f);
         Img(*overlay.gameObject(), "Finger", {0.5f, 0.5f}, {0.5f, 0.5f}, {160, 160}, {0, -300}, "Hand");
         // A world with a pointer and the UI system.

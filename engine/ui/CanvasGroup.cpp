@@ -33,10 +33,10 @@ bool CanvasGroup::EffectiveInteractable(const SceneObject& object) {
     return v;
 }
 
-bool CanvasGroup::EffectiveBlocksRaycasts(const SceneObject& object) {
+bool CanvasGroup::EffectiveBlocksPointer(const SceneObject& object) {
     bool v = true;
     ForEachGroup(object, [&](const CanvasGroup& g) {
-        v = v && g.blocksRaycasts;
+        v = v && g.blocksPointer;
         return v;
     });
     return v;

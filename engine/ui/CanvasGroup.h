@@ -2,7 +2,7 @@
 //
 // Nested groups multiply their alphas and AND their flags, unless a group sets
 // `ignoreParentGroups`, which starts the chain afresh at that group. An alpha
-// of 0 hides but does not let touches through: that is `blocksRaycasts`, so an
+// of 0 hides but does not let touches through: that is `blocksPointer`, so an
 // invisible overlay still eats taps until it is told not to.
 #pragma once
 
@@ -14,14 +14,14 @@ class CanvasGroup final : public Behaviour<CanvasGroup> {
 public:
     float alpha = 1.0f;           // 0..1, multiplies every graphic below
     bool interactable = true;     // controls below accept clicks, drags and value changes
-    bool blocksRaycasts = true;   // graphics below can be hit by the pointer
+    bool blocksPointer = true;   // graphics below can be hit by the pointer
     bool ignoreParentGroups = false;
 
     // Effective values for an object: the product/AND over the groups on it and
     // its parents (stopping after a group that ignores its parents).
     [[nodiscard]] static float EffectiveAlpha(const SceneObject& object);
     [[nodiscard]] static bool EffectiveInteractable(const SceneObject& object);
-    [[nodiscard]] static bool EffectiveBlocksRaycasts(const SceneObject& object);
+    [[nodiscard]] static bool EffectiveBlocksPointer(const SceneObject& object);
 };
 
 }  // namespace Engine

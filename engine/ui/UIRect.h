@@ -52,7 +52,7 @@ struct RectFrameState {
     Canvas* rootCanvas = nullptr;
     float alpha = 1;            // product of canvas-group alphas
     bool interactable = true;   // every group on the way is interactable
-    bool blocksRaycasts = true; // every group on the way blocks raycasts
+    bool blocksPointer = true; // every group on the way blocks raycasts
     bool clipped = false;       // inside a ClipRect
     Rect clip;                  // clip rectangle, world x/y (screen pixels on overlay canvases)
     int64_t frame = -1;         // layout pass that wrote this

@@ -133,7 +133,7 @@ BK_REGISTER_TYPE(Canvas, "Canvas") {
 BK_REGISTER_TYPE(CanvasGroup, "CanvasGroup") {
     t.Field("alpha", &CanvasGroup::alpha, Range{0, 1})
         .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("blocksPointer", &CanvasGroup::blocksPointer)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 }
 

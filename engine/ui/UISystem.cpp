@@ -191,14 +191,14 @@ void UISystem::Layout(LayoutScope scope) {
         ctx.root = root;
         ctx.alpha = 1;
         ctx.interactable = true;
-        ctx.blocksRaycasts = true;
+        ctx.blocksPointer = true;
         ctx.clipped = false;
         ctx.worldSpace = world;
         // Groups above the root canvas still count.
         if (parent) {
             ctx.alpha = CanvasGroup::EffectiveAlpha(*parent);
             ctx.interactable = CanvasGroup::EffectiveInteractable(*parent);
-            ctx.blocksRaycasts = CanvasGroup::EffectiveBlocksRaycasts(*parent);
+            ctx.blocksPointer = CanvasGroup::EffectiveBlocksPointer(*parent);
         }
         Visit(o, parentWorld, nullptr, ctx);
     }
@@ -271,11 +271,11 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
         if (k.group->ignoreParentGroups) {
             ctx.alpha = k.group->alpha;
             ctx.interactable = k.group->interactable;
-            ctx.blocksRaycasts = k.group->blocksRaycasts;
+            ctx.blocksPointer = k.group->blocksPointer;
         } else {
             ctx.alpha *= k.group->alpha;
             ctx.interactable = ctx.interactable && k.group->interactable;
-            ctx.blocksRaycasts = ctx.blocksRaycasts && k.group->blocksRaycasts;
+            ctx.blocksPointer = ctx.blocksPointer && k.group->blocksPointer;
         }
     }
     // A canvas laid out on change: reuse its last layout, or record this one.
@@ -339,7 +339,7 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
     fs.rootCanvas = ctx.root;
     fs.alpha = ctx.alpha;
     fs.interactable = ctx.interactable;
-    fs.blocksRaycasts = ctx.blocksRaycasts;
+    fs.blocksPointer = ctx.blocksPointer;
     fs.clipped = ctx.clipped;
     fs.clip = ctx.clip;
     fs.frame = _layoutPass;
@@ -403,7 +403,7 @@ void UISystem::Remember(LayoutMemo& m, UIRect& rt, const Matrix4& parentWorld, c
     m.anchorOffset = rt.anchorOffset;
     m.alpha = ctx.alpha;
     m.interactable = ctx.interactable;
-    m.blocksRaycasts = ctx.blocksRaycasts;
+    m.blocksPointer = ctx.blocksPointer;
     m.clipped = ctx.clipped;
     m.clip = ctx.clip;
     m.canvas = ctx.canvas;
@@ -424,7 +424,7 @@ bool UISystem::ReuseLayout(Canvas& canvas, UIRect& rt, const Matrix4& parentWorl
                       m.position == t.localPosition && m.rotation == t.localRotation && m.scale == t.localScale &&
                       m.anchorMin == rt.anchorMin && m.anchorMax == rt.anchorMax && m.pivot == rt.pivot &&
                       m.sizeOffset == rt.sizeOffset && m.anchorOffset == rt.anchorOffset && m.alpha == ctx.alpha &&
-                      m.interactable == ctx.interactable && m.blocksRaycasts == ctx.blocksRaycasts &&
+                      m.interactable == ctx.interactable && m.blocksPointer == ctx.blocksPointer &&
                       m.clipped == ctx.clipped && (!ctx.clipped || m.clip == ctx.clip) && m.canvas == ctx.canvas &&
                       m.root == ctx.root;
     if (!same) {
@@ -579,7 +579,7 @@ bool UISystem::HitEntry(const Entry& e, const LayoutMemo* memo, bool worldSpace,
     Graphic* g = e.graphic;
     if (!g->catchesPointer || !g->isEnabledInScene()) return false;
     const RectFrameState& fs = e.rect->frameState();
-    if ((memo ? memo->pass : fs.frame) != _layoutPass || !fs.blocksRaycasts) return false;
+    if ((memo ? memo->pass : fs.frame) != _layoutPass || !fs.blocksPointer) return false;
     const Vector3& c0 = fs.corners[0];
     const Vector3 e1 = fs.corners[3] - c0, e2 = fs.corners[1] - c0;
     float u = 0, v = 0;

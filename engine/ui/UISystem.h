@@ -170,7 +170,7 @@ private:
         Canvas* root;
         float alpha;
         bool interactable;
-        bool blocksRaycasts;
+        bool blocksPointer;
         bool clipped;
         Rect clip;
         bool worldSpace;
@@ -187,7 +187,7 @@ private:
         Quaternion rotation{1, 0, 0, 0};
         Vector2 anchorMin{0}, anchorMax{0}, pivot{0}, sizeOffset{0}, anchorOffset{0};
         float alpha = 1;
-        bool interactable = true, blocksRaycasts = true, clipped = false;
+        bool interactable = true, blocksPointer = true, clipped = false;
         Rect clip;
         Canvas* canvas = nullptr;
         Canvas* root = nullptr;

@@ -175,13 +175,13 @@ std::string CorvalisExtensions::ToOneDecimalString(double value) { return Format
 void CorvalisExtensions::EnableGroup(Engine::CanvasGroup& group) {
     group.alpha = 1.0f;
     group.interactable = true;
-    group.blocksRaycasts = true;
+    group.blocksPointer = true;
 }
 
 void CorvalisExtensions::DisableGroup(Engine::CanvasGroup& group) {
     group.alpha = 0.0f;
     group.interactable = false;
-    group.blocksRaycasts = false;
+    group.blocksPointer = false;
 }
 
 // ---- random picks ------------------------------------------------------------------------

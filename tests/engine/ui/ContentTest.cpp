@@ -15,7 +15,7 @@ const char* kMenu = R"({ "scene": "Menu", "objects": [
   { "name": "Canvas", "components": [
       { "type": "UIRect" },
       { "type": "Canvas", "fields": { "sortingOrder": 3, "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0 } },
-      { "type": "CanvasGroup", "fields": { "alpha": 0.5, "blocksRaycasts": true } } ],
+      { "type": "CanvasGroup", "fields": { "alpha": 0.5, "blocksPointer": true } } ],
     "children": [
       { "name": "Play", "components": [
           { "type": "UIRect", "fields": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],

@@ -136,7 +136,7 @@ TEST(PointerRouting, PressesThatNoUiTakesFallThroughToTheColliderUnderTheCameraR
     EXPECT_EQ(unit.downs, 1);
 }
 
-TEST(PointerRouting, ACanvasGroupThatDoesNotBlockRaycastsLetsTouchesThrough) {
+TEST(PointerRouting, ACanvasGroupThatDoesNotBlockThePointerLetsTouchesThrough) {
     ScreenGuard screen;
     Testing::Harness h;
     h.world.CreateScene("UI");
@@ -166,12 +166,12 @@ TEST(PointerRouting, ACanvasGroupThatDoesNotBlockRaycastsLetsTouchesThrough) {
     // Hidden the way the game hides groups: touches pass to the card below.
     group.alpha = 0;
     group.interactable = false;
-    group.blocksRaycasts = false;
+    group.blocksPointer = false;
     EXPECT_TRUE(driver.Click("Battle/Card", &why)) << why;
     EXPECT_EQ(clicks, 1);
 
     // With the card's canvas not blocking either, the field gets the press.
-    battle.gameObject()->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+    battle.gameObject()->AddComponent<CanvasGroup>()->blocksPointer = false;
     Tap(h.world, UITestDriver(h.world).ScreenCenter(*card.gameObject()));
     EXPECT_EQ(unit.clicks, 1);
     EXPECT_EQ(clicks, 1);

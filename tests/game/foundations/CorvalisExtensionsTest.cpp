@@ -104,11 +104,11 @@ TEST(CanvasGroups, DisableAfterEnableLeavesTheGroupInvisibleAndLettingTouchesThr
     CorvalisExtensions::EnableGroup(group);
     EXPECT_EQ(group.alpha, 1.0f);
     EXPECT_TRUE(group.interactable);
-    EXPECT_TRUE(group.blocksRaycasts);
+    EXPECT_TRUE(group.blocksPointer);
     CorvalisExtensions::DisableGroup(group);
     EXPECT_EQ(group.alpha, 0.0f);
     EXPECT_FALSE(group.interactable);
-    EXPECT_FALSE(group.blocksRaycasts);
+    EXPECT_FALSE(group.blocksPointer);
 }
 
 TEST(RandomPicks, ShufflingOneOrNoElementDrawsNothing) {
