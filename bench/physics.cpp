@@ -110,7 +110,7 @@ BENCHMARK(BM_OverlapSphereBruteForce);
 void BM_RaycastCameraTap(benchmark::State& state) {
     Field& f = TheField();
     PhysicsWorld::Current().autoSyncTransforms = state.range(0) != 0;
-    RaycastHit hit;
+    RayHit hit;
     size_t i = 0;
     int found = 0;
     for (auto _ : state) found += Physics::Raycast(f.cameraRays[i++ & 1023], hit, Physics::kInfinity, f.tapMask) ? 1 : 0;
@@ -122,7 +122,7 @@ BENCHMARK(BM_RaycastCameraTap)->ArgName("autoSync")->Arg(1)->Arg(0);
 void BM_RaycastCameraAllLayers(benchmark::State& state) {
     Field& f = TheField();
     PhysicsWorld::Current().autoSyncTransforms = state.range(0) != 0;
-    RaycastHit hit;
+    RayHit hit;
     size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(Physics::Raycast(f.cameraRays[i++ & 1023], hit, Physics::kInfinity, Physics::kAllLayers));
 }
@@ -131,7 +131,7 @@ BENCHMARK(BM_RaycastCameraAllLayers)->ArgName("autoSync")->Arg(1)->Arg(0);
 void BM_RaycastAcrossTheField(benchmark::State& state) {
     Field& f = TheField();
     PhysicsWorld::Current().autoSyncTransforms = state.range(0) != 0;
-    RaycastHit hit;
+    RayHit hit;
     size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(Physics::Raycast(f.flatRays[i++ & 1023], hit, Physics::kInfinity, f.placeable));
 }
@@ -140,7 +140,7 @@ BENCHMARK(BM_RaycastAcrossTheField)->ArgName("autoSync")->Arg(1)->Arg(0);
 void BM_RaycastAllAcrossTheField(benchmark::State& state) {
     Field& f = TheField();
     PhysicsWorld::Current().autoSyncTransforms = state.range(0) != 0;
-    std::vector<RaycastHit> hits;
+    std::vector<RayHit> hits;
     size_t i = 0;
     for (auto _ : state) {
         Physics::RaycastAll(f.flatRays[i++ & 1023], hits, Physics::kInfinity, Physics::kAllLayers);
@@ -152,7 +152,7 @@ BENCHMARK(BM_RaycastAllAcrossTheField)->ArgName("autoSync")->Arg(1)->Arg(0);
 void BM_RaycastBruteForce(benchmark::State& state) {
     Field& f = TheField();
     PhysicsWorld::Current().autoSyncTransforms = true;
-    std::vector<RaycastHit> hits;
+    std::vector<RayHit> hits;
     size_t i = 0;
     for (auto _ : state) {
         PhysicsWorld::Current().RaycastAllBruteForce(f.cameraRays[i++ & 1023], hits, Physics::kInfinity, f.tapMask);
@@ -173,7 +173,7 @@ void BM_FrameUnitsWalkThenQueries(benchmark::State& state) {
     Field& f = TheField();
     PhysicsWorld::Current().autoSyncTransforms = true;
     Collider* buffer[15];
-    RaycastHit hit;
+    RayHit hit;
     size_t i = 0;
     float step = 0.02f;
     for (auto _ : state) {

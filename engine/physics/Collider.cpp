@@ -50,12 +50,12 @@ WorldShape Collider::worldShape() const {
     return {};
 }
 
-bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {
+bool Collider::Raycast(const Ray& ray, RayHit& hit, float maxDistance) const {
     if (glm::dot(ray.direction, ray.direction) == 0 || !(maxDistance >= 0)) return false;
     float d;
     Vector3 p, n;
     if (!RayShape(ray, maxDistance, worldShape(), d, p, n)) return false;
-    hit = RaycastHit{p, n, d, const_cast<Collider*>(this)};
+    hit = RayHit{p, n, d, const_cast<Collider*>(this)};
     return true;
 }
 

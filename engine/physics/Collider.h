@@ -19,7 +19,7 @@
 namespace Engine {
 
 class PhysicsWorld;
-struct RaycastHit;
+struct RayHit;
 
 class Collider : public Component {
 public:
@@ -36,7 +36,7 @@ public:
     [[nodiscard]] Bounds bounds() const { return worldShape().bounds; }
     [[nodiscard]] int layer() const noexcept { return gameObject() ? gameObject()->layer : 0; }
     // Ray against this collider alone (enabled or not), as the world queries test it.
-    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const;
+    bool Raycast(const Ray& ray, RayHit& hit, float maxDistance) const;
     // Registered with a PhysicsWorld (active and enabled in a live scene).
     [[nodiscard]] bool IsRegistered() const noexcept { return _world != nullptr; }
 

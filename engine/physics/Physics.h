@@ -1,6 +1,6 @@
 // Physics: the static helpers the game calls, on the current world's PhysicsWorld.
 //
-//   RaycastHit hit;
+//   RayHit hit;
 //   if (Physics::Raycast(camera->RayThroughScreenPoint(pointer), hit, Physics::kInfinity,
 //                        Layers::MaskOfNames({"PlacementArea"}))) ...
 //   Collider* found[15];
@@ -23,28 +23,28 @@ public:
     static constexpr int kAllLayers = PhysicsLayers::kAll;
     static constexpr int kDefaultRaycastLayers = PhysicsLayers::kDefaultRaycast;
 
-    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfinity,
+    static bool Raycast(const Ray& ray, RayHit& hit, float maxDistance = kInfinity,
                         int layerMask = kDefaultRaycastLayers, TriggerHits triggers = TriggerHits::Default) {
         return PhysicsWorld::Current().Raycast(ray, hit, maxDistance, layerMask, triggers);
     }
-    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+    static bool Raycast(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance = kInfinity,
                         int layerMask = kDefaultRaycastLayers, TriggerHits triggers = TriggerHits::Default) {
         return Raycast(Ray(origin, direction), hit, maxDistance, layerMask, triggers);
     }
     // Every hit, nearest first, into `out` (cleared first).
-    static void RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance = kInfinity,
+    static void RaycastAll(const Ray& ray, std::vector<RayHit>& out, float maxDistance = kInfinity,
                            int layerMask = kDefaultRaycastLayers, TriggerHits triggers = TriggerHits::Default) {
         PhysicsWorld::Current().RaycastAll(ray, out, maxDistance, layerMask, triggers);
     }
-    [[nodiscard]] static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
+    [[nodiscard]] static std::vector<RayHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
                                                             int layerMask = kDefaultRaycastLayers,
                                                             TriggerHits triggers = TriggerHits::Default) {
-        std::vector<RaycastHit> out;
+        std::vector<RayHit> out;
         RaycastAll(ray, out, maxDistance, layerMask, triggers);
         return out;
     }
     // The nearest `size` hits into the caller's buffer; returns the count. Never allocates.
-    static int Raycast(const Ray& ray, RaycastHit* results, int size, float maxDistance = kInfinity,
+    static int Raycast(const Ray& ray, RayHit* results, int size, float maxDistance = kInfinity,
                        int layerMask = kDefaultRaycastLayers, TriggerHits triggers = TriggerHits::Default) {
         return PhysicsWorld::Current().Raycast(ray, results, size, maxDistance, layerMask, triggers);
     }

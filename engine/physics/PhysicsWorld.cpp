@@ -408,7 +408,7 @@ namespace {
 bool HitBefore(float da, uint64_t ia, float db, uint64_t ib) noexcept { return da < db || (da == db && ia < ib); }
 }  // namespace
 
-bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask, TriggerHits triggers) {
+bool PhysicsWorld::Raycast(const Ray& ray, RayHit& hit, float maxDistance, int layerMask, TriggerHits triggers) {
     if (!RayUsable(ray, maxDistance)) return false;
     MaybeSync();
     const bool hitTriggers = HitTriggers(triggers);
@@ -430,7 +430,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
         cutoff = dist;
     });
     if (!best) return false;
-    hit = RaycastHit{bestP, bestN, bestD, best->collider};
+    hit = RayHit{bestP, bestN, bestD, best->collider};
     return true;
 }
 
@@ -441,13 +441,13 @@ void PhysicsWorld::CollectRayHits(const Ray& ray, float maxDistance, int layerMa
         float dist;
         Vector3 p, n;
         if (RayShape(ray, maxDistance, r.shape, dist, p, n))
-            _rayHits.push_back(RayHitEntry{dist, r.id, RaycastHit{p, n, dist, r.collider}});
+            _rayHits.push_back(RayHitEntry{dist, r.id, RayHit{p, n, dist, r.collider}});
     });
 }
 
 static bool EntryBefore(const auto& a, const auto& b) noexcept { return HitBefore(a.distance, a.id, b.distance, b.id); }
 
-void PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, int layerMask,
+void PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RayHit>& out, float maxDistance, int layerMask,
                               TriggerHits triggers) {
     out.clear();
     if (!RayUsable(ray, maxDistance)) return;
@@ -457,7 +457,7 @@ void PhysicsWorld::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, floa
     for (const auto& e : _rayHits) out.push_back(e.hit);
 }
 
-int PhysicsWorld::Raycast(const Ray& ray, RaycastHit* results, int size, float maxDistance, int layerMask,
+int PhysicsWorld::Raycast(const Ray& ray, RayHit* results, int size, float maxDistance, int layerMask,
                           TriggerHits triggers) {
     if (!results || size <= 0 || !RayUsable(ray, maxDistance)) return 0;
     MaybeSync();
@@ -500,7 +500,7 @@ void PhysicsWorld::OverlapSphere(const Vector3& center, float radius, std::vecto
     for (const Record* r : _overlapHits) out.push_back(r->collider);
 }
 
-void PhysicsWorld::RaycastAllBruteForce(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, int layerMask,
+void PhysicsWorld::RaycastAllBruteForce(const Ray& ray, std::vector<RayHit>& out, float maxDistance, int layerMask,
                                         TriggerHits triggers) {
     out.clear();
     if (!RayUsable(ray, maxDistance)) return;
@@ -512,7 +512,7 @@ void PhysicsWorld::RaycastAllBruteForce(const Ray& ray, std::vector<RaycastHit>&
         if (!Accepts(r, layerMask, hitTriggers)) continue;
         float dist;
         Vector3 p, n;
-        if (RayShape(ray, maxDistance, r.shape, dist, p, n)) hits.push_back({dist, r.id, RaycastHit{p, n, dist, r.collider}});
+        if (RayShape(ray, maxDistance, r.shape, dist, p, n)) hits.push_back({dist, r.id, RayHit{p, n, dist, r.collider}});
     }
     std::sort(hits.begin(), hits.end(), [](const RayHitEntry& a, const RayHitEntry& b) { return EntryBefore(a, b); });
     for (const auto& e : hits) out.push_back(e.hit);

@@ -53,7 +53,7 @@ namespace Engine {
 class Camera;
 
 // What a ray met.
-struct RaycastHit {
+struct RayHit {
     Vector3 point{0, 0, 0};   // world point of the hit (the origin for a ray starting inside)
     Vector3 normal{0, 0, 0};  // unit surface normal there (against the ray for a start inside)
     float distance = 0;       // world units from the ray's origin, >= 0
@@ -95,13 +95,13 @@ public:
 
     // ---- queries -------------------------------------------------------------
     // The nearest hit within maxDistance.
-    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = PhysicsLayers::kInfinity,
+    bool Raycast(const Ray& ray, RayHit& hit, float maxDistance = PhysicsLayers::kInfinity,
                  int layerMask = PhysicsLayers::kDefaultRaycast, TriggerHits triggers = TriggerHits::Default);
     // Every hit, nearest first, into `out` (cleared first).
-    void RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance = PhysicsLayers::kInfinity,
+    void RaycastAll(const Ray& ray, std::vector<RayHit>& out, float maxDistance = PhysicsLayers::kInfinity,
                     int layerMask = PhysicsLayers::kDefaultRaycast, TriggerHits triggers = TriggerHits::Default);
     // The nearest `size` hits, nearest first; returns how many were written. Never allocates.
-    int Raycast(const Ray& ray, RaycastHit* results, int size, float maxDistance = PhysicsLayers::kInfinity,
+    int Raycast(const Ray& ray, RayHit* results, int size, float maxDistance = PhysicsLayers::kInfinity,
                 int layerMask = PhysicsLayers::kDefaultRaycast, TriggerHits triggers = TriggerHits::Default);
     // Colliders touching the sphere, in creation order, at most `size` of them
     // (the first `size` in that order); returns how many were written. Never allocates.
@@ -112,7 +112,7 @@ public:
                        int layerMask = PhysicsLayers::kAll, TriggerHits triggers = TriggerHits::Default);
 
     // The same answers by testing every collider (tests and benchmarks compare against these).
-    void RaycastAllBruteForce(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, int layerMask,
+    void RaycastAllBruteForce(const Ray& ray, std::vector<RayHit>& out, float maxDistance, int layerMask,
                               TriggerHits triggers = TriggerHits::Default);
     void OverlapSphereBruteForce(const Vector3& center, float radius, std::vector<Collider*>& out, int layerMask,
                                  TriggerHits triggers = TriggerHits::Default);
@@ -226,7 +226,7 @@ private:
     struct RayHitEntry {
         float distance;
         uint64_t id;
-        RaycastHit hit;
+        RayHit hit;
     };
     // Scratch kept across queries so queries allocate nothing (reserved as colliders register).
     std::vector<RayHitEntry> _rayHits;

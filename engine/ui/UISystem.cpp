@@ -713,8 +713,8 @@ bool UISystem::RaycastColliders(const Vector2& screen, RaycastResult& result) {
     const Ray ray = cam->RayThroughScreenPoint(screen);
     PhysicsWorld::Current().RaycastAll(ray, _hits, PhysicsLayers::kInfinity, physicsEventMask);
     if (_hits.empty()) return false;
-    const RaycastHit* chosen = &_hits.front();
-    for (const RaycastHit& h : _hits)
+    const RayHit* chosen = &_hits.front();
+    for (const RayHit& h : _hits)
         if (h.gameObject() && HasAnyPointerHandler(h.gameObject())) {
             chosen = &h;
             break;

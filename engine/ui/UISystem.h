@@ -255,7 +255,7 @@ private:
     int _visitCounter = 0;
     int64_t _layoutPass = 0;
     UIDrawList _drawList;
-    std::vector<RaycastHit> _hits;  // reused
+    std::vector<RayHit> _hits;  // reused
 
     // pointer state
     PointerEventData _data;

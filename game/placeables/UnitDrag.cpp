@@ -69,7 +69,7 @@ void Unit::OnUnitDrag() {
     if (!manager) return;
     if (_agent) _agent->SetEnabled(false);
     Engine::Camera* camera = _camera ? _camera : Engine::Camera::main();
-    Engine::RaycastHit hit;
+    Engine::RayHit hit;
     if (!camera || !Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), hit,
                                              Engine::Physics::kInfinity, PlayingFieldMask())) {
         ResetUnitBehaviourToDefault();

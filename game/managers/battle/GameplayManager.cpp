@@ -283,7 +283,7 @@ Unit* GameplayManager::UnitUnderPress() {
     _pressPickFrame = Engine::Time::frameCount();
     _pressPick.Reset();
     Engine::Camera* camera = Engine::Camera::main();
-    Engine::RaycastHit hit;
+    Engine::RayHit hit;
     static const int placeables = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
     // Unit capsules are triggers.
     if (camera && Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), hit, Engine::Physics::kInfinity,

@@ -50,7 +50,7 @@ bool InputManager::TakesPress() const {
 void InputManager::OnTapScreen() {
     if (!TakesPress()) return;
     const Engine::Ray ray = _mainCamera->RayThroughScreenPoint(Engine::Input::mousePosition());
-    Engine::RaycastHit hit;
+    Engine::RayHit hit;
     // The area volumes are triggers, so the casts must see triggers.
     if (Engine::Physics::Raycast(ray, hit, Engine::Physics::kInfinity, _forbiddenAreaMask,
                                  Engine::TriggerHits::Include))

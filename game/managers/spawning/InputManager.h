@@ -37,7 +37,7 @@ class InputManager final : public Utils::BaseInstance<InputManager> {
 public:
     InputManager();
 
-    Utils::CustomAction<Engine::RaycastHit> OnPlacementAreaTap;  // the hit of an accepted tap
+    Utils::CustomAction<Engine::RayHit> OnPlacementAreaTap;  // the hit of an accepted tap
 
     // Takes the match and mana managers and the main camera (the match
     // manager's delayed set-up, after the card manager's Init).

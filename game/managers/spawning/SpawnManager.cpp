@@ -91,7 +91,7 @@ void SpawnManager::Init() {
 
 // ---- taps ----------------------------------------------------------------------------------------------
 
-void SpawnManager::PlacePlayerUnit(Engine::RaycastHit hit) {
+void SpawnManager::PlacePlayerUnit(Engine::RayHit hit) {
     const GameplayManager* match = _gameplayManager.Get();
     if (match && match->IsDragging()) return;
     CardManager* cards = _cardManager.Get();

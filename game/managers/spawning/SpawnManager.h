@@ -65,7 +65,7 @@ public:
     // One tap placement: a random unlocked hand card at the hit point plus the
     // offset, then one mana spent. Nothing while a unit is dragged or when no
     // card is unlocked.
-    void PlacePlayerUnit(Engine::RaycastHit hit);
+    void PlacePlayerUnit(Engine::RayHit hit);
     // (Re)starts the timers of every eligible card; at set-up and at each new wave.
     void StartIdleSpawn();
     // Stops every timer; also the listener of the match manager's OnWaveFinished.

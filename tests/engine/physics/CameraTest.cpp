@@ -97,7 +97,7 @@ TEST_F(CameraTest, ATapOnTheScreenFindsThePlacementAreaUnderIt) {
     box->size = {4, 0.1f, 4};
     box->isTrigger = true;
     const Vector3 onScreen = cam->ScreenPointOf({2.5f, 0.05f, -3.5f});
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(Physics::Raycast(cam->RayThroughScreenPoint(onScreen), hit, Physics::kInfinity,
                                  Layers::MaskOfNames({"PlacementArea"})));
     EXPECT_EQ(hit.collider, box);

@@ -27,18 +27,18 @@ struct Reference {
     static bool Accept(const Collider* c, int mask, bool triggers) {
         return (Layers::MaskOf(c->layer()) & mask) && (triggers || !c->isTrigger);
     }
-    static std::vector<RaycastHit> Ray_(World& w, const Ray& ray, float maxD, int mask, bool triggers) {
-        std::vector<std::pair<RaycastHit, uint64_t>> hits;
+    static std::vector<RayHit> Ray_(World& w, const Ray& ray, float maxD, int mask, bool triggers) {
+        std::vector<std::pair<RayHit, uint64_t>> hits;
         for (Collider* c : All(w)) {
             if (!Accept(c, mask, triggers)) continue;
             float d;
             Vector3 p, n;
-            if (RayShape(ray, maxD, c->worldShape(), d, p, n)) hits.push_back({RaycastHit{p, n, d, c}, c->InstanceId()});
+            if (RayShape(ray, maxD, c->worldShape(), d, p, n)) hits.push_back({RayHit{p, n, d, c}, c->InstanceId()});
         }
         std::sort(hits.begin(), hits.end(), [](auto& a, auto& b) {
             return a.first.distance < b.first.distance || (a.first.distance == b.first.distance && a.second < b.second);
         });
-        std::vector<RaycastHit> out;
+        std::vector<RayHit> out;
         for (auto& h : hits) out.push_back(h.first);
         return out;
     }
@@ -178,7 +178,7 @@ private:
     std::vector<Collider*> _colliders;
 };
 
-void ExpectSameHits(const std::vector<RaycastHit>& got, const std::vector<RaycastHit>& want, const char* what, int q) {
+void ExpectSameHits(const std::vector<RayHit>& got, const std::vector<RayHit>& want, const char* what, int q) {
     ASSERT_EQ(got.size(), want.size()) << what << " query " << q;
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].collider, want[i].collider) << what << " query " << q << " hit " << i;
@@ -190,7 +190,7 @@ void ExpectSameHits(const std::vector<RaycastHit>& got, const std::vector<Raycas
 
 void CompareQueries(World& w, RandomScene& scene, int queries) {
     PhysicsWorld& physics = PhysicsWorld::Current();
-    std::vector<RaycastHit> got;
+    std::vector<RayHit> got;
     std::vector<Collider*> overlaps;
     for (int q = 0; q < queries; ++q) {
         const Ray ray = scene.RandomRay();
@@ -201,14 +201,14 @@ void CompareQueries(World& w, RandomScene& scene, int queries) {
         const auto want = Reference::Ray_(w, ray, maxD, mask, triggers);
         physics.RaycastAll(ray, got, maxD, mask, qti);
         ExpectSameHits(got, want, "RaycastAll", q);
-        RaycastHit hit;
+        RayHit hit;
         const bool any = physics.Raycast(ray, hit, maxD, mask, qti);
         ASSERT_EQ(any, !want.empty()) << "Raycast query " << q;
         if (any) ExpectSameHits({hit}, {want.front()}, "Raycast", q);
-        RaycastHit some[3];
+        RayHit some[3];
         const int n = physics.Raycast(ray, some, 3, maxD, mask, qti);
-        ExpectSameHits(std::vector<RaycastHit>(some, some + n),
-                       std::vector<RaycastHit>(want.begin(), want.begin() + std::min<long>(3, long(want.size()))),
+        ExpectSameHits(std::vector<RayHit>(some, some + n),
+                       std::vector<RayHit>(want.begin(), want.begin() + std::min<long>(3, long(want.size()))),
                        "Raycast", q);
 
         const Vector3 c(scene.U(-40, 40), scene.U(-1, 4), scene.U(-40, 40));

@@ -31,8 +31,8 @@ TEST(PhysicsAllocation, BufferQueriesNeverAllocateEvenWhileObjectsMove) {
     ground->AddComponent<BoxCollider>()->size = {100, 1, 100};
     const int mask = Layers::MaskOfNames({"Placeable"});
     Collider* buffer[15];
-    RaycastHit hits[4];
-    RaycastHit hit;
+    RayHit hits[4];
+    RayHit hit;
     // Warm up: every record has been placed once where it will move to.
     for (int pass = 0; pass < 2; ++pass)
         for (SceneObject* u : units) u->transform().localPosition.y = pass == 0 ? 0.001f : 0.0f;

@@ -44,7 +44,7 @@ const Vector3 kDown{0, -1, 0};
 TEST_F(PhysicsTest, RayHitsTheNearestShapeWithPointNormalAndDistance) {
     Box({0, 0, 10}, {2, 2, 2});
     SphereCollider* nearSphere = Sphere({0, 0, 5}, 1);
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
     EXPECT_EQ(hit.collider, nearSphere);
     EXPECT_EQ(hit.gameObject(), nearSphere->gameObject());
@@ -61,7 +61,7 @@ TEST_F(PhysicsTest, LayerMaskSelectsWhatTheRaySees) {
     ASSERT_GE(field, 0);
     BoxCollider* ground = Box({0, -0.5f, 0}, {40, 1, 40}, field);
     BoxCollider* placement = Box({0, 0.05f, 0}, {10, 0.1f, 10}, area, true);
-    RaycastHit hit;
+    RayHit hit;
     const Ray down({1, 20, 1}, kDown);
     ASSERT_TRUE(Physics::Raycast(down, hit, Physics::kInfinity, Layers::MaskOfNames({"PlayingField"})));
     EXPECT_EQ(hit.collider, ground);
@@ -73,7 +73,7 @@ TEST_F(PhysicsTest, LayerMaskSelectsWhatTheRaySees) {
 TEST_F(PhysicsTest, TriggersAreHitUnlessTheQueryIgnoresThem) {
     BoxCollider* trigger = Box({0, 0, 5}, {1, 1, 1}, 0, true);
     SphereCollider* solid = Sphere({0, 0, 9}, 1);
-    RaycastHit hit;
+    RayHit hit;
     const Ray ray({0, 0, 0}, {0, 0, 1});
     ASSERT_TRUE(Physics::Raycast(ray, hit));
     EXPECT_EQ(hit.collider, trigger);
@@ -94,7 +94,7 @@ TEST_F(PhysicsTest, ARayStartingInsideAShapeHitsItAtDistanceZero) {
     auto* capsule = Make("Capsule", {40, 0, 0})->AddComponent<CapsuleCollider>();
     for (Collider* c : std::initializer_list<Collider*>{box, sphere, capsule}) {
         const Vector3 origin = c->transform().position() + Vector3(0.3f, 0.2f, 0.1f);
-        RaycastHit hit;
+        RayHit hit;
         ASSERT_TRUE(Physics::Raycast(Ray(origin, {0, 0, 1}), hit)) << c->TypeName();
         EXPECT_EQ(hit.collider, c) << c->TypeName();
         EXPECT_EQ(hit.distance, 0.0f);
@@ -107,13 +107,13 @@ TEST_F(PhysicsTest, EqualDistancesAreOrderedByCreation) {
     SphereCollider* first = Sphere({0, 0, 5}, 1);
     SphereCollider* second = Sphere({0, 0, 5}, 1);
     SphereCollider* third = Sphere({0, 0, 5}, 1);
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
     EXPECT_EQ(hit.collider, first);
     // Re-registering (disable, enable) does not change the order: creation does.
     first->SetEnabled(false);
     first->SetEnabled(true);
-    std::vector<RaycastHit> all;
+    std::vector<RayHit> all;
     Physics::RaycastAll(Ray({0, 0, 0}, {0, 0, 1}), all);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].collider, first);
@@ -125,7 +125,7 @@ TEST_F(PhysicsTest, RaycastAllSortsByDistanceAndHonoursMaxDistance) {
     auto* far = Sphere({0, 0, 30}, 1);
     auto* mid = Box({0, 0, 15}, {1, 1, 1});
     auto* nearS = Sphere({0, 0, 3}, 1);
-    std::vector<RaycastHit> all;
+    std::vector<RayHit> all;
     Physics::RaycastAll(Ray({0, 0, 0}, {0, 0, 1}), all);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].collider, nearS);
@@ -136,7 +136,7 @@ TEST_F(PhysicsTest, RaycastAllSortsByDistanceAndHonoursMaxDistance) {
     EXPECT_EQ(all.size(), 2u);
     Physics::RaycastAll(Ray({0, 0, 0}, {0, 0, 1}), all, 14.4999f);
     EXPECT_EQ(all.size(), 1u);
-    RaycastHit buffer[2];
+    RayHit buffer[2];
     EXPECT_EQ(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), buffer, 2), 2);
     EXPECT_EQ(buffer[0].collider, nearS);
     EXPECT_EQ(buffer[1].collider, mid);
@@ -198,7 +198,7 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformsAtOnceIncludingParentScale) {
     EXPECT_EQ(Physics::OverlapSphere({12, 0, 0}, 0.1f, buf, 2), 1);
     // Parent scale 2: the child sits at x = 14 with radius 1.
     parent->transform().localScale = {2, 2, 2};
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({14, 10, 0}, kDown), hit));
     EXPECT_NEAR(hit.point.y, 1.0f, 1e-5f);
     // Parent rotation carries the child around.
@@ -239,7 +239,7 @@ TEST_F(PhysicsTest, CapsuleRaysMeetTheSideAndTheCaps) {
     auto* cap = Make("Capsule", {0, 0, 0})->AddComponent<CapsuleCollider>();
     cap->radius = 0.5f;
     cap->height = 3;  // segment from y = -1 to 1
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({-5, 0.5f, 0}, {1, 0, 0}), hit));
     EXPECT_NEAR(hit.distance, 4.5f, 1e-5f);
     EXPECT_NEAR(hit.normal.x, -1, 1e-5f);
@@ -257,7 +257,7 @@ TEST_F(PhysicsTest, RotatedScaledBoxIsHitOnItsRealFaces) {
     auto* b = Box({0, 0, 0}, {1, 1, 1});
     b->transform().localScale = {4, 1, 1};
     b->transform().localRotation = EulerDegrees({0, 90, 0});  // long axis now along world Z
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({0, 0, -10}, {0, 0, 1}), hit));
     EXPECT_NEAR(hit.distance, 8.0f, 1e-4f);
     EXPECT_FALSE(Physics::Raycast(Ray({1.0f, 0, -10}, {0, 0, 1}), hit));
@@ -287,7 +287,7 @@ TEST_F(PhysicsTest, CollidersListsEnabledCollidersWithTheirShapesInCreationOrder
 TEST_F(PhysicsTest, ClonesOfObjectsWithCollidersAreQueried) {
     auto* s = Sphere({0, 0, 0}, 1);
     SceneObject* clone = h.world.CloneObject(*s->gameObject(), {10, 0, 0}, Quaternion(1, 0, 0, 0));
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray({10, 5, 0}, kDown), hit));
     EXPECT_EQ(hit.gameObject(), clone);
     EXPECT_NE(hit.collider, s);

@@ -18,10 +18,10 @@ struct TapBattle {
         o.manaFillSpeed = 0;
         return o;
     }()};
-    std::vector<Engine::RaycastHit> taps;
+    std::vector<Engine::RayHit> taps;
 
     TapBattle() {
-        s.input->OnPlacementAreaTap.AddListener(nullptr, [this](Engine::RaycastHit hit) { taps.push_back(hit); });
+        s.input->OnPlacementAreaTap.AddListener(nullptr, [this](Engine::RayHit hit) { taps.push_back(hit); });
     }
 };
 
@@ -72,7 +72,7 @@ TEST(Input, APressBeforeInitDoesNothing) {
     int heard = 0;
     SpawnBattle::Options o;
     o.author = [&](SpawnBattle& s) {
-        s.input->OnPlacementAreaTap.AddListener(nullptr, [&](Engine::RaycastHit) { ++heard; });
+        s.input->OnPlacementAreaTap.AddListener(nullptr, [&](Engine::RayHit) { ++heard; });
         Engine::InputSystem::Get().Tap(s.ScreenPointOf({0, 0, -6}));
     };
     SpawnBattle s(o);

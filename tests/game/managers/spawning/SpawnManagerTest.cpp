@@ -71,7 +71,7 @@ TEST(SpawnTaps, NothingIsPlacedOrPaidWhileDraggingOrWithNoUnlockedCard) {
     Listen(*s.spawn, uses);
     ManaManagerAuthoring::SetFillSpeed(*s.mana, 0);
     ManaManagerAuthoring::SetCurrent(*s.mana, 3);
-    Engine::RaycastHit hit;
+    Engine::RayHit hit;
     hit.point = {0, 0, -6};
     s.b.manager->SetIsDragging(true);
     s.spawn->PlacePlayerUnit(hit);
