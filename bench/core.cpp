@@ -17,7 +17,7 @@ namespace {
 
 struct Spinner : Behaviour<Spinner> {
     float angle = 0;
-    void Update() override { angle += Time::deltaTime() * 90.0f; }
+    void Update() override { angle += Time::frameDelta() * 90.0f; }
 };
 
 struct Waiter : Behaviour<Waiter> {

@@ -120,7 +120,7 @@ void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, Fr
         world.Step();
         frameTimes.Add(MillisecondsSince(t));
         const double gamePassed = Engine::Time::time() - before;
-        playedSeconds += Engine::Time::timeScale == 0 ? Engine::Time::unscaledDeltaTime() : gamePassed;
+        playedSeconds += Engine::Time::timeScale == 0 ? Engine::Time::unscaledFrameDelta() : gamePassed;
         if (!shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
             shot = true;
             std::string error;

@@ -88,7 +88,7 @@ void AnimationSystem::Unregister(Animator* a) {
 
 void AnimationSystem::Run(FrameStep step) {
     if (step != FrameStep::Animate) return;
-    const float dt = Time::deltaTime();
+    const float dt = Time::frameDelta();
     // Animators enabled during the pass start next frame; ones that leave are skipped.
     const size_t n = _animators.size();
     for (size_t i = 0; i < n; ++i)

@@ -84,7 +84,7 @@ void AudioSystem::Run(FrameStep) {
     for (AudioSource* s : _sources) s->SyncVoice(*_mixer);
     if (_device) return;
     // No device: let the frame's real time pass for every voice.
-    _pendingFrames += static_cast<double>(std::max(0.0f, Time::unscaledDeltaTime())) * AudioMixer::kSampleRate;
+    _pendingFrames += static_cast<double>(std::max(0.0f, Time::unscaledFrameDelta())) * AudioMixer::kSampleRate;
     const double whole = std::floor(_pendingFrames);
     if (whole >= 1) {
         _pendingFrames -= whole;

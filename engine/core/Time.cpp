@@ -10,16 +10,16 @@ float Time::maximumDeltaTime = 1.0f / 3.0f;
 float Time::fixedStep = 1.0f / 60.0f;
 double Time::s_time = 0;
 double Time::s_unscaledTime = 0;
-float Time::s_deltaTime = 0;
-float Time::s_unscaledDeltaTime = 0;
+float Time::s_frameDelta = 0;
+float Time::s_unscaledFrameDelta = 0;
 int64_t Time::s_frameCount = 0;
 
 void Time::BeginFrame(float unscaledDelta) noexcept {
     unscaledDelta = std::clamp(unscaledDelta, 0.0f, maximumDeltaTime);
-    s_unscaledDeltaTime = unscaledDelta;
-    s_deltaTime = unscaledDelta * std::max(0.0f, timeScale);
+    s_unscaledFrameDelta = unscaledDelta;
+    s_frameDelta = unscaledDelta * std::max(0.0f, timeScale);
     s_unscaledTime += unscaledDelta;
-    s_time += s_deltaTime;
+    s_time += s_frameDelta;
     ++s_frameCount;
 }
 
@@ -27,7 +27,7 @@ void Time::Reset() noexcept {
     timeScale = 1.0f;
     targetFrameRate = -1;
     s_time = s_unscaledTime = 0;
-    s_deltaTime = s_unscaledDeltaTime = 0;
+    s_frameDelta = s_unscaledFrameDelta = 0;
     s_frameCount = 0;
 }
 

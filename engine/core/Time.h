@@ -14,13 +14,13 @@ namespace Engine {
 
 class Time {
 public:
-    // Game seconds since start; advances by deltaTime each frame.
+    // Game seconds since start; advances by frameDelta each frame.
     [[nodiscard]] static double time() noexcept { return s_time; }
     // Seconds since start, unaffected by timeScale.
     [[nodiscard]] static double unscaledTime() noexcept { return s_unscaledTime; }
     // Game seconds of the current frame (unscaled delta × timeScale).
-    [[nodiscard]] static float deltaTime() noexcept { return s_deltaTime; }
-    [[nodiscard]] static float unscaledDeltaTime() noexcept { return s_unscaledDeltaTime; }
+    [[nodiscard]] static float frameDelta() noexcept { return s_frameDelta; }
+    [[nodiscard]] static float unscaledFrameDelta() noexcept { return s_unscaledFrameDelta; }
     // Frames begun since start; the first frame is 1.
     [[nodiscard]] static int64_t frameCount() noexcept { return s_frameCount; }
 
@@ -42,8 +42,8 @@ public:
 private:
     static double s_time;
     static double s_unscaledTime;
-    static float s_deltaTime;
-    static float s_unscaledDeltaTime;
+    static float s_frameDelta;
+    static float s_unscaledFrameDelta;
     static int64_t s_frameCount;
 };
 

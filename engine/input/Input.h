@@ -36,7 +36,7 @@ struct Touch {
     Vector2 position{0, 0};   // pixels, origin bottom-left
     Vector2 deltaPosition{0, 0};  // moved since the last frame
     Vector2 rawPosition{0, 0};    // where it began
-    float deltaTime = 0;      // unscaled seconds since its last change
+    float frameDelta = 0;      // unscaled seconds since its last change
     int tapCount = 1;
     TouchState state = TouchState::Pressed;
 };

@@ -288,7 +288,7 @@ void InputSystem::ApplyDown(const PointerEvent& e) {
     t.fingerId = f.fingerId;
     t.position = t.rawPosition = e.position;
     t.state = TouchState::Pressed;
-    t.deltaTime = Time::unscaledDeltaTime();
+    t.frameDelta = Time::unscaledFrameDelta();
     _fingers.push_back(f);
     _touches.push_back(t);
     if (f.primary) {
@@ -309,7 +309,7 @@ void InputSystem::ApplyMove(const PointerEvent& e) {
         t.deltaPosition += e.position - t.position;
         if (t.position != e.position && t.state != TouchState::Pressed) t.state = TouchState::Moved;
         t.position = e.position;
-        t.deltaTime = Time::unscaledDeltaTime();
+        t.frameDelta = Time::unscaledFrameDelta();
         f.last = e.position;
         if (f.primary) _pointer = e.position;
         return;
@@ -339,7 +339,7 @@ void InputSystem::ApplyUp(const PointerEvent& e, bool cancel) {
         t.deltaPosition += e.position - t.position;
         t.position = e.position;
         t.state = cancel ? TouchState::Lost : TouchState::Lifted;
-        t.deltaTime = Time::unscaledDeltaTime();
+        t.frameDelta = Time::unscaledFrameDelta();
         f.last = e.position;
         if (f.primary) {
             _up[0] = true;

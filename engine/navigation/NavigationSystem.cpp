@@ -17,7 +17,7 @@ NavigationSystem* NavigationSystem::Find() {
 NavigationSystem& NavigationSystem::Get() { return World::Current().GetSystem<NavigationSystem>(); }
 
 void NavigationSystem::Run(FrameStep step) {
-    if (step == FrameStep::MoveAgents) Update(Time::deltaTime());
+    if (step == FrameStep::MoveAgents) Update(Time::frameDelta());
 }
 
 void NavigationSystem::Update(float dt) {

@@ -58,7 +58,7 @@ void PerformanceMonitor::CountDrawnFrame(double wallSeconds) {
 
 void PerformanceMonitor::Update() {
     if (!_countedByLoop) {
-        _elapsed += Time::unscaledDeltaTime();
+        _elapsed += Time::unscaledFrameDelta();
         ++_frames;
     }
     if (_frames == 0 || _elapsed < refreshSeconds) return;

@@ -274,7 +274,7 @@ void ParticleSimulation::Run(FrameStep step) {
     // the list shrinks.
     for (size_t i = 0; i < _systems.size(); ++i) {
         ParticleSystem* s = _systems[i];
-        s->Simulate(s->useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+        s->Simulate(s->useUnscaledTime ? Time::unscaledFrameDelta() : Time::frameDelta());
     }
 }
 

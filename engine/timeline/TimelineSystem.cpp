@@ -28,7 +28,7 @@ void TimelineSystem::Run(FrameStep) {
     for (size_t i = 0; i < count; ++i) {
         TimelinePlayer* d = _directors[i];
         if (!d) continue;
-        const double dt = d->timeUpdateMode == DirectorUpdateMode::UnscaledGameTime ? Time::unscaledDeltaTime() : Time::deltaTime();
+        const double dt = d->timeUpdateMode == DirectorUpdateMode::UnscaledGameTime ? Time::unscaledFrameDelta() : Time::frameDelta();
         d->Advance(dt);
     }
     _running = false;

@@ -14,7 +14,7 @@
 // Start values are taken when the tween starts (after its delay), not when it
 // is made. A tween created during the Tweens step (from a callback) takes its
 // first step in the next frame. Each step advances by the frame's game delta
-// (`Time::deltaTime`) or, after `SetUnscaledTime(true)`, by the unscaled delta, so
+// (`Time::frameDelta`) or, after `SetUnscaledTime(true)`, by the unscaled delta, so
 // unscaled tweens play while the time scale is 0.
 //
 // Lifetime and ownership. The TweenSystem of the current world owns every

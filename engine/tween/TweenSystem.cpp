@@ -21,7 +21,7 @@ TweenSystem::~TweenSystem() {
 TweenSystem& TweenSystem::Get() { return World::Current().GetSystem<TweenSystem>(); }
 
 void TweenSystem::Run(FrameStep step) {
-    if (step == FrameStep::Tweens) Advance(Time::deltaTime(), Time::unscaledDeltaTime());
+    if (step == FrameStep::Tweens) Advance(Time::frameDelta(), Time::unscaledFrameDelta());
 }
 
 void TweenSystem::Add(std::shared_ptr<TweenCore> tween) { _added.push_back(std::move(tween)); }

@@ -134,7 +134,7 @@ void ScrollView::OnEndDrag(const PointerEventData&) { _dragging = false; }
 void ScrollView::AfterUpdate() {
     UIRect* c = content.Get();
     if (!c) return;
-    const float dt = Time::unscaledDeltaTime();
+    const float dt = Time::unscaledFrameDelta();
     const Vector2 offset = CalculateOffset(Vector2(0));
     if (!_dragging && (offset != Vector2(0) || _velocity != Vector2(0)) && dt > 0) {
         Vector2 position = c->anchorOffset;

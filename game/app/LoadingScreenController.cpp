@@ -86,7 +86,7 @@ Engine::Routine LoadingScreenController::ProgressBarAnimationRoutine() {
     float t = 0;
     for (;;) {
         if (t >= 2 * kAnimationSeconds) t = 0;
-        t += Engine::Time::deltaTime();
+        t += Engine::Time::frameDelta();
         if (BaseProgressBar* bar = _baseProgressBar.Get()) bar->SetValue(SteppedValue(t));
         co_await Engine::NextFrame{};
     }

@@ -34,7 +34,7 @@ void AudioManager::ChangeSnapshots(float gameplayWeight, float endMatchWeight, f
 Engine::Routine AudioManager::Blend(Volumes from, Volumes to, float seconds) {
     Engine::AudioMixer& mixer = audioMixer();
     // Unscaled: the end-of-match mix fades in while the game is paused behind its panel.
-    for (float elapsed = 0; elapsed < seconds; elapsed += Engine::Time::unscaledDeltaTime()) {
+    for (float elapsed = 0; elapsed < seconds; elapsed += Engine::Time::unscaledFrameDelta()) {
         const float k = elapsed / seconds;
         for (int i = 0; i < 3; ++i) mixer.SetFloat(Engine::AudioMixer::GroupParameter(kGroups[i]), from[i] + (to[i] - from[i]) * k);
         co_await Engine::NextFrame();

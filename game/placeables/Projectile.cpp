@@ -18,7 +18,7 @@ void Projectile::SetTarget(Placeables::ThinkingPlaceable* t) {
 float Projectile::Move() {
     const Placeables::ThinkingPlaceable* t = target.Get();
     _targetPos = t ? t->transform().position() + offset : _lastTargetPos;
-    progress += Engine::Time::deltaTime() * speed;
+    progress += Engine::Time::frameDelta() * speed;
     const float along = std::clamp(progress, 0.0f, 1.0f);
     transform().SetPosition(initialPosition + (_targetPos - initialPosition) * along);
     if (t) _lastTargetPos = t->transform().position() + offset;

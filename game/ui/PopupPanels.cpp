@@ -67,7 +67,7 @@ void WavePanel::Update() {
         match && (match->GetCurrentWave() != _shownWave || match->MaxWaves() != _shownMaxWaves))
         WriteCounter();
     if (!_displayTimer) return;
-    _timer += Engine::Time::deltaTime();
+    _timer += Engine::Time::frameDelta();
     DisplayTime(_timer);
 }
 

@@ -155,7 +155,7 @@ void GameplayManager::Update() {
 }
 
 bool GameplayManager::IsMergeAvailable() {
-    _currentMergeTime += Engine::Time::deltaTime();
+    _currentMergeTime += Engine::Time::frameDelta();
     if (_currentMergeTime < MergeTime()) return false;
     DebugX::Success("Merge is available");
     _currentMergeTime = 0;  // the overshoot is dropped

@@ -47,7 +47,7 @@ void ManaManager::CheckAuthoredValues() {
 
 void ManaManager::FillMana() {
     if (_currentManaAmount == _maxManaAmount && _barValue == 1.0f) return;  // full and shown full
-    SetCurrent(_currentManaAmount + _manaFillSpeed * Engine::Time::deltaTime());
+    SetCurrent(_currentManaAmount + _manaFillSpeed * Engine::Time::frameDelta());
 }
 
 void ManaManager::ReduceManaAmount() {

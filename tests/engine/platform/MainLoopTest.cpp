@@ -110,7 +110,7 @@ TEST_F(Loop, FrameTimesDecideHowManyFixedStepsRunNotHowLongTheyAre) {
         o.frameSeconds = [&] { return c.frameSeconds; };
         bool everyStepFixed = true;
         o.afterStep = [&](World&, double) {
-            everyStepFixed = everyStepFixed && Time::unscaledDeltaTime() == Time::fixedStep;
+            everyStepFixed = everyStepFixed && Time::unscaledFrameDelta() == Time::fixedStep;
             return true;
         };
         const LoopResult r = RunMainLoop(h.world, *window, o);
