@@ -38,8 +38,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBootScene = "Boot";
-// Frames a --scene run may spend bringing up the global managers and loading its scene.
+// A headless --scene start gives up after this many frames in one of its
+// stages (headless frames wait for every copy, so a load takes a few).
 constexpr int kMostBootFrames = 3600;
+// A window's --scene start gives up after this many wall seconds in one stage:
+// it loads on the wall clock, however busy the machine, drawing as it goes.
+constexpr double kMostBootWallSeconds = 300.0;
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
 
@@ -54,20 +58,10 @@ Engine::Multisampling MultisamplingSetting() {
     return v == 1 ? Engine::Multisampling::Off : v == 2 ? Engine::Multisampling::On : Engine::Multisampling::Auto;
 }
 
-// Steps the world without drawing until `done` holds; false after kMostBootFrames.
-template <class Pred>
-bool StepUntil(Engine::World& world, Pred done) {
-    for (int i = 0; i < kMostBootFrames && !done(); ++i) world.Step(-1.0f, false);
-    return done();
-}
-
 // The boot scene, then the global managers, as on a phone. Without --scene
 // the boot loader opens the first battle in the frames that follow; with it,
-// the boot loader stands aside and the asked-for scene is loaded through the
-// global manager once the run's managers are up.
+// the boot loader stands aside and SceneStart loads the asked-for scene.
 bool Boot(const Options& options, Engine::World& world) {
-    using Corvalis::Scripts::Managers::DeckManager;
-    using Corvalis::Scripts::Managers::GlobalManager;
     std::string error;
     if (!world.LoadSceneNow(kBootScene, Engine::LoadSceneMode::Single, &error)) {
         std::fprintf(stderr, "brightkeep: the boot scene could not be loaded: %s\n", error.c_str());
@@ -77,52 +71,141 @@ bool Boot(const Options& options, Engine::World& world) {
         if (auto* boot = world.FindFirst<Corvalis::Scripts::ApplicationCore::BootstrapSceneLoader>())
             world.DestroyImmediate(boot->gameObject());
     Corvalis::Scripts::ApplicationCore::GlobalManagersLoader::OnApplicationLoad();
-    if (options.scene.empty()) return true;
-
-    const bool managersUp = StepUntil(world, [&] {
-        const auto* deck = world.FindFirst<DeckManager>();
-        return world.FindFirst<GlobalManager>() && deck && deck->IsDeckLoaded();
-    });
-    GlobalManager* manager = world.FindFirst<GlobalManager>();
-    if (!managersUp || !manager) {
-        std::fprintf(stderr, "brightkeep: the global managers did not come up (see the log)\n");
-        return false;
-    }
-    bool failed = false;
-    manager->LoadSceneByName(options.scene, [&](const std::string& why) {
-        failed = true;
-        error = why;
-    });
-    StepUntil(world, [&] { return failed || !manager->IsLoading(); });
-    if (failed || manager->IsLoading()) {
-        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", options.scene.c_str(),
-                     failed ? error.c_str() : "it did not finish loading");
-        return false;
-    }
     return true;
 }
 
-// Steps the fixed-step simulation as fast as it runs, writing the screenshot
-// (when there is an offscreen window) at the first frame at or after its time.
-// Frames in which the game stands frozen (a tutorial lesson waiting for a
-// player, the pause screen) count their unscaled time towards --seconds, so a
-// run nobody plays still ends.
-void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, FrameTimes& frameTimes, int& status) {
-    double playedSeconds = Engine::Time::time();  // the boot and any --scene load have played already
-    auto finished = [&] {
-        return (options.frames && Engine::Time::frameCount() >= *options.frames) ||
-               (options.seconds && playedSeconds + 1e-9 >= *options.seconds);
-    };
-    bool shot = false;
-    while (!finished()) {
+// The --scene start, looked at after every stepped frame, headless and in a
+// window alike, so the same frames do the same in both: once the run's
+// managers are up the scene is loaded through the global manager, and the run
+// is ready when it has loaded. A window steps and draws its loading screen
+// meanwhile, on the wall clock.
+class SceneStart {
+public:
+    SceneStart(const Options& options, Engine::World& world, bool wallClock)
+        : _world(world), _scene(options.scene), _wallClock(wallClock) {
+        _stage = _scene.empty() ? Stage::Ready : Stage::Managers;
+        Restart();
+    }
+
+    [[nodiscard]] bool ready() const noexcept { return _stage == Stage::Ready; }
+    [[nodiscard]] bool failed() const noexcept { return _stage == Stage::Failed; }
+    [[nodiscard]] bool done() const noexcept { return ready() || failed(); }
+
+    void AfterStep() {
+        using Corvalis::Scripts::Managers::DeckManager;
+        using Corvalis::Scripts::Managers::GlobalManager;
+        if (done()) return;
+        ++_frames;
+        if (_stage == Stage::Managers) {
+            const auto* deck = _world.FindFirst<DeckManager>();
+            _manager = _world.FindFirst<GlobalManager>();
+            if (_manager && deck && deck->IsDeckLoaded()) {
+                _stage = Stage::Loading;
+                Restart();
+                _manager->LoadSceneByName(_scene, [this](const std::string& why) {
+                    _loadFailed = true;
+                    _error = why;
+                });
+            } else if (TooLong()) {
+                Fail("the global managers did not come up (see the log)");
+            }
+            return;
+        }
+        if (_loadFailed) {
+            Fail("scene \"" + _scene + "\" could not be loaded: " + _error);
+        } else if (!_manager->IsLoading()) {
+            _stage = Stage::Ready;
+        } else if (TooLong()) {
+            Fail("scene \"" + _scene + "\" could not be loaded: it did not finish loading in " +
+                 (_wallClock ? std::to_string(static_cast<int>(kMostBootWallSeconds)) + " seconds"
+                             : std::to_string(kMostBootFrames) + " frames"));
+        }
+    }
+
+private:
+    enum class Stage { Managers, Loading, Ready, Failed };
+    void Restart() {
+        _frames = 0;
+        _since = Clock::now();
+    }
+    [[nodiscard]] bool TooLong() const {
+        return _wallClock ? MillisecondsSince(_since) > kMostBootWallSeconds * 1000.0 : _frames >= kMostBootFrames;
+    }
+    void Fail(const std::string& why) {
+        _stage = Stage::Failed;
+        std::fprintf(stderr, "brightkeep: %s\n", why.c_str());
+    }
+
+    Engine::World& _world;
+    std::string _scene;
+    bool _wallClock;
+    Stage _stage;
+    Corvalis::Scripts::Managers::GlobalManager* _manager = nullptr;
+    bool _loadFailed = false;
+    std::string _error;
+    int _frames = 0;
+    Clock::time_point _since;
+};
+
+// --frames and --seconds, the same in every mode: frames are counted from the
+// run's start, and so is game time, the boot included; frames in which the
+// game stands frozen (a tutorial lesson waiting for a player, the pause
+// screen) count their unscaled time, so a run nobody plays still ends. A
+// --scene run plays at least until its scene has loaded.
+class RunLimits {
+public:
+    explicit RunLimits(const Options& options) : _options(options) {}
+    // Play begins (the boot, and any --scene load, are behind).
+    void Begin() {
+        _played = _last = Engine::Time::time();
+        _begun = true;
+    }
+    void AfterStep() {
+        const double now = Engine::Time::time();
+        _played += Engine::Time::timeScale == 0 ? Engine::Time::unscaledFrameDelta() : now - _last;
+        _last = now;
+    }
+    [[nodiscard]] bool Reached() const {
+        return _begun && ((_options.frames && Engine::Time::frameCount() >= *_options.frames) ||
+                          (_options.seconds && _played + 1e-9 >= *_options.seconds));
+    }
+
+private:
+    const Options& _options;
+    double _played = 0, _last = 0;
+    bool _begun = false;
+};
+
+void WhenReady(const Options& options, Engine::World& world, const PlayHooks& hooks) {
+    if (options.autoplay) Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u);
+    if (hooks.afterBoot) hooks.afterBoot(world);
+}
+
+// Steps the fixed-step simulation as fast as it runs, drawing nothing but the
+// screenshot's frame (when there is an offscreen window): the first at or
+// after its time.
+void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, const PlayHooks& hooks,
+                  FrameTimes& frameTimes, bool& shot, int& status) {
+    SceneStart start(options, world, false);
+    while (!start.done()) {
+        world.Step(-1.0f, false);
+        start.AfterStep();
+    }
+    if (start.failed()) {
+        status = 1;
+        return;
+    }
+    WhenReady(options, world, hooks);
+    RunLimits limits(options);
+    limits.Begin();
+    while (!limits.Reached()) {
         const auto t = Clock::now();
-        const double before = Engine::Time::time();
-        world.Step();
+        world.Step(-1.0f, false);
         frameTimes.Add(MillisecondsSince(t));
-        const double gamePassed = Engine::Time::time() - before;
-        playedSeconds += Engine::Time::timeScale == 0 ? Engine::Time::unscaledFrameDelta() : gamePassed;
+        limits.AfterStep();
         if (!shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
             shot = true;
+            world.Redraw();
             std::string error;
             if (!world.GetSystem<Engine::RenderSystem>().Screenshot(options.screenshotFile, error)) {
                 std::fprintf(stderr, "brightkeep: screenshot failed: %s\n", error.c_str());
@@ -132,26 +215,49 @@ void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, Fr
     }
 }
 
-void PlayInWindow(const Options& options, Engine::World& world, Engine::Window& window, const PlayHooks& hooks,
-                  FrameTimes& frameTimes, int& status) {
+// Steps and draws on the wall clock, from the boot scene's first frame on:
+// a --scene load goes on behind the loading screen it draws.
+Clock::time_point PlayInWindow(const Options& options, Engine::World& world, Engine::Window& window,
+                               const PlayHooks& hooks, FrameTimes& frameTimes, bool& shot, int& status) {
+    SceneStart start(options, world, true);
+    RunLimits limits(options);
+    if (start.ready()) {
+        WhenReady(options, world, hooks);
+        limits.Begin();
+    }
     Engine::LoopOptions loop;
-    loop.maxFrames = options.frames ? *options.frames : -1;
-    loop.maxGameSeconds = options.seconds ? *options.seconds : -1;
     loop.screenshotFile = options.screenshotFile;
     loop.screenshotAt = options.screenshotAt.value_or(0);
+    // Not of the loading screen: the screenshot is of the run asked for.
+    loop.holdScreenshot = [&start] { return !start.ready(); };
     // The global manager shows the monitor in development runs (its content says when).
     loop.performanceMonitor = false;
     loop.frameSeconds = hooks.frameSeconds;
-    // The same figure as headless: what one simulation frame costs.
-    loop.afterStep = [&frameTimes](Engine::World&, double stepMs) {
+    loop.afterStep = [&](Engine::World& w, double stepMs) {
+        if (!start.ready()) {
+            start.AfterStep();
+            if (start.failed()) {
+                status = 1;
+                return false;
+            }
+            if (start.ready()) {
+                WhenReady(options, w, hooks);
+                limits.Begin();
+            }
+            return true;
+        }
+        // The same figure as headless: what one simulation frame costs.
         frameTimes.Add(stepMs);
-        return true;
+        limits.AfterStep();
+        return !limits.Reached();
     };
     const Engine::LoopResult result = Engine::RunMainLoop(world, window, loop);
+    shot = result.screenshotWritten;
     if (!result.error.empty()) {
         std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
         status = 1;
     }
+    return result.firstShown;
 }
 
 }  // namespace
@@ -187,6 +293,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
     const auto started = Clock::now();
     FrameTimes frameTimes;
     RunFacts facts;
+    Clock::time_point windowOpened{}, firstShown{};
     {
         Engine::World world;
         if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
@@ -202,7 +309,12 @@ int Play(const Options& given, const PlayHooks& hooks) {
             std::string error;
             Engine::WindowOptions windowOptions;
             windowOptions.multisampling = MultisamplingSetting();
+            // A window shows its loading screen at once; a headless screenshot waits for nothing.
+            windowOptions.firstFrameAtOnce = !options.headless;
+            const auto opening = Clock::now();
             window = Engine::Window::Open(windowOptions, error);
+            facts.window["openMs"] = MillisecondsSince(opening);
+            windowOpened = Clock::now();
             if (!window) {
                 std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
                 Engine::StoredSettings::Close();
@@ -217,18 +329,23 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!Boot(options, world)) {
             status = 1;
         } else {
-            if (options.autoplay) Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u);
-            if (hooks.afterBoot) hooks.afterBoot(world);
-            if (options.headless) PlayHeadless(options, world, window != nullptr, frameTimes, status);
-            else PlayInWindow(options, world, *window, hooks, frameTimes, status);
-            // A run that ends before --at has no frame to write: that is a failed run, not a quiet one.
-            if (!options.screenshotFile.empty() && Engine::Time::time() + 1e-9 < options.screenshotAt.value_or(0)) {
-                char why[160];
-                std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
+            bool shot = false;
+            if (options.headless) PlayHeadless(options, world, window != nullptr, hooks, frameTimes, shot, status);
+            else firstShown = PlayInWindow(options, world, *window, hooks, frameTimes, shot, status);
+            // A run that ends without its frame (before --at, its window closed, its scene never up) failed.
+            if (!options.screenshotFile.empty() && !shot && status == 0) {
+                char why[200];
+                std::snprintf(why, sizeof why,
+                              "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
                               Engine::Time::time(), options.screenshotAt.value_or(0));
                 Engine::Log::Error(why);
                 status = 1;
             }
+        }
+        if (firstShown != Clock::time_point{}) {
+            auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+            facts.window["firstFrameMs"] = ms(firstShown - started);
+            facts.window["firstFrameAfterOpenMs"] = ms(firstShown - windowOpened);
         }
         facts.frames = Engine::Time::frameCount();
         facts.gameSeconds = Engine::Time::time();

@@ -37,6 +37,9 @@ struct RunFacts {
     std::vector<std::string> scenes;
     const FrameTimes* frameTimes = nullptr;
     int errorsLogged = 0;
+    // A window's start-up, wall milliseconds (null when headless): how long
+    // opening it took, and from the run's start to the first frame shown.
+    nlohmann::json window;
 };
 
 // The whole report: run facts, the game's counters and the stored settings.

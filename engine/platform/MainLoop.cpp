@@ -118,6 +118,7 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
     // Writes the due screenshot once the game time reaches it; `drawn` says the state on screen is the latest.
     auto takeScreenshotIfDue = [&](bool drawn) {
         if (!screenshotDue || Time::time() + 1e-9 < options.screenshotAt) return;
+        if (options.holdScreenshot && options.holdScreenshot()) return;
         screenshotDue = false;
         if (!drawn) world.Redraw();
         std::string error;
@@ -171,6 +172,7 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         simTotal += std::max(0.0, framePartMs - renderMs);
         drawCalls += rs.stats().drawCalls;
         window.context().SwapBuffers();
+        if (result.drawnFrames == 0) result.firstShown = Clock::now();
         ++result.drawnFrames;
         if (!monitorRef && result.drawnFrames % kMonitorLookupFrames == 1)
             monitorRef = world.FindFirst<PerformanceMonitor>();

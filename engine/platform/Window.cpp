@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/render/GL.h"
 #include "engine/render/GLRenderer.h"
 
 namespace Engine {
@@ -15,6 +16,14 @@ namespace {
 
 bool IsInvisibleDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// The current context's device ("llvmpipe (LLVM 15.0.6, 256 bits)"); "" with `error` set.
+std::string DeviceOf(std::string& error) {
+    if (!gl::Load(error)) return "";
+    const char* device = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+    if (!device) error = "no OpenGL context is current";
+    return device ? device : "";
 }
 
 }  // namespace
@@ -50,24 +59,26 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     c.vsync = options.vsync;
     const bool wanted = !w->_offscreen && options.multisampling != Multisampling::Off && options.msaaSamples > 0;
     c.msaaSamples = wanted ? options.msaaSamples : 0;
-    auto open = [&]() -> bool {
-        w->_renderer.reset();
-        w->_context.reset();
-        w->_context = GLContext::Create(c, error);
-        if (!w->_context) return false;
-        w->_renderer = GLRenderer::Create(error);
-        if (!w->_renderer) {
-            error = "the OpenGL context cannot draw the game: " + error;
-            return false;
+    w->_context = GLContext::Create(c, error);
+    if (!w->_context) return nullptr;
+    // Which rasteriser draws is only known once a context exists: asked of
+    // the context before the renderer is built, so that it is built once.
+    if (wanted) {
+        const std::string device = DeviceOf(error);
+        if (device.empty()) return nullptr;
+        if (!KeepsMultisampling(options.multisampling, GLRenderer::IsSoftwareDevice(device))) {
+            Log::Info("window: multisampling off on the software rasteriser \"" + device + "\"");
+            c.msaaSamples = 0;
+            w->_context.reset();
+            w->_context = GLContext::Create(c, error);
+            if (!w->_context) return nullptr;
         }
-        return true;
-    };
-    if (!open()) return nullptr;
-    // Which rasteriser draws is only known once a context exists.
-    if (wanted && !KeepsMultisampling(options.multisampling, w->_renderer->isSoftware())) {
-        Log::Info("window: multisampling off on the software rasteriser \"" + w->_renderer->description() + "\"");
-        c.msaaSamples = 0;
-        if (!open()) return nullptr;
+    }
+    w->_renderer = GLRenderer::Create(
+        error, options.firstFrameAtOnce ? GLRenderer::StartUp::Deferred : GLRenderer::StartUp::Whole);
+    if (!w->_renderer) {
+        error = "the OpenGL context cannot draw the game: " + error;
+        return nullptr;
     }
     w->_multisampled = c.msaaSamples > 0 && w->_renderer->multisampled();
     w->_description = w->_renderer->description();

@@ -36,6 +36,10 @@ struct WindowOptions {
     bool vsync = true;
     Multisampling multisampling = Multisampling::Auto;  // never on offscreen surfaces
     int msaaSamples = 4;                                // samples a pixel when on
+    // The renderer does only what a first frame of plain UI needs before it
+    // opens, and the rest (meshes, the impostor atlas) a piece after each
+    // frame: the window shows its loading screen at once.
+    bool firstFrameAtOnce = false;
 };
 
 class Window {

@@ -374,6 +374,8 @@ int Text::AtlasPixelSize(int size, float pixelsPerUnit) {
     return std::clamp(static_cast<int>(std::lround(float(size) * pixelsPerUnit)), 6, 200);
 }
 
+void Text::ReadFonts() const { ResolveFonts(); }
+
 void Text::PrepareGlyphs(float pixelsPerUnit) const {
     const int size = appliedFontSize();  // lays the text out, parsing its bold spans
     ResolveFonts();

@@ -76,6 +76,8 @@ public:
     // pixels a canvas unit (its faces, at its size in its current rectangle),
     // so that showing it later builds none.
     void PrepareGlyphs(float pixelsPerUnit) const;
+    // Reads its fonts (once a run each), building no glyphs: a bad font is reported now.
+    void ReadFonts() const;
 
     // Brings the cached layout up to date for a rectangle size (called by the
     // layout pass; lines() and the preferred sizes call it too).

@@ -117,6 +117,12 @@ void UISystem::PrepareGlyphs(const Scene& scene) {
     }
 }
 
+void UISystem::ReadFonts(const Scene& scene) {
+    std::vector<Text*> texts;
+    for (const auto& root : scene.roots()) root->GetAllInChildren<Text>(texts, true);
+    for (const Text* t : texts) t->ReadFonts();
+}
+
 // ---- layout ------------------------------------------------------------------------------------
 
 int UISystem::AddBatch(Canvas* canvas, bool worldSpace, int sortingOrder) {

@@ -81,10 +81,14 @@ public:
     void OnObjectDestroyed(SceneObject&) override { _stale = true; }
     // Builds the glyphs of every text in the scene, shown or hidden, at the
     // size it draws at on this screen: a popup first shown in play builds none.
+    // Where nothing is drawn, only their fonts are read: a bad one is
+    // reported at load, as a drawn run reports it.
     void OnSceneLoaded(Scene& scene) override {
         if (prepareGlyphsAtLoad) PrepareGlyphs(scene);
+        else ReadFonts(scene);
     }
     void PrepareGlyphs(const Scene& scene);
+    void ReadFonts(const Scene& scene);
 
     // ---- settings -------------------------------------------------------------------
     float dragThreshold = 10.0f;  // screen pixels the pointer travels before a drag begins, >= 0
