@@ -326,6 +326,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
             world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
         }
         if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
+        if (hooks.beforeBoot) hooks.beforeBoot(world);
         if (!Boot(options, world)) {
             status = 1;
         } else {
