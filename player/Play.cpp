@@ -232,6 +232,7 @@ Clock::time_point PlayInWindow(const Options& options, Engine::World& world, Eng
     loop.holdScreenshot = [&start] { return !start.ready(); };
     // The global manager shows the monitor in development runs (its content says when).
     loop.performanceMonitor = false;
+    loop.showBeforeFirstStep = true;
     loop.frameSeconds = hooks.frameSeconds;
     loop.afterStep = [&](Engine::World& w, double stepMs) {
         if (!start.ready()) {
@@ -321,6 +322,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
                 return 1;
             }
             world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
+            // The boot scene's title is drawn with glyphs of its own letters only, at once.
+            world.GetSystem<Engine::UISystem>().quickGlyphsBeforeFirstFrame = !options.headless;
         } else {
             // Nothing is drawn: no glyphs for texts that may never show.
             world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;

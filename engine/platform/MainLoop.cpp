@@ -135,6 +135,13 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         return (options.maxFrames >= 0 && result.frames >= options.maxFrames) ||
                (options.maxGameSeconds >= 0 && Time::time() + 1e-9 >= options.maxGameSeconds);
     };
+    if (options.showBeforeFirstStep && !limitReached()) {
+        world.Redraw();
+        window.context().SwapBuffers();
+        result.firstShown = Clock::now();
+        ++result.drawnFrames;
+    }
+    int64_t loopFrames = 0;
     while (!stop && !limitReached()) {
         const auto frameStart = Clock::now();
         if (!PumpEvents(window, world.GetSystem<InputSystem>())) {
@@ -143,7 +150,7 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         }
         // The first frame has no previous one: it steps once, at once.
         double frameSeconds = 0;
-        if (result.drawnFrames > 0)
+        if (loopFrames++ > 0)
             frameSeconds = options.frameSeconds ? options.frameSeconds() : Seconds(frameStart - last);
         last = frameStart;
         const int steps = debt.Add(frameSeconds, Time::fixedStep);
@@ -172,7 +179,7 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         simTotal += std::max(0.0, framePartMs - renderMs);
         drawCalls += rs.stats().drawCalls;
         window.context().SwapBuffers();
-        if (result.drawnFrames == 0) result.firstShown = Clock::now();
+        if (result.firstShown == Clock::time_point{}) result.firstShown = Clock::now();
         ++result.drawnFrames;
         if (!monitorRef && result.drawnFrames % kMonitorLookupFrames == 1)
             monitorRef = world.FindFirst<PerformanceMonitor>();

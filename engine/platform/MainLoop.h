@@ -36,6 +36,9 @@ struct LoopOptions {
     // While this holds the screenshot waits, however late (empty: never).
     std::function<bool()> holdScreenshot;
     bool performanceMonitor = false;  // the on-screen frame time and rate
+    // Shows the world as it stands before the first step (World::Redraw), so
+    // the window has its first frame (a loading screen) at once.
+    bool showBeforeFirstStep = false;
     int maxStepsPerFrame = 4;         // simulation frames one drawn frame may catch up, >= 1
     // Wall seconds since the previous drawn frame began, asked once a frame
     // from the second on.

@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/render/GL.h"
 #include "engine/render/GLRenderer.h"
+#include "engine/render/Models.h"
+#include "engine/ui/Sprites.h"
 
 namespace Engine {
 
@@ -55,10 +58,19 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     c.width = options.width;
     c.height = options.height;
     c.title = options.title;
-    c.visible = !w->_offscreen;
+    // Made hidden and shown once it can draw: the driver's start and a
+    // second context (below) happen before anyone sees the window.
+    c.visible = false;
     c.vsync = options.vsync;
     const bool wanted = !w->_offscreen && options.multisampling != Multisampling::Off && options.msaaSamples > 0;
     c.msaaSamples = wanted ? options.msaaSamples : 0;
+    // What the renderer needs of the CPU (the models' meshes, the sprite
+    // pictures) is made on another thread while the context is made; nothing
+    // else touches either meanwhile, and the future waits however this ends.
+    std::future<void> prepared = std::async(std::launch::async, [] {
+        (void)ModelLibrary::MeshCount();
+        Sprites::Paint();
+    });
     w->_context = GLContext::Create(c, error);
     if (!w->_context) return nullptr;
     // Which rasteriser draws is only known once a context exists: asked of
@@ -74,12 +86,14 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
             if (!w->_context) return nullptr;
         }
     }
+    prepared.wait();
     w->_renderer = GLRenderer::Create(
         error, options.firstFrameAtOnce ? GLRenderer::StartUp::Deferred : GLRenderer::StartUp::Whole);
     if (!w->_renderer) {
         error = "the OpenGL context cannot draw the game: " + error;
         return nullptr;
     }
+    if (!w->_offscreen) SDL_ShowWindow(w->_context->window());
     w->_multisampled = c.msaaSamples > 0 && w->_renderer->multisampled();
     w->_description = w->_renderer->description();
     w->SyncScreen();

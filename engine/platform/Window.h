@@ -50,7 +50,8 @@ public:
     }
     // Whether a window can be shown; false with `why` saying what is missing.
     static bool DisplayAvailable(std::string& why);
-    // Opens the window, its context and the renderer; nullptr with `error` set.
+    // Opens the window, its context and the renderer; nullptr with `error`
+    // set. The window shows once all three are there, ready to draw.
     static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
     ~Window();
 

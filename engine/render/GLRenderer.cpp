@@ -357,6 +357,9 @@ struct GLRenderer::Impl {
 
     FrameStats* stats = nullptr;
     void* context = nullptr;  // the GL context the objects live in
+    std::string header;       // the shaders' version line
+    bool sceneReady = false;  // LinkScene has run
+    bool sceneFailed = false; // … and failed
     // Start-up left for after the first frame: the mesh uploads, then the
     // impostor atlas a piece at a time (StartUpPieces in all).
     int startUpDone = 0;
@@ -365,6 +368,10 @@ struct GLRenderer::Impl {
         if (startUpDone >= StartUpPieces()) return;
         const int piece = startUpDone++;
         if (piece == 0) {
+            if (!SceneReady()) {
+                startUpDone = StartUpPieces();
+                return;
+            }
             for (int id = 0; id < ModelLibrary::MeshCount(); ++id) (void)MeshFor(id);
             return;
         }
@@ -409,8 +416,58 @@ struct GLRenderer::Impl {
             gl::DeleteProgram(p);
     }
 
+    // What a first frame of plain UI needs; the scene's programs and buffers
+    // (LinkScene) and the rest of the start-up follow at once, or after it.
     bool Init(bool gles, bool deferred, std::string& error) {
-        const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+        header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+        uiProgram = Link(header, kUiVertex, kUiFragment, error);
+        if (!uiProgram) return false;
+        uiMatrix = gl::GetUniformLocation(uiProgram, "uMatrix");
+        uiTexture = gl::GetUniformLocation(uiProgram, "uTexture");
+
+        // UI: streamed quads.
+        gl::GenVertexArrays(1, &uiVao);
+        gl::BindVertexArray(uiVao);
+        gl::GenBuffers(1, &uiVbo);
+        gl::GenBuffers(1, &uiIbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, position)));
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, uv)));
+        gl::EnableVertexAttribArray(2);
+        gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, color)));
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+        gl::BindVertexArray(0);
+
+        // The sprite atlas, painted and uploaded now rather than on the first
+        // frame showing one: the loading screen's bar is drawn with it.
+        Sprites::Paint();
+        (void)TextureFor(Sprites::AtlasTexture());
+
+        gl::GenTextures(1, &whiteTexture);
+        gl::BindTexture(GL_TEXTURE_2D, whiteTexture);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (deferred) return true;
+        // The scene's programs, the meshes and the impostor atlas for the
+        // default colours and light (so that a battle under them never paints
+        // it during play): now, or a piece after each frame from the first on.
+        if (!LinkScene(error)) return false;
+        while (startUpDone < StartUpPieces()) ContinueStartUp();
+        return true;
+    }
+
+    // The programs and buffers that draw the scene (everything but the UI).
+    bool LinkScene(std::string& error) {
+        if (sceneReady) return true;
+        if (sceneFailed) {
+            error = "the scene's shaders did not build";
+            return false;
+        }
+        sceneFailed = true;  // until every step below has worked
         const std::string instanced = std::string(kInstanceInputs);
         meshProgram = Link(header, instanced + kMeshVertex, kMeshFragment, error);
         if (!meshProgram) return false;
@@ -420,8 +477,6 @@ struct GLRenderer::Impl {
         if (!shadowProgram) return false;
         particleProgram = Link(header, kParticleVertex, kParticleFragment, error);
         if (!particleProgram) return false;
-        uiProgram = Link(header, kUiVertex, kUiFragment, error);
-        if (!uiProgram) return false;
         impostorProgram = Link(header, kImpostorVertex, kImpostorFragment, error);
         if (!impostorProgram) return false;
         impostorViewProj = gl::GetUniformLocation(impostorProgram, "uViewProj");
@@ -439,8 +494,6 @@ struct GLRenderer::Impl {
         particleViewProj = gl::GetUniformLocation(particleProgram, "uViewProj");
         particleRight = gl::GetUniformLocation(particleProgram, "uRight");
         particleUp = gl::GetUniformLocation(particleProgram, "uUp");
-        uiMatrix = gl::GetUniformLocation(uiProgram, "uMatrix");
-        uiTexture = gl::GetUniformLocation(uiProgram, "uTexture");
 
         // Every mesh is uploaded before play, so that no frame in play pays for one.
         meshes.resize(static_cast<size_t>(ModelLibrary::MeshCount()));
@@ -454,43 +507,20 @@ struct GLRenderer::Impl {
         // Particles: one quad of corners (-1..1), instanced.
         const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
         MakeInstancedQuad(corners, 2, sizeof(ParticleInstance), particleVao, particleCorners, particleBuffer);
-
-        // UI: streamed quads.
-        gl::GenVertexArrays(1, &uiVao);
-        gl::BindVertexArray(uiVao);
-        gl::GenBuffers(1, &uiVbo);
-        gl::GenBuffers(1, &uiIbo);
-        gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, position)));
-        gl::EnableVertexAttribArray(1);
-        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, uv)));
-        gl::EnableVertexAttribArray(2);
-        gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, color)));
-        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
-        gl::BindVertexArray(0);
-
         // Impostors: one quad of corners (0..1), instanced.
         const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
         MakeInstancedQuad(quad, 5, sizeof(ImpostorQuad), impostorVao, impostorCorners, impostorBuffer);
-        // The sprite atlas, painted and uploaded now rather than on the first
-        // frame showing one: the loading screen's bar is drawn with it.
-        Sprites::Paint();
-        (void)TextureFor(Sprites::AtlasTexture());
-
-        gl::GenTextures(1, &whiteTexture);
-        gl::BindTexture(GL_TEXTURE_2D, whiteTexture);
-        const uint8_t white[4] = {255, 255, 255, 255};
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
-        // The meshes and the impostor atlas for the default colours and light
-        // (so that a battle under them never paints it during play): now, or
-        // a piece after each frame from the first on.
-        if (!deferred)
-            while (startUpDone < StartUpPieces()) ContinueStartUp();
+        sceneFailed = false;
+        sceneReady = true;
         return true;
+    }
+
+    // LinkScene for a renderer already drawing: a failure is said once, and the scene stays undrawn.
+    bool SceneReady() {
+        if (sceneReady || sceneFailed) return sceneReady;
+        std::string error;
+        if (!LinkScene(error)) Log::Error("render: the OpenGL context cannot draw the scene, only the interface: " + error);
+        return sceneReady;
     }
 
     // A vertex array of two triangles' corners (attribute 0) and an instance
@@ -1169,6 +1199,16 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error, StartUp start
 
 bool GLRenderer::IsSoftwareDevice(const std::string& device) { return IsSoftwareRasteriser(device); }
 
+bool GLRenderer::HasScene(const RenderFrame& f) {
+    auto any = [](const std::vector<MeshBatch>& batches) {
+        for (const auto& b : batches)
+            if (!b.instances.empty()) return true;
+        return false;
+    };
+    return any(f.opaque) || any(f.still) || any(f.outlines) || !f.shadows.empty() || !f.transparent.empty() ||
+           !f.particles.empty() || !f.impostors.empty();
+}
+
 GLRenderer::~GLRenderer() = default;
 
 bool GLRenderer::StartingUp() const { return _impl && _impl->startUpDone < Impl::StartUpPieces(); }
@@ -1195,7 +1235,10 @@ void GLRenderer::Draw(const RenderFrame& f) {
     _lastHeight = f.height;
     if (f.width <= 0 || f.height <= 0) return;
     const Matrix4 viewProj = f.camera.projection * f.camera.view;
-    _impl->RepaintImpostorsIfStale(f);
+    // A frame of plain UI (the loading screen) draws before the scene's
+    // programs exist; the first frame with anything else builds them.
+    const bool scene = _impl->sceneReady || (HasScene(f) && _impl->SceneReady());
+    if (scene) _impl->RepaintImpostorsIfStale(f);
 
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl::Viewport(0, 0, f.width, f.height);
@@ -1209,8 +1252,13 @@ void GLRenderer::Draw(const RenderFrame& f) {
     gl::FrontFace(glm::determinant(viewProj) < 0 ? GL_CCW : GL_CW);
     gl::Disable(GL_BLEND);
 
-    _impl->DrawMeshes(f, viewProj);
-    _impl->DrawParticles(f, viewProj);
+    if (scene) {
+        _impl->DrawMeshes(f, viewProj);
+        _impl->DrawParticles(f, viewProj);
+    } else {
+        gl::ClearColor(f.camera.clearColor.x, f.camera.clearColor.y, f.camera.clearColor.z, 1.0f);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     gl::DepthMask(GL_TRUE);
     gl::FrontFace(GL_CCW);
     _impl->DrawUi(f, viewProj);

@@ -50,6 +50,8 @@ public:
 
 private:
     GLRenderer() = default;
+    // Whether the frame holds anything but UI.
+    [[nodiscard]] static bool HasScene(const RenderFrame& frame);
     struct Impl;
     std::unique_ptr<Impl> _impl;
     std::string _description;

@@ -96,6 +96,10 @@ public:
     bool pointerToColliders = true;  // fall through to colliders when no UI is hit
     double doubleClickTime = 0.3;    // unscaled seconds between clicks that count as one click series
     bool prepareGlyphsAtLoad = true;  // build every text's glyphs when its scene loads (off where nothing is drawn)
+    // Until the first draw list is built, texts a scene loads get glyphs of
+    // only the characters they show (a window's first frame comes at once;
+    // a text showing others later builds its whole atlas then).
+    bool quickGlyphsBeforeFirstFrame = false;
 
     // ---- layout and drawing --------------------------------------------------------------
     // Runs a layout pass now (also done in the RoutePointer and LayOutUI steps).
@@ -259,6 +263,7 @@ private:
     int _visitCounter = 0;
     int64_t _layoutPass = 0;
     UIDrawList _drawList;
+    bool _drawListBuilt = false;
     std::vector<RayHit> _hits;  // reused
 
     // pointer state
