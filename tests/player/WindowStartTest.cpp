@@ -34,7 +34,7 @@ struct DrawListWatch : Engine::Behaviour<DrawListWatch> {
     void Update() override { *most = std::max(*most, Engine::UISystem::Get().drawList().quads.size()); }
 };
 
-TEST(WindowStart, ASceneWhoseDownloadOutlastsThousandsOfFramesLoadsWhileTheWindowDraws) {
+TEST(WindowStart, ASceneWhoseDownloadTakesSecondsLoadsWhileTheWindowDraws) {
     if (!WindowCanOpen()) GTEST_SKIP() << "no display";
     Player::Options options;
     options.scene = "G_Ice_Castle";
@@ -42,8 +42,7 @@ TEST(WindowStart, ASceneWhoseDownloadOutlastsThousandsOfFramesLoadsWhileTheWindo
     options.seed = 2;
     Player::PlayHooks hooks;
     // Frames as fast as they come (nothing is paced), four steps each, and
-    // a copy slowed to take over a second of wall time: more frames than a
-    // run once gave a load before it gave up.
+    // a copy slowed to take over a second of wall time.
     hooks.frameSeconds = [] { return 4.0 / 60.0; };
     hooks.beforeBoot = [](Engine::World&) {
         auto& loader = Engine::AssetLoaderSystem::Get();
