@@ -41,8 +41,10 @@ constexpr const char* kBootScene = "Boot";
 // A headless --scene start gives up after this many frames in one of its
 // stages (headless frames wait for every copy, so a load takes a few).
 constexpr int kMostBootFrames = 3600;
-// A window's --scene start gives up after this many wall seconds in one stage:
-// it loads on the wall clock, however busy the machine, drawing as it goes.
+// A window waits this many frames (ten seconds) for the run's managers, which
+// need no download, and gives a --scene load this many wall seconds: it loads
+// on the wall clock, however busy the machine, drawing as it goes.
+constexpr int kMostWindowManagerFrames = 600;
 constexpr double kMostBootWallSeconds = 300.0;
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
@@ -58,9 +60,10 @@ Engine::Multisampling MultisamplingSetting() {
     return v == 1 ? Engine::Multisampling::Off : v == 2 ? Engine::Multisampling::On : Engine::Multisampling::Auto;
 }
 
-// The boot scene, then the global managers, as on a phone. Without --scene
-// the boot loader opens the first battle in the frames that follow; with it,
-// the boot loader stands aside and SceneStart loads the asked-for scene.
+// The boot scene, then the global managers, as on a phone (SceneStart waits
+// for them). Without --scene the boot loader opens the first battle once the
+// deck is in; with it, the boot loader stands aside and SceneStart loads the
+// asked-for scene.
 bool Boot(const Options& options, Engine::World& world) {
     std::string error;
     if (!world.LoadSceneNow(kBootScene, Engine::LoadSceneMode::Single, &error)) {
@@ -74,16 +77,16 @@ bool Boot(const Options& options, Engine::World& world) {
     return true;
 }
 
-// The --scene start, looked at after every stepped frame, headless and in a
-// window alike, so the same frames do the same in both: once the run's
-// managers are up the scene is loaded through the global manager, and the run
-// is ready when it has loaded. A window steps and draws its loading screen
-// meanwhile, on the wall clock.
+// The start, looked at after every stepped frame, headless and in a window
+// alike, so the same frames do the same in both. Without the run's managers
+// nothing can be played, whichever scene was asked for: once they are up the
+// run is ready, or, with --scene, the scene is loaded through the global
+// manager and the run is ready when it has loaded. A window steps and draws
+// its loading screen meanwhile, on the wall clock.
 class SceneStart {
 public:
     SceneStart(const Options& options, Engine::World& world, bool wallClock)
         : _world(world), _scene(options.scene), _wallClock(wallClock) {
-        _stage = _scene.empty() ? Stage::Ready : Stage::Managers;
         Restart();
     }
 
@@ -100,6 +103,10 @@ public:
             const auto* deck = _world.FindFirst<DeckManager>();
             _manager = _world.FindFirst<GlobalManager>();
             if (_manager && deck && deck->IsDeckLoaded()) {
+                if (_scene.empty()) {  // the boot loader opens the first battle
+                    _stage = Stage::Ready;
+                    return;
+                }
                 _stage = Stage::Loading;
                 Restart();
                 _manager->LoadSceneByName(_scene, [this](const std::string& why) {
@@ -129,7 +136,9 @@ private:
         _since = Clock::now();
     }
     [[nodiscard]] bool TooLong() const {
-        return _wallClock ? MillisecondsSince(_since) > kMostBootWallSeconds * 1000.0 : _frames >= kMostBootFrames;
+        if (!_wallClock) return _frames >= kMostBootFrames;
+        if (_stage == Stage::Managers) return _frames >= kMostWindowManagerFrames;
+        return MillisecondsSince(_since) > kMostBootWallSeconds * 1000.0;
     }
     void Fail(const std::string& why) {
         _stage = Stage::Failed;
@@ -139,7 +148,7 @@ private:
     Engine::World& _world;
     std::string _scene;
     bool _wallClock;
-    Stage _stage;
+    Stage _stage = Stage::Managers;
     Corvalis::Scripts::Managers::GlobalManager* _manager = nullptr;
     bool _loadFailed = false;
     std::string _error;
