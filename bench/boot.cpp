@@ -11,7 +11,9 @@
 //                         --scene G_Ice_Castle; counters from the run's report:
 //                         openMs (Window::Open), firstFrameMs (run start to the
 //                         first frame shown), firstFrameAfterOpenMs (window
-//                         made to first frame shown; the goal is at most 100)
+//                         shown to its first frame; the goal is at most 100);
+//                         S=2 the phone's way on to the first battle frame
+//                         (firstSceneFrameMs, from the run's start)
 //   BM_BootToFirstBattleFrame
 //                         in process, the phone's way with the tutorial passed:
 //                         boot scene → GlobalManagers and the deck → the ice
@@ -85,6 +87,7 @@ void BM_WindowFirstFrame(benchmark::State& state) {
     std::vector<std::string> args = {BRIGHTKEEP_PLAYER, "--frames", "1", "--report", report, "--data-dir",
                                      (dir / "data").string()};
     if (state.range(0) == 1) args.insert(args.end(), {"--scene", "G_Ice_Castle"});
+    if (state.range(0) == 2) args[2] = "180";  // on to the first battle
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -101,7 +104,7 @@ void BM_WindowFirstFrame(benchmark::State& state) {
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    double open = 0, first = 0, afterOpen = 0;
+    double open = 0, first = 0, afterOpen = 0, scene = 0;
     for (auto _ : state) {
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -123,16 +126,18 @@ void BM_WindowFirstFrame(benchmark::State& state) {
         open += w.value("openMs", 0.0);
         first += w.value("firstFrameMs", 0.0);
         afterOpen += w.value("firstFrameAfterOpenMs", 0.0);
+        scene += w.value("firstSceneFrameMs", 0.0);
     }
     posix_spawn_file_actions_destroy(&quiet);
     const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["openMs"] = open / n;
     state.counters["firstFrameMs"] = first / n;
     state.counters["firstFrameAfterOpenMs"] = afterOpen / n;
+    if (state.range(0) == 2) state.counters["firstSceneFrameMs"] = scene / n;
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_WindowFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WindowFirstFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }

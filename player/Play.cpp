@@ -226,8 +226,14 @@ void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, co
 
 // Steps and draws on the wall clock, from the boot scene's first frame on:
 // a --scene load goes on behind the loading screen it draws.
-Clock::time_point PlayInWindow(const Options& options, Engine::World& world, Engine::Window& window,
-                               const PlayHooks& hooks, FrameTimes& frameTimes, bool& shot, int& status) {
+struct WindowTimes {
+    Clock::time_point firstShown{};  // the first frame (the loading screen)
+    Clock::time_point firstPlayed{};  // the first frame stepped in the scene played (past the boot scene)
+};
+
+WindowTimes PlayInWindow(const Options& options, Engine::World& world, Engine::Window& window,
+                         const PlayHooks& hooks, FrameTimes& frameTimes, bool& shot, int& status) {
+    WindowTimes times;
     SceneStart start(options, world, true);
     RunLimits limits(options);
     if (start.ready()) {
@@ -244,6 +250,8 @@ Clock::time_point PlayInWindow(const Options& options, Engine::World& world, Eng
     loop.showBeforeFirstStep = true;
     loop.frameSeconds = hooks.frameSeconds;
     loop.afterStep = [&](Engine::World& w, double stepMs) {
+        if (times.firstPlayed == Clock::time_point{} && w.GetActiveScene() && w.GetActiveScene()->name() != kBootScene)
+            times.firstPlayed = Clock::now();
         if (!start.ready()) {
             start.AfterStep();
             if (start.failed()) {
@@ -267,7 +275,8 @@ Clock::time_point PlayInWindow(const Options& options, Engine::World& world, Eng
         std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
         status = 1;
     }
-    return result.firstShown;
+    times.firstShown = result.firstShown;
+    return times;
 }
 
 }  // namespace
@@ -303,7 +312,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
     const auto started = Clock::now();
     FrameTimes frameTimes;
     RunFacts facts;
-    Clock::time_point windowOpened{}, firstShown{};
+    Clock::time_point windowOpened{};
+    WindowTimes shown;
     {
         Engine::World world;
         if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
@@ -344,7 +354,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
         } else {
             bool shot = false;
             if (options.headless) PlayHeadless(options, world, window != nullptr, hooks, frameTimes, shot, status);
-            else firstShown = PlayInWindow(options, world, *window, hooks, frameTimes, shot, status);
+            else shown = PlayInWindow(options, world, *window, hooks, frameTimes, shot, status);
             // A run that ends without its frame (before --at, its window closed, its scene never up) failed.
             if (!options.screenshotFile.empty() && !shot && status == 0) {
                 char why[200];
@@ -355,11 +365,12 @@ int Play(const Options& given, const PlayHooks& hooks) {
                 status = 1;
             }
         }
-        if (firstShown != Clock::time_point{}) {
-            auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-            facts.window["firstFrameMs"] = ms(firstShown - started);
-            facts.window["firstFrameAfterOpenMs"] = ms(firstShown - windowOpened);
+        auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        if (shown.firstShown != Clock::time_point{}) {
+            facts.window["firstFrameMs"] = ms(shown.firstShown - started);
+            facts.window["firstFrameAfterOpenMs"] = ms(shown.firstShown - windowOpened);
         }
+        if (shown.firstPlayed != Clock::time_point{}) facts.window["firstSceneFrameMs"] = ms(shown.firstPlayed - started);
         facts.frames = Engine::Time::frameCount();
         facts.gameSeconds = Engine::Time::time();
         facts.wallSeconds = MillisecondsSince(started) / 1000.0;

@@ -38,7 +38,10 @@ struct RunFacts {
     const FrameTimes* frameTimes = nullptr;
     int errorsLogged = 0;
     // A window's start-up, wall milliseconds (null when headless): how long
-    // opening it took, and from the run's start to the first frame shown.
+    // opening it took (openMs), from the run's start to the first frame shown
+    // (firstFrameMs), from the window showing to it (firstFrameAfterOpenMs),
+    // and from the run's start to the first frame of the scene played
+    // (firstSceneFrameMs: the battle, past the boot scene).
     nlohmann::json window;
 };
 
