@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "engine/core/Fields.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/PrefsCenter.h"
 
 namespace Corvalis::Scripts::Managers {
