@@ -78,7 +78,9 @@ TEST(DeckData, SortingALongDeckKeepsEqualIdsInTheLoadersOrder) {
         const CardDataSO& a = *sorted[k - 1];
         const CardDataSO& b = *sorted[k];
         ASSERT_LE(a.CardID, b.CardID) << "at " << k;
-        if (a.CardID == b.CardID) EXPECT_LT(std::stoi(a.CardName), std::stoi(b.CardName)) << "at " << k;
+        if (a.CardID == b.CardID) {
+            EXPECT_LT(std::stoi(a.CardName), std::stoi(b.CardName)) << "at " << k;
+        }
     }
 }
 
