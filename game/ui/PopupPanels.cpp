@@ -7,6 +7,7 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UITweens.h"
+#include "game/effects/SoundCues.h"
 #include "game/managers/battle/GameplayManager.h"
 
 namespace Corvalis::Scripts::UI::PopupPanels {
@@ -43,6 +44,7 @@ void WavePanel::WriteCounter() {
 void WavePanel::FadeIn() {
     Engine::CanvasGroup* group = _popupCanvasGroup.Get();
     if (!group || std::abs(group->alpha - 1.0f) <= 0.01f) return;
+    Managers::SoundCues::Play(Managers::SoundCue::WaveAnnounced);
     Engine::Tweens::Fade(*group, 1, kFadeInSeconds).OnComplete([self = Engine::Ref<WavePanel>(this)] {
         if (WavePanel* panel = self.Get()) panel->FadeOut();
     });
