@@ -35,7 +35,9 @@ bool AudioSystem::OpenDevice(const char* driver) {
     }
     if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
     std::string why;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // the named driver was for this opening only
+    if (!initialised) {
         why = SDL_GetError();
     } else {
         _sdlAudio = true;

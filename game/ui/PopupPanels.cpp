@@ -100,13 +100,16 @@ void PausePanel::OnStart() {
     if (Engine::Button* b = _pauseButton.Get()) Attach<&PausePanel::OnPauseClick>(b->onClick, this);
     if (Engine::Button* b = _resumeButton.Get()) Attach<&PausePanel::OnResumeClick>(b->onClick, this);
     if (Engine::Button* b = _settingsButton.Get()) Attach<&PausePanel::OnSettingsClick>(b->onClick, this);
+    if (Engine::Button* b = _settingsBackButton.Get()) Attach<&PausePanel::OnSettingsBackClick>(b->onClick, this);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
+    if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
 }
 
 void PausePanel::OnDestroy() {
     if (Engine::Button* b = _pauseButton.Get()) b->onClick.RemoveListener<&PausePanel::OnPauseClick>(this);
     if (Engine::Button* b = _resumeButton.Get()) b->onClick.RemoveListener<&PausePanel::OnResumeClick>(this);
     if (Engine::Button* b = _settingsButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsClick>(this);
+    if (Engine::Button* b = _settingsBackButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsBackClick>(this);
 }
 
 void PausePanel::OnPauseClick() {
@@ -119,6 +122,19 @@ void PausePanel::OnResumeClick() {
     Engine::Time::timeScale = 1;
     if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(true);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
+    if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
+}
+
+void PausePanel::OnSettingsClick() {
+    Engine::SceneObject* settings = _settingsPanel.Get();
+    if (!settings) return;
+    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
+    settings->SetActiveFlag(true);
+}
+
+void PausePanel::OnSettingsBackClick() {
+    if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
+    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(true);
 }
 
 void PausePanel::RegisterFields(Engine::TypeBuilder<PausePanel>& t) {
@@ -126,7 +142,9 @@ void PausePanel::RegisterFields(Engine::TypeBuilder<PausePanel>& t) {
         .Field("_resumeButton", &PausePanel::_resumeButton)
         .Field("_settingsButton", &PausePanel::_settingsButton)
         .Field("_menuButton", &PausePanel::_menuButton)
-        .Field("_pausePanel", &PausePanel::_pausePanel);
+        .Field("_pausePanel", &PausePanel::_pausePanel)
+        .Field("_settingsPanel", &PausePanel::_settingsPanel)
+        .Field("_settingsBackButton", &PausePanel::_settingsBackButton);
 }
 
 BK_REGISTER_TYPE(PausePanel, "PausePanel") { PausePanel::RegisterFields(t); }
