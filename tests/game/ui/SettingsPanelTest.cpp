@@ -48,7 +48,7 @@ void OpenPauseSettings(Testing::Harness& h, Engine::UITestDriver& ui) {
     ASSERT_TRUE(h.StepUntil([] { return CardManager::Instance() && CardManager::Instance()->Cards().size() == 4; }, 120));
     ASSERT_TRUE(ui.Click("HUD/Battle/Pause/PauseButton"));
     ASSERT_TRUE(ui.Click("HUD/Battle/Pause/Overlay/SettingsButton"));
-    EXPECT_FALSE(h.world.Find("HUD/Battle/Pause/Overlay")->activeInTree()) << "the settings take the overlay's place";
+    EXPECT_EQ(h.world.Find("HUD/Battle/Pause/Overlay"), nullptr) << "the settings take the overlay's place";
 }
 
 const Screen kScreens[] = {
