@@ -28,7 +28,7 @@
 #include "engine/core/World.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/UITestDriver.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/effects/SoundCues.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
