@@ -1,6 +1,7 @@
 #include "game/effects/SoundCues.h"
 
 #include <array>
+#include <chrono>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
@@ -77,9 +78,38 @@ float PitchFor(uint32_t n) {
 void OnAnyButtonPressed(const Engine::Button&) { SoundCues::Play(SoundCue::Button); }
 const bool kButtonsTick = (Engine::Button::SetPressObserver(&OnAnyButtonPressed), true);
 
+struct Measure {
+    bool on = false;
+    double seconds = 0;
+    uint64_t calls = 0;
+};
+Measure& Measured() {
+    static Measure m;
+    return m;
+}
+
+// Adds the time from its making to its end to the measure, when on.
+class Stopwatch {
+public:
+    Stopwatch() : _on(Measured().on) {
+        if (_on) _start = std::chrono::steady_clock::now();
+    }
+    ~Stopwatch() {
+        if (_on) Measured().seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+    }
+    Stopwatch(const Stopwatch&) = delete;
+    Stopwatch& operator=(const Stopwatch&) = delete;
+
+private:
+    bool _on;
+    std::chrono::steady_clock::time_point _start{};
+};
+
 }  // namespace
 
 bool SoundCues::Play(SoundCue cue, const Engine::AudioClipPtr& clip) {
+    const Stopwatch watch;
+    ++Measured().calls;
     const size_t i = static_cast<size_t>(cue);
     if (i >= kCues || !Engine::World::HasCurrent()) return false;
     (void)kButtonsTick;
@@ -113,7 +143,14 @@ const SoundCues::Rule& SoundCues::RuleOf(SoundCue cue) noexcept { return kRules[
 const char* SoundCues::Name(SoundCue cue) noexcept { return static_cast<size_t>(cue) < kCues ? kNames[static_cast<size_t>(cue)] : "?"; }
 uint64_t SoundCues::Started(SoundCue cue) noexcept { return States()[static_cast<size_t>(cue) % kCues].started; }
 uint64_t SoundCues::Refusals(SoundCue cue) noexcept { return States()[static_cast<size_t>(cue) % kCues].refused; }
-void SoundCues::Reset() noexcept { States() = {}; }
+void SoundCues::Reset() noexcept {
+    States() = {};
+    Measured().seconds = 0;
+    Measured().calls = 0;
+}
+void SoundCues::SetMeasuring(bool on) noexcept { Measured().on = on; }
+double SoundCues::SecondsSpent() noexcept { return Measured().seconds; }
+uint64_t SoundCues::Calls() noexcept { return Measured().calls; }
 void SoundCues::SetStartObserver(StartObserver observer) { Observer() = std::move(observer); }
 
 }  // namespace Corvalis::Scripts::Managers

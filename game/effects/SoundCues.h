@@ -71,6 +71,13 @@ public:
 
     // Told of every start (the cue, its clip and pitch): for tests and tools
     // that line the output up with the moments; none by default.
+    // Main-thread seconds spent in Play while measuring is on (benchmarks);
+    // off by default, when Play reads no clock.
+    static void SetMeasuring(bool on) noexcept;
+    [[nodiscard]] static double SecondsSpent() noexcept;
+    // Calls of Play, started or refused, since the process began (or Reset).
+    [[nodiscard]] static uint64_t Calls() noexcept;
+
     using StartObserver = std::function<void(SoundCue, const Engine::AudioClip&, float pitch)>;
     static void SetStartObserver(StartObserver observer);
 };
