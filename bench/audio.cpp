@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <gtest/gtest.h>  // the battle fixture reports its set-up through it
+
 #include "BattleFixture.h"
 #include "engine/audio/AudioSystem.h"
 #include "game/effects/SoundCues.h"
