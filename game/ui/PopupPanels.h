@@ -7,7 +7,8 @@
 // and the next wave never starts.
 //
 // PausePanel stops game time (time scale 0) and shows its overlay; resume
-// sets the scale back to exactly 1.
+// sets the scale back to exactly 1. The overlay's Settings opens the settings
+// panel above it, and Menu leaves the battle for the main menu.
 #pragma once
 
 #include "engine/core/Fwd.h"
@@ -23,7 +24,8 @@ class WavePanel final : public Engine::Behaviour<WavePanel, BaseUIPanel> {
 public:
     // Takes the match manager if missing, shows or hides the timer, writes the texts.
     void Init() override;
-    // Counter "Wave {0} / {1}", announcement "Wave {0}", with the match's current wave and limit.
+    // Counter "Wave {0} / {1}" with the current wave (never past the limit) and
+    // the limit this match plays to; announcement "Wave {0}" with the current wave.
     void ChangeWaveInfoText();
     void FadeIn();
     void FadeOut();
@@ -55,7 +57,10 @@ class PausePanel final : public Engine::Behaviour<PausePanel, BaseUIPanel> {
 public:
     void OnPauseClick();
     void OnResumeClick();
-    void OnSettingsClick() {}
+    // Shows the settings panel over the pause overlay (its own Back hides it again).
+    void OnSettingsClick();
+    // Leaves the battle for the main menu, at normal speed.
+    void OnMenuClick();
 
     static void RegisterFields(Engine::TypeBuilder<PausePanel>& t);
 
@@ -67,8 +72,9 @@ private:
     Engine::Ref<Engine::Button> _pauseButton;     // authored
     Engine::Ref<Engine::Button> _resumeButton;    // authored
     Engine::Ref<Engine::Button> _settingsButton;  // authored
-    Engine::Ref<Engine::Button> _menuButton;      // authored; no behaviour
+    Engine::Ref<Engine::Button> _menuButton;      // authored
     Engine::Ref<Engine::SceneObject> _pausePanel;  // authored: the pause overlay
+    Engine::Ref<BaseUIPanel> _settingsPanel;      // authored: shown by the settings button
 };
 
 }  // namespace Corvalis::Scripts::UI::PopupPanels

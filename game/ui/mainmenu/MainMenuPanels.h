@@ -10,7 +10,8 @@
 // StorePanel goes back to the menu with its back button; SettingsPanel has no
 // behaviour of its own. PanelSwitchButton is the way to the store and back
 // from the upgrade and settings panels: a button that shows one authored
-// panel type of the menu.
+// panel type of the menu, or, on a page placed outside the menu (the battle's
+// settings), closes that page.
 #pragma once
 
 #include <memory>
@@ -69,7 +70,8 @@ class SettingsPanel final : public Engine::Behaviour<SettingsPanel, BaseUIPanel>
 
 class PanelSwitchButton final : public Engine::Behaviour<PanelSwitchButton> {
 public:
-    // Shows `_panelType` on the nearest main menu canvas controller above the button.
+    // Shows `_panelType` on the nearest main menu canvas controller above the
+    // button; with none above it, hides the nearest panel it sits in (a back button).
     void OnClick();
 
     static void RegisterFields(Engine::TypeBuilder<PanelSwitchButton>& t);
