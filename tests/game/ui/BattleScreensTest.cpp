@@ -22,6 +22,7 @@
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
+#include "game/managers/mana/ManaManager.h"
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/spawning/InputManager.h"
 #include "game/placeables/Building.h"
@@ -194,6 +195,21 @@ TEST_F(BattleScreens, ThePauseOverlayOpensTheSettingsAndLeavesForTheMainMenu) {
     EXPECT_EQ(loads, std::vector<std::string>{"MainMenu"});
     EXPECT_EQ(Engine::Time::timeScale, 1) << "the menu runs at normal speed";
     ExpectNoErrors();
+}
+
+TEST_F(BattleScreens, TheManaBarReadsItsWholeManaAndItsCap) {
+    LoadBattle();
+    auto* mana = Managers::ManaManager::Instance();
+    ASSERT_TRUE(mana);
+    auto count = [&] { return Component<Engine::Text>("HUD/Battle/ManaBar/Count")->text; };
+    EXPECT_EQ(count(), "1 / 5") << "a battle starts with one";
+    h.world.StepSeconds(2.5);
+    EXPECT_EQ(count(), "3 / 5") << "a part-filled mana does not count yet";
+    h.world.StepSeconds(5);
+    EXPECT_EQ(count(), "5 / 5") << "full";
+    mana->ReduceManaAmount();
+    h.world.Step();
+    EXPECT_EQ(count(), "4 / 5");
 }
 
 TEST_F(BattleScreens, TheEndScreensOfferOnlyWhatThisBuildCanDo) {
