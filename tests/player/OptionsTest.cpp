@@ -49,6 +49,7 @@ TEST(PlayerOptions, RejectsUnknownFlagsAndBadValues) {
         {{"--window", "-720x1280"}, "--window expects WIDTHxHEIGHT"},
         {{"--window", "10x1280"}, "from 64 to 16384"},
         {{"--window", "720x99999"}, "from 64 to 16384"},
+        {{"--scene", ""}, "--scene needs a scene name"},
     };
     for (const auto& c : cases) {
         auto r = ParseOptions(c.args);
