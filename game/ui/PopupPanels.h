@@ -7,8 +7,9 @@
 // and the next wave never starts.
 //
 // PausePanel stops game time (time scale 0) and shows its overlay; resume
-// sets the scale back to exactly 1. The overlay's Settings opens the settings
-// panel above it, and Menu leaves the battle for the main menu.
+// sets the scale back to exactly 1. Its settings button shows the settings
+// panel in the overlay's place; the panel's back button returns. Menu leaves
+// the battle for the main menu.
 #pragma once
 
 #include "engine/core/Fwd.h"
@@ -57,8 +58,9 @@ class PausePanel final : public Engine::Behaviour<PausePanel, BaseUIPanel> {
 public:
     void OnPauseClick();
     void OnResumeClick();
-    // Shows the settings panel over the pause overlay (its own Back hides it again).
+    // Swaps the pause overlay for the settings panel, and back.
     void OnSettingsClick();
+    void OnSettingsBackClick();
     // Leaves the battle for the main menu, at normal speed.
     void OnMenuClick();
 
@@ -74,7 +76,8 @@ private:
     Engine::Ref<Engine::Button> _settingsButton;  // authored
     Engine::Ref<Engine::Button> _menuButton;      // authored
     Engine::Ref<Engine::SceneObject> _pausePanel;  // authored: the pause overlay
-    Engine::Ref<BaseUIPanel> _settingsPanel;      // authored: shown by the settings button
+    Engine::Ref<Engine::SceneObject> _settingsPanel;     // authored: the settings shown in its place
+    Engine::Ref<Engine::Button> _settingsBackButton;     // authored: back to the overlay
 };
 
 }  // namespace Corvalis::Scripts::UI::PopupPanels

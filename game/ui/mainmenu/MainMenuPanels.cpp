@@ -81,16 +81,7 @@ void PanelSwitchButton::OnStart() {
 }
 
 void PanelSwitchButton::OnClick() {
-    if (MainMenuCanvasController* menu = MenuOf(*gameObject())) {
-        menu->ShowPanel(_panelType);
-        return;
-    }
-    // Outside the main menu (the settings page over a battle's pause overlay) it closes its own page.
-    for (Engine::SceneObject* o = gameObject()->parentObject(); o; o = o->parentObject())
-        if (BaseUIPanel* page = o->Get<BaseUIPanel>()) {
-            page->HideInstant();
-            return;
-        }
+    if (MainMenuCanvasController* menu = MenuOf(*gameObject())) menu->ShowPanel(_panelType);
 }
 
 void PanelSwitchButton::RegisterFields(Engine::TypeBuilder<PanelSwitchButton>& t) {

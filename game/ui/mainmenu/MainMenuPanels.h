@@ -10,8 +10,7 @@
 // StorePanel goes back to the menu with its back button; SettingsPanel has no
 // behaviour of its own. PanelSwitchButton is the way to the store and back
 // from the upgrade and settings panels: a button that shows one authored
-// panel type of the menu, or, on a page placed outside the menu (the battle's
-// settings), closes that page.
+// panel type of the menu.
 #pragma once
 
 #include <memory>
@@ -70,8 +69,7 @@ class SettingsPanel final : public Engine::Behaviour<SettingsPanel, BaseUIPanel>
 
 class PanelSwitchButton final : public Engine::Behaviour<PanelSwitchButton> {
 public:
-    // Shows `_panelType` on the nearest main menu canvas controller above the
-    // button; with none above it, hides the nearest panel it sits in (a back button).
+    // Shows `_panelType` on the nearest main menu canvas controller above the button.
     void OnClick();
 
     static void RegisterFields(Engine::TypeBuilder<PanelSwitchButton>& t);

@@ -185,9 +185,9 @@ TEST_F(BattleScreens, ThePauseOverlayOpensTheSettingsAndLeavesForTheMainMenu) {
     Engine::UITestDriver ui(h.world);
     ASSERT_TRUE(ui.Click("HUD/Battle/Pause/PauseButton"));
     ASSERT_TRUE(ui.Click("HUD/Battle/Pause/Overlay/SettingsButton"));
-    EXPECT_TRUE(Shown("HUD/Battle/Pause/Settings"));
-    ASSERT_TRUE(ui.Click("HUD/Battle/Pause/Settings/Safe/BackButton"));
-    EXPECT_FALSE(Shown("HUD/Battle/Pause/Settings"));
+    EXPECT_TRUE(Shown("HUD/Battle/Pause/SettingsPanel"));
+    ASSERT_TRUE(ui.Click("HUD/Battle/Pause/SettingsPanel/BackButton"));
+    EXPECT_FALSE(Shown("HUD/Battle/Pause/SettingsPanel"));
     EXPECT_TRUE(Shown("HUD/Battle/Pause/Overlay")) << "back to the pause overlay, still paused";
     EXPECT_EQ(Engine::Time::timeScale, 0);
 

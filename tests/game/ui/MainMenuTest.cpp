@@ -120,7 +120,7 @@ TEST_F(MainMenu, ButtonsSwitchPanelsOneAtATime) {
         const char* shown;
     };
     for (const Step& s : {Step{"Menu/Main/UpgradeButton", "Menu/Upgrade"}, {"Menu/Upgrade/BackButton", "Menu/Main"},
-                          {"Menu/Main/SettingsButton", "Menu/Settings"}, {"Menu/Settings/Safe/BackButton", "Menu/Main"},
+                          {"Menu/Main/SettingsButton", "Menu/Settings"}, {"Menu/Settings/BackButton", "Menu/Main"},
                           {"Menu/Main/StoreButton", "Menu/Store"}, {"Menu/Store/BackButton", "Menu/Main"}}) {
         std::string why;
         ASSERT_TRUE(ui.Click(s.button, &why)) << s.button << ": " << why;

@@ -100,7 +100,7 @@ std::vector<Step> BattleSteps() {
         {"settings", [](Engine::World&, Engine::UITestDriver& ui) { Click(ui, "HUD/Battle/Pause/Overlay/SettingsButton"); }},
         {"back from the settings",
          [](Engine::World&, Engine::UITestDriver& ui) {
-             Click(ui, "HUD/Battle/Pause/Settings/Safe/BackButton");
+             Click(ui, "HUD/Battle/Pause/SettingsPanel/BackButton");
              Click(ui, "HUD/Battle/Pause/Overlay/ResumeButton");
          }},
         {"victory", [](Engine::World& w, Engine::UITestDriver&) { ShowBattlePanel(w, GameplayPanelType::LevelComplete); }},
