@@ -166,7 +166,9 @@ const fs::path& StoreFolder() {
     struct Folder {
         fs::path path;
         Folder() {
-            std::string pattern = (fs::temp_directory_path() / "brightkeep-fuzz-store-XXXXXX").string();
+            // In memory where the machine has a tmpfs: each input makes and reads a folder.
+            const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+            std::string pattern = (base / "brightkeep-fuzz-store-XXXXXX").string();
             if (!::mkdtemp(pattern.data())) std::abort();
             path = pattern;
         }

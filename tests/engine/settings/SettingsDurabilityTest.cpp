@@ -595,6 +595,19 @@ TEST_F(Durability, ZerosWhereALineWasAreAnUnsyncedTailNotDamage) {
     EXPECT_EQ(h.log.Errors(), 0);
 }
 
+// A segment starts from the whole state: a key it does not hold was deleted
+// before it began, whatever an older file says.
+TEST_F(Durability, ASegmentStartsFromTheWholeStateItHolds) {
+    fs::create_directories(dir);
+    WriteFile(dir / SettingsStore::kFileName, SettingsStore::Serialize({{"Gold_lowBits", 1000}, {"Obsolete", 1}}));
+    WriteFile(Segment(dir, "1"), kHeader + Line({{"Wave", 2}}));
+    WriteFile(Segment(dir, "2"), V2({{{"Gold_lowBits", 1100}}, {{"Wave", 3}}}));
+    SettingsStore store;
+    EXPECT_TRUE(store.Open(dir));
+    EXPECT_EQ(store.entries(), (SettingsStore::Entries{{"Gold_lowBits", 1100}, {"Wave", 3}}));
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
 // A compaction takes exactly the segments folded in when it began: the one a
 // flush makes while the snapshot is being written is the next compaction's.
 class HeldSnapshotOps : public RecordingOps {
