@@ -46,6 +46,11 @@ struct Op {
     int inode = -1;    // Create, Write, SyncFile
     std::string data;  // Write
     int state = 0;     // Flushing: the state the next flush writes; Durable: the state now durable
+
+    static Op Of(Kind kind, std::string name = {}, int inode = -1, std::string data = {}) {
+        Op op{kind, std::move(name), {}, inode, std::move(data), 0};
+        return op;
+    }
 };
 
 // Passes every call to the real file system (without the fsyncs, which only
@@ -63,7 +68,7 @@ public:
         if (!existed) {
             EXPECT_TRUE(flags & O_CREAT) << name;
             _names[name] = _nextInode;
-            _ops.push_back({Op::Create, name, {}, _nextInode++});
+            _ops.push_back(Op::Of(Op::Create, name, _nextInode++));
         } else {
             EXPECT_FALSE(flags & O_TRUNC) << "the model does not truncate an existing file: " << name;
         }
@@ -73,13 +78,13 @@ public:
     bool Write(int fd, std::string_view data, const fs::path& what) override {
         const bool ok = SettingsFileOps::Write(fd, data, what);
         std::lock_guard<std::mutex> lock(_mutex);
-        _ops.push_back({Op::Write, what.filename().string(), {}, _fds.at(fd), std::string(data)});
+        _ops.push_back(Op::Of(Op::Write, what.filename().string(), _fds.at(fd), std::string(data)));
         return ok;
     }
     bool Sync(int fd, const fs::path& what) override {
         std::lock_guard<std::mutex> lock(_mutex);
-        if (what == _folder) _ops.push_back({Op::SyncFolder, {}});
-        else if (what.parent_path() == _folder) _ops.push_back({Op::SyncFile, what.filename().string(), {}, _fds.at(fd)});
+        if (what == _folder) _ops.push_back(Op::Of(Op::SyncFolder));
+        else if (what.parent_path() == _folder) _ops.push_back(Op::Of(Op::SyncFile, what.filename().string(), _fds.at(fd)));
         return true;
     }
     bool Close(int fd, const fs::path& what) override {
@@ -95,7 +100,9 @@ public:
         if (ok) {
             _names[to.filename().string()] = _names[from.filename().string()];
             _names.erase(from.filename().string());
-            _ops.push_back({Op::Rename, from.filename().string(), to.filename().string()});
+            Op op = Op::Of(Op::Rename, from.filename().string());
+            op.to = to.filename().string();
+            _ops.push_back(std::move(op));
         }
         return ok;
     }
@@ -105,13 +112,15 @@ public:
         std::lock_guard<std::mutex> lock(_mutex);
         if (ok && existed) {
             _names.erase(path.filename().string());
-            _ops.push_back({Op::Remove, path.filename().string()});
+            _ops.push_back(Op::Of(Op::Remove, path.filename().string()));
         }
         return ok;
     }
     void Mark(Op::Kind kind, int state) {
         std::lock_guard<std::mutex> lock(_mutex);
-        _ops.push_back({kind, {}, {}, -1, {}, state});
+        Op op = Op::Of(kind);
+        op.state = state;
+        _ops.push_back(std::move(op));
     }
     std::vector<Op> ops() const {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -170,8 +179,8 @@ struct Disk {
                 durableNames = NamesAfter(pendingNames.size());
                 pendingNames.clear();
                 break;
-            case Op::Rename: pendingNames.push_back({Op::Rename, op.name, op.to}); break;
-            case Op::Remove: pendingNames.push_back({Op::Remove, op.name}); break;
+            case Op::Rename: pendingNames.push_back({Op::Rename, op.name, op.to, -1}); break;
+            case Op::Remove: pendingNames.push_back({Op::Remove, op.name, {}, -1}); break;
             case Op::Flushing:
             case Op::Durable: break;
         }

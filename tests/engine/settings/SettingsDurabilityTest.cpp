@@ -520,7 +520,9 @@ TEST_P(DamagedJournal, IsReportedOnceKeptAsideByteForByteAndTheStateIsTheLastCom
         EXPECT_FALSE(fs::exists(s)) << number;
         const auto aside = FilesStartingWith(dir, s.filename().string() + ".corrupt-");
         ASSERT_EQ(aside.size(), 1u) << number << " was not kept aside";
-        if (planted.count(s)) EXPECT_EQ(ReadFile(aside[0]), planted[s]) << number;
+        if (planted.count(s)) {
+            EXPECT_EQ(ReadFile(aside[0]), planted[s]) << number;
+        }
     }
     SettingsStore again;
     EXPECT_TRUE(again.Open(dir));
