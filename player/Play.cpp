@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/MainLoop.h"
@@ -218,6 +219,7 @@ void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, co
             std::string error;
             if (!world.GetSystem<Engine::RenderSystem>().Screenshot(options.screenshotFile, error)) {
                 std::fprintf(stderr, "brightkeep: screenshot failed: %s\n", error.c_str());
+                Engine::Log::CountError();
                 status = 1;
             }
         }
@@ -329,6 +331,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
             std::string error;
             Engine::WindowOptions windowOptions;
             windowOptions.multisampling = MultisamplingSetting();
+            windowOptions.width = options.windowWidth;
+            windowOptions.height = options.windowHeight;
             // A window shows its loading screen at once; a headless screenshot waits for nothing.
             windowOptions.firstFrameAtOnce = !options.headless;
             const auto opening = Clock::now();
@@ -344,6 +348,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
             // The boot scene's title is drawn with glyphs of its own letters only, at once.
             world.GetSystem<Engine::UISystem>().quickGlyphsBeforeFirstFrame = !options.headless;
         } else {
+            // The screen a player's window would have: the UI and the camera lay out for it.
+            Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
             // Nothing is drawn: no glyphs for texts that may never show.
             world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
         }
