@@ -12,6 +12,7 @@
 #include "engine/ui/UITweens.h"
 #include "game/analytics/BrightkeepEvents.h"
 #include "game/cards/ActiveCard.h"
+#include "game/foundations/Constants.h"
 #include "game/foundations/DebugX.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
@@ -28,6 +29,7 @@ namespace Corvalis::Scripts::Managers {
 
 using Tutorial::TutorialStateType;
 using Utils::DebugX;
+using Holds = ApplicationCore::Constants::Holds;
 using CanvasType = UI::GameplayPanels::CanvasType;
 
 namespace {
@@ -106,7 +108,7 @@ void TutorialMode::OnStart() {
 
 void TutorialMode::OnInstanceDestroyed() {
     // A scene left in the middle of a lesson must not leave the next one frozen.
-    if (_frozeTime) Engine::Time::timeScale = 1;
+    Engine::Time::Thaw(Holds::Lesson);
     _fingerLoop.Kill();
     if (UI::ActiveCard* card = _highlightedCard.Get()) card->OnCardClick.RemoveListener<&TutorialMode::OnActiveCardClicked>(this);
 }
@@ -129,8 +131,13 @@ void TutorialMode::Init() {
 // ---- support operations --------------------------------------------------------------------------
 
 void TutorialMode::ChangeTime(int time) {
-    Engine::Time::timeScale = static_cast<float>(time);
-    _frozeTime = time == 0;
+    // The lesson's own freeze: a pause taken or ended meanwhile keeps its own
+    // (resuming from it never runs the game under a lesson, and a lesson's
+    // end never runs it under the pause screen).
+    if (time == 0)
+        Engine::Time::Freeze(Holds::Lesson);
+    else
+        Engine::Time::Thaw(Holds::Lesson);
     DebugX::Track("In game time has changed");
 }
 
@@ -210,13 +217,12 @@ Engine::Sequence TutorialMode::TapLoop() {
 void TutorialMode::StopFinger() { _fingerLoop.Kill(); }
 
 void TutorialMode::LockTap() {
-    if (InputManager* input = _inputManager.Get()) input->LockTap();
+    if (InputManager* input = _inputManager.Get()) input->HoldTaps(Holds::Lesson);
 }
 
-void TutorialMode::UnlockTapOnBattleCanvas() {
-    InputManager* input = _inputManager.Get();
-    // Behind another screen a press would place a warrior the player cannot see.
-    if (input && OnBattleCanvas()) input->UnlockTap();
+void TutorialMode::UnlockTap() {
+    // Only the lesson's hold: behind another screen the canvas switch keeps taps locked.
+    if (InputManager* input = _inputManager.Get()) input->ReleaseTaps(Holds::Lesson);
 }
 
 bool TutorialMode::OnBattleCanvas() const {
@@ -228,12 +234,13 @@ void TutorialMode::SetCanDrag(bool value) {
     if (GameplayManager* match = _gameplayManager.Get()) match->SetCanDrag(value);
 }
 
-int TutorialMode::CountWarriors() const {
+int TutorialMode::CountPlayerUnits(bool warriorsOnly) const {
     const GameplayManager* match = _gameplayManager.Get();
     if (!match) return 0;
     int count = 0;
     for (const auto& ref : match->playerUnits)
-        if (const Placeables::ThinkingPlaceable* p = ref.Get(); p && p->GetUnitType() == Data::UnitType::Warrior) ++count;
+        if (const Placeables::ThinkingPlaceable* p = ref.Get(); p && (!warriorsOnly || p->GetUnitType() == Data::UnitType::Warrior))
+            ++count;
     return count;
 }
 
@@ -282,10 +289,13 @@ Engine::Routine TutorialMode::ExecuteTapTutorialRoutine() {
         if (Engine::UIRect* rect = finger->UIRectOf()) rect->transform().localPosition = kTapFingerPosition;
     }
     _fingerLoop = TapLoop();
+    // Whatever card the tap drew: with more than the warrior unlocked it may
+    // place an archer, and waiting for a warrior would keep the game frozen
+    // (mana refills on the game time the lesson has stopped).
     for (;;) {
-        const int warriors = CountWarriors();
+        const int placed = CountPlayerUnits(false);
         co_await Engine::NextFrame{};
-        if (warriors >= 1) break;
+        if (placed >= 1) break;
     }
     StopFinger();
     TutorialState::Next(*_tapTutorial);
@@ -303,7 +313,7 @@ void TutorialMode::StartMergeTutorial() { StartRoutine(StartMergeRoutine()); }
 
 Engine::Routine TutorialMode::StartMergeRoutine() {
     for (;;) {
-        const int warriors = CountWarriors();
+        const int warriors = CountPlayerUnits(true);
         co_await Engine::NextFrame{};
         if (warriors >= 2 && OnBattleCanvas()) break;
     }
@@ -338,7 +348,7 @@ Engine::Routine TutorialMode::ExecuteMergeRoutine() {
             // Nothing left to merge: wait for two warriors again, with the game running.
             StopFinger();
             ResetToDefaultStateGame();
-            UnlockTapOnBattleCanvas();
+            UnlockTap();
             _mergeTutorial->Start();
             co_return;
         }
@@ -376,7 +386,7 @@ Engine::Routine TutorialMode::ExecuteMergeRoutine() {
 void TutorialMode::EndMergeTutorial() {
     _mergeSnapshot.clear();
     ResetToDefaultStateGame();
-    UnlockTapOnBattleCanvas();
+    UnlockTap();
     _activeCardTutorial->Start();
     BrightkeepEvents::OnMergeTutorial();
 }
@@ -437,7 +447,7 @@ Engine::Routine TutorialMode::ExecuteActiveCardRoutine() {
 
 void TutorialMode::EndActiveCardTutorial() {
     ResetToDefaultStateGame();
-    UnlockTapOnBattleCanvas();
+    UnlockTap();
     SetCanDrag(true);
     _upgradePanelTutorial->Start();
     BrightkeepEvents::OnActiveCardTutorial();
@@ -483,7 +493,7 @@ Engine::Routine TutorialMode::ExecuteUpgradeRoutine() {
 
 void TutorialMode::EndUpgradePanelTutorial() {
     ResetToDefaultStateGame();
-    UnlockTapOnBattleCanvas();
+    UnlockTap();
     SetCanDrag(true);
     BrightkeepEvents::OnUpgradePanelTutorial();
 }

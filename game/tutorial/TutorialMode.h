@@ -21,9 +21,11 @@
 // it, so a lesson ends one frame after what it waits for appears. The finger
 // loops are built once per lesson and killed when the lesson ends.
 //
-// Taps are unlocked at the end of a lesson only while the battle canvas is
-// the current canvas; otherwise the canvas switch back to the battle
-// unlocks them, as every switch does. The merge and card lessons wait for the
+// A lesson's freeze and its hold on taps are the lesson's own (Engine::Time
+// freezes, InputManager holds): the pause screen and the canvas switch keep
+// theirs apart, so pausing and resuming during a lesson leaves it frozen, a
+// press on the Battle tab never lets taps through under a lesson, and a
+// lesson's end lifts only what the lesson held. The merge and card lessons wait for the
 // battle canvas too: behind another screen their warriors and card are
 // hidden, and the frozen game could not be played on. A merge lesson left
 // with fewer than two warriors goes back to waiting for two, with the game
@@ -150,14 +152,14 @@ private:
     void ShowHint(const std::string& text, const Engine::Vector3& position);
     // A finger loop on unscaled time: a second's pause, then a tap; forever.
     [[nodiscard]] Engine::Sequence TapLoop();
+    // The lesson's hold on the battlefield's taps, apart from the canvas switch's lock.
     void LockTap();
-    // Unlocks taps when the battle canvas is current; a later switch to it unlocks them otherwise.
-    void UnlockTapOnBattleCanvas();
+    void UnlockTap();
     // The battle canvas is the current canvas (or there are no canvases to switch).
     [[nodiscard]] bool OnBattleCanvas() const;
     void SetCanDrag(bool value);
-    // The player's warriors on the field.
-    [[nodiscard]] int CountWarriors() const;
+    // The player's units on the field, or only their warriors.
+    [[nodiscard]] int CountPlayerUnits(bool warriorsOnly) const;
     [[nodiscard]] int64_t Gold() const;
     [[nodiscard]] int64_t Gems() const;
     // Puts the finger's own rectangle on a screen point (overlay canvases: world units are pixels).
@@ -200,7 +202,6 @@ private:
     Engine::Tween _overlayFade;                // the overlay's running fade, or an ended handle
     Engine::Ref<UI::ActiveCard> _highlightedCard;  // the card lesson's card
     std::vector<Engine::Ref<Placeables::Unit>> _mergeSnapshot;  // the warriors the merge lesson opened with
-    bool _frozeTime = false;  // a lesson has the game frozen
 };
 
 }  // namespace Corvalis::Scripts::Managers

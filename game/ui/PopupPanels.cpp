@@ -7,9 +7,13 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UITweens.h"
+#include "game/foundations/Constants.h"
 #include "game/managers/battle/GameplayManager.h"
+#include "game/managers/spawning/InputManager.h"
 
 namespace Corvalis::Scripts::UI::PopupPanels {
+
+using Holds = ApplicationCore::Constants::Holds;
 
 namespace {
 constexpr float kFadeInSeconds = 0.5f;
@@ -108,13 +112,16 @@ void PausePanel::OnDestroy() {
 }
 
 void PausePanel::OnPauseClick() {
-    Engine::Time::timeScale = 0;
+    // The pause's own freeze and hold: what a lesson froze or held before stays so after the resume.
+    Engine::Time::Freeze(Holds::Pause);
+    if (Managers::InputManager* input = Managers::InputManager::Instance()) input->HoldTaps(Holds::Pause);
     if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(false);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(true);
 }
 
 void PausePanel::OnResumeClick() {
-    Engine::Time::timeScale = 1;
+    Engine::Time::Thaw(Holds::Pause);
+    if (Managers::InputManager* input = Managers::InputManager::Instance()) input->ReleaseTaps(Holds::Pause);
     if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(true);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
 }

@@ -282,6 +282,9 @@ Unit* GameplayManager::UnitUnderPress() {
     if (_pressPickFrame == Engine::Time::frameCount()) return _pressPick.Get();
     _pressPickFrame = Engine::Time::frameCount();
     _pressPick.Reset();
+    // Behind another screen, under the pause screen or on a control, the press is not the field's.
+    const InputManager* input = InputManager::Instance();
+    if (input && !input->PressReachesField()) return nullptr;
     Engine::Camera* camera = Engine::Camera::main();
     Engine::RayHit hit;
     static const int placeables = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});

@@ -26,6 +26,7 @@
 #include "game/app/RunStats.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
+#include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
@@ -367,6 +368,107 @@ TEST_F(TutorialMatch, TheAuthoredSwitchesTurnTheTutorialOrItsHintsOff) {
             EXPECT_EQ(Phase(tutorial->TapTutorial()), TutorialStateType::End) << "the lesson runs the same";
         }
         Engine::Time::timeScale = 1;
+    }
+}
+
+TEST_F(TutorialMatch, TheTapLessonEndsOnWhateverUnitTheTapPlacesWithEveryHandItCanHave) {
+    // The warrior is always in the hand; the upgrade screen unlocks any of the others.
+    using Data::UnitType;
+    for (int unlocked = 0; unlocked < 8; ++unlocked) {
+        std::vector<UnitType> hand{UnitType::Warrior};
+        if (unlocked & 1) hand.push_back(UnitType::Archer);
+        if (unlocked & 2) hand.push_back(UnitType::Mage);
+        if (unlocked & 4) hand.push_back(UnitType::Cavalry);
+        for (const UnitType drawn : hand) {
+            SCOPED_TRACE("hand " + std::to_string(unlocked) + ", the tap draws " + std::to_string(static_cast<int>(drawn)));
+            Utils::PrefsCenter::SetArcherUnlocked(unlocked & 1);
+            Utils::PrefsCenter::SetMageUnlocked(unlocked & 2);
+            Utils::PrefsCenter::SetCavalryUnlocked(unlocked & 4);
+            Load();
+            h.world.StepFrames(30);
+            // A seed whose first pick of the hand is the card wanted.
+            uint32_t seed = 1;
+            for (; seed < 500; ++seed) {
+                Utils::CorvalisExtensions::Seed(seed);
+                const UI::ActiveCard* pick = Cards()->GetRandomActiveCard();
+                ASSERT_NE(pick, nullptr);
+                if (pick->GetCardDataSO()->CardID == static_cast<int>(drawn)) break;
+            }
+            ASSERT_LT(seed, 500u) << "no seed draws that card";
+            Utils::CorvalisExtensions::Seed(seed);
+            TapFinger();
+            // One card use (some cards place more than one unit).
+            const std::vector<Placeables::Unit*> placed = Match().GetCastedUnits(Faction::Player);
+            ASSERT_FALSE(placed.empty());
+            for (const Placeables::Unit* u : placed) EXPECT_EQ(u->GetUnitType(), drawn);
+            EXPECT_EQ(Phase(tutorial->TapTutorial()), TutorialStateType::End);
+            EXPECT_EQ(Engine::Time::timeScale, 1.0f);
+            EXPECT_EQ(OverlayAlpha(), 0.0f);
+        }
+    }
+}
+
+TEST_F(TutorialMatch, PauseAndResumeGiveBackTheFreezeAndLocksOfTheLessonOnScreen) {
+    Load();
+    const auto press = [&](const char* path) {
+        Pointer().Tap(CentreOf(*h.world.Find(path)));
+        h.world.StepFrames(3);
+    };
+    // Lesson 1 freezes the game and lets the field be tapped.
+    press("HUD/Battle/Pause/PauseButton");
+    EXPECT_EQ(Engine::Time::timeScale, 0.0f);
+    EXPECT_FALSE(Input().CanTap()) << "nothing is placed under the pause screen";
+    press("HUD/Battle/Pause/Overlay/ResumeButton");
+    EXPECT_EQ(Engine::Time::timeScale, 0.0f) << "the lesson still holds the game";
+    EXPECT_EQ(tutorial->TaughtLesson(), Lesson::Tap);
+    EXPECT_EQ(OverlayAlpha(), 1.0f);
+    EXPECT_TRUE(Input().CanTap());
+    TapFinger();
+    EXPECT_EQ(Engine::Time::timeScale, 1.0f);
+
+    // Between lessons the pause stops a running game and the resume runs it again.
+    press("HUD/Battle/Pause/PauseButton");
+    EXPECT_EQ(Engine::Time::timeScale, 0.0f);
+    press("HUD/Battle/Pause/Overlay/ResumeButton");
+    EXPECT_EQ(Engine::Time::timeScale, 1.0f);
+    EXPECT_TRUE(Input().CanTap());
+
+    // The tab lesson: neither the Battle tab nor a pause lifts the lesson's hold on taps.
+    ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::Merge; }, 20));
+    DragAsTheFingerShows();
+    Wallet().AddGold(500);
+    ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::ActiveCard; }, 5));
+    TapFinger();
+    Wallet().AddGems(500);
+    ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::UpgradePanel; }, 5));
+    ASSERT_EQ(Engine::Time::timeScale, 0.0f);
+    press("HUD/Tabs/BattleTab");
+    press("HUD/Battle/Pause/PauseButton");
+    press("HUD/Battle/Pause/Overlay/ResumeButton");
+    EXPECT_EQ(Engine::Time::timeScale, 0.0f);
+    EXPECT_FALSE(Input().CanTap());
+    const int taps = ApplicationCore::RunStats::Get().tapsAccepted;
+    Pointer().Tap(ScreenPointOf(Managers::SpawnManager::Instance()->PlacementAreaCenter()));
+    h.world.StepFrames(3);
+    EXPECT_EQ(ApplicationCore::RunStats::Get().tapsAccepted, taps) << "no warrior under the frozen lesson";
+    TapFinger();
+    EXPECT_TRUE(tutorial->IsFinished());
+    EXPECT_EQ(Engine::Time::timeScale, 1.0f);
+    ExpectNoErrors();
+}
+
+TEST_F(TutorialMatch, ATutorialThatGoesAwayDuringAFrozenLessonLeavesTheGameRunning) {
+    for (const bool sceneLeft : {true, false}) {
+        SCOPED_TRACE(sceneLeft ? "the scene is left" : "the tutorial alone is removed");
+        Load();
+        ASSERT_EQ(Engine::Time::timeScale, 0.0f);
+        if (sceneLeft)
+            ASSERT_TRUE(h.world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single));
+        else
+            h.world.Destroy(tutorial->gameObject());
+        h.world.StepFrames(2);
+        EXPECT_EQ(Engine::Time::timeScale, 1.0f);
+        EXPECT_GT(Engine::Time::frameDelta(), 0.0f);
     }
 }
 
