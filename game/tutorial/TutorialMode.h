@@ -44,6 +44,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Rect.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/tutorial/TutorialState.h"
 
@@ -147,9 +148,24 @@ private:
     Engine::Routine StartUpgradePanelRoutine();
     Engine::Routine ExecuteUpgradeRoutine();
 
-    // Freezes the game, shows the overlay and puts `text` at `position` when hints are on.
-    void BeginLesson(const std::string& text, const Engine::Vector3& position);
-    void ShowHint(const std::string& text, const Engine::Vector3& position);
+    // Freezes the game, shows the overlay and sets the hint's text when hints are on.
+    void BeginLesson(const std::string& text);
+    // Wraps the hint to the screen's safe area and puts it beside `target` (screen
+    // pixels) and, with `withFinger`, the finger's hand: above it where there is
+    // room, else below, else to the side with more room.
+    void PlaceHintBeside(const Engine::Rect& target, bool withFinger);
+    // Screen pixels: the finger's hand image, and a rectangle as laid out.
+    [[nodiscard]] Engine::Rect FingerBounds() const;
+    [[nodiscard]] static Engine::Rect ScreenBounds(const Engine::UIRect& rect);
+    // Screen pixels per canvas unit of the overlay.
+    [[nodiscard]] float CanvasScale() const;
+    [[nodiscard]] static bool PlacementAreaKnown();
+    // A screen point on the placement area that no control covers, nearest its middle; false when none.
+    [[nodiscard]] bool FieldPointToTap(Engine::Vector2& screen) const;
+    // Gives `control` a canvas sorted above the overlay, reset with the lesson's other lifted canvases.
+    void LiftAboveOverlay(Engine::SceneObject& control);
+    // The finger's own canvas above the lifted ones, or back in its place.
+    void LiftFinger(bool lifted);
     // A finger loop on unscaled time: a second's pause, then a tap; forever.
     [[nodiscard]] Engine::Sequence TapLoop();
     // The lesson's hold on the battlefield's taps, apart from the canvas switch's lock.
@@ -193,6 +209,7 @@ private:
     Engine::Ref<PlayerStatsManager> _playerStatsManager;
     Engine::Ref<InputManager> _inputManager;
     bool _isGoldChanged = false;  // the highlighted card was clicked
+    float _hintMaxWidth = 960;    // canvas units: the hint's authored width, the most it is given
     std::vector<Engine::Ref<Engine::Canvas>> _canvases;  // canvases a lesson lifts; reset at each lesson's end
     std::unique_ptr<TutorialState> _tapTutorial;
     std::unique_ptr<TutorialState> _mergeTutorial;

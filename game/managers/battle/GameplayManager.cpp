@@ -286,12 +286,19 @@ Unit* GameplayManager::UnitUnderPress() {
     const InputManager* input = InputManager::Instance();
     if (input && !input->PressReachesField()) return nullptr;
     Engine::Camera* camera = Engine::Camera::main();
-    Engine::RayHit hit;
+    if (!camera) return nullptr;
     static const int placeables = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
-    // Unit capsules are triggers.
-    if (camera && Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), hit, Engine::Physics::kInfinity,
-                                           placeables, Engine::TriggerHits::Include))
-        _pressPick = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(hit.gameObject());
+    // Unit capsules are triggers. The nearest living unit: a body on the field
+    // takes no press, and the press goes on to the unit behind it.
+    const int hits = Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), _pressHits.data(),
+                                              static_cast<int>(_pressHits.size()), Engine::Physics::kInfinity, placeables,
+                                              Engine::TriggerHits::Include);
+    for (int i = 0; i < hits; ++i) {
+        Unit* unit = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(_pressHits[static_cast<size_t>(i)].gameObject());
+        if (!unit || unit->IsDead() || unit->state == States::Dead) continue;
+        _pressPick = unit;
+        break;
+    }
     return _pressPick.Get();
 }
 

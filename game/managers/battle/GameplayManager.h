@@ -48,11 +48,14 @@
 // without a hand or screens clear the flag and are set up without them.
 #pragma once
 
+#include <array>
+
 #include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/data/UnitType.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
@@ -285,6 +288,7 @@ private:
     bool _isDragging = false;
     int64_t _pressPickFrame = -1;               // the frame UnitUnderPress last cast its ray in
     Engine::Ref<Placeables::Unit> _pressPick;   // and what it found
+    std::array<Engine::RayHit, 8> _pressHits{};  // that ray's nearest hits, reused
     int _limitDecidedInWave = 0;  // the wave IsMaxedWave last decided for; 0 = none yet
     bool _isLimitWave = false;    // its answer for that wave
 };

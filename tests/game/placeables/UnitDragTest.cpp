@@ -95,8 +95,9 @@ TEST(UnitDrag, RefusedDropsPutTheUnitBackWhereItWasPressed) {
         } else {
             d.Drag(dragged, to);
         }
-        if (c == Case::NoDragBesideAPartner)
+        if (c == Case::NoDragBesideAPartner) {
             EXPECT_LT(glm::distance(dragged->transform().position(), partner->transform().position()), dragged->MaxMergeDistance());
+        }
         EXPECT_FALSE(partner->IsMerged());
         EXPECT_TRUE(dragged->IsRegistered());
         EXPECT_TRUE(dragged->gameObject()->activeFlag());

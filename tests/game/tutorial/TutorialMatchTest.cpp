@@ -11,6 +11,8 @@
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/ui/UISystem.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Camera.h"
@@ -470,6 +472,83 @@ TEST_F(TutorialMatch, ATutorialThatGoesAwayDuringAFrozenLessonLeavesTheGameRunni
         EXPECT_EQ(Engine::Time::timeScale, 1.0f);
         EXPECT_GT(Engine::Time::frameDelta(), 0.0f);
     }
+}
+
+// At each screen shape, each lesson's hint lies inside the safe area, wrapped
+// so every line shows, clear of what the finger points at and of the hand,
+// and drawn above every other control; the tab lesson lights its tab above
+// the overlay.
+TEST_F(TutorialMatch, EveryHintFitsTheScreenBesideWhatTheFingerPointsAtAtEveryShape) {
+    struct Shape {
+        int width, height;
+    };
+    for (const Shape shape : {Shape{720, 1560}, Shape{720, 1280}, Shape{768, 1024}, Shape{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+        Engine::Screen::SetResolution(shape.width, shape.height);
+        Load();
+        const auto bounds = [](const Engine::SceneObject& o) { return o.Get<Engine::UIRect>()->frameState().bounds; };
+        const auto expectPlaced = [&](const char* lesson, const Engine::Rect& target) {
+            SCOPED_TRACE(lesson);
+            h.world.StepFrames(2);
+            const Engine::SceneObject& hintObject = *tutorial->HintText()->gameObject();
+            const Engine::Rect hint = bounds(hintObject);
+            const Engine::ScreenRect safe = Engine::Screen::safeArea();
+            EXPECT_GE(hint.x, safe.x);
+            EXPECT_GE(hint.y, safe.y);
+            EXPECT_LE(hint.xMax(), safe.x + safe.width);
+            EXPECT_LE(hint.yMax(), safe.y + safe.height);
+            const Engine::Text& label = *tutorial->HintText()->MainText();
+            EXPECT_LE(label.preferredHeight(), hintObject.Get<Engine::UIRect>()->rect().height) << "no line is cut";
+            EXPECT_FALSE(hint.Overlaps(target)) << "clear of what the finger points at";
+            EXPECT_FALSE(hint.Overlaps(bounds(*tutorial->Finger()->ImageRect()->gameObject()))) << "clear of the hand";
+            // Drawn above every canvas on screen but the finger's.
+            const Engine::Canvas* own = hintObject.Get<Engine::Canvas>();
+            ASSERT_NE(own, nullptr);
+            const auto shown = [](const Engine::Canvas& c) {
+                if (!c.gameObject()->activeInTree()) return false;
+                for (const Engine::SceneObject* o = c.gameObject(); o; o = o->parentObject())
+                    if (const auto* group = o->Get<Engine::CanvasGroup>(); group && group->alpha <= 0) return false;
+                return true;
+            };
+            for (const Engine::Canvas* c : Engine::UISystem::Get().canvases()) {
+                const bool sortsOnItsOwn = c->overrideSorting || c->isTopLevel();
+                if (c != own && c != tutorial->Finger()->CanvasOf() && shown(*c) && sortsOnItsOwn)
+                    EXPECT_LT(c->sortingOrder, own->sortingOrder) << c->gameObject()->Path();
+            }
+        };
+
+        h.world.StepFrames(30);
+        const Engine::Vector2 tap = FingerPoint();
+        expectPlaced("tap", {tap.x - 1, tap.y - 1, 2, 2});
+        TapFinger();
+        ASSERT_EQ(Phase(tutorial->TapTutorial()), TutorialStateType::End) << "the finger points where a tap places";
+
+        ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::Merge; }, 20));
+        h.world.StepFrames(2);
+        const Engine::Vector2 from = FingerPoint();
+        expectPlaced("merge", {from.x - 1, from.y - 1, 2, 2});
+        DragAsTheFingerShows();
+        ASSERT_EQ(Phase(tutorial->MergeTutorial()), TutorialStateType::End);
+
+        Wallet().AddGold(500);
+        ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::ActiveCard; }, 5));
+        expectPlaced("card", bounds(*tutorial->HighlightedCard()->gameObject()));
+        TapFinger();
+        ASSERT_EQ(Phase(tutorial->ActiveCardTutorial()), TutorialStateType::End);
+
+        Wallet().AddGems(500);
+        ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::UpgradePanel; }, 5));
+        Engine::SceneObject& tab = *Canvases().CanvasSwitchPanel()->UpgradeButton()->gameObject();
+        expectPlaced("tab", bounds(tab));
+        const Engine::Canvas* lit = tab.Get<Engine::Canvas>();
+        ASSERT_NE(lit, nullptr) << "the tab is lit above the overlay";
+        EXPECT_TRUE(lit->overrideSorting);
+        EXPECT_GT(lit->sortingOrder, h.world.Find("Tutorial")->Get<Engine::Canvas>()->sortingOrder);
+        TapFinger();
+        EXPECT_TRUE(tutorial->IsFinished());
+        EXPECT_FALSE(lit->overrideSorting) << "and back in its place after the lesson";
+    }
+    Engine::Screen::Reset();
 }
 
 }  // namespace
