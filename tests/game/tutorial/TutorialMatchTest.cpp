@@ -512,8 +512,9 @@ TEST_F(TutorialMatch, EveryHintFitsTheScreenBesideWhatTheFingerPointsAtAtEverySh
             };
             for (const Engine::Canvas* c : Engine::UISystem::Get().canvases()) {
                 const bool sortsOnItsOwn = c->overrideSorting || c->isTopLevel();
-                if (c != own && c != tutorial->Finger()->CanvasOf() && shown(*c) && sortsOnItsOwn)
+                if (c != own && c != tutorial->Finger()->CanvasOf() && shown(*c) && sortsOnItsOwn) {
                     EXPECT_LT(c->sortingOrder, own->sortingOrder) << c->gameObject()->Path();
+                }
             }
         };
 
