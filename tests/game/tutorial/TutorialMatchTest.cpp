@@ -11,6 +11,7 @@
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UISystem.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
@@ -501,19 +502,23 @@ TEST_F(TutorialMatch, EveryHintFitsTheScreenBesideWhatTheFingerPointsAtAtEverySh
             EXPECT_LE(label.preferredHeight(), hintObject.Get<Engine::UIRect>()->rect().height) << "no line is cut";
             EXPECT_FALSE(hint.Overlaps(target)) << "clear of what the finger points at";
             EXPECT_FALSE(hint.Overlaps(bounds(*tutorial->Finger()->ImageRect()->gameObject()))) << "clear of the hand";
-            // Drawn above every canvas on screen but the finger's.
-            const Engine::Canvas* own = hintObject.Get<Engine::Canvas>();
-            ASSERT_NE(own, nullptr);
-            const auto shown = [](const Engine::Canvas& c) {
-                if (!c.gameObject()->activeInTree()) return false;
-                for (const Engine::SceneObject* o = c.gameObject(); o; o = o->parentObject())
-                    if (const auto* group = o->Get<Engine::CanvasGroup>(); group && group->alpha <= 0) return false;
-                return true;
-            };
-            for (const Engine::Canvas* c : Engine::UISystem::Get().canvases()) {
-                const bool sortsOnItsOwn = c->overrideSorting || c->isTopLevel();
-                if (c != own && c != tutorial->Finger()->CanvasOf() && shown(*c) && sortsOnItsOwn) {
-                    EXPECT_LT(c->sortingOrder, own->sortingOrder) << c->gameObject()->Path();
+            // Drawn above every other control: nothing drawn after its glyphs covers it, but the finger.
+            const Engine::UIDrawList& drawn = Engine::UISystem::Get().drawList();
+            size_t lastGlyph = drawn.quads.size();
+            for (size_t i = 0; i < drawn.quads.size(); ++i)
+                if (drawn.quads[i].source == &label) lastGlyph = i;
+            ASSERT_LT(lastGlyph, drawn.quads.size()) << "the hint is drawn";
+            const Engine::SceneObject* finger = tutorial->Finger()->gameObject();
+            for (size_t i = lastGlyph + 1; i < drawn.quads.size(); ++i) {
+                const Engine::UIQuad& q = drawn.quads[i];
+                const Engine::Rect r = Engine::Rect::MinMax(glm::min(Engine::Vector2(q.corners[0]), Engine::Vector2(q.corners[2])),
+                                                            glm::max(Engine::Vector2(q.corners[0]), Engine::Vector2(q.corners[2])));
+                bool fromFinger = false;
+                for (const Engine::SceneObject* o = q.source ? q.source->gameObject() : nullptr; o; o = o->parentObject())
+                    fromFinger = fromFinger || o == finger;
+                if (!fromFinger && q.color.a > 0 && r.Overlaps(hint)) {
+                    ADD_FAILURE() << "covered by " << (q.source ? q.source->gameObject()->Path() : std::string("?"));
+                    break;
                 }
             }
         };
