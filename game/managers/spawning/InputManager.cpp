@@ -8,7 +8,7 @@
 #include "engine/render/MaterialTweens.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/UISystem.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/Constants.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/mana/ManaManager.h"
