@@ -9,7 +9,8 @@
 // PausePanel stops game time (time scale 0), holds the battlefield's taps
 // and shows its overlay; resume lifts only that freeze and hold, so the time
 // scale and locks in force before the pause come back (a lesson's freeze
-// among them).
+// among them). Its settings button shows the settings panel in the overlay's
+// place; the panel's back button returns.
 #pragma once
 
 #include "engine/core/Fwd.h"
@@ -57,7 +58,9 @@ class PausePanel final : public Engine::Behaviour<PausePanel, BaseUIPanel> {
 public:
     void OnPauseClick();
     void OnResumeClick();
-    void OnSettingsClick() {}
+    // Swaps the pause overlay for the settings panel, and back.
+    void OnSettingsClick();
+    void OnSettingsBackClick();
 
     static void RegisterFields(Engine::TypeBuilder<PausePanel>& t);
 
@@ -71,6 +74,8 @@ private:
     Engine::Ref<Engine::Button> _settingsButton;  // authored
     Engine::Ref<Engine::Button> _menuButton;      // authored; no behaviour
     Engine::Ref<Engine::SceneObject> _pausePanel;  // authored: the pause overlay
+    Engine::Ref<Engine::SceneObject> _settingsPanel;     // authored: the settings shown in its place
+    Engine::Ref<Engine::Button> _settingsBackButton;     // authored: back to the overlay
 };
 
 }  // namespace Corvalis::Scripts::UI::PopupPanels
