@@ -301,14 +301,15 @@ Unit* GameplayManager::UnitUnderPress() {
     Engine::Camera* camera = Engine::Camera::main();
     if (!camera) return nullptr;
     static const int placeables = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
-    // Unit capsules are triggers. The nearest living unit: a body on the field
-    // takes no press, and the press goes on to the unit behind it.
-    const int hits = Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), _pressHits.data(),
-                                              static_cast<int>(_pressHits.size()), Engine::Physics::kInfinity, placeables,
-                                              Engine::TriggerHits::Include);
-    for (int i = 0; i < hits; ++i) {
-        Unit* unit = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(_pressHits[static_cast<size_t>(i)].gameObject());
-        if (!unit || unit->IsDead() || unit->state == States::Dead) continue;
+    // Unit capsules are triggers. A fallen unit lies on the field a while: the
+    // press goes to the nearest living unit along the ray, never to the dead.
+    constexpr int kHits = 16;
+    Engine::RayHit hits[kHits];
+    const int n = Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), hits, kHits,
+                                           Engine::Physics::kInfinity, placeables, Engine::TriggerHits::Include);
+    for (int i = 0; i < n; ++i) {
+        Unit* unit = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(hits[i].gameObject());
+        if (unit && (unit->IsDead() || unit->state == States::Dead)) continue;
         _pressPick = unit;
         break;
     }

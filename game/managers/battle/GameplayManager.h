@@ -48,14 +48,11 @@
 // without a hand or screens clear the flag and are set up without them.
 #pragma once
 
-#include <array>
-
 #include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "game/data/UnitType.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/foundations/CustomAction.h"
@@ -188,6 +185,11 @@ public:
     // the wave, so every opponent building set up in it gets the same answer;
     // a limit wave raises the limit by the increment once and stores it.
     bool IsMaxedWave();
+    // The wave limit this match plays to, as the wave counter shows it: the
+    // limit wave's own number while it is fought and once it has ended the
+    // match (its set-up has already raised the stored limit for the future),
+    // else the current limit.
+    [[nodiscard]] int WaveLimitInPlay() const;
 
     // ---- the registry and the attack animations' events ----------------------------------------------
     // The registry's list step alone (no listeners, no bar): SetupPlaceable and the death handler enlist and discharge.
@@ -291,7 +293,6 @@ private:
     bool _isDragging = false;
     int64_t _pressPickFrame = -1;               // the frame UnitUnderPress last cast its ray in
     Engine::Ref<Placeables::Unit> _pressPick;   // and what it found
-    std::array<Engine::RayHit, 8> _pressHits{};  // that ray's nearest hits, reused
     int _limitDecidedInWave = 0;  // the wave IsMaxedWave last decided for; 0 = none yet
     bool _isLimitWave = false;    // its answer for that wave
 };
