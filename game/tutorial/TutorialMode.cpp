@@ -50,6 +50,9 @@ constexpr float kHintGap = 24;       // from the target and the hand
 constexpr float kHintPadding = 20;   // above and below the lines
 constexpr float kMergeUnitReach = 60;  // around the warriors' feet: their bodies and the drag between them
 
+// Canvas units round the tap lesson's point that no control may cover.
+constexpr float kTapClearance = 60;
+
 // Frames the tap lesson waits for the battle's set-up to place the placement area.
 constexpr int kPlacementAreaWaitFrames = 10;
 
@@ -302,15 +305,23 @@ bool TutorialMode::FieldPointToTap(Engine::Vector2& screen) const {
     const Engine::Vector3 c = camera->ScreenPointOf(centre);
     // The uncovered point of a grid over the area nearest (on screen) to its middle.
     constexpr int kSteps = 8;
+    const float clear = kTapClearance * CanvasScale();
     bool found = false;
     float best = 0;
     for (int i = 0; i <= kSteps; ++i)
         for (int j = 0; j <= kSteps; ++j) {
-            // Not the very edges: a tap there may slip off the area.
-            const float u = 0.1f + 0.8f * float(i) / kSteps - 0.5f, v = 0.1f + 0.8f * float(j) / kSteps - 0.5f;
+            // Not the very edges (a tap there may slip off the area), nor the
+            // castle's end of it, where the unit would stand in the castle.
+            const float u = 0.1f + 0.8f * float(i) / kSteps - 0.5f, v = 0.3f + 0.6f * float(j) / kSteps - 0.5f;
             const Engine::Vector3 at = camera->ScreenPointOf(centre + Engine::Vector3(u * size.x, 0, v * size.z));
             const Engine::Vector2 p{at.x, at.y};
-            if (at.z <= 0 || !safe.Contains(p) || ui->IsPointerOverUI(p)) continue;
+            if (at.z <= 0 || !safe.Contains(p)) continue;
+            // Clear all round, not in a gap between two controls.
+            bool covered = false;
+            for (const Engine::Vector2 d : {Engine::Vector2(0), Engine::Vector2(clear, 0), Engine::Vector2(-clear, 0),
+                                            Engine::Vector2(0, clear), Engine::Vector2(0, -clear)})
+                covered = covered || ui->IsPointerOverUI(p + d);
+            if (covered) continue;
             const float d = glm::distance(p, Engine::Vector2(c.x, c.y));
             if (!found || d < best) {
                 found = true;
@@ -642,10 +653,11 @@ Engine::Routine TutorialMode::ExecuteUpgradeRoutine() {
     // Wherever the tab bar is laid out: the tab's own rectangle as this frame places it.
     Engine::UISystem::Get().Layout();
     const auto* tabRect = button->gameObject()->Get<Engine::UIRect>();
-    const Engine::Vector3 at = button->transform().position();
+    const Engine::Vector3 pivot = button->transform().position();
+    const Engine::Vector2 at = tabRect ? ScreenBounds(*tabRect).center() : Engine::Vector2(pivot.x, pivot.y);
     LiftAboveOverlay(*button->gameObject());
     LiftFinger(true);
-    PointFingerAt({at.x, at.y}, kTabImagePosition, kTabImageRotation);
+    PointFingerAt(at, kTabImagePosition, kTabImageRotation);
     if (tabRect) PlaceHintBeside(ScreenBounds(*tabRect), true);
     _fingerLoop = TapLoop();
     while (canvases && canvases->GetCurrentCanvas() != CanvasType::Upgrade) {
