@@ -1,5 +1,6 @@
 #include "game/ui/PopupPanels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,9 +9,14 @@
 #include "engine/core/Time.h"
 #include "engine/ui/UITweens.h"
 #include "game/effects/SoundCues.h"
+#include "game/foundations/Constants.h"
 #include "game/managers/battle/GameplayManager.h"
+#include "game/managers/spawning/InputManager.h"
+#include "game/ui/SceneLoads.h"
 
 namespace Corvalis::Scripts::UI::PopupPanels {
+
+using Holds = ApplicationCore::Constants::Holds;
 
 namespace {
 constexpr float kFadeInSeconds = 0.5f;
@@ -35,8 +41,9 @@ void WavePanel::ChangeWaveInfoText() {
 void WavePanel::WriteCounter() {
     const Managers::GameplayManager* match = _gameplayManager.Get();
     if (!match) return;
-    _shownWave = match->GetCurrentWave();
-    _shownMaxWaves = match->MaxWaves();
+    // Never past the limit: the fall of the castle in the last wave counts the wave on.
+    _shownMaxWaves = match->WaveLimitInPlay();
+    _shownWave = std::min(match->GetCurrentWave(), _shownMaxWaves);
     if (Engine::Text* counter = _waveInfoText.Get())
         counter->text = "Wave " + std::to_string(_shownWave) + " / " + std::to_string(_shownMaxWaves);
 }
@@ -66,7 +73,8 @@ void WavePanel::Update() {
     // The panel starts before the match manager has set the wave limit; a
     // limit raised later (a limit wave) shows at once too.
     if (const Managers::GameplayManager* match = _gameplayManager.Get();
-        match && (match->GetCurrentWave() != _shownWave || match->MaxWaves() != _shownMaxWaves))
+        match && (std::min(match->GetCurrentWave(), match->WaveLimitInPlay()) != _shownWave ||
+                  match->WaveLimitInPlay() != _shownMaxWaves))
         WriteCounter();
     if (!_displayTimer) return;
     _timer += Engine::Time::frameDelta();
@@ -101,6 +109,7 @@ void PausePanel::OnStart() {
     if (Engine::Button* b = _resumeButton.Get()) Attach<&PausePanel::OnResumeClick>(b->onClick, this);
     if (Engine::Button* b = _settingsButton.Get()) Attach<&PausePanel::OnSettingsClick>(b->onClick, this);
     if (Engine::Button* b = _settingsBackButton.Get()) Attach<&PausePanel::OnSettingsBackClick>(b->onClick, this);
+    if (Engine::Button* b = _menuButton.Get()) Attach<&PausePanel::OnMenuClick>(b->onClick, this);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
     if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
 }
@@ -110,16 +119,20 @@ void PausePanel::OnDestroy() {
     if (Engine::Button* b = _resumeButton.Get()) b->onClick.RemoveListener<&PausePanel::OnResumeClick>(this);
     if (Engine::Button* b = _settingsButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsClick>(this);
     if (Engine::Button* b = _settingsBackButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsBackClick>(this);
+    if (Engine::Button* b = _menuButton.Get()) b->onClick.RemoveListener<&PausePanel::OnMenuClick>(this);
 }
 
 void PausePanel::OnPauseClick() {
-    Engine::Time::timeScale = 0;
+    // The pause's own freeze and hold: what a lesson froze or held before stays so after the resume.
+    Engine::Time::Freeze(Holds::Pause);
+    if (Managers::InputManager* input = Managers::InputManager::Instance()) input->HoldTaps(Holds::Pause);
     if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(false);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(true);
 }
 
 void PausePanel::OnResumeClick() {
-    Engine::Time::timeScale = 1;
+    Engine::Time::Thaw(Holds::Pause);
+    if (Managers::InputManager* input = Managers::InputManager::Instance()) input->ReleaseTaps(Holds::Pause);
     if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(true);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
     if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
@@ -135,6 +148,12 @@ void PausePanel::OnSettingsClick() {
 void PausePanel::OnSettingsBackClick() {
     if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(true);
+}
+
+void PausePanel::OnMenuClick() {
+    // The battle is left: whatever froze it (the pause, a lesson) thaws, and the menu runs at normal speed.
+    Engine::Time::ThawAll();
+    SceneLoads::LoadSceneByName(ApplicationCore::Constants::Scenes::MainMenu);
 }
 
 void PausePanel::RegisterFields(Engine::TypeBuilder<PausePanel>& t) {

@@ -6,9 +6,12 @@
 // next wave. Its group must be authored transparent, or the fade-in is skipped
 // and the next wave never starts.
 //
-// PausePanel stops game time (time scale 0) and shows its overlay; resume
-// sets the scale back to exactly 1. Its settings button shows the settings
-// panel in the overlay's place; the panel's back button returns.
+// PausePanel stops game time (time scale 0), holds the battlefield's taps
+// and shows its overlay; resume lifts only that freeze and hold, so the time
+// scale and locks in force before the pause come back (a lesson's freeze
+// among them). Its settings button shows the settings panel in the overlay's
+// place; the panel's back button returns. Menu leaves the battle for the main
+// menu (which starts running: every scene change thaws the clock).
 #pragma once
 
 #include "engine/core/Fwd.h"
@@ -24,7 +27,8 @@ class WavePanel final : public Engine::Behaviour<WavePanel, BaseUIPanel> {
 public:
     // Takes the match manager if missing, shows or hides the timer, writes the texts.
     void Init() override;
-    // Counter "Wave {0} / {1}", announcement "Wave {0}", with the match's current wave and limit.
+    // Counter "Wave {0} / {1}" with the current wave (never past the limit) and
+    // the limit this match plays to; announcement "Wave {0}" with the current wave.
     void ChangeWaveInfoText();
     void FadeIn();
     void FadeOut();
@@ -59,6 +63,8 @@ public:
     // Swaps the pause overlay for the settings panel, and back.
     void OnSettingsClick();
     void OnSettingsBackClick();
+    // Leaves the battle for the main menu, at normal speed.
+    void OnMenuClick();
 
     static void RegisterFields(Engine::TypeBuilder<PausePanel>& t);
 
@@ -70,7 +76,7 @@ private:
     Engine::Ref<Engine::Button> _pauseButton;     // authored
     Engine::Ref<Engine::Button> _resumeButton;    // authored
     Engine::Ref<Engine::Button> _settingsButton;  // authored
-    Engine::Ref<Engine::Button> _menuButton;      // authored; no behaviour
+    Engine::Ref<Engine::Button> _menuButton;      // authored
     Engine::Ref<Engine::SceneObject> _pausePanel;  // authored: the pause overlay
     Engine::Ref<Engine::SceneObject> _settingsPanel;     // authored: the settings shown in its place
     Engine::Ref<Engine::Button> _settingsBackButton;     // authored: back to the overlay
