@@ -258,8 +258,11 @@ protected:
     virtual void OnCreate() {}
     virtual void OnEnabled() {}
     virtual void OnStart() {}
-    virtual void Update() {}
-    virtual void AfterUpdate() {}
+    // The empty defaults tell the world the component has nothing to do each
+    // frame, and it is called no more (a battle has thousands of components
+    // and few act every frame). An override never calls them.
+    virtual void Update() { _defaultHookRan = true; }
+    virtual void AfterUpdate() { _defaultHookRan = true; }
     virtual void OnDisabled() {}
     virtual void OnDestroy() {}
 
@@ -274,7 +277,11 @@ private:
     bool _started = false;
     bool _destroyed = false;
     bool _inEnabledState = false;
-    int _behaviourSlot = -1;
+    bool _noUpdate = false;       // its Update is the empty default (learnt at its first call)
+    bool _noAfterUpdate = false;  // likewise AfterUpdate
+    int _updateSlot = -1;         // index in the world's per-frame lists, -1 when not in them
+    int _afterUpdateSlot = -1;
+    static inline bool _defaultHookRan = false;  // set by the empty Update / AfterUpdate
 };
 
 // Gives a component class its Clone(): through the field registry when the

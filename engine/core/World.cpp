@@ -114,40 +114,67 @@ void World::RunStarts() {
 }
 
 void World::RunUpdates(bool late) {
-    for (size_t i = 0; i < _behaviours.size(); ++i) {
-        Component* c = _behaviours[i];
+    std::vector<Component*>& list = late ? _afterUpdaters : _updaters;
+    // By index: an update may enable components (appended) or disable them (holes).
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
         if (!c || !c->_started) continue;
+        Component::_defaultHookRan = false;
         if (late) c->AfterUpdate();
         else c->Update();
+        if (!Component::_defaultHookRan) continue;
+        // The empty default ran: nothing to call again, for as long as it lives.
+        list[i] = nullptr;
+        ++_updaterHoles;
+        if (late) {
+            c->_noAfterUpdate = true;
+            c->_afterUpdateSlot = -1;
+        } else {
+            c->_noUpdate = true;
+            c->_updateSlot = -1;
+        }
     }
 }
 
 void World::RegisterBehaviour(Component* c) {
-    c->_behaviourSlot = static_cast<int>(_behaviours.size());
-    _behaviours.push_back(c);
+    if (!c->_noUpdate) {
+        c->_updateSlot = static_cast<int>(_updaters.size());
+        _updaters.push_back(c);
+    }
+    if (!c->_noAfterUpdate) {
+        c->_afterUpdateSlot = static_cast<int>(_afterUpdaters.size());
+        _afterUpdaters.push_back(c);
+    }
     if (!c->_started) _pendingStart.emplace_back(c);
 }
 
 void World::UnregisterBehaviour(Component* c) {
-    if (c->_behaviourSlot >= 0 && static_cast<size_t>(c->_behaviourSlot) < _behaviours.size() &&
-        _behaviours[static_cast<size_t>(c->_behaviourSlot)] == c) {
-        _behaviours[static_cast<size_t>(c->_behaviourSlot)] = nullptr;
-        ++_behaviourHoles;
-    }
-    c->_behaviourSlot = -1;
+    auto drop = [this, c](std::vector<Component*>& list, int& slot) {
+        if (slot >= 0 && static_cast<size_t>(slot) < list.size() && list[static_cast<size_t>(slot)] == c) {
+            list[static_cast<size_t>(slot)] = nullptr;
+            ++_updaterHoles;
+        }
+        slot = -1;
+    };
+    drop(_updaters, c->_updateSlot);
+    drop(_afterUpdaters, c->_afterUpdateSlot);
 }
 
 void World::CompactBehaviours() {
-    if (_behaviourHoles == 0) return;
-    size_t w = 0;
-    for (size_t r = 0; r < _behaviours.size(); ++r) {
-        Component* c = _behaviours[r];
-        if (!c) continue;
-        c->_behaviourSlot = static_cast<int>(w);
-        _behaviours[w++] = c;
-    }
-    _behaviours.resize(w);
-    _behaviourHoles = 0;
+    if (_updaterHoles == 0) return;
+    auto compact = [](std::vector<Component*>& list, int Component::*slot) {
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            Component* c = list[r];
+            if (!c) continue;
+            c->*slot = static_cast<int>(w);
+            list[w++] = c;
+        }
+        list.resize(w);
+    };
+    compact(_updaters, &Component::_updateSlot);
+    compact(_afterUpdaters, &Component::_afterUpdateSlot);
+    _updaterHoles = 0;
 }
 
 // ---- systems -------------------------------------------------------------------

@@ -229,8 +229,11 @@ private:
     std::map<std::string, std::function<void(Scene&)>> _codeScenes;
     std::vector<PendingSceneOp> _sceneOps;
 
-    std::vector<Component*> _behaviours;
-    size_t _behaviourHoles = 0;
+    // Enabled components whose Update / AfterUpdate may do something, in
+    // order of enabling; nullptr holes are compacted after AfterUpdate.
+    std::vector<Component*> _updaters;
+    std::vector<Component*> _afterUpdaters;
+    size_t _updaterHoles = 0;
     std::vector<Ref<Component>> _pendingStart;
     std::vector<Ref<SceneObject>> _destroyQueue;
     std::vector<Ref<Component>> _componentDestroyQueue;

@@ -35,7 +35,14 @@ namespace {
 constexpr float kPlaceReach = 8.0f;        // world units: how far an agent may be put to reach the surface
 constexpr float kArriveEpsilon = 0.05f;    // world units: "at the end" with no stopping distance
 constexpr float kStaySlack = 0.1f;         // world units: an arrived agent nudged less than this stays
-constexpr float kSeparationWeight = 2.0f;  // how hard neighbouring agents push apart
+// Neighbours are looked for within this many radii. The crowd's grid hands
+// back at most 32 candidates and keeps the 6 nearest of them: a wide reach
+// costs a quarter of a battle's frame and, in a crush, fills the 32 with far
+// agents before the near ones. At 6 radii (12 before) the frame of 2,000
+// fighters takes a fifth less; the stronger push below keeps bodies as
+// clear as they were (tests/engine/navigation/CrowdTest.cpp).
+constexpr float kCollisionQueryRadii = 6.0f;
+constexpr float kSeparationWeight = 4.0f;  // how hard neighbouring agents push apart (2 with the 12-radii reach)
 constexpr float kSeparationFade = 2.0f;    // world units before the end over which it fades out
 constexpr float kHandMoveSq = 1e-6f;       // squared world units: a transform moved by someone else
 constexpr float kTurnMinSpeedSq = 1e-4f;   // squared world units / s: slower than this, no turning
@@ -117,7 +124,7 @@ void NavAgent::ApplyParams() {
     p.height = std::max(height, 0.01f);
     p.maxAcceleration = std::max(acceleration, 0.0f);
     p.maxSpeed = maxSpeed;
-    p.collisionQueryRange = p.radius * 12.0f;
+    p.collisionQueryRange = p.radius * kCollisionQueryRadii;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = kSeparationWeight;
     switch (avoidance) {

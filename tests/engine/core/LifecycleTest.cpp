@@ -149,6 +149,41 @@ TEST(Lifecycle, ComponentsAddedDuringUpdateStartNextFrame) {
     EXPECT_EQ(trace.lines, (std::vector<std::string>{"t.create", "t.enable", "b.start", "b.update", "b.late"}));
 }
 
+// The world stops calling components whose Update or AfterUpdate is the
+// empty default; the rest keep their order through disabling, re-enabling
+// and destruction of those around them.
+TEST(Lifecycle, ComponentsWithoutPerFrameWorkDropOutAndTheRestKeepTheirOrder) {
+    struct OnlyLate : Behaviour<OnlyLate> {
+        int late = 0;
+        void AfterUpdate() override { ++late; }
+    };
+    struct Quiet : Behaviour<Quiet> {};
+    Testing::Harness h;
+    TraceScope trace;
+    h.world.CreateScene("Test");
+    SceneObject* o = h.world.CreateObject("O");
+    o->AddComponent<Quiet>();
+    Tracer* a = AddTracer(o, "a");
+    auto* onlyLate = o->AddComponent<OnlyLate>();
+    Quiet* quiet = o->AddComponent<Quiet>();
+    Tracer* b = AddTracer(h.world.CreateObject("P"), "b");
+    h.world.StepFrames(3);  // the quiet ones have been dropped by now
+    trace.lines.clear();
+    a->SetEnabled(false);
+    quiet->SetEnabled(false);
+    h.world.Step();
+    a->SetEnabled(true);  // back at the end of the order
+    quiet->SetEnabled(true);
+    h.world.Destroy(quiet->gameObject()->Get<Quiet>());
+    h.world.Step();
+    h.world.Step();
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{"a.disable", "b.update", "b.late", "a.enable", "b.update",
+                                                     "a.update", "b.late", "a.late", "b.update", "a.update", "b.late",
+                                                     "a.late"}));
+    EXPECT_EQ(onlyLate->late, 6);
+    EXPECT_EQ(b->updates, 6);
+}
+
 TEST(Clone, CloneRemapsReferencesInsideTheTreeAndKeepsOutsideOnes) {
     Testing::Harness h;
     h.world.CreateScene("Test");
