@@ -1068,7 +1068,9 @@ void GLRenderer::Impl::DrawParticles(const RenderFrame& f, const Matrix4& viewPr
 
 void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
     const UIDrawList* list = f.ui;
-    if (!list || list->quads.empty()) return;
+    if (!list) return;
+    const size_t listed = list->QuadCount();
+    if (listed == 0) return;
     const Matrix4& v = f.camera.view;
     const Vector3 right(v[0][0], v[1][0], v[2][0]);
     const Vector3 up(v[0][1], v[1][1], v[2][1]);
@@ -1078,13 +1080,19 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
     // Each top-level widget of a world canvas turns about its own centre so
     // a bar lifted above its unit stays above it.
     uiStaging.clear();
-    uiStaging.reserve(list->quads.size() * 4);
+    uiStaging.reserve(listed * 4);
+    // A batch's quads are list->QuadsOf(batch)[0, count).
+    auto countOf = [&](const UICanvasBatch& batch) {
+        return batch.external ? batch.quadCount
+                              : std::min(batch.quadCount, list->quads.size() - std::min(batch.firstQuad, list->quads.size()));
+    };
     for (const auto& batch : list->batches) {
-        const size_t end = std::min(batch.firstQuad + batch.quadCount, list->quads.size());
+        const UIQuad* bq = list->QuadsOf(batch);
+        const size_t end = countOf(batch);
         if (!batch.worldSpace || !batch.canvas) {
-            for (size_t q = batch.firstQuad; q < end; ++q)
+            for (size_t q = 0; q < end; ++q)
                 for (int c = 0; c < 4; ++c) {
-                    const UIQuad& quad = list->quads[q];
+                    const UIQuad& quad = bq[q];
                     uiStaging.push_back({quad.corners[c], quad.uv[c], quad.color});
                 }
             continue;
@@ -1092,7 +1100,7 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
         const SceneObject* canvasObject = batch.canvas->gameObject();
         const Quaternion inverse =
             canvasObject ? glm::inverse(canvasObject->transform().rotation()) : Quaternion(1, 0, 0, 0);
-        size_t q = batch.firstQuad;
+        size_t q = 0;
         while (q < end) {
             // A run of quads under the same child of the canvas.
             auto widgetOf = [&](const UIQuad& quad) -> const SceneObject* {
@@ -1100,16 +1108,16 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
                 while (o && o->parentObject() && o->parentObject() != canvasObject) o = o->parentObject();
                 return o;
             };
-            const SceneObject* widget = widgetOf(list->quads[q]);
+            const SceneObject* widget = widgetOf(bq[q]);
             size_t r = q + 1;
-            while (r < end && widgetOf(list->quads[r]) == widget) ++r;
+            while (r < end && widgetOf(bq[r]) == widget) ++r;
             Vector3 centre(0);
             for (size_t k = q; k < r; ++k)
-                for (int c = 0; c < 4; ++c) centre += list->quads[k].corners[c];
+                for (int c = 0; c < 4; ++c) centre += bq[k].corners[c];
             centre /= static_cast<float>((r - q) * 4);
             for (size_t k = q; k < r; ++k)
                 for (int c = 0; c < 4; ++c) {
-                    const UIQuad& quad = list->quads[k];
+                    const UIQuad& quad = bq[k];
                     const Vector3 local = inverse * (quad.corners[c] - centre);
                     uiStaging.push_back(
                         {centre + right * local.x + up * local.y + forward * local.z, quad.uv[c], quad.color});
@@ -1150,14 +1158,14 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
         gl::UniformMatrix4fv(uiMatrix, 1, GL_FALSE, world ? &viewProj[0][0] : &overlay[0][0]);
         size_t base = 0;
         for (const auto& batch : list->batches) {
-            const size_t count =
-                std::min(batch.quadCount, list->quads.size() - std::min(batch.firstQuad, list->quads.size()));
+            const size_t count = countOf(batch);
+            const UIQuad* bq = list->QuadsOf(batch);
             if (batch.worldSpace == world) {
                 size_t q = 0;
                 while (q < count) {
-                    const int tex = list->quads[batch.firstQuad + q].texture;
+                    const int tex = bq[q].texture;
                     size_t r = q + 1;
-                    while (r < count && list->quads[batch.firstQuad + r].texture == tex) ++r;
+                    while (r < count && bq[r].texture == tex) ++r;
                     gl::BindTexture(GL_TEXTURE_2D, TextureFor(tex));
                     gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>((r - q) * 6), GL_UNSIGNED_INT,
                                      Offset((base + q) * 6 * sizeof(uint32_t)));

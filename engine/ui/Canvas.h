@@ -53,6 +53,12 @@ public:
     // with layout groups, fitters, safe areas or selectables is laid out
     // every time all the same (they act in the layout pass).
     bool layoutOnChange = false;
+    // layoutOnChange canvases only: the looks of the images inside and the
+    // canvas's own rectangle also change only with a MarkChanged, so a
+    // world-space root holding nothing but such panels (the health bars) is
+    // laid out and drawn as one run, reading of each unchanged panel only its
+    // object's Transform and activity.
+    bool marksEveryChange = false;
 
     // ---- state --------------------------------------------------------------------
     [[nodiscard]] bool isTopLevel() const;
@@ -84,6 +90,7 @@ protected:
 private:
     friend class UISystem;
     int _layoutMemo = -1;  // the UI's record of this canvas's last layout (layoutOnChange), -1 = none
+    int _panelRun = -1;    // the UI's record of the panels under this root drawn as one run, -1 = none
     float _scaleFactor = 1.0f;
     int _hierarchyOrder = 0;
     bool _changed = true;

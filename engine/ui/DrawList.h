@@ -53,24 +53,41 @@ struct UICanvasBatch {
     const Canvas* canvas = nullptr;
     bool worldSpace = false;
     int sortingOrder = 0;
-    size_t firstQuad = 0;   // index into UIDrawList::quads
+    size_t firstQuad = 0;   // index into UIDrawList::quads (unless external)
     size_t quadCount = 0;
+    // Quads the UI keeps from frame to frame (a run of unchanged health bars),
+    // drawn from where they lie: valid until the next draw list is built.
+    const UIQuad* external = nullptr;
 };
 
 struct UIDrawList {
     Vector2 screenSize{0};  // pixels the overlay batches were laid out for
     std::vector<UICanvasBatch> batches;
-    std::vector<UIQuad> quads;
+    std::vector<UIQuad> quads;  // of the batches that are not external, in order
 
     void Clear() {
         batches.clear();
         quads.clear();
     }
-    // Quads emitted by one graphic (tests).
+    // The first of a batch's quads, wherever they lie.
+    [[nodiscard]] const UIQuad* QuadsOf(const UICanvasBatch& b) const noexcept {
+        return b.external ? b.external : quads.data() + b.firstQuad;
+    }
+    // Quads of every batch.
+    [[nodiscard]] size_t QuadCount() const noexcept {
+        size_t n = quads.size();
+        for (const auto& b : batches)
+            if (b.external) n += b.quadCount;
+        return n;
+    }
+    // Quads emitted by one graphic, in draw order (tests).
     [[nodiscard]] std::vector<const UIQuad*> QuadsOf(const Graphic* g) const {
         std::vector<const UIQuad*> out;
-        for (const auto& q : quads)
-            if (q.source == g) out.push_back(&q);
+        for (const auto& b : batches) {
+            const UIQuad* q = QuadsOf(b);
+            for (size_t i = 0; i < b.quadCount; ++i)
+                if (q[i].source == g) out.push_back(&q[i]);
+        }
         return out;
     }
 };

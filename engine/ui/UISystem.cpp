@@ -43,13 +43,31 @@ UISystem* UISystem::Find() { return World::HasCurrent() ? World::Current().FindS
 void UISystem::RegisterCanvas(Canvas* canvas) {
     if (std::find(_canvases.begin(), _canvases.end(), canvas) == _canvases.end()) _canvases.push_back(canvas);
     _canvasesChanged = true;
+    for (auto& run : _runs) run->valid = false;  // a panel may be a canvas of its own now
 }
 
 void UISystem::UnregisterCanvas(Canvas* canvas) {
     std::erase(_canvases, canvas);
     DropMemo(*canvas);
+    DropRun(*canvas);
+    for (auto& run : _runs) run->valid = false;  // its memo may be in one
     _canvasesChanged = true;
     _stale = true;  // the latest pass may hold its memo
+}
+
+UISystem::PanelRun* UISystem::RunOf(const Canvas& canvas) {
+    const int slot = canvas._panelRun;
+    if (slot < 0 || static_cast<size_t>(slot) >= _runs.size() || _runs[static_cast<size_t>(slot)]->owner != &canvas)
+        return nullptr;
+    return _runs[static_cast<size_t>(slot)].get();
+}
+
+void UISystem::DropRun(Canvas& canvas) {
+    const int slot = std::exchange(canvas._panelRun, -1);
+    if (slot < 0 || static_cast<size_t>(slot) >= _runs.size() || _runs[static_cast<size_t>(slot)]->owner != &canvas) return;
+    _runs[static_cast<size_t>(slot)]->owner = nullptr;
+    _runs[static_cast<size_t>(slot)]->valid = false;
+    _freeRuns.push_back(slot);
 }
 
 namespace {
@@ -371,6 +389,11 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
             }
         }
 
+    // A world-space root that takes no pointer may hold its panels as one run.
+    const bool runnable = ctx.worldSpace && &o == ctx.root->gameObject() && !ctx.root->worldSpaceRaycasts &&
+                          !ctx.clipped && !_recording;
+    if (runnable && VisitRun(o, world, rect, ctx)) return;
+    const size_t firstEntry = _batches[static_cast<size_t>(ctx.batch)].entries.size();
     const auto& children = o.children();
     for (size_t i = 0; i < children.size(); ++i) {
         // A root with hundreds of small panels waits on memory, not arithmetic:
@@ -381,6 +404,7 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
         if (!child.activeFlag()) continue;
         Visit(child, world, &rect, ctx);
     }
+    if (runnable) RecordRun(o, world, rect, ctx, firstEntry);
     if (recording) {
         _recording = outerRecording;
         Remember(*recording, rt, parentWorld, parentRect, ctx);
@@ -391,6 +415,107 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
             entries.push_back({nullptr, nullptr, recording});
         }
     }
+}
+
+bool UISystem::VisitRun(SceneObject& o, const Matrix4& world, const Rect& rect, const VisitContext& ctx) {
+    PanelRun* run = RunOf(*ctx.root);
+    if (!run || !run->valid) return false;
+    const auto& children = o.children();
+    if (run->deaths != Object::deaths() || children.size() != run->panels.size() || run->world != world ||
+        !(run->rect == rect) || run->alpha != ctx.alpha) {
+        run->valid = false;
+        return false;
+    }
+    // What changed: a panel marked, or its object moved, turned or scaled.
+    run->changed.clear();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (i + 8 < children.size()) PrefetchObject(*children[i + 8]);
+        PanelRun::Panel& p = run->panels[i];
+        const SceneObject& child = *children[i];
+        if (&child != p.object || child.activeFlag() != p.active) {
+            run->valid = false;
+            return false;
+        }
+        if (!p.active) continue;
+        const Transform& t = child.transform();
+        if (p.canvas->_changed || t.localPosition != p.position || t.localRotation != p.rotation || t.localScale != p.scale)
+            run->changed.push_back(static_cast<int>(i));
+    }
+    // Those are laid out again into their memos; the run stays one entry.
+    auto& entries = _batches[static_cast<size_t>(ctx.batch)].entries;
+    const size_t start = entries.size();
+    for (int i : run->changed) {
+        PanelRun::Panel& p = run->panels[static_cast<size_t>(i)];
+        Visit(*children[static_cast<size_t>(i)], world, &rect, ctx);
+        const bool onePanel = p.memo->valid && entries.size() == start + 1 && entries.back().memo == p.memo;
+        entries.resize(start);
+        if (!onePanel) {  // it grew parts that act in every pass: lay the children out one by one
+            run->valid = false;
+            return false;
+        }
+        const Transform& t = p.object->transform();
+        p.position = t.localPosition;
+        p.rotation = t.localRotation;
+        p.scale = t.localScale;
+        p.redraw = true;
+    }
+    _visitCounter += static_cast<int>(children.size());
+    entries.push_back({nullptr, nullptr, nullptr, 0, run});
+    return true;
+}
+
+void UISystem::RecordRun(SceneObject& o, const Matrix4& world, const Rect& rect, const VisitContext& ctx,
+                         size_t firstEntry) {
+    const auto& children = o.children();
+    PanelRun* run = RunOf(*ctx.root);
+    if (run) run->valid = false;
+    if (children.size() < 2) return;  // nothing to gain
+    // Every child a marksEveryChange panel, each active one laid out as one reusable memo.
+    const auto& entries = _batches[static_cast<size_t>(ctx.batch)].entries;
+    size_t e = firstEntry;
+    for (const auto& child : children) {
+        UIRect* rt = FindRect(*child);
+        Canvas* c = rt ? rt->Parts().canvas : nullptr;
+        if (!c || !c->layoutOnChange || !c->marksEveryChange || !c->enabled()) return;
+        if (!child->activeFlag()) continue;
+        if (e >= entries.size() || !entries[e].memo || entries[e].memo->owner != c || !entries[e].memo->valid) return;
+        ++e;
+    }
+    if (e != entries.size()) return;
+    if (!run) {
+        Canvas& root = *ctx.root;
+        if (_freeRuns.empty()) {
+            root._panelRun = static_cast<int>(_runs.size());
+            _runs.push_back(std::make_unique<PanelRun>());
+        } else {
+            root._panelRun = _freeRuns.back();
+            _freeRuns.pop_back();
+        }
+        run = _runs[static_cast<size_t>(root._panelRun)].get();
+        *run = PanelRun{};
+        run->owner = &root;
+    }
+    run->panels.resize(children.size());
+    e = firstEntry;
+    for (size_t i = 0; i < children.size(); ++i) {
+        PanelRun::Panel& p = run->panels[i];
+        SceneObject& child = *children[i];
+        const Transform& t = child.transform();
+        p.object = &child;
+        p.canvas = FindRect(child)->Parts().canvas;
+        p.active = child.activeFlag();
+        p.memo = p.active ? entries[e++].memo : nullptr;
+        p.redraw = false;
+        p.position = t.localPosition;
+        p.rotation = t.localRotation;
+        p.scale = t.localScale;
+    }
+    run->deaths = Object::deaths();
+    run->world = world;
+    run->rect = rect;
+    run->alpha = ctx.alpha;
+    run->quadsValid = false;
+    run->valid = true;
 }
 
 void UISystem::Remember(LayoutMemo& m, UIRect& rt, const Matrix4& parentWorld, const Rect* parentRect,
@@ -546,6 +671,38 @@ void UISystem::EmitMemo(LayoutMemo& m, bool worldSpace) {
     if (m.quadsKept) m.quads.assign(quads.begin() + static_cast<std::ptrdiff_t>(from), quads.end());
 }
 
+void UISystem::EmitRun(PanelRun& run, bool worldSpace) {
+    auto& quads = _drawList.quads;
+    // Panels laid out again draw anew in their place; one that draws more or
+    // fewer quads than before has the whole run drawn afresh.
+    if (run.quadsValid) {
+        for (PanelRun::Panel& p : run.panels) {
+            if (!p.redraw) continue;
+            p.redraw = false;
+            const size_t s = quads.size();
+            if (p.memo) EmitMemo(*p.memo, worldSpace);
+            const bool same = quads.size() - s == p.quadCount;
+            if (same) std::copy(quads.begin() + static_cast<std::ptrdiff_t>(s), quads.end(), run.quads.begin() + p.firstQuad);
+            quads.resize(s);
+            if (!same) {
+                run.quadsValid = false;
+                break;
+            }
+        }
+    }
+    if (run.quadsValid) return;
+    const size_t base = quads.size();
+    for (PanelRun::Panel& p : run.panels) {
+        p.redraw = false;
+        p.firstQuad = static_cast<uint32_t>(quads.size() - base);
+        if (p.memo) EmitMemo(*p.memo, worldSpace);
+        p.quadCount = static_cast<uint32_t>(quads.size() - base) - p.firstQuad;
+    }
+    run.quads.assign(quads.begin() + static_cast<std::ptrdiff_t>(base), quads.end());
+    quads.resize(base);
+    run.quadsValid = true;
+}
+
 void UISystem::PrefetchGraphics(const LayoutMemo& m) {
     __builtin_prefetch(m.live.data());
     __builtin_prefetch(m.looks.data());
@@ -571,8 +728,22 @@ void UISystem::BuildDrawList() {
             if (i + 8 < entries.size() && entries[i + 8].memo) __builtin_prefetch(entries[i + 8].memo);
             if (i + 4 < entries.size() && entries[i + 4].memo) PrefetchGraphics(*entries[i + 4].memo);
             const Entry& e = entries[i];
-            if (e.memo) EmitMemo(*e.memo, b.worldSpace);
-            else Emit(e, b.worldSpace);
+            if (e.run) {
+                // Drawn from the run's own quads: the batch is cut there.
+                EmitRun(*e.run, b.worldSpace);
+                out.quadCount = _drawList.quads.size() - out.firstQuad;
+                if (out.quadCount > 0) _drawList.batches.push_back(out);
+                UICanvasBatch kept = out;
+                kept.firstQuad = 0;
+                kept.quadCount = e.run->quads.size();
+                kept.external = e.run->quads.data();
+                if (kept.quadCount > 0) _drawList.batches.push_back(kept);
+                out.firstQuad = _drawList.quads.size();
+            } else if (e.memo) {
+                EmitMemo(*e.memo, b.worldSpace);
+            } else {
+                Emit(e, b.worldSpace);
+            }
         }
         out.quadCount = _drawList.quads.size() - out.firstQuad;
         if (out.quadCount > 0) _drawList.batches.push_back(out);
@@ -633,6 +804,7 @@ bool UISystem::HitEntry(const Entry& e, const LayoutMemo* memo, bool worldSpace,
 template <class F>
 bool UISystem::TopMostFirst(const Batch& b, F hit) {
     for (auto e = b.entries.rbegin(); e != b.entries.rend(); ++e) {
+        if (e->run) continue;  // runs are made only under roots that take no pointer
         if (!e->memo) {
             if (hit(*e, nullptr)) return true;
             continue;

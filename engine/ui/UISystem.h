@@ -157,12 +157,15 @@ public:
 
 private:
     struct LayoutMemo;
-    // A graphic to draw and hit, or (memo set) the reused tree of a layoutOnChange canvas.
+    struct PanelRun;
+    // A graphic to draw and hit, or (memo set) the reused tree of a
+    // layoutOnChange canvas, or (run set) every panel under a root drawn as one.
     struct Entry {
         Graphic* graphic = nullptr;
         UIRect* rect = nullptr;
         LayoutMemo* memo = nullptr;
         int depthOffset = 0;  // inside a memo: depth of the rectangle past the memo's first
+        PanelRun* run = nullptr;
     };
     enum class LayoutScope { Everything, PointerTargets };
     struct Batch {
@@ -213,7 +216,42 @@ private:
         std::vector<Image::Look> looks;
     };
 
+    // The children of a world-space root that takes no pointer, all of them
+    // marksEveryChange panels (health bars): what each looked like when last
+    // laid out, and the quads they all drew, in order. Valid while no object
+    // died, none came, went, moved to another place among its siblings or
+    // changed its activity, and the root's own layout stayed the same.
+    struct PanelRun {
+        struct Panel {
+            SceneObject* object = nullptr;
+            Canvas* canvas = nullptr;
+            LayoutMemo* memo = nullptr;  // nullptr while the panel is inactive
+            bool active = false;
+            bool redraw = false;  // laid out again since its quads were taken
+            Vector3 position{0}, scale{1};
+            Quaternion rotation{1, 0, 0, 0};
+            uint32_t firstQuad = 0, quadCount = 0;
+        };
+        const Canvas* owner = nullptr;
+        bool valid = false;
+        bool quadsValid = false;
+        uint64_t deaths = 0;
+        Matrix4 world{1.0f};
+        Rect rect;
+        float alpha = 1;
+        std::vector<Panel> panels;
+        std::vector<UIQuad> quads;
+        std::vector<int> changed;  // scratch: panels to lay out again this pass
+    };
+
     void Layout(LayoutScope scope);
+    // Lays out and queues the children of `o` (a root canvas) as its run; false when the run cannot be used.
+    bool VisitRun(SceneObject& o, const Matrix4& world, const Rect& rect, const VisitContext& ctx);
+    // After the children of root `o` were visited one by one (entries from `firstEntry` on): keep them as a run if they qualify.
+    void RecordRun(SceneObject& o, const Matrix4& world, const Rect& rect, const VisitContext& ctx, size_t firstEntry);
+    PanelRun* RunOf(const Canvas& canvas);
+    void DropRun(Canvas& canvas);
+    void EmitRun(PanelRun& run, bool worldSpace);
     void FindRoots();
     void Visit(SceneObject& object, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx);
     // Reuses the memo of `canvas` when nothing it depended on changed; true when it did.
@@ -251,6 +289,8 @@ private:
     // Of layoutOnChange canvases while registered (Canvas::_layoutMemo), and free slots.
     std::vector<std::unique_ptr<LayoutMemo>> _memos;
     std::vector<int> _freeMemos;
+    std::vector<std::unique_ptr<PanelRun>> _runs;  // of roots while registered (Canvas::_panelRun), and free slots
+    std::vector<int> _freeRuns;
     LayoutMemo* _recording = nullptr;                       // the memo a Visit below a canvas is filling
     std::vector<Canvas*> _topLevel;  // registered canvases with no enabled canvas above
     bool _canvasesChanged = true;    // _topLevel is to be found again

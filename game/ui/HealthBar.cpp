@@ -25,9 +25,11 @@ constexpr float kBuildingHeightFactor = 2;
 void HealthBar::Initialise(const ThinkingPlaceable& p) {
     originalHP = p.hitPoints;
     transformToFollow = p.gameObject();
-    // A battle has hundreds of bars and each changes seldom: laid out only then.
+    // A battle has hundreds of bars and each changes seldom: laid out only
+    // then, and (every change of one marked) drawn together as one run.
     if (auto* canvas = Get<Engine::Canvas>()) {
         canvas->layoutOnChange = true;
+        canvas->marksEveryChange = true;
         canvas->MarkChanged();
     }
 
@@ -65,7 +67,10 @@ void HealthBar::SetHealth(double newHP) {
 void HealthBar::Move() {
     Engine::SceneObject* followed = transformToFollow.Get();
     if (!followed) return;
-    const Engine::Vector3 at = followed->transform().position();
+    MoveTo(followed->transform().position());
+}
+
+void HealthBar::MoveTo(const Engine::Vector3& at) {
     if (_placed && at == _placedAt) return;
     if (at != transform().position()) transform().SetPosition(at);
     _placedAt = at;

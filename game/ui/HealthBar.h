@@ -41,6 +41,8 @@ public:
     void SetHealth(double newHP);
     // Puts the bar at the followed placeable's position (the widget's offset lifts it above).
     void Move();
+    // The same with the followed position known (the registry's walk over every bar).
+    void MoveTo(const Engine::Vector3& at);
     // The fill's current fraction (its x scale); 1 without a fill.
     [[nodiscard]] float Fraction() const;
 

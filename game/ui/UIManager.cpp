@@ -44,6 +44,7 @@ void UIManager::AddHealthUI(ThinkingPlaceable& p) {
     p.healthBar = healthBar;
     healthBar->Initialise(p);
     healthBars.emplace_back(healthBar);
+    ++_followsMade;
 }
 
 void UIManager::RemoveHealthUI(ThinkingPlaceable& p) {
@@ -52,13 +53,36 @@ void UIManager::RemoveHealthUI(ThinkingPlaceable& p) {
     if (!healthBar) return;
     auto it = std::find(healthBars.begin(), healthBars.end(), healthBar);
     if (it != healthBars.end()) healthBars.erase(it);
+    ++_followsMade;
     Engine::World::Current().Destroy(healthBar->gameObject());
 }
 
-void UIManager::AfterUpdate() {
+void UIManager::RefreshFollows() {
     // Bars destroyed with their scene or by hand drop out here; nothing else reads a dead entry.
     std::erase_if(healthBars, [](const Engine::Ref<HealthBar>& b) { return !b; });
-    for (const Engine::Ref<HealthBar>& b : healthBars) b->Move();
+    _follows.clear();
+    _follows.reserve(healthBars.capacity());
+    for (const Engine::Ref<HealthBar>& b : healthBars) {
+        const Engine::SceneObject* followed = b->transformToFollow.Get();
+        _follows.push_back({b.Get(), followed ? &followed->transform() : nullptr, Engine::Vector3(0), false});
+    }
+    _followsDeaths = Engine::Object::deaths();
+    _followsSeen = _followsMade;
+}
+
+void UIManager::AfterUpdate() {
+    if (_followsDeaths != Engine::Object::deaths() || _followsSeen != _followsMade || _follows.size() != healthBars.size())
+        RefreshFollows();
+    // Each bar in list order goes where its placeable stands; one whose placeable
+    // stood still is not looked at.
+    for (Follow& f : _follows) {
+        if (!f.followed) continue;
+        const Engine::Vector3 at = f.followed->position();
+        if (f.placed && at == f.at) continue;
+        f.at = at;
+        f.placed = true;
+        f.bar->MoveTo(at);
+    }
 }
 
 void UIManager::RegisterFields(Engine::TypeBuilder<UIManager>& t) { t.Field("_healthBarPrefab", &UIManager::_healthBarPrefab); }

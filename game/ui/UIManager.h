@@ -47,7 +47,23 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Rebuilds _follows when a bar or what it follows may have gone.
+    void RefreshFollows();
+
     Engine::Template* _healthBarPrefab = nullptr;  // authored: a template carrying a HealthBar
+    // The bars of healthBars with what they follow, as plain pointers: good
+    // while no object has died and the list kept its length, so the walk of
+    // every frame touches no handle (a battle has thousands of bars).
+    struct Follow {
+        HealthBar* bar;
+        const Engine::Transform* followed;  // nullptr: gone, the bar stays where it is
+        Engine::Vector3 at;                 // where the followed object was last frame
+        bool placed;
+    };
+    std::vector<Follow> _follows;
+    uint64_t _followsDeaths = ~uint64_t{0};
+    size_t _followsMade = 0;  // bars added or removed, counted
+    size_t _followsSeen = ~size_t{0};
 };
 
 }  // namespace Corvalis::Scripts::UI
