@@ -125,6 +125,7 @@ void Transform::SetSiblingIndex(int index) {
     auto moved = std::move((*list)[static_cast<size_t>(cur)]);
     list->erase(list->begin() + cur);
     list->insert(list->begin() + index, std::move(moved));
+    ++SceneObject::_parentChanges;  // the tree's shape changed
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -184,8 +184,8 @@ public:
     [[nodiscard]] std::string Path() const;
 
     // Counts every change of any object's parent (reparenting, adding a
-    // child, placing an object under another): a cache of the tree's shape is
-    // good while this stays the same.
+    // child, placing an object under another) and of sibling order: a cache
+    // of the tree's shape is good while this stays the same.
     [[nodiscard]] static uint64_t parentChanges() noexcept { return _parentChanges; }
 
 private:

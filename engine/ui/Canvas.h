@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Rect.h"
@@ -53,11 +54,11 @@ public:
     // with layout groups, fitters, safe areas or selectables is laid out
     // every time all the same (they act in the layout pass).
     bool layoutOnChange = false;
-    // layoutOnChange canvases only: the looks of the images inside and the
-    // canvas's own rectangle also change only with a MarkChanged, so a
-    // world-space root holding nothing but such panels (the health bars) is
-    // laid out and drawn as one run, reading of each unchanged panel only its
-    // object's Transform and activity.
+    // layoutOnChange canvases only: every change of the panel is followed by
+    // MarkChanged: of what is inside, the looks of its images, and the
+    // canvas's own Transform, rectangle and activity too. A world-space root
+    // holding nothing but such panels (the health bars) is then laid out and
+    // drawn as one run, reading nothing of a panel that was not marked.
     bool marksEveryChange = false;
 
     // ---- state --------------------------------------------------------------------
@@ -79,7 +80,10 @@ public:
     void FitToScreen(Vector2 screenSize);
     void SetHierarchyOrder(int order) noexcept { _hierarchyOrder = order; }
     // Something inside changed: the next layout pass lays this canvas out again.
-    void MarkChanged() noexcept { _changed = true; }
+    void MarkChanged() noexcept {
+        if (!_changed && _markedInto) _markedInto->push_back(_runIndex);
+        _changed = true;
+    }
     // Read and cleared by the layout pass.
     [[nodiscard]] bool TakeChanged() noexcept { return std::exchange(_changed, false); }
 
@@ -91,6 +95,9 @@ private:
     friend class UISystem;
     int _layoutMemo = -1;  // the UI's record of this canvas's last layout (layoutOnChange), -1 = none
     int _panelRun = -1;    // the UI's record of the panels under this root drawn as one run, -1 = none
+    // A panel of a run: where MarkChanged says so (room reserved for every panel), and its place there.
+    std::vector<int>* _markedInto = nullptr;
+    int _runIndex = -1;
     float _scaleFactor = 1.0f;
     int _hierarchyOrder = 0;
     bool _changed = true;

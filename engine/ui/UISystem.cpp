@@ -34,7 +34,15 @@ UISystem::UISystem() {
     _hits.reserve(16);
 }
 
-UISystem::~UISystem() = default;
+UISystem::~UISystem() {
+    for (auto& run : _runs) ReleasePanels(*run);
+}
+
+void UISystem::ReleasePanels(PanelRun& run) {
+    for (PanelRun::Panel& p : run.panels)
+        if (Canvas* c = p.alive.Get(); c && c->_markedInto == &run.marked) c->_markedInto = nullptr;
+    run.panels.clear();
+}
 
 UISystem& UISystem::Get() { return World::Current().GetSystem<UISystem>(); }
 
@@ -50,6 +58,7 @@ void UISystem::UnregisterCanvas(Canvas* canvas) {
     std::erase(_canvases, canvas);
     DropMemo(*canvas);
     DropRun(*canvas);
+    canvas->_markedInto = nullptr;
     for (auto& run : _runs) run->valid = false;  // its memo may be in one
     _canvasesChanged = true;
     _stale = true;  // the latest pass may hold its memo
@@ -65,8 +74,10 @@ UISystem::PanelRun* UISystem::RunOf(const Canvas& canvas) {
 void UISystem::DropRun(Canvas& canvas) {
     const int slot = std::exchange(canvas._panelRun, -1);
     if (slot < 0 || static_cast<size_t>(slot) >= _runs.size() || _runs[static_cast<size_t>(slot)]->owner != &canvas) return;
-    _runs[static_cast<size_t>(slot)]->owner = nullptr;
-    _runs[static_cast<size_t>(slot)]->valid = false;
+    PanelRun& run = *_runs[static_cast<size_t>(slot)];
+    ReleasePanels(run);
+    run.owner = nullptr;
+    run.valid = false;
     _freeRuns.push_back(slot);
 }
 
@@ -421,44 +432,34 @@ bool UISystem::VisitRun(SceneObject& o, const Matrix4& world, const Rect& rect, 
     PanelRun* run = RunOf(*ctx.root);
     if (!run || !run->valid) return false;
     const auto& children = o.children();
-    if (run->deaths != Object::deaths() || children.size() != run->panels.size() || run->world != world ||
-        !(run->rect == rect) || run->alpha != ctx.alpha) {
+    if (run->deaths != Object::deaths() || run->parentChanges != SceneObject::parentChanges() ||
+        children.size() != run->panels.size() || run->world != world || !(run->rect == rect) ||
+        run->alpha != ctx.alpha) {
         run->valid = false;
         return false;
     }
-    // What changed: a panel marked, or its object moved, turned or scaled.
-    run->changed.clear();
-    for (size_t i = 0; i < children.size(); ++i) {
-        if (i + 8 < children.size()) PrefetchObject(*children[i + 8]);
-        PanelRun::Panel& p = run->panels[i];
-        const SceneObject& child = *children[i];
-        if (&child != p.object || child.activeFlag() != p.active) {
+    // The panels marked since are laid out again into their memos; the run stays one entry.
+    auto& entries = _batches[static_cast<size_t>(ctx.batch)].entries;
+    const size_t start = entries.size();
+    for (size_t m = 0; m < run->marked.size(); ++m) {
+        const int i = run->marked[m];
+        if (i < 0 || static_cast<size_t>(i) >= run->panels.size()) continue;
+        PanelRun::Panel& p = run->panels[static_cast<size_t>(i)];
+        SceneObject& child = *children[static_cast<size_t>(i)];
+        if (child.activeFlag() != p.active || !p.active) {  // shown or hidden: every panel afresh
             run->valid = false;
             return false;
         }
-        if (!p.active) continue;
-        const Transform& t = child.transform();
-        if (p.canvas->_changed || t.localPosition != p.position || t.localRotation != p.rotation || t.localScale != p.scale)
-            run->changed.push_back(static_cast<int>(i));
-    }
-    // Those are laid out again into their memos; the run stays one entry.
-    auto& entries = _batches[static_cast<size_t>(ctx.batch)].entries;
-    const size_t start = entries.size();
-    for (int i : run->changed) {
-        PanelRun::Panel& p = run->panels[static_cast<size_t>(i)];
-        Visit(*children[static_cast<size_t>(i)], world, &rect, ctx);
+        Visit(child, world, &rect, ctx);
         const bool onePanel = p.memo->valid && entries.size() == start + 1 && entries.back().memo == p.memo;
         entries.resize(start);
         if (!onePanel) {  // it grew parts that act in every pass: lay the children out one by one
             run->valid = false;
             return false;
         }
-        const Transform& t = p.object->transform();
-        p.position = t.localPosition;
-        p.rotation = t.localRotation;
-        p.scale = t.localScale;
         p.redraw = true;
     }
+    run->marked.clear();
     _visitCounter += static_cast<int>(children.size());
     entries.push_back({nullptr, nullptr, nullptr, 0, run});
     return true;
@@ -492,24 +493,29 @@ void UISystem::RecordRun(SceneObject& o, const Matrix4& world, const Rect& rect,
             _freeRuns.pop_back();
         }
         run = _runs[static_cast<size_t>(root._panelRun)].get();
+        ReleasePanels(*run);
         *run = PanelRun{};
         run->owner = &root;
     }
+    ReleasePanels(*run);
     run->panels.resize(children.size());
+    run->marked.clear();
+    run->marked.reserve(children.size());  // each panel is put there once until laid out: MarkChanged never allocates
     e = firstEntry;
     for (size_t i = 0; i < children.size(); ++i) {
         PanelRun::Panel& p = run->panels[i];
         SceneObject& child = *children[i];
-        const Transform& t = child.transform();
         p.object = &child;
         p.canvas = FindRect(child)->Parts().canvas;
+        p.alive = p.canvas;
         p.active = child.activeFlag();
         p.memo = p.active ? entries[e++].memo : nullptr;
         p.redraw = false;
-        p.position = t.localPosition;
-        p.rotation = t.localRotation;
-        p.scale = t.localScale;
+        (void)p.canvas->TakeChanged();  // an inactive one too: its next mark is heard
+        p.canvas->_markedInto = &run->marked;
+        p.canvas->_runIndex = static_cast<int>(i);
     }
+    run->parentChanges = SceneObject::parentChanges();
     run->deaths = Object::deaths();
     run->world = world;
     run->rect = rect;

@@ -219,8 +219,9 @@ private:
     // The children of a world-space root that takes no pointer, all of them
     // marksEveryChange panels (health bars): what each looked like when last
     // laid out, and the quads they all drew, in order. Valid while no object
-    // died, none came, went, moved to another place among its siblings or
-    // changed its activity, and the root's own layout stayed the same.
+    // died, none came, went or moved to another place among its siblings, no
+    // canvas came or went, and the root's own layout stayed the same; the
+    // panels marked since are laid out again.
     struct PanelRun {
         struct Panel {
             SceneObject* object = nullptr;
@@ -228,9 +229,8 @@ private:
             LayoutMemo* memo = nullptr;  // nullptr while the panel is inactive
             bool active = false;
             bool redraw = false;  // laid out again since its quads were taken
-            Vector3 position{0}, scale{1};
-            Quaternion rotation{1, 0, 0, 0};
             uint32_t firstQuad = 0, quadCount = 0;
+            Ref<Canvas> alive;  // to let go of the canvas's mark list when the run is remade
         };
         const Canvas* owner = nullptr;
         bool valid = false;
@@ -241,7 +241,8 @@ private:
         float alpha = 1;
         std::vector<Panel> panels;
         std::vector<UIQuad> quads;
-        std::vector<int> changed;  // scratch: panels to lay out again this pass
+        std::vector<int> marked;  // panels marked since they were laid out (Canvas::MarkChanged)
+        uint64_t parentChanges = 0;
     };
 
     void Layout(LayoutScope scope);
@@ -251,6 +252,8 @@ private:
     void RecordRun(SceneObject& o, const Matrix4& world, const Rect& rect, const VisitContext& ctx, size_t firstEntry);
     PanelRun* RunOf(const Canvas& canvas);
     void DropRun(Canvas& canvas);
+    // The run's canvases that are still alive mark into it no more.
+    static void ReleasePanels(PanelRun& run);
     void EmitRun(PanelRun& run, bool worldSpace);
     void FindRoots();
     void Visit(SceneObject& object, const Matrix4& parentWorld, const Rect* parentRect, VisitContext ctx);

@@ -27,7 +27,8 @@ void HealthBar::Initialise(const ThinkingPlaceable& p) {
     transformToFollow = p.gameObject();
     // A battle has hundreds of bars and each changes seldom: laid out only
     // then, and (every change of one marked) drawn together as one run.
-    if (auto* canvas = Get<Engine::Canvas>()) {
+    _canvas = Get<Engine::Canvas>();
+    if (Engine::Canvas* canvas = _canvas.Get()) {
         canvas->layoutOnChange = true;
         canvas->marksEveryChange = true;
         canvas->MarkChanged();
@@ -56,7 +57,7 @@ void HealthBar::SetHealth(double newHP) {
         widget->SetActiveFlag(true);
         isHidden = false;
     }
-    if (auto* canvas = Get<Engine::Canvas>()) canvas->MarkChanged();
+    if (Engine::Canvas* canvas = _canvas.Get()) canvas->MarkChanged();
     // A bar made for a placeable with no hit points reads full once it has some
     // (x / 0 is +infinity, clamped to 1); a negative reference reads empty.
     float fraction = 0;
@@ -72,7 +73,10 @@ void HealthBar::Move() {
 
 void HealthBar::MoveTo(const Engine::Vector3& at) {
     if (_placed && at == _placedAt) return;
-    if (at != transform().position()) transform().SetPosition(at);
+    if (at != transform().position()) {
+        transform().SetPosition(at);
+        if (Engine::Canvas* canvas = _canvas.Get()) canvas->MarkChanged();  // its canvas marks every change, its moves too
+    }
     _placedAt = at;
     _placed = true;
 }

@@ -15,6 +15,7 @@
 #include "engine/core/Math.h"
 
 namespace Engine {
+class Canvas;
 class UIRect;
 }
 namespace Corvalis::Scripts::Placeables {
@@ -51,6 +52,7 @@ private:
     // (the bar's own world position is a product of matrices).
     Engine::Vector3 _placedAt{0};
     bool _placed = false;
+    Engine::Ref<Engine::Canvas> _canvas;  // on this object: marked at every change
 };
 
 }  // namespace Corvalis::Scripts::UI
