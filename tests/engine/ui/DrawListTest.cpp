@@ -297,6 +297,66 @@ TEST(UIDrawList, ACanvasLaidOutOnChangeFollowsItsMovesAndMarkedChangesInOneBatch
     EXPECT_EQ(UISystem::Get().drawList().quads.size(), 2u);
 }
 
+// Panels that mark every change (health bars) draw as one run kept from frame
+// to frame: what is marked shows at once, in place, and whatever changes the
+// run's shape (a panel shown, hidden, destroyed or added) lays all out afresh.
+TEST(UIDrawList, PanelsThatMarkEveryChangeDrawAsOneRunThatFollowsEveryMark) {
+    Panels p;
+    std::vector<Image*> fills(3);
+    std::vector<Canvas*> panels;
+    for (int i = 0; i < 3; ++i) {
+        panels.push_back(&p.Panel(static_cast<float>(i * 4), fills[static_cast<size_t>(i)]));
+        panels.back()->marksEveryChange = true;
+    }
+    auto left = [&](int i) { return p.Left(*fills[static_cast<size_t>(i)]); };
+    auto externalQuads = [] {
+        size_t n = 0;
+        for (const UICanvasBatch& b : UISystem::Get().drawList().batches)
+            if (b.external) n += b.quadCount;
+        return n;
+    };
+    EXPECT_NEAR(left(0), -0.5f, 1e-5f);
+    p.h.world.Step();  // the run is made from the first pass
+    EXPECT_EQ(externalQuads(), 6u) << "drawn from the run's kept quads";
+    EXPECT_EQ(UISystem::Get().drawList().QuadCount(), 6u);
+
+    panels[1]->transform().localPosition.x = 5;  // a move, marked
+    panels[1]->MarkChanged();
+    EXPECT_NEAR(left(1), 4.5f, 1e-5f);
+    EXPECT_NEAR(left(0), -0.5f, 1e-5f);
+    EXPECT_NEAR(left(2), 7.5f, 1e-5f);
+    EXPECT_EQ(externalQuads(), 6u) << "a marked panel is laid out again inside the run";
+    fills[2]->color = Color(1, 0, 0, 1);  // a look, marked
+    panels[2]->MarkChanged();
+    p.h.world.Step();
+    EXPECT_EQ(UISystem::Get().drawList().QuadsOf(fills[2])[0]->color, Color(1, 0, 0, 1));
+    fills[0]->gameObject()->SetActiveFlag(false);  // fewer quads inside, marked
+    panels[0]->MarkChanged();
+    EXPECT_EQ(left(0), -1e9f);
+    EXPECT_EQ(UISystem::Get().drawList().QuadCount(), 5u);
+    EXPECT_NEAR(left(1), 4.5f, 1e-5f) << "the others stay where they were";
+
+    panels[1]->gameObject()->SetActiveFlag(false);  // a whole panel hidden, marked
+    panels[1]->MarkChanged();
+    EXPECT_EQ(left(1), -1e9f);
+    EXPECT_EQ(UISystem::Get().drawList().QuadCount(), 3u);
+    panels[1]->gameObject()->SetActiveFlag(true);
+    panels[1]->MarkChanged();
+    EXPECT_NEAR(left(1), 4.5f, 1e-5f);
+    p.h.world.DestroyImmediate(panels[2]->gameObject());  // destroyed: nothing of it dangles
+    p.h.world.Step();
+    EXPECT_EQ(UISystem::Get().drawList().QuadCount(), 3u);
+    Image* late = nullptr;
+    Canvas& added = p.Panel(-6, late);  // a new one joins the run
+    added.marksEveryChange = true;
+    EXPECT_NEAR(p.Left(*late), -6.5f, 1e-5f);
+    p.h.world.Step();
+    EXPECT_EQ(externalQuads(), 5u);
+    p.root->transform().localPosition.x = 10;  // what they hang from moved
+    EXPECT_NEAR(p.Left(*late), 3.5f, 1e-5f);
+    EXPECT_NEAR(left(1), 14.5f, 1e-5f);
+}
+
 TEST(UIDrawList, APanelsKeptQuadsFollowItsImagesLooksWithoutAWord) {
     Panels p;
     Image* fill = nullptr;
