@@ -171,6 +171,12 @@ int Play(const Options& given, const PlayHooks& hooks) {
     if (options.headless && !options.seconds && !options.frames) options.seconds = kDefaultHeadlessSeconds;
 
     Engine::Platform::SetDevelopmentBuild(options.dev || Engine::Platform::IsDevelopmentBuild());
+    // A player's run prints only what they asked for and errors; the engine's
+    // notes and the game's channels speak in development builds alone.
+    Engine::Log::SetQuiet(!Engine::Platform::IsDevelopmentBuild());
+    struct SpeakAgainAfter {
+        ~SpeakAgainAfter() { Engine::Log::SetQuiet(false); }
+    } speakAgainAfter;  // a run inside a test leaves the log as it found it
     Engine::Platform::SetHeadless(options.headless);
     if (options.seed) {
         Engine::Random::Seed(*options.seed);
