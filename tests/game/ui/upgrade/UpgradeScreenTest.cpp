@@ -290,7 +290,8 @@ TEST_F(UpgradeScreen, ModelsAreMadeOncePerPanelAndSelectingOnlySwitchesThemOnAnd
     OpenUpgradeTab();
     Engine::Transform& spawner = h.world.Find("HUD/Upgrade/Canvas3DObjectContainer")->transform();
     ASSERT_EQ(Panel()->SpawnedUnitCount(), 4u);
-    EXPECT_EQ(spawner.childCount(), 4);
+    const int made = 4 + 1;  // the four models and the copy of the match's wave effect
+    EXPECT_EQ(spawner.childCount(), made);
     const Engine::SceneObject* warrior = Panel()->SpawnedUnit(1);
 
     SelectCard("StaffCard");
@@ -306,7 +307,7 @@ TEST_F(UpgradeScreen, ModelsAreMadeOncePerPanelAndSelectingOnlySwitchesThemOnAnd
     Panel()->ShowSpecificObject(99);  // an id no card has
     EXPECT_EQ(ShownModels(), std::vector<int>{}) << "only hides the models";
     EXPECT_TRUE(IdleCard(3)->IsFocused());
-    EXPECT_EQ(spawner.childCount(), 4);
+    EXPECT_EQ(spawner.childCount(), made);
     EXPECT_EQ(Panel()->SpawnedUnit(1), warrior);
     ExpectNoErrors();
 }
