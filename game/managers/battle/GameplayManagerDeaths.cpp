@@ -63,7 +63,7 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
         }
         _registry.Discharge(*fighter);
         if (leftAlive) TellAttackers(*fighter);
-        if (fighter->faction == Faction::Opponent) PayKillReward();
+        if (fighter->faction == Faction::Opponent) PayKillReward(*fighter);
         StartRoutine(Dispose(p));
         EndOfWaveTest();
         return;
@@ -98,7 +98,7 @@ void GameplayManager::TellAttackers(ThinkingPlaceable& gone) {
     });
 }
 
-void GameplayManager::PayKillReward() {
+void GameplayManager::PayKillReward(const Placeable& unit) {
     UnitStatsManager* stats = UnitStatsManager::Instance();
     PlayerStatsManager* wallet = PlayerStatsManager::Instance();
     if (!stats || !wallet) {
@@ -106,8 +106,11 @@ void GameplayManager::PayKillReward() {
                       "; its gold and gems are not paid");
         return;
     }
-    wallet->AddGold(stats->CalculateGoldDrop(_currentWave));
-    wallet->AddGems(stats->CalculateGemDrop(_currentWave));
+    const KillReward reward{unit.transform().position(), stats->CalculateGoldDrop(_currentWave),
+                            stats->CalculateGemDrop(_currentWave)};
+    wallet->AddGold(reward.gold);
+    wallet->AddGems(reward.gems);
+    OnKillRewardPaid.Invoke(reward);
 }
 
 void GameplayManager::EndOfWaveTest() {

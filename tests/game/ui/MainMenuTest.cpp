@@ -97,18 +97,45 @@ TEST_F(MainMenu, OpensOnTheMenuWithTheCurrenciesAndTheFortsDecorUnits) {
     ExpectNoErrors();
 }
 
-TEST_F(MainMenu, CurrencyLabelsShowShortNumbersAndFollowEveryChange) {
+TEST_F(MainMenu, CurrencyLabelsShowShortNumbersCountGainsUpAndLandSpendsAtOnce) {
     OpenMenu();
     PlayerStatsManager* stats = PlayerStatsManager::Instance();
     ASSERT_TRUE(stats);
     stats->AddGold(1500 - stats->Gold());
     stats->AddGems(999 - stats->Gems());
+    h.world.StepSeconds(1.05);
     EXPECT_EQ(Label("Menu/Currency/Gold"), "1.50K");
     EXPECT_EQ(Label("Menu/Currency/Gems"), "999");
+
+    // A gain counts up from what is shown, over about a second, and ends on the balance.
     stats->AddGold(500);
     stats->AddGems(1);
-    EXPECT_EQ(Label("Menu/Currency/Gold"), "2.00K") << "at once, without a frame";
+    EXPECT_EQ(Label("Menu/Currency/Gold"), "1.50K") << "not at once";
+    h.world.StepSeconds(0.3);
+    const std::string midway = Label("Menu/Currency/Gold");
+    EXPECT_NE(midway, "1.50K");
+    EXPECT_NE(midway, "2.00K");
+    h.world.StepSeconds(0.75);
+    EXPECT_EQ(Label("Menu/Currency/Gold"), "2.00K");
     EXPECT_EQ(Label("Menu/Currency/Gems"), "1.0K");
+
+    // A spend lands at once, also in the middle of a count.
+    stats->AddGold(1000);
+    h.world.StepSeconds(0.2);
+    ASSERT_TRUE(stats->SpendGold(2500));
+    EXPECT_EQ(Label("Menu/Currency/Gold"), "500") << "at once, without a frame";
+    h.world.StepSeconds(1.1);
+    EXPECT_EQ(Label("Menu/Currency/Gold"), "500") << "and the count it cut short does not come back";
+
+    // Each number has its icon just left of it, however wide the number.
+    const auto* icon = h.world.Find("Menu/Currency/Gold/Icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->Get<Engine::Image>()->sprite, "Coin");
+    EXPECT_EQ(h.world.Find("Menu/Currency/Gems/Icon")->Get<Engine::Image>()->sprite, "Gem");
+    const float narrow = icon->Get<Engine::UIRect>()->anchorOffset.x;
+    stats->AddGold(1234567 - stats->Gold());
+    h.world.StepSeconds(1.05);
+    EXPECT_LT(icon->Get<Engine::UIRect>()->anchorOffset.x, narrow) << "moved left of the wider number";
     EXPECT_EQ(Label("Menu/Currency/Leadership"), "Commander") << "authored, never written";
 }
 

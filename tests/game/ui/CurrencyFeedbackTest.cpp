@@ -1,0 +1,174 @@
+// What the player sees of money: the "+N" gold and gems rising from a kill,
+// the claim counting up before the battle is left, a locked hand card that
+// says where it is unlocked, and a purchase the wallet refuses wiggling its
+// card and sounding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TapBattleScreens.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Camera.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIRect.h"
+#include "game/cards/ActiveCard.h"
+#include "game/data/CardDataSO.h"
+#include "game/foundations/CorvalisExtensions.h"
+#include "game/managers/battle/GameplayManager.h"
+#include "game/managers/progression/PlayerStatsManager.h"
+#include "game/managers/progression/UnitStatsManager.h"
+#include "game/placeables/Building.h"
+#include "game/placeables/ThinkingPlaceable.h"
+#include "game/ui/CurrencyPanel.h"
+#include "game/ui/SceneLoads.h"
+#include "game/ui/feedback/RefusedFeedback.h"
+#include "game/ui/feedback/RewardPopups.h"
+
+namespace {
+
+using namespace Corvalis::Scripts;
+using Managers::GameplayManager;
+using Managers::PlayerStatsManager;
+
+class CurrencyFeedback : public Testing::TapBattleScreens {
+protected:
+    std::vector<std::string> loads;
+    int refusedSounds = 0;
+
+    void SetUp() override {
+        TapBattleScreens::SetUp();
+        UI::SceneLoads::SetLoader([this](const std::string& name) { loads.push_back(name); });
+        UI::RefusedFeedback::SetRefusedSound([this] { ++refusedSounds; });
+        LoadTapBattle();
+        h.world.StepFrames(2);
+    }
+    void TearDown() override {
+        UI::RefusedFeedback::SetRefusedSound({});
+        UI::SceneLoads::SetLoader({});
+        TapBattleScreens::TearDown();
+    }
+    GameplayManager& Match() { return *GameplayManager::Instance(); }
+    PlayerStatsManager& Wallet() { return *PlayerStatsManager::Instance(); }
+    UI::SharedPanels::CurrencyPanel& Currency() { return *h.world.Find("HUD/Currency")->Get<UI::SharedPanels::CurrencyPanel>(); }
+    UI::RewardPopups& Popups() { return *h.world.Find("HUD/Battle/Rewards")->Get<UI::RewardPopups>(); }
+    UI::ActiveCard& HandCard(int cardId) {
+        for (const auto& card : Managers::CardManager::Instance()->Cards())
+            if (card->GetCardDataSO()->CardID == cardId) return *card.Get();
+        ADD_FAILURE() << "no hand card " << cardId;
+        return *Managers::CardManager::Instance()->Cards().front().Get();
+    }
+    std::string PriceOf(UI::ActiveCard& card) {
+        return card.gameObject()->transform().Find("Price/Text")->gameObject()->Get<Engine::Text>()->text;
+    }
+    bool CoinShown(UI::ActiveCard& card) { return card.gameObject()->transform().Find("Price/Coin")->gameObject()->activeInTree(); }
+};
+
+TEST_F(CurrencyFeedback, AKillPutsUpItsGoldAndGemsWhereTheUnitFellAndTheyRiseAndFade) {
+    ASSERT_TRUE(h.StepUntil([&] { return !Match().opponentUnits.empty(); }, 1200)) << "the opponent sends its first unit";
+    Placeables::ThinkingPlaceable* unit = Match().opponentUnits.front().Get();
+    const Engine::Vector3 spot = unit->transform().position();
+    const auto* stats = Managers::UnitStatsManager::Instance();
+    const std::string gold = "+" + Utils::CorvalisExtensions::ToBigNumberString(stats->CalculateGoldDrop(Match().GetCurrentWave()));
+    const std::string gems = "+" + Utils::CorvalisExtensions::ToBigNumberString(stats->CalculateGemDrop(Match().GetCurrentWave()));
+
+    unit->SufferDamage(1e12);
+    EXPECT_EQ(Popups().ShownTexts(), (std::vector<std::string>{gold, gems}));
+    Engine::Vector2 start, goldAt, gemsAt;
+    ASSERT_TRUE(Popups().PositionOf(gold, start));
+    ASSERT_TRUE(Popups().PositionOf(gems, gemsAt));
+    EXPECT_LT(gemsAt.y, start.y) << "the gems under the gold";
+
+    // It starts over the unit's spot on screen: the canvas point the camera sees it at.
+    const Engine::Vector3 screen = Engine::Camera::main()->ScreenPointOf(spot + Engine::Vector3(0, 1.6f, 0));
+    Engine::Vector2 expected;
+    ASSERT_TRUE(h.world.Find("HUD/Battle/Rewards")->Get<Engine::UIRect>()->ScreenPointToLocalPoint({screen.x, screen.y}, expected));
+    EXPECT_NEAR(start.x, expected.x, 1.0f);
+    EXPECT_NEAR(start.y, expected.y, 1.0f);
+
+    h.world.StepSeconds(0.5);
+    ASSERT_TRUE(Popups().PositionOf(gold, goldAt));
+    EXPECT_GT(goldAt.y, start.y + 50) << "rising";
+    h.world.StepSeconds(0.7);
+    EXPECT_TRUE(Popups().ShownTexts().empty()) << "gone after its second";
+    ExpectNoErrors();
+}
+
+TEST_F(CurrencyFeedback, TheClaimCountsUpInTheWalletForASecondBeforeTheBattleIsLeft) {
+    const int64_t before = Wallet().Gold();
+    h.world.Find("Castles/Opponent")->Get<Placeables::Building>()->SufferDamage(1e12);
+    h.world.StepSeconds(1.1);
+    h.world.StepSeconds(Currency().CountSeconds());  // any count of the kill's reward has settled
+    ASSERT_TRUE(ui.Click("HUD/Battle/Victory/ClaimButton"));
+    EXPECT_EQ(Wallet().Gold(), before + 6000) << "paid and stored at once";
+
+    std::vector<int64_t> shown;
+    for (int frame = 0; frame < 66; ++frame) {
+        shown.push_back(Currency().ShownGold());
+        h.world.Step();
+    }
+    EXPECT_LT(shown[1], before + 3000) << "not at once";
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i], shown[i - 1]) << "up, never back";
+    EXPECT_GT(shown[30], before + 1000) << "well on its way after half a second";
+    EXPECT_EQ(Currency().ShownGold(), before + 6000);
+    EXPECT_EQ(h.world.Find("HUD/Currency/Gold")->Get<Engine::Text>()->text,
+              Utils::CorvalisExtensions::ToBigNumberString(before + 6000));
+    EXPECT_EQ(loads.size(), 1u) << "left once the count has landed";
+    ExpectNoErrors();
+}
+
+TEST_F(CurrencyFeedback, ALockedHandCardSaysWhereItIsUnlockedAndShowsItsPriceOnceUnlocked) {
+    UI::ActiveCard& cavalry = HandCard(4);  // locked in a fresh store
+    ASSERT_FALSE(cavalry.IsUnlocked());
+    EXPECT_EQ(PriceOf(cavalry), UI::ActiveCard::kLockedPriceText);
+    EXPECT_FALSE(CoinShown(cavalry)) << "no gold price for what gold cannot buy";
+    UI::ActiveCard& warrior = HandCard(1);
+    EXPECT_TRUE(CoinShown(warrior));
+    EXPECT_NE(PriceOf(warrior), UI::ActiveCard::kLockedPriceText);
+
+    Managers::CardManager::Instance()->UnlockCard(&cavalry);
+    EXPECT_TRUE(CoinShown(cavalry));
+    const auto* stats = Managers::UnitStatsManager::Instance();
+    const Data::CardDataSO* record = cavalry.GetCardDataSO();
+    EXPECT_EQ(PriceOf(cavalry),
+              Utils::CorvalisExtensions::ToBigNumberString(stats->CalculateActivePrice(record->UpgradePrice, record->CardActiveLevel)));
+    ExpectNoErrors();
+}
+
+TEST_F(CurrencyFeedback, ATapOnWhatThePlayerCannotHaveWigglesTheCardAndSoundsRefused) {
+    struct Case {
+        int cardId;
+        const char* what;
+    };
+    for (const Case& c : {Case{1, "an unlocked card without the gold"}, Case{4, "a locked card"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Wallet().SpendGold(Wallet().Gold()));
+        UI::ActiveCard& card = HandCard(c.cardId);
+        const int level = card.GetCardDataSO()->CardActiveLevel;
+        const int refusals = UI::RefusedFeedback::Count();
+        const int sounds = refusedSounds;
+
+        ui.Tap(ui.ScreenCenter(*card.gameObject()));
+        EXPECT_EQ(card.GetCardDataSO()->CardActiveLevel, level) << "nothing bought";
+        EXPECT_EQ(UI::RefusedFeedback::Count(), refusals + 1);
+        EXPECT_EQ(refusedSounds, sounds + 1) << "the refused sound played";
+        EXPECT_NE(card.transform().localEulerAngles().z, 0.0f) << "wiggling";
+
+        // A lesson's frozen game still shows it, and it comes back to rest.
+        Engine::Time::timeScale = 0;
+        h.world.StepFrames(30);
+        Engine::Time::timeScale = 1;
+        EXPECT_NEAR(glm::length(card.transform().localEulerAngles()), 0.0f, 1e-3f) << "at rest again";
+    }
+    // With the gold, the same tap buys and nothing is refused.
+    Wallet().AddGold(1000000);
+    const int refusals = UI::RefusedFeedback::Count();
+    UI::ActiveCard& warrior = HandCard(1);
+    const int level = warrior.GetCardDataSO()->CardActiveLevel;
+    ui.Tap(ui.ScreenCenter(*warrior.gameObject()));
+    EXPECT_EQ(warrior.GetCardDataSO()->CardActiveLevel, level + 1);
+    EXPECT_EQ(UI::RefusedFeedback::Count(), refusals);
+    ExpectNoErrors();
+}
+
+}  // namespace
