@@ -38,6 +38,8 @@ void RewardPopups::MakePool(Engine::Template* popup, std::vector<Popup>& pool) {
         p.group = o->Get<Engine::CanvasGroup>();
         Engine::Transform* amount = o->transform().Find("Amount");
         p.amount = amount ? amount->gameObject()->Get<Engine::Text>() : nullptr;
+        Engine::Transform* shadow = o->transform().Find("Shadow");
+        p.shadow = shadow ? shadow->gameObject()->Get<Engine::Text>() : nullptr;
         if (!p.rect || !p.amount) {
             Utils::DebugX::Error(gameObject()->Path() + ": RewardPopups: template \"" + popup->path() +
                                  "\" needs a UIRect and a Text child \"Amount\"; no popups of it show");
@@ -58,6 +60,14 @@ void RewardPopups::Show(const Managers::KillReward& reward) {
     if (screen.z <= 0) return;  // behind the camera
     Engine::Vector2 at;
     if (!area->ScreenPointToLocalPoint({screen.x, screen.y}, at)) return;
+    // A kill by the edge of the field keeps its popups whole on screen.
+    const Popup* any = !_gold.empty() ? &_gold.front() : !_gems.empty() ? &_gems.front() : nullptr;
+    const Engine::UIRect* popup = any ? any->rect.Get() : nullptr;
+    if (popup) {
+        const Engine::Rect bounds = area->rect();
+        const float half = popup->sizeOffset.x * 0.5f;
+        at.x = std::clamp(at.x, bounds.x + half, std::max(bounds.x + half, bounds.xMax() - half));
+    }
     Put(_gold, reward.gold, at);
     Put(_gems, reward.gems, at + _gemOffset);
 }
@@ -77,7 +87,9 @@ void RewardPopups::Put(std::vector<Popup>& pool, int64_t amount, const Engine::V
     use->age = 0;
     use->up = true;
     use->order = ++_shown;
-    if (Engine::Text* text = use->amount.Get()) text->text = "+" + Utils::CorvalisExtensions::ToBigNumberString(amount);
+    const std::string text = "+" + Utils::CorvalisExtensions::ToBigNumberString(amount);
+    if (Engine::Text* label = use->amount.Get()) label->text = text;
+    if (Engine::Text* label = use->shadow.Get()) label->text = text;
     if (Engine::UIRect* rect = use->rect.Get()) rect->anchorOffset = at;
     if (Engine::CanvasGroup* group = use->group.Get()) group->alpha = 1;
     if (Engine::SceneObject* o = use->object.Get()) o->SetActiveFlag(true);

@@ -56,6 +56,7 @@ private:
         Engine::Ref<Engine::UIRect> rect;
         Engine::Ref<Engine::CanvasGroup> group;
         Engine::Ref<Engine::Text> amount;
+        Engine::Ref<Engine::Text> shadow;  // optional dark copy under it, so it reads over any ground
         Engine::Vector2 start{0};  // canvas units, where it appeared
         float age = 0;             // game seconds since it appeared
         bool up = false;
@@ -65,7 +66,7 @@ private:
     void Put(std::vector<Popup>& pool, int64_t amount, const Engine::Vector2& at);
 
     // ---- authored ----
-    Engine::Template* _goldPopup = nullptr;  // a rectangle with a CanvasGroup and a Text child "Amount"
+    Engine::Template* _goldPopup = nullptr;  // a rectangle with a CanvasGroup, a Text child "Amount" (and "Shadow")
     Engine::Template* _gemPopup = nullptr;   // the same for gems
     int _poolSize = 8;                       // popups of each currency up at once, >= 1
     float _seconds = 1.1f;                   // game seconds a popup lives, > 0

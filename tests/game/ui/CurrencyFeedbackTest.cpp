@@ -4,6 +4,7 @@
 // card and sounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,10 @@ TEST_F(CurrencyFeedback, AKillPutsUpItsGoldAndGemsWhereTheUnitFellAndTheyRiseAnd
     // It starts over the unit's spot on screen: the canvas point the camera sees it at.
     const Engine::Vector3 screen = Engine::Camera::main()->ScreenPointOf(spot + Engine::Vector3(0, 1.6f, 0));
     Engine::Vector2 expected;
-    ASSERT_TRUE(h.world.Find("HUD/Battle/Rewards")->Get<Engine::UIRect>()->ScreenPointToLocalPoint({screen.x, screen.y}, expected));
+    const Engine::UIRect& area = *h.world.Find("HUD/Battle/Rewards")->Get<Engine::UIRect>();
+    ASSERT_TRUE(area.ScreenPointToLocalPoint({screen.x, screen.y}, expected));
+    const float half = h.world.Find("HUD/Battle/Rewards")->transform().GetChild(0)->gameObject()->Get<Engine::UIRect>()->sizeOffset.x / 2;
+    expected.x = std::clamp(expected.x, area.rect().x + half, area.rect().xMax() - half);  // kept whole on screen
     EXPECT_NEAR(start.x, expected.x, 1.0f);
     EXPECT_NEAR(start.y, expected.y, 1.0f);
 
