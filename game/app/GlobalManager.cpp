@@ -9,6 +9,7 @@
 #include "game/foundations/Constants.h"
 #include "game/foundations/DebugX.h"
 #include "game/ui/SceneLoads.h"
+#include "game/ui/settings/GameSettings.h"
 
 namespace Corvalis::Scripts::Managers {
 
@@ -26,6 +27,7 @@ bool GlobalManager::WantsPerfMonitor() const noexcept {
 bool GlobalManager::IsLoading() const noexcept { return _sceneLoader && _sceneLoader->IsLoading(); }
 
 void GlobalManager::OnInstanceCreated() {
+    UI::GameSettings::ApplyVolumes();  // the stored volumes, from the first sound of the run
     UI::SceneLoads::SetLoader([self = Engine::Ref<GlobalManager>(this)](const std::string& sceneName) {
         if (GlobalManager* manager = self.Get()) manager->LoadSceneByName(sceneName);
     });

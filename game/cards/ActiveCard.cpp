@@ -32,7 +32,7 @@ void ActiveCard::UnlockGUI() {
 }
 
 void ActiveCard::OnClickWhileLocked() {
-    if (CardDataSO && !CardDataSO->Unlocked) RefusedFeedback::Play(*gameObject());
+    if (CardDataSO && !CardDataSO->Unlocked) RefusedFeedback::Play(*gameObject(), true);
 }
 
 void ActiveCard::UpdatePrice(const Data::CardDataSO* dataSo) {
@@ -60,7 +60,7 @@ void ActiveCard::UpgradeCardActiveLevel() {
     if (!CardDataSO || !wallet || !stats) return;
     const int64_t price = stats->CalculateActivePrice(CardDataSO->UpgradePrice, CardDataSO->CardActiveLevel);
     if (!wallet->SpendGold(price)) {
-        RefusedFeedback::Play(*gameObject());  // not enough gold: nothing changes, no flash
+        RefusedFeedback::Play(*gameObject(), false);  // not enough gold: nothing changes, no flash; the wallet sounded
         return;
     }
     RapidFocus();

@@ -2,27 +2,22 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/tween/TransformTweens.h"
+#include "game/effects/SoundCues.h"
 
 namespace Corvalis::Scripts::UI {
 
 namespace {
-std::function<void()>& RefusedSound() {
-    static std::function<void()> play;
-    return play;
-}
 int g_count = 0;
 }  // namespace
 
-void RefusedFeedback::Play(Engine::SceneObject& control) {
+void RefusedFeedback::Play(Engine::SceneObject& control, bool sound) {
     ++g_count;
     // Completed, a running wiggle leaves the control at rest, so the new one starts from there.
     Engine::Tween::KillAll(&control, true);
     Engine::Tweens::PunchRotation(control.transform(), {0, 0, kWiggleDegrees}, kWiggleSeconds, 8, 0.6f)
         .SetUnscaledTime(true);
-    if (const auto& play = RefusedSound()) play();
+    if (sound) Managers::SoundCues::Play(Managers::SoundCue::Refused);
 }
-
-void RefusedFeedback::SetRefusedSound(std::function<void()> play) { RefusedSound() = std::move(play); }
 
 int RefusedFeedback::Count() noexcept { return g_count; }
 

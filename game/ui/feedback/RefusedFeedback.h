@@ -4,13 +4,10 @@
 // could not tell a refused tap from a missed one. Play gives the control a
 // short sideways wiggle (a rotation punch, which layouts leave alone, on
 // unscaled time so it shows while a lesson has frozen the game; a second
-// refusal mid-wiggle restarts it from rest) and plays the refused sound.
-//
-// The sound goes through one named hook, SetRefusedSound: the game's sound
-// layer installs what plays it; until it does, the wiggle shows alone.
+// refusal mid-wiggle restarts it from rest). A refused spend already sounds
+// from the wallet (PlayerStatsManager); a refusal that asked the wallet
+// nothing (a locked card) asks for the refused sound here.
 #pragma once
-
-#include <functional>
 
 namespace Engine {
 class SceneObject;
@@ -23,10 +20,8 @@ public:
     static constexpr float kWiggleDegrees = 9.0f;   // degrees of the first swing
     static constexpr float kWiggleSeconds = 0.35f;  // unscaled seconds
 
-    // Wiggles `control` and plays the refused sound.
-    static void Play(Engine::SceneObject& control);
-    // What plays the refused-purchase sound; empty = none.
-    static void SetRefusedSound(std::function<void()> play);
+    // Wiggles `control`; with `sound`, plays the refused sound as well.
+    static void Play(Engine::SceneObject& control, bool sound);
     // Refusals shown since the run began (tests read it).
     [[nodiscard]] static int Count() noexcept;
 };

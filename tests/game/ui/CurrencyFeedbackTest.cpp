@@ -15,6 +15,7 @@
 #include "engine/ui/UIRect.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/progression/PlayerStatsManager.h"
@@ -35,21 +36,22 @@ using Managers::PlayerStatsManager;
 class CurrencyFeedback : public Testing::TapBattleScreens {
 protected:
     std::vector<std::string> loads;
-    int refusedSounds = 0;
 
     void SetUp() override {
         TapBattleScreens::SetUp();
         UI::SceneLoads::SetLoader([this](const std::string& name) { loads.push_back(name); });
-        UI::RefusedFeedback::SetRefusedSound([this] { ++refusedSounds; });
         LoadTapBattle();
         h.world.StepFrames(2);
     }
     void TearDown() override {
-        UI::RefusedFeedback::SetRefusedSound({});
         UI::SceneLoads::SetLoader({});
         TapBattleScreens::TearDown();
     }
     GameplayManager& Match() { return *GameplayManager::Instance(); }
+    static uint64_t RefusedSounds() {
+        using Managers::SoundCue;
+        return Managers::SoundCues::Started(SoundCue::Refused) + Managers::SoundCues::Refusals(SoundCue::Refused);
+    }
     PlayerStatsManager& Wallet() { return *PlayerStatsManager::Instance(); }
     UI::SharedPanels::CurrencyPanel& Currency() { return *h.world.Find("HUD/Currency")->Get<UI::SharedPanels::CurrencyPanel>(); }
     UI::RewardPopups& Popups() { return *h.world.Find("HUD/Battle/Rewards")->Get<UI::RewardPopups>(); }
@@ -150,12 +152,12 @@ TEST_F(CurrencyFeedback, ATapOnWhatThePlayerCannotHaveWigglesTheCardAndSoundsRef
         UI::ActiveCard& card = HandCard(c.cardId);
         const int level = card.GetCardDataSO()->CardActiveLevel;
         const int refusals = UI::RefusedFeedback::Count();
-        const int sounds = refusedSounds;
+        const uint64_t sounds = RefusedSounds();
 
         ui.Tap(ui.ScreenCenter(*card.gameObject()));
         EXPECT_EQ(card.GetCardDataSO()->CardActiveLevel, level) << "nothing bought";
         EXPECT_EQ(UI::RefusedFeedback::Count(), refusals + 1);
-        EXPECT_EQ(refusedSounds, sounds + 1) << "the refused sound played";
+        EXPECT_EQ(RefusedSounds(), sounds + 1) << "the refused sound, once: from the wallet or the locked card";
         EXPECT_NE(card.transform().localEulerAngles().z, 0.0f) << "wiggling";
 
         // A lesson's frozen game still shows it, and it comes back to rest.
