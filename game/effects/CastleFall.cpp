@@ -7,9 +7,9 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Camera.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/settings/StoredSettings.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/placeables/Building.h"
+#include "game/ui/settings/GameSettings.h"
 
 namespace Corvalis::Scripts::Controllers {
 
@@ -21,7 +21,7 @@ constexpr float kShakeHzX = 23.0f;
 constexpr float kShakeHzY = 17.0f;
 }  // namespace
 
-bool CastleFall::ReducedShake() { return Engine::StoredSettings::GetInt(kReducedShakeKey, 0) == 1; }
+bool CastleFall::ReducedShake() { return UI::GameSettings::ReducedShake(); }
 
 void CastleFall::OnStart() {
     _match = Managers::GameplayManager::Instance();

@@ -12,8 +12,8 @@
 // list is emptied at every won wave) and plays only for its own side. The
 // fall runs on game time, so a paused game holds it as it holds the end
 // screen. The camera shake is left out when the player has asked for reduced
-// shake (stored setting "ReducedShake" = 1), read when the fall starts so a
-// change in the settings counts at once. The shake moves the camera by
+// shake (the settings panels' toggle), read when the fall starts so a change
+// in the settings counts at once. The shake moves the camera by
 // offsets and takes back exactly what it added, so whatever placed the
 // camera keeps its say.
 #pragma once
@@ -33,8 +33,6 @@ namespace Corvalis::Scripts::Controllers {
 
 class CastleFall final : public Engine::Behaviour<CastleFall> {
 public:
-    static constexpr const char* kReducedShakeKey = "ReducedShake";  // stored setting: 1 = no camera shake
-
     // Plays the fall now (the match manager's event calls it for this side).
     void Fall();
     void OnCastleDestroyed(Placeables::Placeable::Faction faction);
@@ -43,7 +41,7 @@ public:
     [[nodiscard]] bool HasFallen() const noexcept { return _fallen; }
     // Whether the camera shook in this fall (false with reduced shake).
     [[nodiscard]] bool ShookCamera() const noexcept { return _shakes; }
-    // Whether the stored settings ask for reduced shake.
+    // Whether the player asked for reduced shake (the settings panel's toggle, stored as "ReducedShake").
     [[nodiscard]] static bool ReducedShake();
 
     static void RegisterFields(Engine::TypeBuilder<CastleFall>& t);

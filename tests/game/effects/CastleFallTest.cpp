@@ -8,6 +8,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/effects/CastleFall.h"
 #include "game/placeables/Building.h"
+#include "game/ui/settings/GameSettings.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(CastleFalls, TheCastleSinksInDustAndDebrisTheCameraShakesUnlessReducedThe
                           Case{"Castles/Player", "Castles/Opponent", "HUD/Battle/Defeat", false},
                           Case{"Castles/Opponent", "Castles/Player", "HUD/Battle/Victory", true}}) {
         SCOPED_TRACE(std::string(c.castle) + (c.reducedShake ? ", reduced shake" : ""));
-        Engine::StoredSettings::SetInt(CastleFall::kReducedShakeKey, c.reducedShake ? 1 : 0);
+        Corvalis::Scripts::UI::GameSettings::SetReducedShake(c.reducedShake);  // the settings panel's toggle
         LoadTapBattle();
         Engine::SceneObject& body = Object((std::string(c.castle) + "/Body").c_str());
         Engine::SceneObject& otherBody = Object((std::string(c.standing) + "/Body").c_str());
