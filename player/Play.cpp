@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/MainLoop.h"
@@ -210,6 +211,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
             std::string error;
             Engine::WindowOptions windowOptions;
             windowOptions.multisampling = MultisamplingSetting();
+            windowOptions.width = options.windowWidth;
+            windowOptions.height = options.windowHeight;
             window = Engine::Window::Open(windowOptions, error);
             if (!window) {
                 std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
@@ -218,6 +221,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
             }
             world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
         } else {
+            // The screen a player's window would have: the UI and the camera lay out for it.
+            Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
             // Nothing is drawn: no glyphs for texts that may never show.
             world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
         }
