@@ -236,6 +236,7 @@ int Play(const Options& given, const PlayHooks& hooks) {
         facts.scenes = world.sceneHistory();
         facts.frameTimes = &frameTimes;
         facts.errorsLogged = Engine::Log::ErrorCount();
+        if (const auto* db = Engine::ContentDatabase::Of(world)) facts.contentRoot = db->root().string();
         if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
             status = status ? status : 1;
     }

@@ -73,6 +73,7 @@ nlohmann::json BuildReport(const RunFacts& facts) {
     r["peakPlaceables"] = s.peakPlaceables;
     r["frameUpdateMs"] = facts.frameTimes ? facts.frameTimes->Summary() : FrameTimes().Summary();
     r["errorsLogged"] = facts.errorsLogged;
+    r["contentRoot"] = facts.contentRoot;
     nlohmann::json stored = nlohmann::json::object();
     for (const auto& [key, value] : Engine::StoredSettings::AllEntries()) stored[key] = value;
     r["storedSettings"] = stored;
