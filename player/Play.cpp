@@ -31,6 +31,12 @@
 #include "player/Autoplayer.h"
 #include "player/Report.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "game/managers/battle/GameplayManager.h"
+#endif
+
 namespace Player {
 
 namespace {
@@ -142,9 +148,28 @@ void PlayInWindow(const Options& options, Engine::World& world, Engine::Window& 
     // The global manager shows the monitor in development runs (its content says when).
     loop.performanceMonitor = false;
     loop.frameSeconds = hooks.frameSeconds;
+#ifdef __EMSCRIPTEN__
+    // A page has no headless mode: an autoplayed run there plays as fast as
+    // the page can, a little under a display frame of steps per drawn frame.
+    if (options.autoplay) loop.fastForwardMs = 14;
+#endif
     // The same figure as headless: what one simulation frame costs.
-    loop.afterStep = [&frameTimes](Engine::World&, double stepMs) {
+    loop.afterStep = [&frameTimes](Engine::World& w, double stepMs) {
         frameTimes.Add(stepMs);
+#ifdef __EMSCRIPTEN__
+        // The page times its start-up by these (web/shell.js).
+        static bool firstFrame = false, firstBattleFrame = false;
+        if (!firstFrame) {
+            firstFrame = true;
+            EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+        }
+        if (!firstBattleFrame && w.FindFirst<Corvalis::Scripts::Managers::GameplayManager>()) {
+            firstBattleFrame = true;
+            EM_ASM({ if (Module.onFirstBattleFrame) Module.onFirstBattleFrame(); });
+        }
+#else
+        (void)w;
+#endif
         return true;
     };
     const Engine::LoopResult result = Engine::RunMainLoop(world, window, loop);

@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -55,6 +60,13 @@ bool PumpEvents(Window& window, InputSystem& input) {
     }
     return open;
 }
+
+#ifdef __EMSCRIPTEN__
+// The page's loop is the browser's frame callback: the loop suspends here
+// (the build unwinds and rewinds this call chain) and resumes in the next
+// requestAnimationFrame, after the browser has shown the frame just drawn.
+EM_ASYNC_JS(void, WaitForAnimationFrame, (), { await new Promise(resolve => requestAnimationFrame(resolve)); });
+#endif
 
 void PaceFrame(Clock::time_point frameStart) {
     if (Time::targetFrameRate <= 0) return;
@@ -145,12 +157,14 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         if (result.drawnFrames > 0)
             frameSeconds = options.frameSeconds ? options.frameSeconds() : Seconds(frameStart - last);
         last = frameStart;
-        const int steps = debt.Add(frameSeconds, Time::fixedStep);
+        const bool fastForward = options.fastForwardMs > 0;
+        const int steps = fastForward ? std::numeric_limits<int>::max() : debt.Add(frameSeconds, Time::fixedStep);
 
         const auto drawStart = Clock::now();
         double renderMs = 0;
         for (int i = 0; i < steps && !stop; ++i) {
-            const bool draw = i + 1 == steps;
+            const bool draw =
+                i + 1 == steps || (fastForward && Seconds(Clock::now() - drawStart) * 1000.0 >= options.fastForwardMs);
             const auto stepStart = Clock::now();
             world.Step(-1.0f, draw);
             double stepMs = Seconds(Clock::now() - stepStart) * 1000.0;
@@ -161,6 +175,7 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
             ++result.frames;
             takeScreenshotIfDue(draw);
             if (limitReached() || (options.afterStep && !options.afterStep(world, stepMs))) stop = true;
+            if (draw) break;
         }
         if (steps == 0) {
             world.Redraw();
@@ -175,7 +190,11 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
         if (!monitorRef && result.drawnFrames % kMonitorLookupFrames == 1)
             monitorRef = world.FindFirst<PerformanceMonitor>();
         if (PerformanceMonitor* m = monitorRef.Get()) m->CountDrawnFrame(Seconds(Clock::now() - frameStart));
+#ifdef __EMSCRIPTEN__
+        WaitForAnimationFrame();
+#else
         if (!options.frameSeconds) PaceFrame(frameStart);
+#endif
     }
     result.wallSeconds = Seconds(Clock::now() - start);
     if (result.drawnFrames > 0) {

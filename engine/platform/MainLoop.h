@@ -34,6 +34,10 @@ struct LoopOptions {
     bool quitAfterScreenshot = false;
     bool performanceMonitor = false;  // the on-screen frame time and rate
     int maxStepsPerFrame = 4;         // simulation frames one drawn frame may catch up, >= 1
+    // > 0: each drawn frame steps as many frames as fit in this many wall
+    // milliseconds, whatever the clock owes (the browser's autoplay, which
+    // has no headless mode, runs as fast as it can this way); 0 = off.
+    double fastForwardMs = 0;
     // Wall seconds since the previous drawn frame began, asked once a frame
     // from the second on.
     // Empty: the steady clock, paced to Time::targetFrameRate. Tests give

@@ -48,6 +48,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     c.title = options.title;
     c.visible = !w->_offscreen;
     c.vsync = options.vsync;
+#ifdef __EMSCRIPTEN__
+    c.api = GLApi::Gles;  // WebGL2 is GLES 3.0
+#endif
     const bool wanted = !w->_offscreen && options.multisampling != Multisampling::Off && options.msaaSamples > 0;
     c.msaaSamples = wanted ? options.msaaSamples : 0;
     auto open = [&]() -> bool {

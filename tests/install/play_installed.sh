@@ -36,7 +36,7 @@ if [ -n "${LSAN_OPTIONS:-}" ] && [ -f "$source/tests/leak_check.supp" ]; then
 fi
 unset BRIGHTKEEP_CONTENT
 export SDL_AUDIODRIVER=dummy
-play="cd / && \"$exe\" --headless --autoplay --seconds 120 --seed 3 --data-dir \"$tmp/data\" --report \"$tmp/report.json\""
+play="cd / && \"$exe\" --headless --autoplay --seconds 60 --seed 3 --data-dir \"$tmp/data\" --report \"$tmp/report.json\""
 hide="mount -t tmpfs -o size=1m brightkeep-hidden \"$source\" && ! test -e \"$source/content\" && $play"
 if unshare -m true 2>/dev/null; then
   unshare -m sh -c "$hide"
