@@ -7,10 +7,6 @@
 #include "player/Options.h"
 #include "player/Play.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     Player::ParseResult parsed = Player::ParseOptions(args);
@@ -23,12 +19,5 @@ int main(int argc, char** argv) {
         std::fputs(Player::Usage(), stdout);
         return 0;
     }
-#ifdef __EMSCRIPTEN__
-    const int status = Player::Play(options);
-    // The page reads the report and shows the end of the run (web/shell.js).
-    EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, status);
-    return status;
-#else
     return Player::Play(options);
-#endif
 }

@@ -62,10 +62,10 @@ function(brightkeep_web_executable target)
   endforeach()
   target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${_whole} "LINKER:--no-whole-archive"
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
-    -sTOTAL_STACK=5242880 -sASYNCIFY_STACK_SIZE=65536
-    # The main loop waits for the browser's next frame inside one call chain
-    # (engine/platform/MainLoop.cpp); only that chain is rewritten for it.
-    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
+    -sTOTAL_STACK=5242880
+    # SDL's browser audio calls these from its own script.
+    # (Listed in a file: their names begin with a dollar sign no shell may touch.)
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json
     -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=FS,callMain -sENVIRONMENT=web
     --preload-file ${CMAKE_SOURCE_DIR}/content@/content)
   set_target_properties(${target} PROPERTIES SUFFIX .js)

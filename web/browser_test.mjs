@@ -85,10 +85,12 @@ async function connect(wsUrl) {
 }
 
 async function openTab(browser, pageUrl) {
-  const res = await fetch(`http://127.0.0.1:${browser.port}/json/new?${encodeURI(pageUrl)}`, { method: 'PUT' });
+  const res = await fetch(`http://127.0.0.1:${browser.port}/json/new?about:blank`, { method: 'PUT' });
   const target = await res.json();
   const page = await connect(target.webSocketDebuggerUrl);
   await page.send('Runtime.enable');
+  await page.send('Page.enable');
+  await page.send('Page.navigate', { url: pageUrl });
   page.targetId = target.id;
   page.closeTab = async () => { page.close(); await fetch(`http://127.0.0.1:${browser.port}/json/close/${target.id}`); };
   return page;
