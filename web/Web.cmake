@@ -45,8 +45,8 @@ set(STB_INCLUDE_DIR ${_inc}/stb)
 
 set(BRIGHTKEEP_AREA_KIND STATIC)
 # Exceptions are caught in places (content, copies), so they are on everywhere.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # Routines hand over to each other by tail calls (symmetric transfer).
 add_compile_options(-mtail-call -Wno-deprecated-experimental-coroutine)
 add_link_options(-mtail-call)

@@ -194,6 +194,16 @@ try {
   // 1. A whole autoplayed run from a fresh profile.
   const started = Date.now();
   const page = await openTab(browser, url + '?autoplay&seed=3&seconds=120');
+  // The battle on screen, a few seconds into it (the run itself ends with its window closed).
+  let shot = null;
+  for (const deadline = Date.now() + 300000; Date.now() < deadline && !shot;) {
+    const s = JSON.parse((await evaluate(page, 'JSON.stringify(window.brightkeep || {})').catch(() => null)) || '{}');
+    if (s.ended) break;
+    if (s.firstBattleFrameMs != null) {
+      await new Promise((r) => setTimeout(r, 3000));
+      shot = await screenshot(page, path.join(outDir, 'battle.png'));
+    } else await new Promise((r) => setTimeout(r, 250));
+  }
   const s = await waitForEnd(page, 600);
   const wall = (Date.now() - started) / 1000;
   const r = s.report;
@@ -209,7 +219,8 @@ try {
     `the gold is stored (${gold(r.storedSettings)} = ${r.gold.earned} earned - ${r.gold.spent} spent)`);
   check(r.spawned.opponent > 0 && r.spawned.player.tap > 0, 'both sides spawned units');
   check(s.errors.length === 0, `the page met no storage error (${JSON.stringify(s.errors)})`);
-  const shot = await screenshot(page, path.join(outDir, 'battle.png'));
+  check(shot !== null, 'a screenshot was taken during the battle');
+  if (!shot) throw new Error('no screenshot');
   check(shot.colours > 200, `the frame is drawn (${shot.colours} colours)`);
   check(shot.blue > 2000 && shot.red > 2000, `both sides' colours are on screen (blue ${shot.blue}, red ${shot.red} pixels)`);
   check(shot.blueRow > shot.redRow, 'the player\'s blue is nearer the bottom than the opponent\'s red');

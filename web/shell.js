@@ -65,7 +65,7 @@
   }
 
   // Called by the game after each sync of its files (engine/settings/SettingsFileOps.cpp).
-  let generation = 0, syncing = false, again = false;
+  let generation = 0, syncing = false, again = false, failures = 0;
   function persistData() {
     if (!FS) return;
     generation += 1;
@@ -80,13 +80,21 @@
     FS.syncfs(false, (err) => {
       syncing = false;
       if (err) {
-        state.errors.push('IndexedDB refused the data folder: ' + err);
-        console.error('brightkeep: IndexedDB refused the data folder:', err);
+        // A file the game removed while the copy was under way fails it
+        // (a compaction folds journals away): the next copy sees the new
+        // state. Only copies that keep failing are reported.
+        failures += 1;
+        if (failures === 3) {
+          state.errors.push('IndexedDB refused the data folder: ' + err);
+          console.error('brightkeep: IndexedDB refused the data folder:', err);
+        }
+        if (failures < 10) again = true;
       } else {
+        failures = 0;
         state.persisted += 1;
         if (started === generation) localStorage.removeItem(PENDING);
       }
-      if (again) { again = false; persistData(); }
+      if (again) { again = false; setTimeout(persistData, 0); }
     });
   }
 
