@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "game/effects/ParticleController.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/Constants.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
@@ -58,6 +59,7 @@ void BaseAOESpell::Cast(Unit* owner) {
 Engine::Routine BaseAOESpell::CastRoutine() {
     for (int i = 0; i < iterations; ++i) {
         if (Controllers::ParticleController* vfx = _aoeVFX.Get()) vfx->PlayVFX();
+        Managers::SoundCues::Play(Managers::SoundCue::Spell, castSFX);
         co_await Engine::WaitSeconds(_timeStampWait);
         ApplyAreaEffect();
         co_await Engine::WaitSeconds(_delayWait);
@@ -78,14 +80,23 @@ void BaseAOESpell::ApplyAreaEffect() {
     const int count = Engine::Physics::OverlapSphere(cachedTransform->position(), radius, _targets.data(),
                                                              static_cast<int>(_targets.size()), kPlaceableMask);
     const char* tag = TargetTag();
+    Unit* owner = Owner.Get();
+    bool ownerReached = false;
     for (int i = 0; i < count; ++i) {
         Engine::Collider* collider = _targets[static_cast<size_t>(i)];
         if (!collider || collider->gameObject()->tag != tag) continue;
         Unit* unit = CorvalisExtensions::GetComponentNoAlloc<Unit>(collider->gameObject());
         // The dead still sink for a while with their colliders on; a spell leaves them be.
         if (!unit || unit->IsDead() || unit->state == Unit::States::Dead) continue;
+        ownerReached |= unit == owner;
         ApplyTargetEffect(*unit);
     }
+    // Only a merged unit casts, and a merged unit's collider is off, so the
+    // overlap never finds the owner: a spell on its own side still reaches it
+    // while it stands in range.
+    if (_targetSelf && owner && !ownerReached && !owner->IsDead() && owner->state != Unit::States::Dead &&
+        glm::distance(owner->transform().position(), cachedTransform->position()) <= radius)
+        ApplyTargetEffect(*owner);
 }
 
 void BaseAOESpell::RegisterFields(Engine::TypeBuilder<BaseAOESpell>& t) {
@@ -94,7 +105,8 @@ void BaseAOESpell::RegisterFields(Engine::TypeBuilder<BaseAOESpell>& t) {
         .Field("radius", &BaseAOESpell::radius, Engine::Range{0.01, 100}, "world units")
         .Field("iterations", &BaseAOESpell::iterations, Engine::Range{0, 100}, "pulses")
         .Field("multiplier", &BaseAOESpell::multiplier, Engine::Range{0, 1000})
-        .Field("maxTargets", &BaseAOESpell::maxTargets, Engine::Range{1, 256}, "colliders");
+        .Field("maxTargets", &BaseAOESpell::maxTargets, Engine::Range{1, 256}, "colliders")
+        .Field("castSFX", &BaseAOESpell::castSFX);
 }
 
 BK_REGISTER_TYPE(BaseAOESpell, "BaseAOESpell") { BaseAOESpell::RegisterFields(t); }

@@ -3,7 +3,8 @@
 #include <limits>
 
 #include "engine/core/Fields.h"
-#include "game/app/RunStats.h"
+#include "game/effects/SoundCues.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/PrefsCenter.h"
 
 namespace Corvalis::Scripts::Managers {
@@ -37,7 +38,7 @@ void AddTo(int64_t& balance, int64_t amount, void (*store)(int64_t), Utils::Cust
 bool SpendFrom(int64_t& balance, int64_t amount, void (*store)(int64_t), Utils::CustomAction<>& changed, int64_t& spent,
                const char* shortfall) {
     if (balance < amount) {
-        if (Utils::DebugX::Speaks()) Utils::DebugX::Warning(shortfall);
+        if (Utils::DebugX::Heard()) Utils::DebugX::Warning(shortfall);
         return false;
     }
     balance = SaturatingSubtract(balance, amount);
@@ -58,15 +59,21 @@ void PlayerStatsManager::OnInstanceCreated() {
 
 void PlayerStatsManager::AddGold(int64_t amount) {
     AddTo(_gold, amount, PrefsCenter::SetGold, OnGoldChange, Stats().goldEarned);
+    if (amount > 0) SoundCues::Play(SoundCue::Gold);
 }
 void PlayerStatsManager::AddGems(int64_t amount) {
     AddTo(_gems, amount, PrefsCenter::SetGems, OnGemsChange, Stats().gemsEarned);
+    if (amount > 0) SoundCues::Play(SoundCue::Gems);
 }
 bool PlayerStatsManager::SpendGold(int64_t amount) {
-    return SpendFrom(_gold, amount, PrefsCenter::SetGold, OnGoldChange, Stats().goldSpent, "Not Enough Gold");
+    const bool paid = SpendFrom(_gold, amount, PrefsCenter::SetGold, OnGoldChange, Stats().goldSpent, "Not Enough Gold");
+    SoundCues::Play(paid ? SoundCue::Purchase : SoundCue::Refused);
+    return paid;
 }
 bool PlayerStatsManager::SpendGems(int64_t amount) {
-    return SpendFrom(_gems, amount, PrefsCenter::SetGems, OnGemsChange, Stats().gemsSpent, "Not Enough Gems");
+    const bool paid = SpendFrom(_gems, amount, PrefsCenter::SetGems, OnGemsChange, Stats().gemsSpent, "Not Enough Gems");
+    SoundCues::Play(paid ? SoundCue::Purchase : SoundCue::Refused);
+    return paid;
 }
 
 void PlayerStatsManager::Cheat() {
