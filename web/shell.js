@@ -124,12 +124,31 @@
       state.errors.push('no report: ' + e);
     }
     persistData();
+    if (state.frameTimes) state.frameSummary = state.frameTimes();
     state.ended = true;
     if (state.report) {
       say('Run finished: ' + state.report.wavesWon + ' waves won, ' + state.report.gold.earned + ' gold earned.');
     } else {
       say('The game stopped (status ' + code + ').', true);
     }
+  }
+
+  // The browser's own frame times while the game runs: what a player sees.
+  function watchFrames() {
+    const intervals = [];
+    let last = performance.now();
+    const tick = (now) => {
+      intervals.push(now - last);
+      last = now;
+      if (!state.ended) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    state.frameTimes = () => {
+      const sorted = intervals.slice(1).sort((a, b) => a - b);
+      const at = (q) => sorted.length ? +sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(2) : 0;
+      const mean = sorted.length ? +(sorted.reduce((a, b) => a + b, 0) / sorted.length).toFixed(2) : 0;
+      return { frames: sorted.length, meanMs: mean, medianMs: at(0.5), p95Ms: at(0.95) };
+    };
   }
 
   function logLine(text, isError) {
@@ -147,7 +166,7 @@
     monitorRunDependencies: () => {},
     persistData,
     onGameEnded,
-    onFirstFrame: () => { state.firstFrameMs = performance.now(); say(''); },
+    onFirstFrame: () => { state.firstFrameMs = performance.now(); say(''); watchFrames(); },
     onFirstBattleFrame: () => { state.firstBattleFrameMs = performance.now(); },
     onAbort: (what) => { state.errors.push('aborted: ' + what); say('The game stopped: ' + what, true); state.ended = true; },
   };

@@ -16,7 +16,8 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/package" >"$tmp/cpack.log" 2>&1 ||
     { cat "$tmp/cpack.log"; exit 1; }
   deb=$(ls "$tmp"/package/brightkeep_*.deb)
-  dpkg-deb --info "$deb" | grep -q 'Depends:.*libsdl2' || { echo "the package names no dependencies"; exit 1; }
+  info=$(dpkg-deb --info "$deb")  # (read whole: grep -q on a pipe would cut it short)
+  grep -q 'Depends:.*libsdl2' <<<"$info" || { echo "the package names no dependencies:"; echo "$info"; exit 1; }
   dpkg-deb -x "$deb" "$tmp/root"
   for f in usr/bin/brightkeep usr/share/applications/brightkeep.desktop usr/share/icons/hicolor/scalable/apps/brightkeep.svg \
            usr/share/brightkeep/content/catalogue.json; do
