@@ -194,15 +194,21 @@ try {
   // 1. A whole autoplayed run from a fresh profile.
   const started = Date.now();
   const page = await openTab(browser, url + '?autoplay&seed=3&seconds=120');
-  // The battle on screen, a few seconds into it (the run itself ends with its window closed).
+  // The battle on screen: pictures every half second from the first battle
+  // frame until the run ends (its window then closes); the one showing most
+  // of both sides is kept.
   let shot = null;
-  for (const deadline = Date.now() + 300000; Date.now() < deadline && !shot;) {
+  for (const deadline = Date.now() + 600000; Date.now() < deadline;) {
     const s = JSON.parse((await evaluate(page, 'JSON.stringify(window.brightkeep || {})').catch(() => null)) || '{}');
     if (s.ended) break;
-    if (s.firstBattleFrameMs != null) {
-      await new Promise((r) => setTimeout(r, 3000));
-      shot = await screenshot(page, path.join(outDir, 'battle.png'));
-    } else await new Promise((r) => setTimeout(r, 250));
+    if (s.firstBattleFrameMs == null) { await new Promise((r) => setTimeout(r, 100)); continue; }
+    const picture = await screenshot(page, path.join(outDir, 'battle-latest.png'));
+    const still = JSON.parse((await evaluate(page, 'JSON.stringify({ended: window.brightkeep.ended})')) || '{}');
+    if (!still.ended && (!shot || Math.min(picture.blue, picture.red) > Math.min(shot.blue, shot.red))) {
+      shot = picture;
+      fs.copyFileSync(path.join(outDir, 'battle-latest.png'), path.join(outDir, 'battle.png'));
+    }
+    await new Promise((r) => setTimeout(r, 500));
   }
   const s = await waitForEnd(page, 600);
   const wall = (Date.now() - started) / 1000;
