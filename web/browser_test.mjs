@@ -55,7 +55,12 @@ async function launch(extraFlags = []) {
     async close() {
       child.kill('SIGTERM');
       await new Promise((r) => { child.once('exit', r); setTimeout(r, 5000); });
-      fs.rmSync(profile, { recursive: true, force: true });
+      // Chromium's helpers may still be writing into the profile a moment after it exits.
+      try {
+        fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch (e) {
+        console.log(`(the profile ${profile} is left behind: ${e.message})`);
+      }
     },
   };
 }
