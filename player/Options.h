@@ -21,6 +21,8 @@ struct Options {
     std::optional<double> screenshotAt;
     std::optional<uint32_t> seed;    // the generators are 32-bit: a larger seed is refused, not cut
     std::string contentDir;          // empty = the built-in content directory
+    int windowWidth = 720;           // --window WIDTHxHEIGHT: the screen's size in pixels (64..16384 a side);
+    int windowHeight = 1280;         //   a window that does not fit the display opens shrunk to its shape
     bool help = false;
 };
 

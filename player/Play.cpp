@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/MainLoop.h"
@@ -245,6 +246,8 @@ bool Start(Run& run) {
         std::string error;
         Engine::WindowOptions windowOptions;
         windowOptions.multisampling = MultisamplingSetting();
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
         run.window = Engine::Window::Open(windowOptions, error);
         if (!run.window) {
             std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
@@ -255,6 +258,8 @@ bool Start(Run& run) {
         }
         world.GetSystem<Engine::RenderSystem>().SetRenderer(run.window->TakeRenderer());
     } else {
+        // The screen a player's window would have: the UI and the camera lay out for it.
+        Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
         // Nothing is drawn: no glyphs for texts that may never show.
         world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
     }
