@@ -35,11 +35,12 @@ bool OverInterface(Engine::Vector2 screen) { return Engine::UISystem::Get().IsPo
 
 }  // namespace
 
-Autoplayer& Autoplayer::Install(Engine::World& world, uint32_t seed) {
+Autoplayer& Autoplayer::Install(Engine::World& world, uint32_t seed, AutoplayStyle style) {
     Engine::SceneObject* o = world.CreateObject("Autoplayer");
     world.KeepAcrossScenes(o);
     auto* player = o->AddComponent<Autoplayer>();
     player->_random.seed(seed);
+    player->_style = style;
     return *player;
 }
 
@@ -59,8 +60,8 @@ bool Autoplayer::Decide() {
     const Managers::GameplayManager* match = Managers::GameplayManager::Instance();
     const Managers::InputManager* input = Managers::InputManager::Instance();
     if (!match || !input || match->GameOver() || match->HasWaveCompleted() || !input->CanTap()) return false;
-    return _upgradeVisit.Start() || (_tutorial.MayBuyLevels() && TryUpgrade()) || (_tutorial.MayMerge() && TryMerge()) ||
-           TryTap();
+    return (Upgrades(_style) && (_upgradeVisit.Start() || (_tutorial.MayBuyLevels() && TryUpgrade()))) ||
+           (Merges(_style) && _tutorial.MayMerge() && TryMerge()) || (Taps(_style) && TryTap());
 }
 
 // A shown victory screen: claim the reward; a shown defeat screen: retry.

@@ -217,7 +217,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
         if (!Boot(options, world)) {
             status = 1;
         } else {
-            if (options.autoplay) Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u);
+            if (options.autoplay)
+                Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u, options.autoplayStyle);
             if (hooks.afterBoot) hooks.afterBoot(world);
             if (options.headless) PlayHeadless(options, world, window != nullptr, frameTimes, status);
             else PlayInWindow(options, world, *window, hooks, frameTimes, status);
