@@ -110,7 +110,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--data-dir") {
             if (!path(o.dataDir)) return r;
         } else if (a == "--scene") {
+            // An empty name would quietly mean the default boot.
             if (!value(o.scene)) return r;
+            if (o.scene.empty()) {
+                r.error = "--scene needs a scene name";
+                return r;
+            }
         } else if (a == "--screenshot") {
             if (!path(o.screenshotFile)) return r;
         } else if (a == "--content") {

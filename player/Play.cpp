@@ -61,10 +61,10 @@ bool StepUntil(Engine::World& world, Pred done) {
     return done();
 }
 
-// The boot scene, then the global managers, as on a phone. Without --scene
-// the boot loader opens the first battle in the frames that follow; with it,
-// the boot loader stands aside and the asked-for scene is loaded through the
-// global manager once the run's managers are up.
+// The boot scene, then the global managers, as on a phone; false when either
+// fails, with or without --scene. Without it the boot loader opens the first
+// battle once the deck is in; with it, the boot loader stands aside and the
+// asked-for scene is loaded through the global manager.
 bool Boot(const Options& options, Engine::World& world) {
     using Corvalis::Scripts::Managers::DeckManager;
     using Corvalis::Scripts::Managers::GlobalManager;
@@ -77,8 +77,8 @@ bool Boot(const Options& options, Engine::World& world) {
         if (auto* boot = world.FindFirst<Corvalis::Scripts::ApplicationCore::BootstrapSceneLoader>())
             world.DestroyImmediate(boot->gameObject());
     Corvalis::Scripts::ApplicationCore::GlobalManagersLoader::OnApplicationLoad();
-    if (options.scene.empty()) return true;
 
+    // Without the run's managers nothing can be played, whichever scene was asked for.
     const bool managersUp = StepUntil(world, [&] {
         const auto* deck = world.FindFirst<DeckManager>();
         return world.FindFirst<GlobalManager>() && deck && deck->IsDeckLoaded();
@@ -88,6 +88,7 @@ bool Boot(const Options& options, Engine::World& world) {
         std::fprintf(stderr, "brightkeep: the global managers did not come up (see the log)\n");
         return false;
     }
+    if (options.scene.empty()) return true;  // the boot loader opens the first battle
     bool failed = false;
     manager->LoadSceneByName(options.scene, [&](const std::string& why) {
         failed = true;

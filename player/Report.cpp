@@ -74,8 +74,12 @@ nlohmann::json BuildReport(const RunFacts& facts) {
     r["frameUpdateMs"] = facts.frameTimes ? facts.frameTimes->Summary() : FrameTimes().Summary();
     r["errorsLogged"] = facts.errorsLogged;
     nlohmann::json stored = nlohmann::json::object();
-    for (const auto& [key, value] : Engine::StoredSettings::AllEntries()) stored[key] = value;
+    // What the files hold, not what is in memory: when saving fails the two part.
+    for (const auto& [key, value] : Engine::StoredSettings::SavedEntries()) stored[key] = value;
     r["storedSettings"] = stored;
+    const std::string saveProblem = Engine::StoredSettings::SaveProblem();
+    r["storedSettingsSaved"] = saveProblem.empty();
+    if (!saveProblem.empty()) r["storedSettingsProblem"] = saveProblem;
     return r;
 }
 

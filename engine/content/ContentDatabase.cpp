@@ -803,8 +803,12 @@ bool ContentDatabase::LoadAssets(std::string_view typeName, std::string_view lab
             }
             if (!IsSameOrDerived(ti->type, want->type)) continue;
             if (!label.empty()) {
+                // Labels of the wrong shape are this asset's error (the full load below names the file and
+                // field), never a quiet miss of the query.
                 const json labels = doc.value("labels", json::array());
-                if (!labels.is_array() || std::find(labels.begin(), labels.end(), json(label)) == labels.end()) continue;
+                const bool wellFormed = labels.is_array() && std::all_of(labels.begin(), labels.end(),
+                                                                         [](const json& l) { return l.is_string(); });
+                if (wellFormed && std::find(labels.begin(), labels.end(), json(label)) == labels.end()) continue;
             }
             asset = LoadAssetInternal(path, err, &doc);
             if (!asset) break;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
+#include <vector>
 
 namespace Engine {
 
@@ -53,8 +55,44 @@ bool ParseJsonText(std::string_view text, nlohmann::json& out, std::string& erro
         error = "JSON nested deeper than " + std::to_string(kMaxJsonNesting) + " levels at " + LineAndColumn(text, at);
         return false;
     }
+    // A key given twice would quietly mean its last value: refused, by name.
+    struct DuplicateKey {
+        std::string key;
+    };
+    // Objects in content hold a handful of keys, where a scan beats a set; a
+    // large one (hostile or generated) switches to a set so it stays linear.
+    struct Keys {
+        std::vector<std::string> few;
+        std::unordered_set<std::string> many;
+        bool Add(const std::string& key) {
+            if (few.size() < 16) {
+                if (std::find(few.begin(), few.end(), key) != few.end()) return false;
+                few.push_back(key);
+                return true;
+            }
+            if (many.empty()) many.insert(few.begin(), few.end());
+            return many.insert(key).second;
+        }
+    };
+    std::vector<Keys> keysOfOpenObjects;
+    const nlohmann::json::parser_callback_t refuseDuplicates = [&](int, nlohmann::json::parse_event_t event,
+                                                                   nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            keysOfOpenObjects.emplace_back();
+        } else if (event == Event::object_end) {
+            keysOfOpenObjects.pop_back();
+        } else if (event == Event::key && !keysOfOpenObjects.empty()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!keysOfOpenObjects.back().Add(key)) throw DuplicateKey{key};
+        }
+        return true;
+    };
     try {
-        out = nlohmann::json::parse(text.begin(), text.end(), nullptr, true, allowComments);
+        out = nlohmann::json::parse(text.begin(), text.end(), refuseDuplicates, true, allowComments);
+    } catch (const DuplicateKey& d) {
+        error = "malformed JSON: the key \"" + d.key + "\" appears twice in one object";
+        return false;
     } catch (const nlohmann::json::parse_error& e) {
         std::string detail = e.what();
         if (size_t p = detail.find("parse error"); p != std::string::npos) {

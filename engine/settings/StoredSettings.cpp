@@ -29,7 +29,9 @@ namespace {
 
 constexpr std::string_view kHeader = "brightkeep-settings 1\n";
 constexpr std::string_view kTempMarker = ".tmp-";
-constexpr std::string_view kJournalHeader = "brightkeep-journal 1\n";
+// Version 1 segments (older builds) are read; version 2 starts with the whole state.
+constexpr std::string_view kJournalHeaderV1 = "brightkeep-journal 1\n";
+constexpr std::string_view kJournalHeader = "brightkeep-journal 2\n";
 
 uint32_t Crc32(std::string_view data) {
     static const auto table = [] {
@@ -297,35 +299,61 @@ std::vector<SettingsStore::Segment> SettingsStore::ListSegments() const {
     return segments;
 }
 
-bool SettingsStore::ApplySegment(const std::string& text, const fs::path& path) {
-    // A segment cut inside its header (killed as it was made) holds nothing.
-    if (text.size() < kJournalHeader.size() || text.compare(0, kJournalHeader.size(), kJournalHeader) != 0) {
-        if (kJournalHeader.compare(0, text.size(), text) == 0) return true;
+SettingsStore::SegmentRead SettingsStore::ApplySegment(const std::string& text, const fs::path& path, bool broken,
+                                                       std::string& why) {
+    const bool v1 = text.compare(0, kJournalHeaderV1.size(), kJournalHeaderV1) == 0;
+    const bool v2 = text.compare(0, kJournalHeader.size(), kJournalHeader) == 0;
+    if (!v1 && !v2) {
+        // Cut inside its header (killed as it was made), or a start that never
+        // reached the disk (a power cut leaves zeros): it holds nothing.
+        if (kJournalHeader.compare(0, text.size(), text) == 0 || kJournalHeaderV1.compare(0, text.size(), text) == 0 ||
+            text[0] == '\0')
+            return SegmentRead::Applied;
         Log::Info("Stored settings: \"" + path.string() + "\" is not a journal this build reads; it is left as it is");
-        return false;
+        return SegmentRead::Foreign;
+    }
+    if (v1 && broken) {
+        why = "follows a journal that could not be read whole, so its changes would build a state that never existed";
+        return SegmentRead::NotApplied;
     }
     Changes changes;
     size_t pos = kJournalHeader.size();
-    int skipped = 0;
+    int lineNo = 1;
+    int damagedLine = 0;  // the first line that is not complete, or 0
+    int skipped = 0, goodAfter = 0;
     while (pos < text.size()) {
         const size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) break;  // a torn last line: never completed, never counted
-        if (DecodeJournalLine(std::string_view(text).substr(pos, nl - pos), changes)) {
+        ++lineNo;
+        const bool good = DecodeJournalLine(std::string_view(text).substr(pos, nl - pos), changes);
+        if (damagedLine == 0 && good) {
+            if (v2 && lineNo == 2) _entries.clear();  // the whole state the segment starts from
             for (auto& [key, value] : changes) {
                 if (value)
                     _entries[key] = *value;
                 else
                     _entries.erase(key);
             }
+        } else if (damagedLine == 0) {
+            damagedLine = lineNo;
+            ++skipped;
+        } else if (good) {
+            ++goodAfter;
         } else {
-            ++skipped;  // what a power cut leaves after the last synced line
+            ++skipped;
         }
         pos = nl + 1;
     }
+    if (goodAfter > 0) {
+        why = "line " + std::to_string(damagedLine) + " is damaged and " + std::to_string(goodAfter) +
+              " complete line(s) follow it; reading stopped there, at the last complete state";
+        return SegmentRead::Damaged;
+    }
+    // What a power cut leaves after the last synced line.
     if (skipped > 0)
-        Log::Info("Stored settings: skipped " + std::to_string(skipped) + " incomplete line(s) of \"" + path.string() +
-                  "\"");
-    return true;
+        Log::Info("Stored settings: skipped " + std::to_string(skipped) + " incomplete line(s) at the end of \"" +
+                  path.string() + "\"");
+    return SegmentRead::Applied;
 }
 
 bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attempts) {
@@ -350,10 +378,29 @@ bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attem
             return false;
         }
         _foreignSegments.clear();
+        _readSegments.clear();
+        bool broken = false;  // a segment could not be read whole: later version 1 lines are not applied
         for (const Segment& segment : ListSegments()) {
-            std::string journal;
-            if (ReadWhole(segment.path, journal) && !ApplySegment(journal, segment.path))
+            std::string journal, refused, why;
+            SegmentRead read = SegmentRead::NotApplied;
+            if (segment.number > kMaxSegmentNumber) {
+                why = "is numbered above " + std::to_string(kMaxSegmentNumber) + ", which no store gives";
+            } else if (!ReadWhole(segment.path, journal, nullptr, &refused)) {
+                if (refused.empty() && errno == ENOENT) continue;  // removed meanwhile by the copy that writes here
+                why = "cannot be read: " + (refused.empty() ? Errno(errno) : refused);
+                broken = true;
+            } else {
+                read = ApplySegment(journal, segment.path, broken, why);
+            }
+            if (read == SegmentRead::Foreign) {
                 _foreignSegments.push_back(segment.number);
+                continue;
+            }
+            if (read == SegmentRead::Damaged) broken = true;
+            if (read != SegmentRead::Applied && attempts == 1)
+                Log::Error("Stored settings journal \"" + segment.path.string() + "\" " + why +
+                           (_readOnly ? "" : "; it is kept aside as \"" + segment.path.filename().string() + ".corrupt-…\""));
+            _readSegments.push_back({segment, read != SegmentRead::Applied});
         }
         if (InodeOf(file) == inode || attempts >= 5) return true;
     }
@@ -364,12 +411,16 @@ bool SettingsStore::Open(const fs::path& dir) {
     _dir = dir;
     _open = true;
     _writeBlocked = false;
+    _readOnly = false;
     _failureReported = false;
     _writerErrorReported = false;
+    _saveProblem.clear();
+    _openedFingerprint.clear();
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _stop = false;
         _writerError.clear();
+        _folded.clear();
     }
     RemoveStaleTempFiles();
 
@@ -382,18 +433,28 @@ bool SettingsStore::Open(const fs::path& dir) {
         MoveAside(problem);
     }
     const std::vector<Segment> segments = ListSegments();
+    // The lock is taken when this copy first writes; what it read must still
+    // be there then, or another copy wrote in between.
+    _openedFingerprint = Fingerprint();
+    if (read && !segments.empty()) {
+        // An earlier run's journal is folded into the snapshot at once, unless
+        // another running copy of the game writes here.
+        std::string lockError;
+        bool busy = false;
+        if (!TakeDirectoryLock(lockError, &busy) && busy) _readOnly = true;
+    }
     std::lock_guard<std::mutex> lock(_mutex);
     _flushedEntries = _entries;
-    _nextSegment = segments.empty() ? 1 : segments.back().number + 1;
+    uint64_t highest = 0;
+    for (const Segment& segment : segments)
+        if (segment.number <= kMaxSegmentNumber) highest = std::max(highest, segment.number);
+    _nextSegment = highest + 1;
     _compactWanted = false;
-    if (read && !segments.empty()) {
-        // Fold an earlier run's journal into the snapshot, unless another
-        // running copy of the game writes here.
-        std::string error;
-        if (TakeDirectoryLock(error)) {
-            _compactWanted = true;
-            StartWriter();
-        }
+    if (read) _folded = std::move(_readSegments);
+    _readSegments.clear();
+    if (!_folded.empty() && _lockFd >= 0 && !_writeBlocked) {
+        _compactWanted = true;
+        StartWriter();
     }
     return read;
 }
@@ -405,6 +466,13 @@ bool SettingsStore::MoveAside(const std::string& reason) {
     std::error_code ec;
     for (int n = 2; fs::symlink_status(aside, ec).type() != fs::file_type::not_found && n < 1000; ++n)
         aside = file.string() + stamp + "-" + std::to_string(n);
+    if (_readOnly) {
+        // The running copy that writes here owns the file; this one only reads.
+        _writeBlocked = true;
+        Log::Error("Stored settings file \"" + file.string() + "\" " + reason +
+                   "; another running copy writes here, so this one starts from defaults and saves nothing");
+        return false;
+    }
     if (!_ops->Rename(file, aside)) {
         _writeBlocked = true;
         Log::Error("Stored settings file \"" + file.string() + "\" " + reason + "; it could not be moved aside (" +
@@ -440,7 +508,32 @@ void SettingsStore::RemoveStaleTempFiles() const {
     }
 }
 
-bool SettingsStore::TakeDirectoryLock(std::string& error) {
+std::string SettingsStore::Fingerprint() const {
+    std::string print;
+    std::error_code ec;
+    for (fs::directory_iterator it(_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kFileName, 0) != 0 && name.rfind(kJournalPrefix, 0) != 0) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        print += name + ' ' + std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' +
+                 std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + '\n';
+    }
+    // Listing order is the file system's: sort the lines so equal folders print alike.
+    std::vector<std::string_view> lines;
+    for (size_t pos = 0; pos < print.size();) {
+        const size_t nl = print.find('\n', pos);
+        lines.emplace_back(print.data() + pos, nl - pos);
+        pos = nl + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (std::string_view line : lines) (sorted += line) += '\n';
+    return sorted;
+}
+
+bool SettingsStore::TakeDirectoryLock(std::string& error, bool* busy) {
+    if (busy) *busy = false;
     if (_lockFd >= 0) return true;
     const fs::path path = _dir / kLockName;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -453,6 +546,7 @@ bool SettingsStore::TakeDirectoryLock(std::string& error) {
         ::close(fd);
         error = e == EWOULDBLOCK ? "another running copy of the game is writing to \"" + _dir.string() + "\""
                                  : "cannot lock \"" + path.string() + "\": " + Errno(e);
+        if (busy) *busy = e == EWOULDBLOCK;
         return false;
     }
     _lockFd = fd;
@@ -526,6 +620,7 @@ std::vector<std::string> SettingsStore::Keys() const {
 }
 
 bool SettingsStore::Fail(const std::string& what) {
+    _saveProblem = what;
     if (!_failureReported)
         Log::Error("Stored settings could not be saved to \"" + _dir.string() + "\": " + what +
                    " (later failures are not reported until a save succeeds)");
@@ -551,6 +646,9 @@ void SettingsStore::ReportWriterError() {
 bool SettingsStore::Flush() {
     if (!_dirty) return true;
     if (_writeBlocked) return false;  // reported when the file was opened
+    if (_readOnly)
+        return Fail("another running copy of the game writes there, so this copy saves nothing this run "
+                    "(its changes stay in memory)");
     ReportWriterError();
     std::string error;
     if (_lockFd < 0) {
@@ -560,14 +658,36 @@ bool SettingsStore::Flush() {
             if (ec) return Fail("cannot create the directory: " + ec.message());
             if (_dir.has_parent_path()) _ops->SyncDirectory(_dir.parent_path(), error);  // the new directory's entry
         }
-        if (!TakeDirectoryLock(error)) return Fail(error);
+        bool busy = false;
+        if (!TakeDirectoryLock(error, &busy)) {
+            _readOnly = busy;
+            return Fail(busy ? error + ", so this copy saves nothing this run (its changes stay in memory)" : error);
+        }
+        // Open read the files without the lock: if a copy wrote them since, this view is stale.
+        if (Fingerprint() != _openedFingerprint) {
+            _readOnly = true;
+            return Fail("another copy of the game wrote there after this one read the files, so this copy saves "
+                        "nothing this run rather than write over it (its changes stay in memory)");
+        }
     }
     StartWriter();
     EncodeJournalLine(_changes, _line);
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        if (_journalFd < 0 && !OpenSegmentLocked(error)) return Fail(error);
-        if (!_ops->Write(_journalFd, _line, _journalFile)) {
+        const std::string* text = &_line;
+        if (_journalFd < 0) {
+            if (!OpenSegmentLocked(error)) return Fail(error);
+            // A new segment starts with the whole state (deletions included, so
+            // it is never empty): it never depends on an older segment's lines.
+            Changes whole = _changes;
+            for (const auto& [key, value] : _entries) whole[key] = value;
+            _segmentStart.assign(kJournalHeader);
+            std::string line;
+            EncodeJournalLine(whole, line);
+            _segmentStart += line;
+            text = &_segmentStart;
+        }
+        if (!_ops->Write(_journalFd, *text, _journalFile)) {
             const int e = errno;
             // A part of the line may be in the file: nothing may follow it
             // there, so the next flush starts a new segment.
@@ -584,19 +704,24 @@ bool SettingsStore::Flush() {
         }
         if (_linesSynced == _linesWritten) _firstUnsynced = std::chrono::steady_clock::now();
         ++_linesWritten;
-        _journalBytes += _line.size();
+        _journalBytes += text->size();
         if (_journalBytes >= _compactAfterBytes) _compactWanted = true;
     }
     _wake.notify_one();
     _changes.clear();
     _dirty = false;
     _failureReported = false;
+    _saveProblem.clear();
     return true;
 }
 
 // ---- the writer thread ---------------------------------------------------------------------
 
 bool SettingsStore::OpenSegmentLocked(std::string& error) {
+    if (_nextSegment > kMaxSegmentNumber) {
+        error = "no journal number is left above " + std::to_string(kMaxSegmentNumber);
+        return false;
+    }
     const uint64_t number = _nextSegment++;
     const fs::path path = JournalPath(number);
     const int fd = _ops->Open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
@@ -604,12 +729,8 @@ bool SettingsStore::OpenSegmentLocked(std::string& error) {
         error = "cannot create \"" + path.string() + "\": " + Errno(errno);
         return false;
     }
-    if (!_ops->Write(fd, kJournalHeader, path)) {
-        error = "cannot write \"" + path.string() + "\": " + Errno(errno);
-        _ops->Close(fd, path);
-        _ops->Remove(path);
-        return false;
-    }
+    // Its header goes with its first line, in one write.
+    _folded.push_back({{number, path}, false});
     _journalFd = fd;
     _journalFile = path;
     _journalEntryUnsynced = true;
@@ -750,7 +871,6 @@ bool SettingsStore::WriteSnapshot(const Entries& entries, std::string& error) {
 
 void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
     const Entries snapshot = _flushedEntries;
-    const uint64_t lastSegment = _nextSegment - 1;
     const uint64_t coveredLines = _linesWritten;
     // The next flush starts a new segment; the old ones are all in the snapshot.
     if (_journalFd >= 0) {
@@ -759,30 +879,57 @@ void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
     }
     std::vector<Retired> retired;
     retired.swap(_retired);
+    // Exactly the segments folded in so far: one made from here on is the next compaction's.
+    std::vector<Folded> folded;
+    folded.swap(_folded);
+    const bool entryUnsynced = _journalEntryUnsynced;
+    _journalEntryUnsynced = false;
     _compactWanted = false;
     _journalBytes = 0;
     lock.unlock();
 
     std::string error;
-    const bool saved = WriteSnapshot(snapshot, error);
+    auto note = [&](bool ok, const std::string& what, const fs::path& path) {
+        if (!ok && error.empty()) error = what + " \"" + path.string() + "\": " + Errno(errno);
+        return ok;
+    };
+    // Every line the snapshot holds is made durable first: a segment that
+    // outlives its removal then replays to the snapshot, never to a part of it.
+    bool linesSafe = true;
+    for (const Retired& r : retired) linesSafe = note(_ops->Sync(r.fd, r.path), "cannot sync", r.path) && linesSafe;
+    for (const Folded& f : folded) {
+        const bool open = std::any_of(retired.begin(), retired.end(), [&](const Retired& r) { return r.path == f.segment.path; });
+        if (open) continue;
+        const int fd = _ops->Open(f.segment.path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+        if (fd < 0) {
+            if (errno != ENOENT && !f.keepAside) linesSafe = note(false, "cannot open", f.segment.path) && linesSafe;
+            continue;
+        }
+        if (!f.keepAside) linesSafe = note(_ops->Sync(fd, f.segment.path), "cannot sync", f.segment.path) && linesSafe;
+        _ops->Close(fd, f.segment.path);
+    }
+    const bool saved = linesSafe && WriteSnapshot(snapshot, error);
     bool ok = saved;
-    if (saved)
-        for (const Segment& segment : ListSegments())
-            if (segment.number <= lastSegment &&
-                std::find(_foreignSegments.begin(), _foreignSegments.end(), segment.number) == _foreignSegments.end() &&
-                !_ops->Remove(segment.path) && ok) {
-                ok = false;
-                error = "cannot remove \"" + segment.path.string() + "\": " + Errno(errno);
-            }
-    // Without a new snapshot the lines stay where they are: make them safe there.
-    bool linesSafe = saved;
-    if (!saved) {
-        linesSafe = true;
-        for (const Retired& r : retired) linesSafe = _ops->Sync(r.fd, r.path) && linesSafe;
+    if (saved) {
+        std::sort(folded.begin(), folded.end(),
+                  [](const Folded& a, const Folded& b) { return a.segment.number < b.segment.number; });
+        const std::string aside = ".corrupt-" + TimeStamp();
+        for (const Folded& f : folded) {
+            if (f.keepAside)
+                ok = note(_ops->Rename(f.segment.path, f.segment.path.string() + aside), "cannot keep aside",
+                          f.segment.path) && ok;
+            else
+                ok = note(_ops->Remove(f.segment.path), "cannot remove", f.segment.path) && ok;
+        }
+    } else if (linesSafe && entryUnsynced) {
+        // The lines stay where they are: the live segment's name must be on disk too.
+        linesSafe = _ops->SyncDirectory(_dir, error);
     }
     CloseRetired(retired, false);
 
     lock.lock();
+    if (!saved) _folded.insert(_folded.begin(), folded.begin(), folded.end());
+    if (!saved && !linesSafe && entryUnsynced) _journalEntryUnsynced = true;
     if (linesSafe) _linesSynced = std::max(_linesSynced, coveredLines);
     if (saved) ++_compactions;
     if (ok) _writerError.clear();
@@ -804,7 +951,7 @@ bool SettingsStore::WaitUntilDurable() {
 }
 
 bool SettingsStore::CompactNow() {
-    if (!_open || _writeBlocked) return false;
+    if (!_open || _writeBlocked || _readOnly) return false;
     std::string error;
     if (!TakeDirectoryLock(error)) return Fail(error);
     StartWriter();
@@ -827,6 +974,17 @@ void SettingsStore::SetSyncDelay(std::chrono::milliseconds delay) {
 void SettingsStore::SetCompactAfterBytes(size_t bytes) {
     std::lock_guard<std::mutex> lock(_mutex);
     _compactAfterBytes = bytes;
+}
+
+SettingsStore::Entries SettingsStore::SavedEntries() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _open ? _flushedEntries : Entries{};
+}
+
+std::string SettingsStore::SaveProblem() const {
+    if (!_saveProblem.empty()) return _saveProblem;
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _writerError;
 }
 
 uint64_t SettingsStore::CompactionCount() const {
@@ -885,6 +1043,18 @@ std::vector<std::string> StoredSettings::Keys() { return Store().Keys(); }
 std::vector<std::pair<std::string, int32_t>> StoredSettings::AllEntries() {
     const auto& e = Store().entries();
     return {e.begin(), e.end()};
+}
+
+std::vector<std::pair<std::string, int32_t>> StoredSettings::SavedEntries() {
+    const SettingsStore::Entries saved = Store().SavedEntries();
+    return {saved.begin(), saved.end()};
+}
+
+std::string StoredSettings::SaveProblem() {
+    SettingsStore& store = Store();
+    std::string problem = store.SaveProblem();
+    if (problem.empty() && store.HasUnflushedChanges()) problem = "changes made since the last flush are not saved";
+    return problem;
 }
 
 void StoredSettings::Close() { Global().reset(); }

@@ -6,8 +6,14 @@
 //
 //   settings.txt          the snapshot: the whole store, strict format below
 //   settings.journal.<N>  journal segments: the changes made since, one line
-//                         per flush, replayed in order of N over the snapshot
-//   settings.lock         held (flock) by the one store that writes here
+//                         per flush, replayed in order of N over the snapshot;
+//                         a segment's first line holds the whole state, so no
+//                         segment depends on the lines of an older one
+//   settings.lock         held (flock) by the one store that writes here; a
+//                         store that finds it held by another running copy,
+//                         or finds the files changed by one since it read
+//                         them, saves nothing for the rest of its run (it
+//                         says so once) rather than write a stale view
 //
 // Reads and writes go to memory. `Flush()` appends one journal line holding
 // every key changed since the last flush, with a single write(2): when it
@@ -22,7 +28,12 @@
 //   2. the state up to the last line of the old ones is written to
 //      `settings.txt.tmp-<pid>`, fsynced, renamed over `settings.txt`, and
 //      the directory is fsynced so the rename itself is on disk,
-//   3. the segments it holds are removed.
+//   3. the segments it holds are removed, oldest first, and only those:
+//      one made after the compaction began is never touched.
+//
+// Before the snapshot is installed, every segment it folds in is synced, so
+// a segment that outlives its removal (a power cut) replays to the snapshot
+// exactly, never to a part of it.
 //
 // Whatever a kill or a power cut leaves reads back as the last complete
 // state: a journal line is checked by its CRC, so a torn last line (or the
@@ -30,6 +41,15 @@
 // snapshot already holds changes nothing (every line sets absolute values);
 // a half-written temp file was never the snapshot and is removed once its
 // writer is gone. None of these is reported as corruption.
+//
+// What no crash can leave is an error (Log::Error, counted): complete lines
+// after a damaged one (reading stops at the damaged line, the last complete
+// state; the good lines are not applied, since they would build a state that
+// never existed), a segment that cannot be read or is too large, and one
+// whose number no store would give (wrapping the numbering would let a
+// compaction remove the live segment). Such a segment is kept aside as
+// `<name>.corrupt-<time>`, after the compaction has folded in what was read,
+// and never deleted.
 //
 // The snapshot is strict: a header line, one `key=value` line per entry
 // (keys percent-escaped), and an `end <count> <crc32>` line. Anything else —
@@ -70,6 +90,9 @@ public:
     static constexpr const char* kFileName = "settings.txt";
     static constexpr const char* kJournalPrefix = "settings.journal.";
     static constexpr const char* kLockName = "settings.lock";
+    // The highest segment number a store gives or reads: at one segment per
+    // 64 KiB compaction it is never reached, and above it nothing can wrap.
+    static constexpr uint64_t kMaxSegmentNumber = 1'000'000'000'000;
     using Entries = std::map<std::string, int32_t, std::less<>>;
     // Keys changed since the last flush: the new value, or none when deleted.
     using Changes = std::map<std::string, std::optional<int32_t>, std::less<>>;
@@ -105,6 +128,14 @@ public:
     // Failures are logged (the first of a run of failures only).
     bool Flush();
     [[nodiscard]] bool HasUnflushedChanges() const noexcept { return _dirty; }
+    // False once this store has found another running copy writing its
+    // folder: it then saves nothing until it is opened again.
+    [[nodiscard]] bool CanSave() const noexcept { return !_readOnly && !_writeBlocked; }
+    // What the files hold, as far as this store wrote or read them (the
+    // entries in memory may be ahead when saving fails).
+    [[nodiscard]] Entries SavedEntries() const;
+    // Why the last save failed, or "" while saving works.
+    [[nodiscard]] std::string SaveProblem() const;
 
     // Asks the writer to sync now and waits until every line flushed so far
     // is power-safe. False when a sync failed (reported) or nothing is open.
@@ -144,14 +175,30 @@ private:
         int fd = -1;
         std::filesystem::path path;
     };
+    // A segment whose lines the state holds: the next compaction removes it,
+    // or keeps it aside when it was damaged.
+    struct Folded {
+        Segment segment;
+        bool keepAside = false;
+    };
+    enum class SegmentRead {
+        Applied,   // every complete line applied (a torn or junk tail is skipped)
+        Foreign,   // not a journal this build reads: left as it is
+        Damaged,   // complete lines follow a damaged one: applied up to it, kept aside
+        NotApplied // follows a segment that could not be read whole: kept aside
+    };
 
     void RemoveStaleTempFiles() const;
     bool MoveAside(const std::string& reason);
     bool ReadFiles(std::string& problem, bool& unreadable, int& attempts);
     [[nodiscard]] std::vector<Segment> ListSegments() const;
-    // False for a file that is not a journal of this format (kept, never removed).
-    bool ApplySegment(const std::string& text, const std::filesystem::path& path);
-    bool TakeDirectoryLock(std::string& error);
+    // Applies one segment's lines to _entries; `broken`: an earlier segment
+    // could not be read whole. `why` says what is wrong when not Applied.
+    SegmentRead ApplySegment(const std::string& text, const std::filesystem::path& path, bool broken, std::string& why);
+    // The names, sizes and times of the files, to see whether another copy wrote them.
+    [[nodiscard]] std::string Fingerprint() const;
+    // `busy`: another running copy holds the lock.
+    bool TakeDirectoryLock(std::string& error, bool* busy = nullptr);
     bool Fail(const std::string& what);
     void ReportWriterError();
 
@@ -175,6 +222,10 @@ private:
     bool _open = false;
     bool _dirty = false;
     bool _writeBlocked = false;     // a corrupt file could not be moved aside
+    bool _readOnly = false;         // another running copy writes here, or wrote since Open read the files
+    std::string _openedFingerprint; // the files as Open read them, when it could not take the lock
+    std::string _saveProblem;       // the last failure of Flush, "" once one succeeds
+    std::vector<Folded> _readSegments;  // what Open applied or keeps aside (handed to the writer)
     bool _failureReported = false;  // a flush failed and was logged; quiet until one succeeds
     bool _writerErrorReported = false;
     int _lockFd = -1;  // settings.lock, held while this store writes here
@@ -199,6 +250,8 @@ private:
     std::chrono::milliseconds _syncDelay{200};
     std::chrono::steady_clock::time_point _firstUnsynced;
     std::vector<Retired> _retired;           // segments no longer appended to, to sync and close
+    std::vector<Folded> _folded;             // segments the state holds, for the next compaction
+    std::string _segmentStart;               // a new segment's header and whole-state line, reused
     std::vector<uint64_t> _foreignSegments;  // not journals this build reads (a later one's?): never removed
     bool _syncNow = false;
     bool _compactWanted = false;
@@ -235,6 +288,10 @@ public:
     // the default directory again. At exit and in tests.
     static void Close();
     [[nodiscard]] static SettingsStore& Store();
+    // What the files hold, and why saving failed ("" while it works): the
+    // player's report shows these, not the entries in memory.
+    [[nodiscard]] static std::vector<std::pair<std::string, int32_t>> SavedEntries();
+    [[nodiscard]] static std::string SaveProblem();
 };
 
 }  // namespace Engine

@@ -42,15 +42,18 @@ struct Mutation {
     std::function<void(const Place&)> spoil;
     Outcome outcome;
     std::vector<std::string> says;  // each appears in the run's output
+    const char* scene = "TestBattle";  // the --scene of the run; "" boots as a player's run does
 };
 void PrintTo(const Mutation& m, std::ostream* os) { *os << m.name; }
 
-json ReadJson(const fs::path& file) {
+std::string ReadText(const fs::path& file) {
     std::ifstream in(file);
     std::stringstream ss;
     ss << in.rdbuf();
-    return json::parse(ss.str());
+    return ss.str();
 }
+
+json ReadJson(const fs::path& file) { return json::parse(ReadText(file)); }
 
 void WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -221,6 +224,26 @@ const Mutation kMutations[] = {
          AddToBattle(p, {{"name", "Bomb"}, {"template", "templates/bomb0.json"}});
      },
      Outcome::Ends, {"mod/templates/bomb", "holds more than 10000 objects"}},
+    {"LabelsThatAreANumber",
+     [](const Place& p) { EditJson(p.content / "data/cards/warrior.json", [](json& a) { a["labels"] = 7; }); },
+     Outcome::Ends, {R"(mod/data/cards/warrior.json: asset CardDataSO: "labels": expected an array of texts, got 7)"}},
+    {"KeyGivenTwice",
+     [](const Place& p) {
+         std::string text = ReadText(p.content / "scenes/TestBattle.json");
+         text.insert(text.find('{') + 1, R"( "scene": "Other",)");
+         WriteText(p.content / "scenes/TestBattle.json", text);
+     },
+     Outcome::Ends, {R"(mod/scenes/TestBattle.json: malformed JSON: the key "scene" appears twice in one object)"}},
+    // The run's managers are needed by every scene: their failure ends the run, with --scene or without.
+    {"BrokenGlobalManagersWithoutScene",
+     [](const Place& p) {
+         EditJson(p.content / "scenes/GlobalManagers.json",
+                  [](json& s) { s["objects"][0]["components"][0]["type"] = "NoSuchManager"; });
+     },
+     Outcome::Ends, {"mod/scenes/GlobalManagers.json", "NoSuchManager", "the global managers did not come up"}, ""},
+    {"BrokenDeckWithoutScene",
+     [](const Place& p) { EditJson(p.content / "data/cards/mage.json", [](json& a) { a["labels"] = {"PlayerDeck", 3}; }); },
+     Outcome::Ends, {"mod/data/cards/mage.json", "\"labels\"", "the global managers did not come up"}, ""},
     {"LinkLeadingOutOfTheRoot",
      [](const Place& p) {
          fs::copy_file(p.content / "templates/castle.json", p.outside / "castle.json");
@@ -248,10 +271,11 @@ TEST_P(HostileContent, TheRunEndsWithAClearErrorOrPlaysOnWithItLogged) {
 
     const fs::path report = dir.path() / "report.json";
     // The time limit turns a hang into a failure (status 124) instead of a stuck test.
-    const std::string cmd = "timeout 120 " + Exe() + " --headless --scene TestBattle --seconds 5 --seed 1 --content " +
-                            p.content.string() + " --data-dir " + p.data.string() + " --report " + report.string() +
-                            " 2>&1 </dev/null";
-    FILE* pipe = popen(cmd.c_str(), "r");
+    std::ostringstream cmd;
+    cmd << "timeout 120 " << Exe() << " --headless" << (*m.scene ? " --scene " : "") << m.scene
+        << " --seconds 5 --seed 1 --content " << p.content.string() << " --data-dir " << p.data.string() << " --report "
+        << report.string() << " 2>&1 </dev/null";
+    FILE* pipe = popen(cmd.str().c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char buf[4096];
@@ -263,12 +287,14 @@ TEST_P(HostileContent, TheRunEndsWithAClearErrorOrPlaysOnWithItLogged) {
     ASSERT_LT(status, 128) << "died of signal " << status - 128 << "\n" << out.substr(0, 4000);
     for (const std::string& s : m.says) EXPECT_NE(out.find(s), std::string::npos) << "missing: " << s << "\n" << out.substr(0, 4000);
     if (m.outcome == Outcome::Ends) {
-        EXPECT_NE(status, 0) << out.substr(0, 4000);
+        EXPECT_EQ(status, 1) << out.substr(0, 4000);
         return;
     }
     ASSERT_EQ(status, 0) << out.substr(0, 4000);
     const json r = ReadJson(report);
-    EXPECT_EQ(r["scenes"].back(), "TestBattle");
+    if (*m.scene) {
+        EXPECT_EQ(r["scenes"].back().get<std::string>(), std::string_view(m.scene));
+    }
     if (m.outcome == Outcome::PlaysOn) EXPECT_GE(r["errorsLogged"].get<int>(), 1) << out.substr(0, 4000);
     else EXPECT_EQ(r["errorsLogged"].get<int>(), 0) << out.substr(0, 4000);
 }

@@ -54,6 +54,7 @@ TEST(PlayerOptions, RejectsUnknownFlagsAndBadValues) {
         {{"--report", ""}, "--report needs a non-empty path"},
         {{"--content", ""}, "--content needs a non-empty path"},
         {{"--screenshot", ""}, "--screenshot needs a non-empty path"},
+        {{"--scene", ""}, "--scene needs a scene name"},
     };
     for (const auto& c : cases) {
         auto r = ParseOptions(c.args);

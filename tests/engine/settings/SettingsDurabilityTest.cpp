@@ -125,9 +125,9 @@ TEST_F(Durability, AFlushIsOneAppendAndTheWriterSyncsItAndTheNewSegmentsName) {
     ASSERT_TRUE(store.Flush());
     const std::string segment = store.JournalPath(1).filename().string();
     const auto calls = ops.Calls();
-    // On the main thread: the segment made once, its header, and the one line.
+    // On the main thread: the segment made once, and its header with the one line in a single write.
     const int line = ops.LastIndexOf("write " + segment);
-    EXPECT_EQ(line, ops.Find("write " + segment, ops.Find("write " + segment) + 1)) << ops.Dump();
+    EXPECT_EQ(line, ops.Find("write " + segment)) << ops.Dump();
     EXPECT_EQ(ReadFile(dir / segment).substr(21), [] {
         std::string l;
         SettingsStore::EncodeJournalLine({{"Gold_highBits", 0}, {"Gold_lowBits", 104}}, l);
@@ -243,7 +243,8 @@ TEST_F(Durability, ACompactionThatCannotInstallItsSnapshotLeavesTheJournalSynced
     EXPECT_FALSE(store.CompactNow());
     const int rename = ops.Find("rename " + temp + " " + SettingsStore::kFileName);
     ASSERT_GE(rename, 0) << ops.Dump();
-    EXPECT_GE(ops.Find("sync " + segment, rename), 0) << "the line was left unsynced:\n" << ops.Dump();
+    EXPECT_GE(ops.Find("sync " + segment, ops.LastIndexOf("write " + segment)), 0) << "the line was left unsynced:\n"
+                                                                                   << ops.Dump();
     EXPECT_EQ(ops.Find("remove " + segment), -1) << "the journal went though no snapshot holds it";
     EXPECT_EQ(h.log.Errors(), 1);
     SettingsStore next;
@@ -251,18 +252,54 @@ TEST_F(Durability, ACompactionThatCannotInstallItsSnapshotLeavesTheJournalSynced
     EXPECT_EQ(next.GetInt("Wave"), 6);
 }
 
-TEST_F(Durability, ASecondRunningCopyCannotWriteTheSameFolder) {
+// A copy refused the lock saves nothing for the rest of its run: once the
+// first is gone, its stale view would write over what the first saved.
+TEST_F(Durability, ASecondRunningCopyNeverWritesOverWhatTheFirstSaved) {
     SettingsStore first, second;
     first.Open(dir);
     second.Open(dir);
     first.SetInt("Wave", 2);
+    first.SetInt("Gems_lowBits", 12737);
     ASSERT_TRUE(first.Flush());
     second.SetInt("Wave", 9);
     EXPECT_FALSE(second.Flush());
     EXPECT_TRUE(h.log.Contains("another running copy of the game"));
     EXPECT_TRUE(second.HasUnflushedChanges());
+    EXPECT_FALSE(second.CanSave());
     first.Close();
-    EXPECT_TRUE(second.Flush()) << "free once the first is gone";
+    second.SetInt("Gems_lowBits", 6567);
+    EXPECT_FALSE(second.Flush()) << "still refused once the first is gone";
+    EXPECT_FALSE(second.CompactNow());
+    second.Close();
+    EXPECT_EQ(h.log.Errors(), 1) << "said once";
+
+    SettingsStore check;
+    check.Open(dir);
+    EXPECT_EQ(check.GetInt("Wave"), 2);
+    EXPECT_EQ(check.GetInt("Gems_lowBits"), 12737);
+}
+
+// Both read the folder before either wrote; the first writes and exits before
+// the second's first save, which then takes a free lock over a stale view.
+TEST_F(Durability, ACopyWhoseFilesChangedSinceItReadThemSavesNothing) {
+    SettingsStore first, second;
+    fs::create_directories(dir);
+    first.Open(dir);
+    second.Open(dir);
+    first.SetInt("Gold_lowBits", 1613);
+    ASSERT_TRUE(first.Flush());
+    first.Close();
+    second.SetInt("Gold_lowBits", 276);
+    EXPECT_FALSE(second.Flush());
+    EXPECT_TRUE(h.log.Contains("wrote there after this one read the files"));
+    second.Close();
+    SettingsStore check;
+    check.Open(dir);
+    EXPECT_EQ(check.GetInt("Gold_lowBits"), 1613);
+    // A copy that reads the files as they are now saves again.
+    check.SetInt("Gold_lowBits", 1700);
+    EXPECT_TRUE(check.Flush());
+    EXPECT_EQ(h.log.Errors(), 1);
 }
 
 // ---- what a kill or a power cut leaves ---------------------------------------------------
@@ -338,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Durability, AJournalOfAFormatThisBuildDoesNotReadIsLeftAloneNotDeleted) {
     fs::create_directories(dir);
     const fs::path later = dir / (std::string(SettingsStore::kJournalPrefix) + "1");
-    WriteFile(later, "brightkeep-journal 2\nsomething new\n");
+    WriteFile(later, "brightkeep-journal 9\nsomething new\n");
     {
         SettingsStore store;
         EXPECT_TRUE(store.Open(dir));
@@ -346,7 +383,7 @@ TEST_F(Durability, AJournalOfAFormatThisBuildDoesNotReadIsLeftAloneNotDeleted) {
         ASSERT_TRUE(store.Flush());
         ASSERT_TRUE(store.CompactNow());
     }
-    EXPECT_EQ(ReadFile(later), "brightkeep-journal 2\nsomething new\n");
+    EXPECT_EQ(ReadFile(later), "brightkeep-journal 9\nsomething new\n");
     SettingsStore again;
     EXPECT_TRUE(again.Open(dir));
     EXPECT_EQ(again.GetInt("Wave"), 2);
