@@ -24,6 +24,8 @@ struct Options {
     std::optional<double> screenshotAt;
     std::optional<uint32_t> seed;    // the generators are 32-bit: a larger seed is refused, not cut
     std::string contentDir;          // empty = the built-in content directory
+    std::string recordFile;          // --record: write the run's replay here at exit
+    std::string replayFile;          // --replay: play this recording back
     bool help = false;
 };
 

@@ -1,10 +1,12 @@
 #include "player/Play.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "engine/assets/AssetLoaderSystem.h"
@@ -12,9 +14,11 @@
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
 #include "engine/platform/MainLoop.h"
 #include "engine/platform/Systems.h"
 #include "engine/platform/Window.h"
@@ -29,6 +33,7 @@
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/cards/DeckManager.h"
 #include "player/Autoplayer.h"
+#include "player/Replay.h"
 #include "player/Report.h"
 
 namespace Player {
@@ -42,6 +47,17 @@ constexpr const char* kBootScene = "Boot";
 constexpr int kMostBootFrames = 3600;
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
+
+std::filesystem::path ContentRoot(const Options& options) {
+    return options.contentDir.empty() ? Engine::ContentDatabase::DefaultRoot() : std::filesystem::path(options.contentDir);
+}
+
+// A new, empty folder of the user's own under the temporary directory; empty when none could be made.
+std::filesystem::path MakeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brightkeep-replay-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
 
 double MillisecondsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -136,7 +152,8 @@ void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, Fr
 void PlayInWindow(const Options& options, Engine::World& world, Engine::Window& window, const PlayHooks& hooks,
                   FrameTimes& frameTimes, int& status) {
     Engine::LoopOptions loop;
-    loop.maxFrames = options.frames ? *options.frames : -1;
+    // --frames counts every frame of the run, the boot's among them, as headless does.
+    loop.maxFrames = options.frames ? std::max<int64_t>(0, *options.frames - Engine::Time::frameCount()) : -1;
     loop.maxGameSeconds = options.seconds ? *options.seconds : -1;
     loop.screenshotFile = options.screenshotFile;
     loop.screenshotAt = options.screenshotAt.value_or(0);
@@ -169,6 +186,38 @@ int Play(const Options& given, const PlayHooks& hooks) {
             return 1;
         }
     }
+    // A replay: its own seed, scene, length and store, in this build only.
+    Recording replay;
+    std::filesystem::path replayDataDir;
+    if (!options.replayFile.empty()) {
+        std::string error;
+        if (!ReadRecording(options.replayFile, replay, error)) {
+            std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
+            return 1;
+        }
+        const std::string here = BuildId(ContentRoot(options));
+        if (replay.build != here) {
+            std::fprintf(stderr,
+                         "brightkeep: %s was recorded by another build (%s; this one is %s): a replay plays back only in the "
+                         "build, code and content, that recorded it\n",
+                         options.replayFile.c_str(), replay.build.c_str(), here.c_str());
+            return 1;
+        }
+        options.seed = replay.seed;
+        options.scene = replay.scene;
+        options.frames = replay.frames;
+        options.seconds.reset();
+        // The recorded store, in a folder of its own: a replay never touches the player's saves.
+        replayDataDir = MakeTempDir();
+        if (replayDataDir.empty()) {
+            std::fprintf(stderr, "brightkeep: no temporary folder for the replay's store\n");
+            return 1;
+        }
+        options.dataDir = replayDataDir.string();
+    }
+    const bool recording = !options.recordFile.empty();
+    // A recording needs a seed to give back.
+    if (recording && !options.seed) options.seed = std::random_device{}();
     if (options.headless && !options.seconds && !options.frames) options.seconds = kDefaultHeadlessSeconds;
 
     Engine::Platform::SetDevelopmentBuild(options.dev || Engine::Platform::IsDevelopmentBuild());
@@ -183,6 +232,17 @@ int Play(const Options& given, const PlayHooks& hooks) {
     const std::filesystem::path dataDir =
         options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
     Engine::StoredSettings::Open(dataDir);
+    Recording record;
+    if (!replayDataDir.empty()) {
+        for (const auto& [key, value] : replay.settings) Engine::StoredSettings::SetInt(key, value);
+        Engine::StoredSettings::Flush();
+    }
+    if (recording) {
+        record.build = BuildId(ContentRoot(options));
+        record.seed = *options.seed;
+        record.scene = options.scene;
+        record.settings = Engine::StoredSettings::AllEntries();
+    }
 
     int status = 0;
     const auto started = Clock::now();
@@ -195,7 +255,11 @@ int Play(const Options& given, const PlayHooks& hooks) {
         Engine::InstallSystems(world);
         Engine::AssetLoaderSystem::Get().SetCacheDir(dataDir / "cache");
         // Headless frames outrun any copy; waiting for it keeps a run's frames the same everywhere.
-        Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless);
+        // Recorded and replayed runs wait in a window too: the same frames there as headless.
+        Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless || recording || !replayDataDir.empty());
+        if (recording)
+            Engine::InputSystem::Get().onApplied = [&record](const Engine::InputSystem::TimedEvent& e) { record.events.push_back(e); };
+        if (!replayDataDir.empty()) Engine::InputSystem::Get().Replay(replay.events);
         std::unique_ptr<Engine::Window> window;
         if (!options.headless || !options.screenshotFile.empty()) {
             // Headless screenshots draw into an offscreen surface; no display needed.
@@ -203,6 +267,10 @@ int Play(const Options& given, const PlayHooks& hooks) {
             std::string error;
             Engine::WindowOptions windowOptions;
             windowOptions.multisampling = MultisamplingSetting();
+            if (!replayDataDir.empty()) {
+                windowOptions.width = replay.screenWidth;
+                windowOptions.height = replay.screenHeight;
+            }
             window = Engine::Window::Open(windowOptions, error);
             if (!window) {
                 std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
@@ -215,6 +283,14 @@ int Play(const Options& given, const PlayHooks& hooks) {
             world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
         }
         if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
+        // Taps are screen points: a replay sees the screen it was recorded on.
+        if (!replayDataDir.empty() && !window) Engine::Screen::SetResolution(replay.screenWidth, replay.screenHeight);
+        if (!replayDataDir.empty() && (Engine::Screen::width() != replay.screenWidth || Engine::Screen::height() != replay.screenHeight)) {
+            char why[200];
+            std::snprintf(why, sizeof why, "the replay was recorded on a %dx%d screen, this window has %dx%d pixels: its taps land elsewhere",
+                          replay.screenWidth, replay.screenHeight, Engine::Screen::width(), Engine::Screen::height());
+            Engine::Log::Error(why);
+        }
         if (!Boot(options, world)) {
             status = 1;
         } else {
@@ -232,6 +308,17 @@ int Play(const Options& given, const PlayHooks& hooks) {
                 status = 1;
             }
         }
+        if (recording) {
+            record.screenWidth = Engine::Screen::width();
+            record.screenHeight = Engine::Screen::height();
+            record.frames = Engine::Time::frameCount();
+            std::string error;
+            if (!WriteRecording(record, options.recordFile, error)) {
+                std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
+                status = status ? status : 1;
+            }
+            Engine::InputSystem::Get().onApplied = nullptr;
+        }
         facts.frames = Engine::Time::frameCount();
         facts.gameSeconds = Engine::Time::time();
         facts.wallSeconds = MillisecondsSince(started) / 1000.0;
@@ -245,6 +332,10 @@ int Play(const Options& given, const PlayHooks& hooks) {
     // not by static destruction at exit, when the file operations it uses may be gone.
     Corvalis::Scripts::Analytics::AnalyticsService::Shutdown();
     Engine::StoredSettings::Close();
+    if (!replayDataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replayDataDir, ec);
+    }
     return status;
 }
 
