@@ -21,7 +21,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/Systems.h"
 #include "engine/settings/StoredSettings.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/PrefsCenter.h"

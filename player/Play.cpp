@@ -29,7 +29,7 @@
 #include "game/analytics/AnalyticsService.h"
 #include "game/app/Boot.h"
 #include "game/app/GlobalManager.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/cards/DeckManager.h"
 #include "player/Autoplayer.h"

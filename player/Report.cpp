@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "engine/settings/StoredSettings.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 
 namespace Player {
 

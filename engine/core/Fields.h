@@ -360,23 +360,26 @@ inline constexpr bool kRangeApplies<Vector2> = true;
 template <>
 inline constexpr bool kRangeApplies<Vector3> = true;
 
-// The bounds as the field's own number type holds them: 0.01 content gives a
-// float field is on a bound of 0.01, not below it.
+// A number against its field's range, compared in the field's own number
+// type: 0.01 in content gives a float field that lies on a bound of 0.01, not
+// below it, in every build (a double comparison puts 0.01f below 0.01).
 template <class N>
-Range RangeIn(const Range& range) {
-    if constexpr (std::is_same_v<N, float>)
-        return {static_cast<double>(static_cast<float>(range.min)), static_cast<double>(static_cast<float>(range.max))};
-    return range;
+std::string CheckNumberRange(N value, const Range& range, const char* unit) {
+    if constexpr (std::is_floating_point_v<N>) {
+        const N lo = static_cast<N>(range.min), hi = static_cast<N>(range.max);
+        if (!(value < lo) && !(value > hi)) return {};
+    }
+    return CheckRange(static_cast<double>(value), range, unit);
 }
 
 template <class M>
 std::string CheckFieldRange(const M& value, const Range& range, const char* unit) {
     if constexpr (std::is_arithmetic_v<M>) {
-        return CheckRange(static_cast<double>(value), RangeIn<M>(range), unit);
+        return CheckNumberRange(value, range, unit);
     } else {
         static constexpr const char* kAxes[] = {"x", "y", "z", "w"};
         for (int i = 0; i < M::length(); ++i) {
-            std::string err = CheckRange(static_cast<double>(value[i]), RangeIn<typename M::value_type>(range), unit);
+            std::string err = CheckNumberRange(value[i], range, unit);
             if (!err.empty()) return std::string(kAxes[i]) + ": " + err;
         }
         return {};

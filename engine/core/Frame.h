@@ -18,7 +18,7 @@
 //   Animate          AnimationSystem      animators advance; clip events call the game
 //   MoveAgents       NavigationSystem     navigation agents steer and move
 //   Timelines        TimelineSystem       directors advance and fire their markers
-//   AfterUpdate       world                AfterUpdate of every active, enabled, started component
+//   AfterUpdate      world                AfterUpdate of every active, enabled, started component
 //   Tweens           TweenSystem          tweens advance (scaled and unscaled)
 //   Particles        ParticleSimulation   emitters (moved by tweens) emit and particles age
 //   MixAudio         AudioSystem          sources (volumes set by tweens) reach the mixer

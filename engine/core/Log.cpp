@@ -22,6 +22,10 @@ static void Emit(LogLevel level, std::string_view line) {
 
 void Log::Info(std::string_view line) { Emit(LogLevel::Info, line); }
 void Log::Error(std::string_view line) { Emit(LogLevel::Error, line); }
+void Log::Silent(std::string_view line) {
+    if (KeepsSilentLines()) g_sink->Write(LogLevel::Info, line);
+}
+bool Log::KeepsSilentLines() noexcept { return g_sink && g_sink->KeepsSilentLines(); }
 void Log::SetSink(LogSink* sink) { g_sink = sink; }
 void Log::CountError() noexcept { ++g_errors; }
 int Log::ErrorCount() noexcept { return g_errors; }

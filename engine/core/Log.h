@@ -17,6 +17,9 @@ class LogSink {
 public:
     virtual ~LogSink() = default;
     virtual void Write(LogLevel level, std::string_view line) = 0;
+    // Whether the sink also wants the lines of channels that are silent in
+    // this build (a test's capture does; stderr and files do not).
+    [[nodiscard]] virtual bool KeepsSilentLines() const noexcept { return false; }
 };
 
 class Log {
@@ -31,6 +34,10 @@ public:
     static void CountError() noexcept;
     [[nodiscard]] static int ErrorCount() noexcept;
     static void ResetErrorCount() noexcept;
+    // A line of a channel that is silent in this build: it reaches only a sink
+    // that keeps such lines, so a test reads the same lines in every build.
+    static void Silent(std::string_view line);
+    [[nodiscard]] static bool KeepsSilentLines() noexcept;
     // Silences the stderr sink (headless runs that only want the report).
     static void SetQuiet(bool quiet) noexcept;
 };
@@ -45,6 +52,7 @@ public:
     CapturedLog();
     ~CapturedLog() override;
     void Write(LogLevel level, std::string_view line) override;
+    [[nodiscard]] bool KeepsSilentLines() const noexcept override { return true; }
 
     [[nodiscard]] const std::vector<Line>& Lines() const noexcept { return _lines; }
     // Lines that contain `needle`.

@@ -26,12 +26,12 @@ void GlobalManagersLoader::OnApplicationLoad() {
     world.sceneLoaded.AddListener(kSceneLoaded);
     g_waiting = true;
     world.LoadScene(Constants::Scenes::GlobalManagers, Engine::LoadSceneMode::Additive);
-    if (DebugX::Speaks()) DebugX::SceneLoaded("MANAGERS Scene is loaded");
+    if (DebugX::Heard()) DebugX::SceneLoaded("MANAGERS Scene is loaded");
 }
 
 void GlobalManagersLoader::OnGlobalManagersSceneLoaded(Engine::Scene& scene, Engine::LoadSceneMode) {
     if (scene.name() != Constants::Scenes::GlobalManagers) return;
-    if (DebugX::Speaks()) DebugX::SceneUnloaded("MANAGERS Scene is unloaded");
+    if (DebugX::Heard()) DebugX::SceneUnloaded("MANAGERS Scene is unloaded");
     Engine::World& world = Engine::World::Current();
     world.UnloadScene(scene.name());
     world.sceneLoaded.RemoveListener(kSceneLoaded);

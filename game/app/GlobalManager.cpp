@@ -61,7 +61,7 @@ void GlobalManager::StartLoad(std::function<void(const std::string&)> onFailed) 
     _sceneLoader->Load(
         _currentGameplayScene,
         [name] {
-            if (DebugX::Speaks()) DebugX::SceneLoaded(name + " has loaded");
+            if (DebugX::Heard()) DebugX::SceneLoaded(name + " has loaded");
         },
         [name, onFailed = std::move(onFailed)](const std::string& error) {
             DebugX::Error("Could not load: " + name + ", " + error);

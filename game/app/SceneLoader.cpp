@@ -49,7 +49,7 @@ void SceneLoader::Cancel() {
     op->End();
     // Released before done, each operation stops (AssetLoaderSystem::Release).
     if (op->scene.IsValid() && !op->scene.IsDone()) op->scene.Release();
-    if (DebugX::Speaks()) DebugX::Track("Scene load cancelled: " + op->params.SceneName);
+    if (DebugX::Heard()) DebugX::Track("Scene load cancelled: " + op->params.SceneName);
 }
 
 void SceneLoader::Load(const SceneLoadingParams& loadingParams, std::function<void()> onComplete,
@@ -62,7 +62,7 @@ void SceneLoader::Load(const SceneLoadingParams& loadingParams, std::function<vo
     op->reporter = _progressController;
     _current = op;
 
-    if (DebugX::Speaks()) DebugX::Track("Downloading dependencies");
+    if (DebugX::Heard()) DebugX::Track("Downloading dependencies");
     op->dependencies = Engine::Assets::DownloadDependenciesAsync(op->params.SceneName, false);
     if (op->reporter) ShowProgressOf(*op->reporter, op->dependencies);
 
@@ -82,7 +82,7 @@ void SceneLoader::Load(const SceneLoadingParams& loadingParams, std::function<vo
             op->Fail(deps.Error());
             return;
         }
-        if (DebugX::Speaks()) DebugX::Success("Downloaded dependencies");
+        if (DebugX::Heard()) DebugX::Success("Downloaded dependencies");
         op->scene =
             Engine::Assets::LoadSceneAsync(op->params.SceneName, op->params.LoadSceneMode, true, kScenePriority);
         op->scene.OnCompleted([weak](const Engine::SceneHandle& scene) {

@@ -72,7 +72,7 @@ public:
     [[nodiscard]] static T* Instance() {
         if (T* live = _instance.Get()) return live;
         _instance = Engine::World::HasCurrent() ? Engine::World::Current().FindFirst<T>() : nullptr;
-        if (!_instance && DebugX::Speaks()) DebugX::Warning(InstanceTypeName<T>() + " Instance NOT READY!");
+        if (!_instance && DebugX::Heard()) DebugX::Warning(InstanceTypeName<T>() + " Instance NOT READY!");
         return _instance.Get();
     }
 
@@ -94,14 +94,14 @@ protected:
         T* self = static_cast<T*>(this);
         T* current = _instance.Get();
         if (current && current != self) {
-            if (DebugX::Speaks()) DebugX::Warning(InstanceTypeName<T>() + " - Duplicate Instance destroyed!");
+            if (DebugX::Heard()) DebugX::Warning(InstanceTypeName<T>() + " - Duplicate Instance destroyed!");
             Engine::SceneObject* object = this->gameObject();
             object->SetActiveFlag(false);  // inert until its destruction at the end of the frame
             Engine::World::Current().Destroy(object);
             return false;
         }
         _instance = self;
-        if (DebugX::Speaks()) DebugX::Success(InstanceTypeName<T>() + " Instance Ready!");
+        if (DebugX::Heard()) DebugX::Success(InstanceTypeName<T>() + " Instance Ready!");
         return true;
     }
 

@@ -28,14 +28,20 @@ bool DebugX::Speaks() noexcept {
            static_cast<int>(Engine::Platform::RuntimePlatform()) == kEditorPlatform;
 }
 
+bool DebugX::Heard() noexcept { return Speaks() || Engine::Log::KeepsSilentLines(); }
+
 void DebugX::Log(std::string_view messageType, std::string_view message) {
     if (messageType == ErrorDebugerHeader) Engine::Log::CountError();
-    if (!Speaks()) return;
+    if (!Heard()) return;
+    const bool speaks = Speaks();
     std::string& sb = Builder();
     sb.clear();
     sb.append(messageType);
     sb.append(message);
-    Engine::Log::Info(sb);
+    if (speaks)
+        Engine::Log::Info(sb);
+    else
+        Engine::Log::Silent(sb);
 }
 
 }  // namespace Corvalis::Scripts::Utils

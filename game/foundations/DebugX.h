@@ -8,7 +8,9 @@
 //
 // The channels are silent unless this is a development build running in the
 // desktop editor (our --dev flag or a Debug build, see engine/core/Platform.h).
-// All formatting happens behind that test, so shipped builds pay only for it.
+// All formatting happens behind that test, so shipped builds pay only for it;
+// a test's log capture still receives the silent lines, so tests read the
+// same diagnostics in every build.
 // Silence decides what is printed, not what is counted: every line of the
 // Error channel counts in the engine log's error count (the report's
 // errorsLogged), spoken or not, so a headless run sees broken content.
@@ -72,6 +74,9 @@ public:
     // Whether the channels write anything in this build and on this platform;
     // callers that build costly messages may test it first.
     [[nodiscard]] static bool Speaks() noexcept;
+    // Whether a line would reach anyone: spoken, or kept by a test's capture.
+    // Guards the building of a costly message.
+    [[nodiscard]] static bool Heard() noexcept;
 };
 
 }  // namespace Corvalis::Scripts::Utils

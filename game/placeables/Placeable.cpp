@@ -1,7 +1,7 @@
 #include "game/placeables/Placeable.h"
 
 #include "engine/core/Fields.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/Constants.h"
 #include "game/placeables/Interfaces.h"
 

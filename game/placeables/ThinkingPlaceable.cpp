@@ -3,7 +3,7 @@
 #include "engine/animation/AnimationEvents.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Time.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/ui/HealthBar.h"
 
 namespace Corvalis::Scripts::Placeables {

@@ -78,14 +78,23 @@ void BaseAOESpell::ApplyAreaEffect() {
     const int count = Engine::Physics::OverlapSphere(cachedTransform->position(), radius, _targets.data(),
                                                              static_cast<int>(_targets.size()), kPlaceableMask);
     const char* tag = TargetTag();
+    Unit* owner = Owner.Get();
+    bool ownerReached = false;
     for (int i = 0; i < count; ++i) {
         Engine::Collider* collider = _targets[static_cast<size_t>(i)];
         if (!collider || collider->gameObject()->tag != tag) continue;
         Unit* unit = CorvalisExtensions::GetComponentNoAlloc<Unit>(collider->gameObject());
         // The dead still sink for a while with their colliders on; a spell leaves them be.
         if (!unit || unit->IsDead() || unit->state == Unit::States::Dead) continue;
+        ownerReached |= unit == owner;
         ApplyTargetEffect(*unit);
     }
+    // Only a merged unit casts, and a merged unit's collider is off, so the
+    // overlap never finds the owner: a spell on its own side still reaches it
+    // while it stands in range.
+    if (_targetSelf && owner && !ownerReached && !owner->IsDead() && owner->state != Unit::States::Dead &&
+        glm::distance(owner->transform().position(), cachedTransform->position()) <= radius)
+        ApplyTargetEffect(*owner);
 }
 
 void BaseAOESpell::RegisterFields(Engine::TypeBuilder<BaseAOESpell>& t) {

@@ -37,7 +37,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UIRect.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"

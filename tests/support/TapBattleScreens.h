@@ -16,7 +16,7 @@
 #include "engine/core/World.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/UITestDriver.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/managers/cards/CardManager.h"
 
 namespace Testing {

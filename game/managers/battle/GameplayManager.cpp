@@ -13,7 +13,7 @@
 #include "engine/physics/Physics.h"  // the registration refers to the authored surface
 #include "engine/render/MaterialTweens.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/effects/ParticleController.h"  // the registration refers to the authored effects

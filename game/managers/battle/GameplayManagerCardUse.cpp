@@ -1,6 +1,6 @@
 // GameplayManager: card use and placement.
 #include "engine/core/World.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/effects/ParticlePool.h"

@@ -3,7 +3,7 @@
 #include "engine/navigation/NavSurface.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/analytics/BrightkeepEvents.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/data/GameplayDataSO.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/DebugX.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/ui/UIManager.h"

@@ -22,7 +22,7 @@ void DeckManager::LoadDeck() {
 
 void DeckManager::DeckLoaded() {
     _isDeckLoaded = true;
-    if (Utils::DebugX::Speaks()) Utils::DebugX::Event("Player's deck loaded");
+    if (Utils::DebugX::Heard()) Utils::DebugX::Event("Player's deck loaded");
 }
 
 std::vector<Data::CardDataSO*> DeckManager::GetAllCards() const {

@@ -7,7 +7,7 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Slider.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/DebugX.h"
 
 namespace Corvalis::Scripts::Managers {

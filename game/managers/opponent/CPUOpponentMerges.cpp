@@ -1,5 +1,5 @@
 // CPUOpponentManager: the opponent's merges, on the match manager's merge tick.
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
 #include "game/managers/battle/GameplayManager.h"

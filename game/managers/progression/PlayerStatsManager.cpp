@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "engine/core/Fields.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/PrefsCenter.h"
 
 namespace Corvalis::Scripts::Managers {
@@ -37,7 +37,7 @@ void AddTo(int64_t& balance, int64_t amount, void (*store)(int64_t), Utils::Cust
 bool SpendFrom(int64_t& balance, int64_t amount, void (*store)(int64_t), Utils::CustomAction<>& changed, int64_t& spent,
                const char* shortfall) {
     if (balance < amount) {
-        if (Utils::DebugX::Speaks()) Utils::DebugX::Warning(shortfall);
+        if (Utils::DebugX::Heard()) Utils::DebugX::Warning(shortfall);
         return false;
     }
     balance = SaturatingSubtract(balance, amount);

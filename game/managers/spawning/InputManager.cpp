@@ -7,7 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MaterialTweens.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/Constants.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/mana/ManaManager.h"

@@ -7,7 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/navigation/NavAgent.h"
 #include "game/analytics/BrightkeepEvents.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/cards/IdleCard.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"

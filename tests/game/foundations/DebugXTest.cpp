@@ -53,14 +53,27 @@ TEST_F(LogChannels, EachChannelWritesItsHeaderAndTheMessageAsOneInformationLine)
     EXPECT_EQ(Engine::Log::ErrorCount(), 1) << "the Error channel's line counts, though written at information level";
 }
 
+// A sink as stderr or a file is: it wants only the lines that are spoken.
+struct SpokenLines : Engine::LogSink {
+    int lines = 0;
+    void Write(Engine::LogLevel, std::string_view) override { ++lines; }
+};
+
 TEST_F(LogChannels, OutsideTheEditorsDevelopmentBuildEveryChannelIsSilent) {
     Engine::Platform::SetDevelopmentBuild(false);
     ASSERT_NE(static_cast<int>(Engine::Platform::RuntimePlatform()), 7);
+    SpokenLines spoken;
+    Engine::Log::SetSink(&spoken);
     for (const Channel& c : kChannels) c.write("anything");
     DebugX::Log("custom: ", "anything");
     DebugX::Log(DebugX::ErrorDebugerHeader, "anything");
-    EXPECT_TRUE(h.log.Lines().empty());
+    EXPECT_FALSE(DebugX::Heard()) << "no sink keeps silent lines: nothing is formatted";
+    Engine::Log::SetSink(&h.log);
+    EXPECT_EQ(spoken.lines, 0);
     EXPECT_FALSE(DebugX::Speaks());
+    DebugX::Manager("kept");
+    ASSERT_EQ(h.log.Lines().size(), 1u) << "a test's capture still receives the silent line";
+    EXPECT_EQ(h.log.Lines()[0].text, std::string(DebugX::ManagerDebugerHeader) + "kept");
     EXPECT_EQ(Engine::Log::ErrorCount(), 2) << "silence decides what is printed, not what is counted";
 }
 

@@ -5,7 +5,7 @@
 #include "engine/content/ContentDatabase.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/data/CardDataSO.h"
 #include "game/effects/ParticlePool.h"
 #include "game/managers/battle/GameplayManager.h"

@@ -136,11 +136,19 @@ TEST_F(AreaSpells, AFullBufferHitsAtMostItsSizeAndFriendsAndBuildingsTakePlaces)
     EXPECT_EQ(hit, 6) << "four of the ten places went to friendly units";
 }
 
-TEST_F(AreaSpells, ABuffSpellOnItsOwnSideRaisesAlliesDamageEveryPulseOwnerIncluded) {
-    Unit* owner = Player({0, 0, 0}, 20);
+// The game casts only from a merged unit, whose collider is off: the buff
+// must still reach its owner.
+TEST_F(AreaSpells, ABuffSpellOnItsOwnSideRaisesAlliesDamageEveryPulseMergedOwnerIncluded) {
+    Unit* owner = Player({0, 0, 0}, 10);
+    Unit* twin = Player({0.5f, 0, 0}, 10);
     Unit* ally = Player({1, 0, 0}, 10);
     Unit* enemy = Enemy({0, 0, 1.5f});
     Settle();
+    ASSERT_TRUE(twin->TryMerge());
+    b.h.world.Destroy(twin->gameObject());
+    Settle();
+    ASSERT_TRUE(owner->IsMerged());
+    ASSERT_DOUBLE_EQ(owner->damage, 20) << "a merge doubles the damage";
     CastAt<BuffDamageSpell>(b, owner, {0, 0, 0}, {.iterations = 2, .multiplier = 1.5f, .targetSelf = true});
     b.h.world.StepSeconds(2.2);
     EXPECT_DOUBLE_EQ(ally->damage, 10 * 2.25);

@@ -23,7 +23,7 @@
 #include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticsService.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
 #include "game/foundations/PrefsCenter.h"

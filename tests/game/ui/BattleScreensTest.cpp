@@ -18,7 +18,7 @@
 #include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"

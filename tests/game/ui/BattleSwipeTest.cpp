@@ -11,7 +11,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
 #include "game/managers/spawning/InputManager.h"

@@ -19,7 +19,7 @@
 #include "engine/ui/UITestDriver.h"
 #include "game/app/Boot.h"
 #include "game/app/GlobalManager.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"

@@ -60,6 +60,30 @@ TEST(DeckData, SortingByIdIsStableAndTheListHandedOutIsACopy) {
     EXPECT_EQ(deck.GetAllCardsFromDeck().size(), 4u);
 }
 
+// Past sixteen records a sort that is not stable reorders equal IDs; four
+// records are kept in order by any sort.
+TEST(DeckData, SortingALongDeckKeepsEqualIdsInTheLoadersOrder) {
+    std::vector<CardDataSO> records(40);
+    std::vector<CardDataSO*> loaded;
+    for (int i = 0; i < 40; ++i) {
+        records[i].CardID = (i * 7) % 3 + 1;  // IDs 1..3, interleaved
+        records[i].CardName = std::to_string(i);
+        loaded.push_back(&records[i]);
+    }
+    DeckData deck;
+    deck.CardsRetrieved(loaded);
+    const auto sorted = deck.GetAllCardsFromDeck();
+    ASSERT_EQ(sorted.size(), 40u);
+    for (size_t k = 1; k < sorted.size(); ++k) {
+        const CardDataSO& a = *sorted[k - 1];
+        const CardDataSO& b = *sorted[k];
+        ASSERT_LE(a.CardID, b.CardID) << "at " << k;
+        if (a.CardID == b.CardID) {
+            EXPECT_LT(std::stoi(a.CardName), std::stoi(b.CardName)) << "at " << k;
+        }
+    }
+}
+
 TEST(DeckData, ACardRecordWithoutAuthoredValuesHasTheDefaults) {
     const CardDataSO card;
     EXPECT_TRUE(card.Unlocked);

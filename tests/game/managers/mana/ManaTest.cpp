@@ -59,6 +59,20 @@ TEST(Mana, EachSpendTakesExactlyOneNeverGoesBelowZeroAndIsAnnounced) {
     EXPECT_EQ(announced, 3) << "the refill raises nothing";
 }
 
+// The minimum decides whether a tap is taken, never what it costs.
+TEST(Mana, ATapCostsOneWhateverTheMinimumToTap) {
+    for (const float minimum : {0.0f, 0.5f, 1.0f, 2.0f, 3.5f}) {
+        SCOPED_TRACE(minimum);
+        SpawnBattle::Options o = ManaOnly();
+        o.manaFillSpeed = 0;
+        SpawnBattle s(o);
+        ManaManagerAuthoring::SetMin(*s.mana, minimum);
+        ManaManagerAuthoring::SetCurrent(*s.mana, 4.5f);
+        s.mana->ReduceManaAmount();
+        EXPECT_FLOAT_EQ(s.mana->CurrentManaAmount(), 3.5f);
+    }
+}
+
 TEST(Mana, AFullBarPlacesFiveThenEachMoreNeedsASecond) {
     SpawnBattle s(ManaOnly());
     s.b.h.world.StepSeconds(5);

@@ -9,7 +9,7 @@
 
 #include "engine/core/Platform.h"
 #include "engine/settings/StoredSettings.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "support/KilledChild.h"

@@ -22,7 +22,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/analytics/AnalyticsService.h"
-#include "game/app/RunStats.h"
+#include "game/foundations/RunStats.h"
 #include "game/cards/ActiveCard.h"
 #include "game/cards/IdleCard.h"
 #include "game/data/CardDataSO.h"
