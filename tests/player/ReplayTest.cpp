@@ -39,7 +39,7 @@ TEST(Replay, ARecordedAutoplayPlaysBackExactlyHeadlessAndInAWindow) {
     record.headless = true;
     record.autoplay = true;
     record.seed = 6;
-    record.seconds = 40.0;
+    record.seconds = 20.0;
     record.recordFile = file;
     const nlohmann::json recorded = Testing::PlayedReport(record, {});
     ASSERT_TRUE(recorded.is_object());

@@ -98,6 +98,55 @@ TEST(Battlefields, EachCastleBattleHasItsOwnGroundCastleGatesLightSkyAndPaths) {
     }
 }
 
+// Nowhere on a battlefield can a fighter stand where the other side cannot
+// reach it: from every point of the opponent's spawn area a path leads to the
+// player's castle and from every point of the player's area to the
+// opponent's, in every map variant. A unit left where nobody reaches it
+// would keep its wave from ever ending.
+TEST(Battlefields, EveryPointOfBothHalvesReachesTheOtherCastleInEveryMapVariant) {
+    for (const char* scene : {"G_Ice_Castle", "G_Main_Castle", "G_Stone_Castle", "Tutorial"}) {
+        Testing::Harness h;
+        Engine::StoredSettings::Open(h.dataDir.path());
+        Engine::ContentDatabase::Install(h.world);
+        std::string error;
+        ASSERT_TRUE(h.world.LoadSceneNow(scene, Engine::LoadSceneMode::Single, &error)) << error;
+        h.world.StepFrames(3);
+        auto* nav = h.world.FindFirst<Engine::NavSurface>();
+        ASSERT_TRUE(nav) << scene;
+        std::vector<Engine::SceneObject*> variants{nullptr};  // the scene as it loads
+        if (Engine::SceneObject* root = h.world.Find("MapVariants"))
+            for (const auto& v : root->children()) variants.push_back(v.get());
+        for (Engine::SceneObject* variant : variants) {
+            if (variant) {
+                for (const auto& other : variant->parentObject()->children()) other->SetActiveFlag(other.get() == variant);
+                h.world.StepFrames(1);
+            }
+            ASSERT_TRUE(nav->BuildNavMesh()) << scene;
+            const std::string where = std::string(scene) + (variant ? " / " + variant->name : std::string());
+            int checked = 0;
+            for (float x = -10.f; x <= 10.f; x += 1.f)
+                for (float z = 1.5f; z <= 13.5f; z += 1.f)
+                    for (const float side : {1.f, -1.f}) {
+                        Vector3 from;
+                        if (!nav->SamplePosition({x, 0, side * z}, 8, from)) {
+                            ADD_FAILURE() << where << ": nothing walkable near " << x << ", " << side * z;
+                            continue;
+                        }
+                        // The castle's gate: where attackers measure their reach to.
+                        const Vector3 castle{0, 0, -side * 16.0f};
+                        std::vector<Vector3> corners;
+                        ASSERT_TRUE(nav->CalculatePath(from, castle, corners)) << where;
+                        EXPECT_LT(glm::distance(corners.back(), castle), 1.0f)
+                            << where << ": from " << from.x << ", " << from.z << " the path ends at " << corners.back().x << ", "
+                            << corners.back().z;
+                        ++checked;
+                    }
+            EXPECT_GT(checked, 400) << where;
+        }
+        Engine::StoredSettings::Close();
+    }
+}
+
 TEST(Battlefields, ASceneLightLightsItsSceneAndGivesTheLightBackWhenItGoes) {
     Testing::Harness h;
     auto& render = h.world.GetSystem<Engine::RenderSystem>();
