@@ -91,6 +91,17 @@ void AudioClips::JoinSynthesis() {
     if (lib.synthesis.joinable()) lib.synthesis.join();
 }
 
+void AudioClips::SynthesizeAll() {
+    EnsureBuiltins();
+    std::vector<AudioClipPtr> clips;
+    {
+        Library& lib = TheLibrary();
+        std::lock_guard lock(lib.mutex);
+        clips = lib.builtins;
+    }
+    for (const AudioClipPtr& c : clips) (void)c->samples();
+}
+
 AudioClipPtr AudioClips::Find(std::string_view name) {
     EnsureBuiltins();
     Library& lib = TheLibrary();

@@ -66,7 +66,28 @@ inline constexpr const char* Spell = "Spell";            // rising shimmer, 0.9 
 inline constexpr const char* Coin = "Coin";              // two-note pickup, 0.4 s
 inline constexpr const char* Victory = "Victory";        // major arpeggio stinger, 1.8 s
 inline constexpr const char* Defeat = "Defeat";          // falling minor stinger, 1.8 s
-inline constexpr const char* Music = "Music";            // seamless 8 s loop, 120 bpm
+inline constexpr const char* Music = "Music";            // seamless 8 s loop, C major, 120 bpm: the meadow
+inline constexpr const char* Appear = "Appear";          // a puff where fighters appear, 0.4 s
+inline constexpr const char* Thump = "Thump";            // a heavy body blow, 0.35 s
+inline constexpr const char* MagicBolt = "MagicBolt";    // a diving zap, 0.4 s
+inline constexpr const char* ArrowHit = "ArrowHit";      // a shot striking home, 0.22 s
+inline constexpr const char* SpellBlizzard = "SpellBlizzard";  // wind and ice bells, 1.2 s
+inline constexpr const char* SpellSlash = "SpellSlash";  // a sweeping, ringing cut, 0.7 s
+inline constexpr const char* SpellVolley = "SpellVolley";  // bowstrings and a hail of whooshes, 1.0 s
+inline constexpr const char* SpellWarCry = "SpellWarCry";  // a horn in fifths over drums, 1.1 s
+inline constexpr const char* Merge = "Merge";            // two tones become one chord, 0.9 s
+inline constexpr const char* LevelUp = "LevelUp";        // a climbing arpeggio, 0.75 s
+inline constexpr const char* Death = "Death";            // a falling groan and a thud, 0.55 s
+inline constexpr const char* Gem = "Gem";                // two glassy bells, 0.6 s
+inline constexpr const char* Purchase = "Purchase";      // clack, coins and a bell, 0.65 s
+inline constexpr const char* Refused = "Refused";        // two low buzzes, 0.32 s
+inline constexpr const char* Click = "Click";            // a button's tick, 0.07 s
+inline constexpr const char* WaveHorn = "WaveHorn";      // a brass call over a roll, 1.5 s
+inline constexpr const char* CastleHit = "CastleHit";    // struck stone, 0.5 s
+inline constexpr const char* CastleFall = "CastleFall";  // a crack and a long rumble, 2.8 s
+inline constexpr const char* MusicIce = "MusicIce";      // loop, D minor, 84 bpm, bells and pad (~11.4 s)
+inline constexpr const char* MusicStone = "MusicStone";  // loop, A minor, 104 bpm, saw bass and drums (~9.2 s)
+inline constexpr const char* MusicMenu = "MusicMenu";    // loop, F major, 76 bpm, calm arpeggio (~12.6 s)
 }  // namespace ClipNames
 
 class AudioClips {
@@ -84,6 +105,8 @@ public:
     static void SynthesizeInBackground();
     // Waits for that thread, if one was started (the process is ending).
     static void JoinSynthesis();
+    // Makes every built-in clip's samples now, on this thread (offline renders and tests).
+    static void SynthesizeAll();
 };
 
 // Content: a clip by library name ("Coin"), or null for none.

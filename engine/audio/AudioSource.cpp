@@ -49,6 +49,7 @@ void AudioSource::Play() {
     if (!mixer) return;
     mixer->Stop(_voice);
     _voice = mixer->Play({clip, output, volume, pitch, loop, InstanceId()});
+    _synced = {output, volume, pitch, loop};
 }
 
 void AudioSource::Stop() {
@@ -80,7 +81,11 @@ double AudioSource::time() const {
 }
 
 void AudioSource::SyncVoice(AudioMixer& mixer) const {
-    if (_voice) mixer.SetVoiceParams(_voice, output, volume, pitch, loop);
+    if (!_voice) return;
+    const Synced now{output, volume, pitch, loop};
+    if (now == _synced) return;
+    _synced = now;
+    mixer.SetVoiceParams(_voice, output, volume, pitch, loop);
 }
 
 }  // namespace Engine

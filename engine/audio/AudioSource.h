@@ -46,6 +46,8 @@ public:
 
     // Pushes live settings to the voice (the audio system calls this each frame).
     void SyncVoice(AudioMixer& mixer) const;
+    // The mixer's voice of the main sound; 0 when none.
+    [[nodiscard]] AudioMixer::VoiceId voice() const noexcept { return _voice; }
 
 protected:
     void OnEnabled() override;
@@ -56,6 +58,14 @@ private:
     [[nodiscard]] bool CanPlay(const char* what) const;
 
     AudioMixer::VoiceId _voice = 0;  // the main sound; 0 when none
+    // The settings the voice last got: a frame that changes nothing posts nothing.
+    struct Synced {
+        MixerGroup output = MixerGroup::SFX;
+        float volume = 1, pitch = 1;
+        bool loop = false;
+        bool operator==(const Synced&) const = default;
+    };
+    mutable Synced _synced;
 };
 
 }  // namespace Engine

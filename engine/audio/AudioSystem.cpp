@@ -35,7 +35,9 @@ bool AudioSystem::OpenDevice(const char* driver) {
     }
     if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
     std::string why;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // the named driver was for this opening only
+    if (!initialised) {
         why = SDL_GetError();
     } else {
         _sdlAudio = true;
@@ -80,15 +82,28 @@ void AudioSystem::Unregister(AudioSource* source) {
     if (it != _sources.end()) _sources.erase(it);
 }
 
+void AudioSystem::SetOfflineSink(OfflineSink sink) {
+    _offlineSink = std::move(sink);
+    if (_offlineSink) AudioClips::SynthesizeAll();  // an offline render hears every clip from its first frame
+}
+
 void AudioSystem::Run(FrameStep) {
     for (AudioSource* s : _sources) s->SyncVoice(*_mixer);
+    _mixer->Pump();
     if (_device) return;
     // No device: let the frame's real time pass for every voice.
     _pendingFrames += static_cast<double>(std::max(0.0f, Time::unscaledFrameDelta())) * AudioMixer::kSampleRate;
     const double whole = std::floor(_pendingFrames);
     if (whole >= 1) {
         _pendingFrames -= whole;
-        _mixer->Mix(nullptr, static_cast<int>(std::min(whole, 1e9)));
+        const int frames = static_cast<int>(std::min(whole, 1e9));
+        if (!_offlineSink) {
+            _mixer->Mix(nullptr, frames);
+            return;
+        }
+        _offlineBuffer.resize(static_cast<size_t>(frames) * AudioMixer::kChannels);
+        _mixer->Mix(_offlineBuffer.data(), frames);
+        _offlineSink(_offlineBuffer.data(), frames);
     }
 }
 

@@ -8,11 +8,17 @@
 // making samples, so `isPlaying` still ends when a clip would have ended and
 // nothing ever blocks.
 //
-// The built-in clips are synthesized when the system is created.
+// Offline output: without a device, a sink set with SetOfflineSink gets each
+// frame's real time mixed into samples by the same function the device
+// callback calls, in step with the fixed clock (tests and renders to a file).
+//
+// The built-in clips are registered when the system is created and
+// synthesized when a device opens (or at once, for an offline sink).
 // `World::GetSystem<AudioSystem>()` creates it on first use (an AudioSource
 // does so when enabled).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +44,12 @@ public:
 
     [[nodiscard]] AudioMixer& mixer() noexcept { return *_mixer; }
 
+    // Interleaved stereo at AudioMixer::kSampleRate, `frames` frames.
+    using OfflineSink = std::function<void(const float* samples, int frames)>;
+    // Mixes every frame's real time into `sink` while no device runs; null
+    // goes back to advancing the voices silently.
+    void SetOfflineSink(OfflineSink sink);
+
     // Sources register while enabled (AudioSource does this itself).
     void Register(AudioSource* source);
     void Unregister(AudioSource* source);
@@ -52,6 +64,8 @@ private:
     bool _sdlAudio = false;  // the SDL audio subsystem is initialised by us
     bool _reportedNoDevice = false;
     double _pendingFrames = 0;  // fractional frames carried between frames without a device
+    OfflineSink _offlineSink;
+    std::vector<float> _offlineBuffer;
     std::vector<AudioSource*> _sources;  // enabled sources; raw, removed in their OnDisabled
 };
 

@@ -30,5 +30,26 @@ std::vector<float> Coin();
 std::vector<float> Victory();
 std::vector<float> Defeat();
 std::vector<float> MusicLoop();
+std::vector<float> Appear();
+std::vector<float> Thump();
+std::vector<float> MagicBolt();
+std::vector<float> ArrowHit();
+std::vector<float> SpellBlizzard();
+std::vector<float> SpellSlash();
+std::vector<float> SpellVolley();
+std::vector<float> SpellWarCry();
+std::vector<float> Merge();
+std::vector<float> LevelUp();
+std::vector<float> Death();
+std::vector<float> Gem();
+std::vector<float> Purchase();
+std::vector<float> Refused();
+std::vector<float> Click();
+std::vector<float> WaveHorn();
+std::vector<float> CastleHit();
+std::vector<float> CastleFall();
+std::vector<float> MusicIce();
+std::vector<float> MusicStone();
+std::vector<float> MusicMenu();
 
 }  // namespace Engine::ClipSynth

@@ -15,6 +15,14 @@ public:
     // Clicks the button as a press would (interactable and active only); for
     // code paths that mimic a tap. Tests click through the pointer (UITestDriver).
     void Press();
+
+    // One process-wide listener told of every press that clicks a button
+    // (the game ticks a sound); null for none.
+    using PressObserver = void (*)(const Button&);
+    static void SetPressObserver(PressObserver observer) noexcept;
+
+private:
+    static PressObserver s_pressObserver;
 };
 
 }  // namespace Engine

@@ -7,6 +7,7 @@
 #include "game/app/SceneLoader.h"
 #include "game/foundations/DebugX.h"
 #include "game/ui/SceneLoads.h"
+#include "game/ui/settings/GameSettings.h"
 
 namespace Corvalis::Scripts::Managers {
 
@@ -24,6 +25,7 @@ bool GlobalManager::WantsPerfMonitor() const noexcept {
 bool GlobalManager::IsLoading() const noexcept { return _sceneLoader && _sceneLoader->IsLoading(); }
 
 void GlobalManager::OnInstanceCreated() {
+    UI::GameSettings::ApplyVolumes();  // the stored volumes, from the first sound of the run
     UI::SceneLoads::SetLoader([self = Engine::Ref<GlobalManager>(this)](const std::string& sceneName) {
         if (GlobalManager* manager = self.Get()) manager->LoadSceneByName(sceneName);
     });

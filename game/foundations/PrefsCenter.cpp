@@ -90,4 +90,13 @@ void PrefsCenter::SetWave(int value) { SetInt("Wave", value); }
 int PrefsCenter::MaxWave() { return GetInt("MaxWave", 5); }
 void PrefsCenter::SetMaxWave(int value) { SetInt("MaxWave", value); }
 
+int PrefsCenter::MusicVolume() { return GetInt("MusicVolume", 100); }
+void PrefsCenter::SetMusicVolume(int value) { SetInt("MusicVolume", value); }
+int PrefsCenter::SoundVolume() { return GetInt("SoundVolume", 100); }
+void PrefsCenter::SetSoundVolume(int value) { SetInt("SoundVolume", value); }
+int PrefsCenter::Multisampling() { return GetInt("Multisampling", 0); }
+void PrefsCenter::SetMultisampling(int value) { SetInt("Multisampling", value); }
+bool PrefsCenter::ReducedShake() { return GetBool("ReducedShake"); }
+void PrefsCenter::SetReducedShake(bool value) { SetBool("ReducedShake", value); }
+
 }  // namespace Corvalis::Scripts::Utils

@@ -70,6 +70,19 @@ public:
     [[nodiscard]] static int MaxWave();
     static void SetMaxWave(int value);
 
+    // The player's own settings (the settings panels).
+    // Music and sound-effect volumes, percent 0..100; 100 on a fresh install.
+    [[nodiscard]] static int MusicVolume();
+    static void SetMusicVolume(int value);
+    [[nodiscard]] static int SoundVolume();
+    static void SetSoundVolume(int value);
+    // Edge smoothing: 0 auto (off on a software rasteriser), 1 never, 2 always; read when a window opens.
+    [[nodiscard]] static int Multisampling();
+    static void SetMultisampling(int value);
+    // Camera shakes kept small; off on a fresh install.
+    [[nodiscard]] static bool ReducedShake();
+    static void SetReducedShake(bool value);
+
     // The three formats, for any key.
     [[nodiscard]] static int GetInt(std::string_view key, int defaultValue);
     static void SetInt(std::string_view key, int value);

@@ -16,6 +16,7 @@
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/effects/ParticleController.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/Constants.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
@@ -228,6 +229,7 @@ void Unit::DisableEffects(Unit& unit) {
 
 void Unit::PlayLevelUpVFX() {
     if (Controllers::ParticleController* vfx = _levelUpVFX.Get()) vfx->PlayVFX();
+    Managers::SoundCues::Play(Managers::SoundCue::LevelUp);
 }
 
 // ---- allies and merging -------------------------------------------------------------------------------
@@ -262,6 +264,7 @@ bool Unit::TryMerge() {
 
     partner->_isMerged = true;
     if (Controllers::ParticleController* vfx = partner->_mergeVFX.Get()) vfx->PlayVFX();
+    Managers::SoundCues::Play(Managers::SoundCue::Merge);
     // An absolute scale: merging never grows a unit further.
     Engine::Tweens::Scale(partner->transform(), _scaleMultiplier, kMergeScaleSeconds).SetEase(Engine::Ease::InElastic);
     if (partner->_capsule) partner->_capsule->SetEnabled(false);  // no more presses, ally searches or spells find it

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "game/effects/ParticleController.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/Constants.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
@@ -58,6 +59,7 @@ void BaseAOESpell::Cast(Unit* owner) {
 Engine::Routine BaseAOESpell::CastRoutine() {
     for (int i = 0; i < iterations; ++i) {
         if (Controllers::ParticleController* vfx = _aoeVFX.Get()) vfx->PlayVFX();
+        Managers::SoundCues::Play(Managers::SoundCue::Spell, castSFX);
         co_await Engine::WaitSeconds(_timeStampWait);
         ApplyAreaEffect();
         co_await Engine::WaitSeconds(_delayWait);
@@ -103,7 +105,8 @@ void BaseAOESpell::RegisterFields(Engine::TypeBuilder<BaseAOESpell>& t) {
         .Field("radius", &BaseAOESpell::radius, Engine::Range{0.01, 100}, "world units")
         .Field("iterations", &BaseAOESpell::iterations, Engine::Range{0, 100}, "pulses")
         .Field("multiplier", &BaseAOESpell::multiplier, Engine::Range{0, 1000})
-        .Field("maxTargets", &BaseAOESpell::maxTargets, Engine::Range{1, 256}, "colliders");
+        .Field("maxTargets", &BaseAOESpell::maxTargets, Engine::Range{1, 256}, "colliders")
+        .Field("castSFX", &BaseAOESpell::castSFX);
 }
 
 BK_REGISTER_TYPE(BaseAOESpell, "BaseAOESpell") { BaseAOESpell::RegisterFields(t); }

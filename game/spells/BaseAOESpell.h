@@ -26,6 +26,7 @@
 
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "game/placeables/Placeable.h"
@@ -51,6 +52,7 @@ public:
     int iterations = 1;    // pulses; 0 or less: none
     float multiplier = 1;  // the factor the concrete spell applies
     int maxTargets = 10;   // >= 1: colliders one pulse collects before filtering
+    Engine::AudioClipPtr castSFX;  // heard at each pulse; none: the general spell sound
 
     // ---- set by Cast ----
     Engine::Ref<Placeables::Unit> Owner;             // the casting unit; may be gone later

@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/DebugX.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
@@ -96,6 +97,7 @@ void GameplayDefeatPanel::Init() {
     if (Engine::Button* b = _gemButton.Get()) Attach<&GameplayDefeatPanel::OnGemButtonClick>(b->onClick, this);
     if (Engine::Button* b = _startOverButton.Get()) Attach<&GameplayDefeatPanel::OnStartOverButtonClick>(b->onClick, this);
     _gameplayManager = Managers::GameplayManager::Instance();
+    Managers::SoundCues::Play(Managers::SoundCue::Defeat);
 }
 
 void GameplayDefeatPanel::OnDestroy() {
@@ -132,6 +134,7 @@ void GameplayLevelCompletePanel::Init() {
     _gameplayManager = Managers::GameplayManager::Instance();
     _playerStatsManager = Managers::PlayerStatsManager::Instance();
     _claimed = false;
+    Managers::SoundCues::Play(Managers::SoundCue::Victory);
 }
 
 void GameplayLevelCompletePanel::OnDestroy() {

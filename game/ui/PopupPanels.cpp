@@ -7,6 +7,7 @@
 #include "engine/core/Fields.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UITweens.h"
+#include "game/effects/SoundCues.h"
 #include "game/managers/battle/GameplayManager.h"
 
 namespace Corvalis::Scripts::UI::PopupPanels {
@@ -43,6 +44,7 @@ void WavePanel::WriteCounter() {
 void WavePanel::FadeIn() {
     Engine::CanvasGroup* group = _popupCanvasGroup.Get();
     if (!group || std::abs(group->alpha - 1.0f) <= 0.01f) return;
+    Managers::SoundCues::Play(Managers::SoundCue::WaveAnnounced);
     Engine::Tweens::Fade(*group, 1, kFadeInSeconds).OnComplete([self = Engine::Ref<WavePanel>(this)] {
         if (WavePanel* panel = self.Get()) panel->FadeOut();
     });
@@ -98,13 +100,16 @@ void PausePanel::OnStart() {
     if (Engine::Button* b = _pauseButton.Get()) Attach<&PausePanel::OnPauseClick>(b->onClick, this);
     if (Engine::Button* b = _resumeButton.Get()) Attach<&PausePanel::OnResumeClick>(b->onClick, this);
     if (Engine::Button* b = _settingsButton.Get()) Attach<&PausePanel::OnSettingsClick>(b->onClick, this);
+    if (Engine::Button* b = _settingsBackButton.Get()) Attach<&PausePanel::OnSettingsBackClick>(b->onClick, this);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
+    if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
 }
 
 void PausePanel::OnDestroy() {
     if (Engine::Button* b = _pauseButton.Get()) b->onClick.RemoveListener<&PausePanel::OnPauseClick>(this);
     if (Engine::Button* b = _resumeButton.Get()) b->onClick.RemoveListener<&PausePanel::OnResumeClick>(this);
     if (Engine::Button* b = _settingsButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsClick>(this);
+    if (Engine::Button* b = _settingsBackButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsBackClick>(this);
 }
 
 void PausePanel::OnPauseClick() {
@@ -117,6 +122,19 @@ void PausePanel::OnResumeClick() {
     Engine::Time::timeScale = 1;
     if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(true);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
+    if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
+}
+
+void PausePanel::OnSettingsClick() {
+    Engine::SceneObject* settings = _settingsPanel.Get();
+    if (!settings) return;
+    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
+    settings->SetActiveFlag(true);
+}
+
+void PausePanel::OnSettingsBackClick() {
+    if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
+    if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(true);
 }
 
 void PausePanel::RegisterFields(Engine::TypeBuilder<PausePanel>& t) {
@@ -124,7 +142,9 @@ void PausePanel::RegisterFields(Engine::TypeBuilder<PausePanel>& t) {
         .Field("_resumeButton", &PausePanel::_resumeButton)
         .Field("_settingsButton", &PausePanel::_settingsButton)
         .Field("_menuButton", &PausePanel::_menuButton)
-        .Field("_pausePanel", &PausePanel::_pausePanel);
+        .Field("_pausePanel", &PausePanel::_pausePanel)
+        .Field("_settingsPanel", &PausePanel::_settingsPanel)
+        .Field("_settingsBackButton", &PausePanel::_settingsBackButton);
 }
 
 BK_REGISTER_TYPE(PausePanel, "PausePanel") { PausePanel::RegisterFields(t); }

@@ -7,7 +7,8 @@
 // and the next wave never starts.
 //
 // PausePanel stops game time (time scale 0) and shows its overlay; resume
-// sets the scale back to exactly 1.
+// sets the scale back to exactly 1. Its settings button shows the settings
+// panel in the overlay's place; the panel's back button returns.
 #pragma once
 
 #include "engine/core/Fwd.h"
@@ -55,7 +56,9 @@ class PausePanel final : public Engine::Behaviour<PausePanel, BaseUIPanel> {
 public:
     void OnPauseClick();
     void OnResumeClick();
-    void OnSettingsClick() {}
+    // Swaps the pause overlay for the settings panel, and back.
+    void OnSettingsClick();
+    void OnSettingsBackClick();
 
     static void RegisterFields(Engine::TypeBuilder<PausePanel>& t);
 
@@ -69,6 +72,8 @@ private:
     Engine::Ref<Engine::Button> _settingsButton;  // authored
     Engine::Ref<Engine::Button> _menuButton;      // authored; no behaviour
     Engine::Ref<Engine::SceneObject> _pausePanel;  // authored: the pause overlay
+    Engine::Ref<Engine::SceneObject> _settingsPanel;     // authored: the settings shown in its place
+    Engine::Ref<Engine::Button> _settingsBackButton;     // authored: back to the overlay
 };
 
 }  // namespace Corvalis::Scripts::UI::PopupPanels

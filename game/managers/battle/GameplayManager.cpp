@@ -18,6 +18,7 @@
 #include "game/data/PlaceableDataSO.h"
 #include "game/effects/ParticleController.h"  // the registration refers to the authored effects
 #include "game/effects/ParticlePool.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/Constants.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/foundations/DebugX.h"
@@ -56,6 +57,12 @@ constexpr int kTutorialMaxWaves = 3;
 constexpr float kShotAimHeight = 1.5f;
 // Shorter than this, world units, the firing direction gives no facing.
 constexpr float kMinShotDirection = 0.00001f;
+
+// Castles and gates sound as stone when struck.
+bool IsWall(const Placeables::ThinkingPlaceable& p) {
+    const PlaceableType t = p.GetPlaceableType();
+    return t == PlaceableType::Castle || t == PlaceableType::Building;
+}
 
 }  // namespace
 
@@ -213,7 +220,8 @@ void GameplayManager::MoveProjectiles() {
             continue;
         }
         if (!projectile) continue;  // its object is gone: dropped
-        ApplyDamage(projectile->target.Get(), projectile->damage);
+        ThinkingPlaceable* struck = projectile->target.Get();
+        if (ApplyDamage(struck, projectile->damage)) SoundCues::Play(IsWall(*struck) ? SoundCue::CastleHit : SoundCue::ArrowHit);
         Engine::World::Current().Destroy(projectile->gameObject());
     }
     allProjectiles.erase(allProjectiles.begin() + static_cast<std::ptrdiff_t>(kept), allProjectiles.end());
@@ -231,7 +239,11 @@ bool GameplayManager::ApplyDamage(ThinkingPlaceable* target, double amount) {
 
 void GameplayManager::OnPlaceableDealtDamage(ThinkingPlaceable* p) {
     if (!p) return;
-    if (ApplyDamage(p->target.Get(), p->damage)) CountForSide(RunStats::Get().blowsDealt, p->faction);
+    ThinkingPlaceable* struck = p->target.Get();
+    if (!ApplyDamage(struck, p->damage)) return;
+    CountForSide(RunStats::Get().blowsDealt, p->faction);
+    SoundCues::Play(SoundCue::MeleeBlow, p->attackAudioClip);
+    if (IsWall(*struck)) SoundCues::Play(SoundCue::CastleHit);
 }
 
 void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
@@ -266,6 +278,7 @@ void GameplayManager::OnProjectileFired(ThinkingPlaceable* p) {
     projectile->damage = p->damage;
     allProjectiles.emplace_back(projectile);
     CountForSide(RunStats::Get().projectilesFired, p->faction);
+    SoundCues::Play(SoundCue::ArrowShot, p->attackAudioClip);
 }
 
 // ---- the registry ------------------------------------------------------------------------------------------

@@ -110,6 +110,9 @@ public:
     bool autoStart = false;  // start the match as soon as set-up is done
 
     // ---- events ----------------------------------------------------------------------------
+    // The two castles' objects, as authored; none when absent or gone.
+    [[nodiscard]] Engine::SceneObject* PlayersCastle() const noexcept { return _playersCastle.Get(); }
+    [[nodiscard]] Engine::SceneObject* OpponentCastle() const noexcept { return _opponentCastle.Get(); }
     Utils::CustomAction<Faction> OnCastleDestroyed;  // the side whose castle fell
     Utils::CustomAction<> OnWaveFinished;             // a wave was won
     Utils::CustomAction<> OnOpponentUnitsDied;        // a wave was won by clearing the opponent's units

@@ -4,6 +4,7 @@
 #include "game/data/CardDataSO.h"
 #include "game/data/PlaceableDataSO.h"
 #include "game/effects/ParticlePool.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/DebugX.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/placeables/Building.h"
@@ -46,6 +47,7 @@ void GameplayManager::UseCard(const Data::CardDataSO* cardDataSo, Engine::Vector
         Engine::SceneObject* clone = Engine::World::Current().CloneObject(*prefab, position + offset, rotation);
         SetupPlaceable(clone, data, pFaction, deckType, cardDataSo);
         if (ParticlePool* appear = _appearEffectPool.Get()) appear->UseParticles(position + offset);
+        SoundCues::Play(SoundCue::Appear);
 
         RunStats& stats = RunStats::Get();
         if (pFaction == Faction::Opponent) ++stats.spawnedOpponent;

@@ -5,6 +5,7 @@
 #include "game/analytics/BrightkeepEvents.h"
 #include "game/foundations/RunStats.h"
 #include "game/data/GameplayDataSO.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/DebugX.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
@@ -63,6 +64,7 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
         }
         _registry.Discharge(*fighter);
         if (leftAlive) TellAttackers(*fighter);
+        else SoundCues::Play(SoundCue::Death, p->dieAudioClip);
         if (fighter->faction == Faction::Opponent) PayKillReward();
         StartRoutine(Dispose(p));
         EndOfWaveTest();
@@ -72,7 +74,10 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
         _registry.Discharge(*fighter);
         if (auto* building = dynamic_cast<Building*>(fighter)) building->StopCarving();  // the rebuild below sees its spot free
         StartRoutine(RebuildNavmesh());
-        if (kind != PlaceableType::Castle) StartRoutine(Dispose(p));  // a fallen castle stays
+        if (kind != PlaceableType::Castle) {
+            SoundCues::Play(SoundCue::Death, p->dieAudioClip);  // the castle's fall has a sound of its own
+            StartRoutine(Dispose(p));                           // a fallen castle stays
+        }
     }
 }
 
@@ -130,6 +135,7 @@ void GameplayManager::OnCastleDead(Placeable* c) {
         ++_currentWave;
         PrefsCenter::SetWave(_currentWave);
     }
+    SoundCues::Play(SoundCue::CastleFalls);
     OnCastleDestroyed.Invoke(c->faction);
     _gameOver = true;
     if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->StopActing();

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/Fields.h"
+#include "game/effects/SoundCues.h"
 #include "game/foundations/RunStats.h"
 #include "game/foundations/PrefsCenter.h"
 
@@ -58,15 +59,21 @@ void PlayerStatsManager::OnInstanceCreated() {
 
 void PlayerStatsManager::AddGold(int64_t amount) {
     AddTo(_gold, amount, PrefsCenter::SetGold, OnGoldChange, Stats().goldEarned);
+    if (amount > 0) SoundCues::Play(SoundCue::Gold);
 }
 void PlayerStatsManager::AddGems(int64_t amount) {
     AddTo(_gems, amount, PrefsCenter::SetGems, OnGemsChange, Stats().gemsEarned);
+    if (amount > 0) SoundCues::Play(SoundCue::Gems);
 }
 bool PlayerStatsManager::SpendGold(int64_t amount) {
-    return SpendFrom(_gold, amount, PrefsCenter::SetGold, OnGoldChange, Stats().goldSpent, "Not Enough Gold");
+    const bool paid = SpendFrom(_gold, amount, PrefsCenter::SetGold, OnGoldChange, Stats().goldSpent, "Not Enough Gold");
+    SoundCues::Play(paid ? SoundCue::Purchase : SoundCue::Refused);
+    return paid;
 }
 bool PlayerStatsManager::SpendGems(int64_t amount) {
-    return SpendFrom(_gems, amount, PrefsCenter::SetGems, OnGemsChange, Stats().gemsSpent, "Not Enough Gems");
+    const bool paid = SpendFrom(_gems, amount, PrefsCenter::SetGems, OnGemsChange, Stats().gemsSpent, "Not Enough Gems");
+    SoundCues::Play(paid ? SoundCue::Purchase : SoundCue::Refused);
+    return paid;
 }
 
 void PlayerStatsManager::Cheat() {

@@ -40,16 +40,33 @@ TEST_P(BuiltinClip, IsAudibleOfItsLengthAndWithinFullScale) {
     EXPECT_GT(Rms(*clip), 0.02) << c.name << " is nearly silent";
 }
 
-INSTANTIATE_TEST_SUITE_P(AudioClips, BuiltinClip,
-                         ::testing::Values(ClipCase{ClipNames::SwordClash, 0.45}, ClipCase{ClipNames::Arrow, 0.35},
-                                           ClipCase{ClipNames::Spell, 0.9}, ClipCase{ClipNames::Coin, 0.4},
-                                           ClipCase{ClipNames::Victory, 1.8}, ClipCase{ClipNames::Defeat, 1.8},
-                                           ClipCase{ClipNames::Music, 8.0}),
+// Every built-in, with the length it promises before it is made.
+std::vector<ClipCase> AllBuiltins() {
+    std::vector<ClipCase> cases;
+    for (const ClipSynth::Builtin& b : ClipSynth::Builtins()) cases.push_back({b.name, b.seconds});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioClips, BuiltinClip, ::testing::ValuesIn(AllBuiltins()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The game names these; each must be a built-in.
+TEST(AudioClips, EveryClipTheGameNamesIsBuiltIn) {
+    for (const char* name :
+         {ClipNames::SwordClash, ClipNames::Arrow, ClipNames::Spell, ClipNames::Coin, ClipNames::Victory, ClipNames::Defeat,
+          ClipNames::Music, ClipNames::Appear, ClipNames::Thump, ClipNames::MagicBolt, ClipNames::ArrowHit,
+          ClipNames::SpellBlizzard, ClipNames::SpellSlash, ClipNames::SpellVolley, ClipNames::SpellWarCry, ClipNames::Merge,
+          ClipNames::LevelUp, ClipNames::Death, ClipNames::Gem, ClipNames::Purchase, ClipNames::Refused, ClipNames::Click,
+          ClipNames::WaveHorn, ClipNames::CastleHit, ClipNames::CastleFall, ClipNames::MusicIce, ClipNames::MusicStone,
+          ClipNames::MusicMenu}) {
+        bool found = false;
+        for (const ClipSynth::Builtin& b : ClipSynth::Builtins()) found = found || std::string_view(b.name) == name;
+        EXPECT_TRUE(found) << name;
+    }
+}
 
 TEST(AudioClips, EveryBuiltinIsDeclaredAsLongAsItsSynthesizerMakesIt) {
     // The library promises a clip's length before it is made.
-    ASSERT_EQ(ClipSynth::Builtins().size(), 7u);
     for (const ClipSynth::Builtin& b : ClipSynth::Builtins()) {
         EXPECT_EQ(b.synthesize().size(), ClipSynth::SampleCount(b.seconds)) << b.name;
         ASSERT_NE(AudioClips::Find(b.name), nullptr) << b.name;
@@ -64,21 +81,51 @@ TEST(AudioClips, MadeInTheBackgroundOnceADeviceWouldPlayThem) {
     for (const ClipSynth::Builtin& b : ClipSynth::Builtins()) EXPECT_TRUE(AudioClips::Find(b.name)->ready()) << b.name;
 }
 
-TEST(AudioClips, EverySecondOfTheMusicLoopIsAudible) {
-    AudioClipPtr music = AudioClips::Find(ClipNames::Music);
-    ASSERT_NE(music, nullptr);
-    const size_t second = 48000;
-    for (size_t start = 0; start + second <= music->sampleCount(); start += second) {
-        double sum = 0;
-        for (size_t i = start; i < start + second; ++i) sum += static_cast<double>(music->samples()[i]) * music->samples()[i];
-        EXPECT_GT(std::sqrt(sum / second), 0.02) << "second " << start / second;
+constexpr const char* kLoops[] = {ClipNames::Music, ClipNames::MusicIce, ClipNames::MusicStone, ClipNames::MusicMenu};
+
+TEST(AudioClips, EverySecondOfEveryMusicLoopIsAudibleAndItsEndNearSilence) {
+    for (const char* name : kLoops) {
+        AudioClipPtr music = AudioClips::Find(name);
+        ASSERT_NE(music, nullptr) << name;
+        const std::vector<float>& s = music->samples();
+        const size_t second = 48000;
+        for (size_t start = 0; start + second <= music->sampleCount(); start += second) {
+            double sum = 0;
+            for (size_t i = start; i < start + second; ++i) sum += static_cast<double>(s[i]) * s[i];
+            EXPECT_GT(std::sqrt(sum / second), 0.02) << name << " second " << start / second;
+        }
+        // So it repeats without a click.
+        EXPECT_LT(std::fabs(s.back()), 0.05f) << name;
+        EXPECT_LT(std::fabs(s.back() - s.front()), 0.08f) << name;
     }
 }
 
-TEST(AudioClips, LoopEndsNearSilenceSoItRepeatsWithoutAClick) {
-    AudioClipPtr music = AudioClips::Find(ClipNames::Music);
-    ASSERT_NE(music, nullptr);
-    EXPECT_LT(std::fabs(music->samples().back()), 0.05f);
+// Zero crossings a second: a rough measure of where a loop's energy sits in pitch.
+double CrossingsPerSecond(const std::vector<float>& s) {
+    size_t crossings = 0;
+    for (size_t i = 1; i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0) ? 1 : 0;
+    return static_cast<double>(crossings) / (static_cast<double>(s.size()) / 48000.0);
+}
+
+TEST(AudioClips, EachBattlefieldAndTheMenuHaveARecognisablyDifferentLoop) {
+    // Different tempos give different loop lengths; different keys and
+    // instruments give different waveforms: no two loops correlate.
+    for (size_t a = 0; a < std::size(kLoops); ++a) {
+        for (size_t b = a + 1; b < std::size(kLoops); ++b) {
+            AudioClipPtr x = AudioClips::Find(kLoops[a]), y = AudioClips::Find(kLoops[b]);
+            EXPECT_GT(std::fabs(x->length() - y->length()), 0.5) << kLoops[a] << " / " << kLoops[b];
+            const size_t n = std::min(x->sampleCount(), y->sampleCount());
+            double xy = 0, xx = 0, yy = 0;
+            for (size_t i = 0; i < n; ++i) {
+                xy += static_cast<double>(x->samples()[i]) * y->samples()[i];
+                xx += static_cast<double>(x->samples()[i]) * x->samples()[i];
+                yy += static_cast<double>(y->samples()[i]) * y->samples()[i];
+            }
+            EXPECT_LT(std::fabs(xy) / std::sqrt(xx * yy), 0.3) << kLoops[a] << " / " << kLoops[b];
+            EXPECT_GT(std::fabs(CrossingsPerSecond(x->samples()) - CrossingsPerSecond(y->samples())), 20.0)
+                << kLoops[a] << " / " << kLoops[b];
+        }
+    }
 }
 
 TEST(AudioClips, SynthesisIsDeterministic) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/audio/AudioMixer.h"
@@ -104,17 +105,72 @@ TEST(AudioMixer, SilentGroupMixesZeroButTimeStillPasses) {
     EXPECT_TRUE(m.IsActive(music));
 }
 
-TEST(AudioMixer, SourcesAddUpAndTheSumIsClampedToFullScale) {
+TEST(AudioMixer, SourcesAddUpAndALoudSumBendsBelowFullScale) {
     AudioMixer m;
     m.Play({Constant(0.3f, 1000)});
     m.Play({Constant(0.4f, 1000)});
     std::vector<float> out(2 * 10);
     m.Mix(out.data(), 10);
-    EXPECT_NEAR(out[0], 0.7f, 1e-6);
+    EXPECT_NEAR(out[0], 0.7f, 1e-6) << "below the limiter's knee a sum is exact";
     m.Play({Constant(0.9f, 1000)});
     m.Mix(out.data(), 10);
-    EXPECT_EQ(out[0], 1.0f);
-    EXPECT_EQ(out[1], 1.0f);
+    EXPECT_GT(out[0], 0.9f);
+    EXPECT_LE(out[0], 1.0f);
+    EXPECT_EQ(out[0], out[1]);
+    m.Play({Constant(-3.0f, 1000)});
+    m.Mix(out.data(), 10);
+    EXPECT_LT(out[0], -0.75f);
+    EXPECT_GE(out[0], -1.0f);
+}
+
+TEST(AudioMixer, AClipsVoiceCapRefusesFurtherPlaysUntilOneEnds) {
+    AudioMixer m;
+    AudioClipPtr clash = Constant(0.1f, 100);
+    AudioClipPtr other = Constant(0.1f, 1000);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(m.Play({clash, MixerGroup::SFX, 1, 1, false, 0, 3}), 0u);
+    EXPECT_EQ(m.Play({clash, MixerGroup::SFX, 1, 1, false, 0, 3}), 0u);
+    EXPECT_EQ(m.ActiveVoicesOf(clash.get()), 3);
+    EXPECT_NE(m.Play({other, MixerGroup::SFX, 1, 1, false, 0, 3}), 0u) << "the cap is per clip";
+    EXPECT_EQ(m.DroppedPlays(), 1u);
+    m.Mix(nullptr, 150);
+    EXPECT_EQ(m.ActiveVoicesOf(clash.get()), 0);
+    EXPECT_NE(m.Play({clash, MixerGroup::SFX, 1, 1, false, 0, 3}), 0u);
+}
+
+TEST(AudioMixer, CommandsWaitInOrderWhenNobodyMixesForLong) {
+    // More changes than the ring holds, with no buffer mixed in between: none is lost or reordered.
+    AudioMixer m;
+    AudioMixer::VoiceId v = m.Play({Constant(0.5f, 100000), MixerGroup::SFX, 1.0f});
+    for (int i = 0; i < AudioMixer::kCommandRing + 50; ++i) m.SetVoiceParams(v, MixerGroup::SFX, i % 2 ? 0.25f : 1.0f, 1, false);
+    m.SetVoiceParams(v, MixerGroup::SFX, 0.5f, 1, false);
+    std::vector<float> out(2 * 4);
+    m.Mix(out.data(), 4);  // drains the full ring
+    m.Pump();              // the rest goes in
+    m.Mix(out.data(), 4);
+    EXPECT_NEAR(out[0], 0.25f, 1e-6) << "the last setting wins";
+    m.Stop(v);
+    m.Pump();
+    m.Mix(out.data(), 4);
+    EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST(AudioMixer, AStoppedClipStaysAliveUntilTheAudioSideHasLetGo) {
+    AudioMixer m;
+    std::weak_ptr<const AudioClip> watch;
+    {
+        AudioClipPtr clip = Constant(0.5f, 1000);
+        watch = clip;
+        AudioMixer::VoiceId v = m.Play({clip});
+        std::vector<float> out(2 * 4);
+        m.Mix(out.data(), 4);
+        m.Stop(v);
+    }
+    m.Pump();
+    EXPECT_FALSE(watch.expired()) << "the audio side has not seen the stop yet";
+    std::vector<float> out(2 * 4);
+    m.Mix(out.data(), 4);
+    m.Pump();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(AudioMixer, AOneShotEndsAfterItsLastSampleAndLeavesSilence) {
