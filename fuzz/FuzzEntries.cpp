@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
@@ -17,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/Systems.h"
+#include "engine/settings/SettingsFileOps.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/FontFile.h"
@@ -126,6 +128,164 @@ void SettingsFile(const uint8_t* data, size_t size) {
     ParseSettingsRoundTrip(sealed + end);
 }
 
+namespace {
+
+[[noreturn]] void Broken(const std::string& what) {
+    std::fprintf(stderr, "stored settings journal: %s\n", what.c_str());
+    std::abort();
+}
+
+// A decoded line encodes to a line that decodes to the same changes.
+void JournalLineRoundTrip(std::string_view line) {
+    Engine::SettingsStore::Changes changes, again;
+    if (!Engine::SettingsStore::DecodeJournalLine(line, changes)) return;
+    std::string encoded;
+    Engine::SettingsStore::EncodeJournalLine(changes, encoded);
+    if (encoded.empty() || encoded.back() != '\n') Broken("an encoded line does not end its line");
+    if (!Engine::SettingsStore::DecodeJournalLine(std::string_view(encoded).substr(0, encoded.size() - 1), again))
+        Broken("a re-encoded line does not decode: " + encoded);
+    if (again != changes) Broken("a re-encoded line decodes to other changes: " + encoded);
+}
+
+// `text` with a correct checksum in front, so the fuzzer reaches the key and
+// value parsing that the checksum would otherwise guard.
+std::string Sealed(std::string_view text) {
+    const std::string body = " " + std::string(text);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Engine::SettingsStore::Checksum(body)));
+    return crc + body;
+}
+
+// The real calls without the fsyncs, which only cost time here.
+class NoSyncOps final : public Engine::SettingsFileOps {
+public:
+    bool Sync(int, const fs::path&) override { return true; }
+};
+
+const fs::path& StoreFolder() {
+    struct Folder {
+        fs::path path;
+        Folder() {
+            // In memory where the machine has a tmpfs: each input makes and reads a folder.
+            const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+            std::string pattern = (base / "brightkeep-fuzz-store-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) std::abort();
+            path = pattern;
+        }
+        ~Folder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view marker) {
+    std::vector<std::string_view> parts;
+    for (size_t pos = 0;;) {
+        const size_t at = text.find(marker, pos);
+        parts.push_back(text.substr(pos, at == std::string_view::npos ? std::string_view::npos : at - pos));
+        if (at == std::string_view::npos) return parts;
+        pos = at + marker.size();
+    }
+}
+
+// Writes the input's folder: parts split by "\n@@\n", the first the snapshot,
+// the others journal segments (numbered from 1, or by a first line "#<N>").
+// A part that starts "seal\n" has its lines sealed (the snapshot with its end
+// line, a journal's lines each with its checksum).
+void WriteFolder(const fs::path& dir, std::string_view input) {
+    const std::vector<std::string_view> parts = Split(input, "\n@@\n");
+    auto write = [](const fs::path& file, const std::string& text) {
+        WriteFile(file, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    std::string_view snapshot = parts[0];
+    if (!snapshot.empty()) {
+        std::string text(snapshot);
+        if (snapshot.rfind("seal\n", 0) == 0) {
+            text = std::string(snapshot.substr(5));
+            const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+            char end[64];
+            std::snprintf(end, sizeof end, "end %zu %08x\n", lines > 0 ? lines - 1 : 0,
+                          static_cast<unsigned>(Engine::SettingsStore::Checksum(text)));
+            text += end;
+        }
+        write(dir / Engine::SettingsStore::kFileName, text);
+    }
+    for (size_t i = 1; i < parts.size() && i < 16; ++i) {
+        std::string_view part = parts[i];
+        std::string number = std::to_string(i);
+        if (part.rfind("#", 0) == 0) {
+            const size_t nl = part.find('\n');
+            number = std::string(part.substr(1, nl == std::string_view::npos ? std::string_view::npos : nl - 1));
+            part = nl == std::string_view::npos ? std::string_view() : part.substr(nl + 1);
+            if (number.empty() || number.find('/') != std::string::npos || number.size() > 40) continue;
+        }
+        std::string text;
+        if (part.rfind("seal\n", 0) == 0) {
+            text = "brightkeep-journal 2\n";
+            for (std::string_view line : Split(part.substr(5), "\n")) text += Sealed(line) + "\n";
+        } else {
+            text = std::string(part);
+        }
+        write(dir / (std::string(Engine::SettingsStore::kJournalPrefix) + number), text);
+    }
+}
+
+void SameEntries(const Engine::SettingsStore::Entries& want, const Engine::SettingsStore::Entries& got, const char* when) {
+    if (want == got) return;
+    std::string what = std::string(when) + ": reopened with " + std::to_string(got.size()) + " entries, expected " +
+                       std::to_string(want.size());
+    for (const auto& [key, value] : want)
+        if (auto it = got.find(key); it == got.end() || it->second != value)
+            what += "; \"" + key + "\" was " + std::to_string(value);
+    Broken(what);
+}
+
+}  // namespace
+
+void SettingsJournal(const uint8_t* data, size_t size) {
+    Quiet();
+    const std::string_view text = Text(data, size);
+    for (std::string_view line : Split(text, "\n")) {
+        JournalLineRoundTrip(line);
+        if (line.size() < 4096) JournalLineRoundTrip(Sealed(line));
+    }
+
+    const fs::path dir = StoreFolder() / "store";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    WriteFolder(dir, text);
+    NoSyncOps ops;
+    // Opened, closed (which compacts what was read) and opened again: the same entries.
+    Engine::SettingsStore::Entries read;
+    {
+        Engine::SettingsStore store(&ops);
+        store.Open(dir);
+        read = store.entries();
+    }
+    Engine::SettingsStore::Entries saved;
+    {
+        Engine::SettingsStore store(&ops);
+        store.Open(dir);
+        SameEntries(read, store.entries(), "after the first close");
+        // Writes, a compaction between them, and a close.
+        store.SetInt("Fuzz", static_cast<int32_t>(size));
+        if (!read.empty()) store.DeleteKey(read.begin()->first);
+        (void)store.Flush();
+        (void)store.CompactNow();
+        store.SetInt("Fuzz", INT32_MIN);
+        store.SetInt("FuzzMax", INT32_MAX);
+        (void)store.Flush();
+        saved = store.SavedEntries();
+    }
+    Engine::SettingsStore store(&ops);
+    store.Open(dir);
+    SameEntries(saved, store.entries(), "after writes and a compaction");
+}
+
 void CatalogueFile(const uint8_t* data, size_t size) {
     Quiet();
     Engine::Catalogue catalogue;
@@ -178,6 +338,7 @@ void FontFile(const uint8_t* data, size_t size) {
 Entry FindEntry(std::string_view corpusName) {
     if (corpusName == "content") return &ContentFile;
     if (corpusName == "settings") return &SettingsFile;
+    if (corpusName == "journal") return &SettingsJournal;
     if (corpusName == "catalogue") return &CatalogueFile;
     if (corpusName == "animation") return &AnimatorControllerFile;
     if (corpusName == "font") return &FontFile;

@@ -22,6 +22,11 @@ void ContentFile(const uint8_t* data, size_t size);
 // The input as a stored settings file: parsed; what parses writes back to
 // text that parses to the same entries.
 void SettingsFile(const uint8_t* data, size_t size);
+// The input as stored settings journal lines and as a data folder (a
+// snapshot and journal segments): a decoded line re-encodes to the same
+// changes, and a store opened on the folder, closed (compacting it) and
+// opened again holds the same entries, before and after writes.
+void SettingsJournal(const uint8_t* data, size_t size);
 // The input as the asset catalogue.
 void CatalogueFile(const uint8_t* data, size_t size);
 // The input as an animator controller; a controller that loads is played on
@@ -33,7 +38,7 @@ void AnimatorControllerFile(const uint8_t* data, size_t size);
 void FontFile(const uint8_t* data, size_t size);
 
 // An entry by the name of its corpus folder ("content", "settings",
-// "catalogue", "animation", "font"), or nullptr.
+// "journal", "catalogue", "animation", "font"), or nullptr.
 using Entry = void (*)(const uint8_t*, size_t);
 Entry FindEntry(std::string_view corpusName);
 

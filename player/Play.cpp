@@ -143,6 +143,7 @@ void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, Fr
             std::string error;
             if (!world.GetSystem<Engine::RenderSystem>().Screenshot(options.screenshotFile, error)) {
                 std::fprintf(stderr, "brightkeep: screenshot failed: %s\n", error.c_str());
+                Engine::Log::CountError();
                 status = 1;
             }
         }

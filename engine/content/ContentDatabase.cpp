@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -324,6 +326,10 @@ struct ContentDatabase::Build {
         if (j.contains("components")) {
             const json& list = j["components"];
             if (!list.is_array()) return Fail(ctx + ": \"components\": expected an array, got " + DescribeJson(list)), nullptr;
+            if (obj->components().size() + list.size() > kMaxComponentsPerObject)
+                return Fail(ctx + ": \"components\": the object holds more than " +
+                            std::to_string(kMaxComponentsPerObject) + " components"),
+                       nullptr;
             for (size_t i = 0; i < list.size(); ++i)
                 if (!MakeComponent(list[i], *obj, ctx, i)) return nullptr;
         }
@@ -365,6 +371,15 @@ struct ContentDatabase::Build {
         if (j.contains("position")) {
             err = FieldCodec<Vector3>::Read(t.localPosition, j["position"], resolver);
             if (!err.empty()) return Fail(ctx + ": \"position\": " + err);
+            // A shape far out stretches every spatial query; the field is a few dozen units wide.
+            const Vector3& p = t.localPosition;
+            for (const float c : {p.x, p.y, p.z})
+                if (!(std::fabs(c) <= kMaxPosition)) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "%g", static_cast<double>(c));
+                    return Fail(ctx + ": \"position\": " + text + " is beyond " +
+                                std::to_string(static_cast<int>(kMaxPosition)) + " world units");
+                }
         }
         if (j.contains("rotation")) {
             err = FieldCodec<Quaternion>::Read(t.localRotation, j["rotation"], resolver);

@@ -72,6 +72,8 @@ public:
     static constexpr int kMaxObjectDepth = 256;                // objects inside objects, across template files
     static constexpr size_t kMaxObjectsPerScene = 100'000;     // every object a scene file makes, instances included
     static constexpr size_t kMaxObjectsPerTemplate = 10'000;   // every object one template makes, nested instances included
+    static constexpr size_t kMaxComponentsPerObject = 1'000;   // on one object, its template's included
+    static constexpr float kMaxPosition = 10'000.0f;           // world units from the parent, each axis
 
     explicit ContentDatabase(std::filesystem::path root = DefaultRoot());
     ~ContentDatabase() override;

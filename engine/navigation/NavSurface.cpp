@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/Fields.h"
 #include "engine/core/Layers.h"
@@ -146,14 +147,24 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
 
     std::vector<Collider*> colliders;
     PhysicsWorld::Current().GetColliders(colliders, PhysicsLayers::kAll, true);
+    // What rules an object's colliders, looked up once per object: many
+    // colliders on one object must not each scan its components again.
+    struct Rules {
+        const NavObstacle* rule = nullptr;
+        bool agentUp = false;
+    };
+    std::unordered_map<const SceneObject*, Rules> rulesOf;
+    rulesOf.reserve(colliders.size());
     for (Collider* c : colliders) {
         SceneObject* o = c->gameObject();
         if (!c->enabled() || !o || !o->activeInTree() || o == gameObject()) continue;
-        if (const NavObstacle* rule = o->GetInParent<NavObstacle>(); rule && rule->enabled()) {
+        auto [it, fresh] = rulesOf.try_emplace(o);
+        if (fresh) it->second = {o->GetInParent<NavObstacle>(), HasAgentUp(o)};
+        if (const NavObstacle* rule = it->second.rule; rule && rule->enabled()) {
             // An explicit rule: off, or its own box instead, or every collider.
             if (!rule->carve || rule->HasBox()) continue;
         } else {
-            if (c->isTrigger || (Layers::MaskOf(c->layer()) & ignoredMask) || HasAgentUp(o)) continue;
+            if (c->isTrigger || (Layers::MaskOf(c->layer()) & ignoredMask) || it->second.agentUp) continue;
         }
         in.obstacles.push_back(VolumeOf(c->worldShape()));
     }

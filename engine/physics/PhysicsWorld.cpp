@@ -249,7 +249,9 @@ void PhysicsWorld::Place(int slot) {
     const int64_t cells = (int64_t(r.cx1) - r.cx0 + 1) * (int64_t(r.cz1) - r.cz0 + 1);
     const bool finite = Finite(b.min) && Finite(b.max);
     r.inGrid = true;
-    if (!finite || cells > kLargeCells || cells <= 0) {
+    const bool inWindow = r.cx0 >= -kGridWindowCells && r.cx1 <= kGridWindowCells && r.cz0 >= -kGridWindowCells &&
+                          r.cz1 <= kGridWindowCells;
+    if (!finite || cells > kLargeCells || cells <= 0 || !inWindow) {
         r.large = true;
         _large.push_back(slot);
         return;
@@ -379,6 +381,7 @@ void PhysicsWorld::WalkRay(const Ray& ray, float maxDistance, Visit&& visit) {
     const int64_t guard = (int64_t(_gridMaxX) - _gridMinX + int64_t(_gridMaxZ) - _gridMinZ + 4) * 2;
     for (int64_t n = 0; n < guard; ++n) {
         if (tCur > cutoff + 1e-4f) break;
+        ++_cellsWalked;
         for (uint32_t slot : Bucket(ix, iz)) {
             Record& r = _records[slot];
             if (r.stamp == stamp) continue;

@@ -127,6 +127,8 @@ public:
     void GetColliders(std::vector<Collider*>& out, int layerMask = PhysicsLayers::kAll,
                       bool includeTriggers = true) const;
     [[nodiscard]] int ColliderCount() const noexcept { return static_cast<int>(_active.size()); }
+    // Grid cells the rays have walked, all told (tests read how far a miss walks).
+    [[nodiscard]] uint64_t CellsWalked() const noexcept { return _cellsWalked; }
 
     // ---- cameras (Camera registers itself) --------------------------------------
     // First enabled camera tagged "MainCamera", else the first enabled camera; nullptr when none.
@@ -144,6 +146,10 @@ private:
     static constexpr int kMaxDepth = 6;           // transform levels snapshotted; deeper chains always refresh
     static constexpr int kBucketCount = 4096;     // power of two
     static constexpr int kLargeCells = 48;        // shapes over this many cells go to the large list
+    // Shapes beyond this many cells of the origin go to the large list too: a
+    // far shape would stretch the grid, and every ray would walk the empty
+    // cells between (1,024 world units at the default 2-unit cells).
+    static constexpr int kGridWindowCells = 512;
     static constexpr float kGridMargin = 0.01f;   // world units added around bounds when placing in cells
 
     struct Level {
@@ -214,6 +220,7 @@ private:
     void CollectOverlaps(const Vector3& center, float radius, int layerMask, bool hitTriggers);
 
     float _cellSize = 2.0f;
+    uint64_t _cellsWalked = 0;
     std::vector<Record> _records;        // slots, stable while registered
     std::vector<int> _freeSlots;
     std::vector<int> _active;            // slots in use

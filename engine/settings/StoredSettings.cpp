@@ -337,6 +337,10 @@ SettingsStore::SegmentRead SettingsStore::ApplySegment(const std::string& text, 
         } else if (damagedLine == 0) {
             damagedLine = lineNo;
             ++skipped;
+            // Zeros where a line should start: a write the power cut lost while
+            // a later one landed. Nothing after it was ever synced (an fsync
+            // would have kept the lost write too): the unsynced tail, not damage.
+            if (text[pos] == '\0') break;
         } else if (good) {
             ++goodAfter;
         } else {
@@ -349,7 +353,7 @@ SettingsStore::SegmentRead SettingsStore::ApplySegment(const std::string& text, 
               " complete line(s) follow it; reading stopped there, at the last complete state";
         return SegmentRead::Damaged;
     }
-    // What a power cut leaves after the last synced line.
+    // What a power cut leaves after the last synced line (torn, junk or zeros).
     if (skipped > 0)
         Log::Info("Stored settings: skipped " + std::to_string(skipped) + " incomplete line(s) at the end of \"" +
                   path.string() + "\"");
@@ -397,9 +401,14 @@ bool SettingsStore::ReadFiles(std::string& problem, bool& unreadable, int& attem
                 continue;
             }
             if (read == SegmentRead::Damaged) broken = true;
-            if (read != SegmentRead::Applied && attempts == 1)
-                Log::Error("Stored settings journal \"" + segment.path.string() + "\" " + why +
-                           (_readOnly ? "" : "; it is kept aside as \"" + segment.path.filename().string() + ".corrupt-…\""));
+            if (read != SegmentRead::Applied && attempts == 1) {
+                // One error per fault: a segment left out because an earlier one is broken is that one's.
+                const std::string message = "Stored settings journal \"" + segment.path.string() + "\" " + why +
+                                            "; it is kept aside as \"" + segment.path.filename().string() +
+                                            ".corrupt-<time>\"";
+                if (read == SegmentRead::NotApplied && !why.empty() && why.rfind("follows", 0) == 0) Log::Info(message);
+                else Log::Error(message);
+            }
             _readSegments.push_back({segment, read != SegmentRead::Applied});
         }
         if (InodeOf(file) == inode || attempts >= 5) return true;

@@ -24,8 +24,9 @@ struct AnalyticsState {
     int fd = -1;
     fs::path file;
     std::vector<ProgressionEvent> events;
-    size_t written = 0;  // events[0, written) are in the file (or were given up on)
-    bool failureReported = false;
+    size_t written = 0;  // events[0, written) are in the file
+    bool failing = false;          // the last write failed and was reported; quiet until one succeeds
+    bool rotationBlocked = false;  // the log is full and cannot be rotated: nothing more is appended
 };
 
 AnalyticsState& State() {
@@ -33,23 +34,87 @@ AnalyticsState& State() {
     return state;
 }
 
-void ReportFailure(const std::string& what) {
+void ReportFailure(const std::string& what, int error) {
     AnalyticsState& s = State();
-    if (s.failureReported) return;
-    s.failureReported = true;
-    Engine::Log::Error("Analytics: " + what + " (" + std::strerror(errno) +
-                       "); events are kept in memory, later failures are not reported");
+    if (s.failing) return;
+    s.failing = true;
+    Engine::Log::Error("Analytics: " + what + " (" + std::strerror(error) +
+                       "); the events are kept in memory and written once it works again");
+}
+
+// Opens the log for appending, refusing anything but a regular file (a FIFO
+// would block the start for good, a device would swallow the events).
+int OpenLog(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        const int e = errno;
+        ReportFailure("cannot open \"" + file.string() + "\"", e);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Engine::Log::Error("Analytics: \"" + file.string() +
+                           "\" is not a regular file; no events are written there this run");
+        State().failing = true;
+        return -1;
+    }
+    return fd;
+}
+
+// A log past its size goes to `analytics.jsonl.old`, so the two stay bounded.
+// False when that cannot be done: the log is then left as it is and no more
+// is appended.
+bool RotateIfFull() {
+    AnalyticsState& s = State();
+    struct stat st {};
+    if (s.fd < 0 || ::fstat(s.fd, &st) != 0 || st.st_size < kRotateAtBytes) return true;
+    const fs::path old = s.file.string() + ".old";
+    if (::rename(s.file.c_str(), old.c_str()) != 0) {
+        const int e = errno;
+        if (!s.rotationBlocked)
+            Engine::Log::Error("Analytics: \"" + s.file.string() + "\" is full and cannot be moved to \"" +
+                               old.string() + "\" (" + std::strerror(e) +
+                               "); no more events are written there this run, so it stays bounded");
+        s.rotationBlocked = true;
+        return false;
+    }
+    ::close(s.fd);
+    s.fd = OpenLog(s.file);
+    return s.fd >= 0;
+}
+
+// Appends one whole line, or nothing: a short write (a full disk) is cut back
+// off, so the file never holds a torn line.
+bool AppendLine(int fd, const std::string& line, const fs::path& file) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : ENOSPC;
+            if (rest.size() != line.size() && ::ftruncate(fd, st.st_size) != 0)
+                Engine::Log::Error("Analytics: a torn line could not be cut off \"" + file.string() + "\" (" +
+                                   std::strerror(errno) + ")");
+            ReportFailure("cannot append to \"" + file.string() + "\"", e);
+            return false;
+        }
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }
 
 void WritePending() {
     AnalyticsState& s = State();
-    while (s.written < s.events.size()) {
+    while (s.written < s.events.size() && s.fd >= 0 && !s.rotationBlocked) {
+        if (!RotateIfFull()) return;
+        if (s.fd < 0) return;
         const uint64_t seq = s.written + 1;
-        if (s.fd >= 0) {
-            const std::string line = AnalyticsService::JsonLine(seq, s.events[s.written]) + "\n";
-            if (::write(s.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-                ReportFailure("cannot append to \"" + s.file.string() + "\"");
-        }
+        const std::string line = AnalyticsService::JsonLine(seq, s.events[s.written]) + "\n";
+        if (!AppendLine(s.fd, line, s.file)) return;  // kept; tried again with the next event
+        s.failing = false;
         ++s.written;
     }
 }
@@ -85,13 +150,14 @@ void AnalyticsService::Initialize() {
     s.file = dir / kFileName;
     std::error_code ec;
     fs::create_directories(dir, ec);
-    struct stat st {};
-    if (::stat(s.file.c_str(), &st) == 0 && st.st_size > kRotateAtBytes) {
-        const fs::path old = s.file.string() + ".old";
-        ::rename(s.file.c_str(), old.c_str());
+    // By type before opening: a FIFO (or a link to one) would block the open itself.
+    const fs::file_type type = fs::status(s.file, ec).type();
+    if (!ec && type != fs::file_type::regular) {
+        Engine::Log::Error("Analytics: \"" + s.file.string() + "\" is not a regular file; no events are written there this run");
+        s.failing = true;
+        return;
     }
-    s.fd = ::open(s.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (s.fd < 0) ReportFailure("cannot open \"" + s.file.string() + "\"");
+    s.fd = OpenLog(s.file);
     WritePending();
 }
 
@@ -114,6 +180,7 @@ fs::path AnalyticsService::FilePath() { return Engine::StoredSettings::Directory
 
 void AnalyticsService::Shutdown() {
     AnalyticsState& s = State();
+    WritePending();  // a last try for events a full disk held back
     if (s.fd >= 0) ::close(s.fd);
     s = AnalyticsState{};
 }

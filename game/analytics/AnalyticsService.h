@@ -8,9 +8,14 @@
 //   {"seq":4,"status":"start","progression01":"UpgradeIdleCard","progression02":"CurrentIdleCardLevel5"}
 //
 // Events sent before Initialize are queued and written when it runs. A file
-// grown past 4 MiB is renamed to `analytics.jsonl.old` at Initialize. A
-// failure to write is reported once; the events stay in memory. Nothing else
-// (no device data, no keys) is written. Main thread only.
+// grown past 4 MiB is renamed to `analytics.jsonl.old` before the next line;
+// when that cannot be done it is reported and nothing more is appended, so
+// the log stays bounded. Only a regular file is written (a FIFO or a device
+// in its place is refused by type). A line is appended whole or not at all
+// (a short write on a full disk is cut back off); a failure is reported once
+// and the events wait in memory, written in order with the next event once
+// writing works again. Nothing else (no device data, no keys) is written.
+// Main thread only.
 #pragma once
 
 #include <cstdint>

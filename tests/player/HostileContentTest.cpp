@@ -244,6 +244,30 @@ const Mutation kMutations[] = {
     {"BrokenDeckWithoutScene",
      [](const Place& p) { EditJson(p.content / "data/cards/mage.json", [](json& a) { a["labels"] = {"PlayerDeck", 3}; }); },
      Outcome::Ends, {"mod/data/cards/mage.json", "\"labels\"", "the global managers did not come up"}, ""},
+    {"FiveThousandCollidersOnOneObject",
+     [](const Place& p) {
+         json colliders = json::array();
+         for (int i = 0; i < 5000; ++i) colliders.push_back({{"type", "BoxCollider"}});
+         AddToBattle(p, {{"name", "Crate"}, {"components", colliders}});
+     },
+     Outcome::Ends, {R"(object "Crate": "components": the object holds more than 1000 components)"}},
+    {"AThousandCollidersOnOneObject",
+     [](const Place& p) {
+         json colliders = json::array();
+         for (int i = 0; i < 1000; ++i) colliders.push_back({{"type", "BoxCollider"}});
+         AddToBattle(p, {{"name", "Crate"}, {"position", {30, 0, 30}}, {"components", colliders}});
+     },
+     Outcome::PlaysClean, {}},
+    {"ColliderTenMillionUnitsOut",
+     [](const Place& p) {
+         AddToBattle(p, {{"name", "Far"}, {"position", {1e7, 0, 0}}, {"components", {{{"type", "BoxCollider"}}}}});
+     },
+     Outcome::Ends, {R"(object "Far": "position": 1e+07 is beyond 10000 world units)"}},
+    {"ColliderAtTheEdgeOfTheFloats",
+     [](const Place& p) {
+         AddToBattle(p, {{"name", "Far"}, {"position", {0, 0, 3e38}}, {"components", {{{"type", "SphereCollider"}}}}});
+     },
+     Outcome::Ends, {R"(object "Far": "position": 3e+38 is beyond 10000 world units)"}},
     {"LinkLeadingOutOfTheRoot",
      [](const Place& p) {
          fs::copy_file(p.content / "templates/castle.json", p.outside / "castle.json");

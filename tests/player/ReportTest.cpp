@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "Files.h"
+#include "Harness.h"
+#include "engine/settings/StoredSettings.h"
 #include "player/Report.h"
 
 using Player::FrameTimes;
@@ -34,4 +39,31 @@ TEST(FrameTimeSummary, TheP99IsTheNinetyNinthOfAHundredFramesAndNeverMoreThanThe
         EXPECT_LE(s["p99"].get<double>(), s["max"].get<double>());
     }
     EXPECT_EQ(FrameTimes().Summary()["p99"], 0.0);
+}
+
+// When saving fails the report shows what the files hold, and says it failed:
+// the entries in memory are not the player's progress.
+TEST(RunReport, StoredSettingsAreWhatIsOnDiskAndASaveThatFailedIsSaid) {
+    Testing::Harness h;
+    const std::filesystem::path dir = h.dataDir.path() / "data";
+    std::filesystem::create_directories(dir / Engine::SettingsStore::kLockName);  // no copy can lock the folder
+    Testing::WriteFile(dir / Engine::SettingsStore::kFileName, Engine::SettingsStore::Serialize({{"Gold_lowBits", 1000}}));
+    Engine::StoredSettings::Open(dir);
+    Engine::StoredSettings::SetInt("Gold_lowBits", 87);
+    EXPECT_FALSE(Engine::StoredSettings::Flush());
+    const nlohmann::json report = Player::BuildReport({});
+    EXPECT_EQ(report["storedSettings"]["Gold_lowBits"], 1000);
+    EXPECT_EQ(report["storedSettingsSaved"], false);
+    EXPECT_NE(report["storedSettingsProblem"].get<std::string>().find("settings.lock"), std::string::npos)
+        << report["storedSettingsProblem"];
+    EXPECT_EQ(h.log.Errors(), 1);
+
+    // Once saving works the two agree again.
+    std::filesystem::remove(dir / Engine::SettingsStore::kLockName);
+    EXPECT_TRUE(Engine::StoredSettings::Flush());
+    const nlohmann::json saved = Player::BuildReport({});
+    EXPECT_EQ(saved["storedSettings"]["Gold_lowBits"], 87);
+    EXPECT_EQ(saved["storedSettingsSaved"], true);
+    EXPECT_FALSE(saved.contains("storedSettingsProblem"));
+    Engine::StoredSettings::Close();
 }

@@ -318,3 +318,17 @@ TEST(PhysicsContent, ColliderTypesAreRegisteredWithTheirFields) {
     EXPECT_EQ(c->direction, CapsuleDirection::Z);
     EXPECT_EQ(c->height, 3.5f);
 }
+
+// One shape far out must not stretch the grid every ray walks: a miss over the
+// field walks a few cells, and the far shape is still found where it is.
+TEST_F(PhysicsTest, AFarShapeDoesNotLengthenTheWalkOfRaysThatMissIt) {
+    for (int i = 0; i < 10; ++i) Box({static_cast<float>(i * 3 - 15), 0, 0}, {1, 1, 1});
+    BoxCollider* far = Box({5000, 0, 0}, {1, 1, 1});
+    PhysicsWorld& physics = PhysicsWorld::Current();
+    RayHit hit;
+    const uint64_t before = physics.CellsWalked();
+    EXPECT_FALSE(Physics::Raycast(Ray({-20, 5, 0}, {1, 0, 0}), hit)) << "passes over the boxes";
+    EXPECT_LE(physics.CellsWalked() - before, 40u) << "the walk went on towards the far shape";
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 3}, {5000, 0, -3}), hit));
+    EXPECT_EQ(hit.collider, far);
+}

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -468,6 +471,270 @@ TEST(StoredSettingsKilled, NoFlushedWriteIsLostWhateverMomentTheKillLands) {
     EXPECT_GT(acknowledged, 60) << "the writers made too little progress for the test to mean much";
     EXPECT_EQ(h.log.Errors(), 0);
     EXPECT_TRUE(FilesStartingWith(dir, std::string(SettingsStore::kFileName) + ".corrupt-").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- journals no crash can leave: reported, kept aside, never deleted ---------------------
+
+struct Damage {
+    const char* name;
+    std::function<void(const fs::path& dir)> plant;  // settings.txt holds Gold 1000, level 3
+    std::string says;                                // in the one error
+    int32_t gold, level;                             // what the store reads
+    std::vector<std::string> aside = {"1"};          // the segments kept aside
+};
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedJournal : public Durability, public ::testing::WithParamInterface<Damage> {};
+
+fs::path Segment(const fs::path& dir, const std::string& number) {
+    return dir / (std::string(SettingsStore::kJournalPrefix) + number);
+}
+
+TEST_P(DamagedJournal, IsReportedOnceKeptAsideByteForByteAndTheStateIsTheLastCompleteOne) {
+    const Damage& d = GetParam();
+    fs::create_directories(dir);
+    WriteFile(dir / SettingsStore::kFileName, SettingsStore::Serialize({{"Gold_lowBits", 1000}, {"InfantryActiveLevel", 3}}));
+    d.plant(dir);
+    std::map<fs::path, std::string> planted;  // the bytes of the small files to be kept aside
+    for (const std::string& number : d.aside)
+        if (const fs::path s = Segment(dir, number); fs::is_regular_file(s) && fs::file_size(s) < (1u << 20))
+            planted[s] = ReadFile(s);
+    {
+        SettingsStore store;
+        EXPECT_TRUE(store.Open(dir)) << "the snapshot is sound";
+        EXPECT_EQ(store.GetInt("Gold_lowBits"), d.gold);
+        EXPECT_EQ(store.GetInt("InfantryActiveLevel"), d.level);
+        ASSERT_EQ(h.log.Errors(), 1);
+        EXPECT_TRUE(h.log.Contains(d.says)) << h.log.Lines().back().text;
+        store.SetInt("Wave", 2);
+        ASSERT_TRUE(store.Flush());
+        ASSERT_TRUE(store.CompactNow());
+    }
+    // Aside, never deleted, and never read again.
+    for (const std::string& number : d.aside) {
+        const fs::path s = Segment(dir, number);
+        EXPECT_FALSE(fs::exists(s)) << number;
+        const auto aside = FilesStartingWith(dir, s.filename().string() + ".corrupt-");
+        ASSERT_EQ(aside.size(), 1u) << number << " was not kept aside";
+        if (planted.count(s)) {
+            EXPECT_EQ(ReadFile(aside[0]), planted[s]) << number;
+        }
+    }
+    SettingsStore again;
+    EXPECT_TRUE(again.Open(dir));
+    EXPECT_EQ(again.GetInt("Gold_lowBits"), d.gold);
+    EXPECT_EQ(again.GetInt("InfantryActiveLevel"), d.level);
+    EXPECT_EQ(again.GetInt("Wave"), 2);
+    EXPECT_EQ(h.log.Errors(), 1) << "reported once, then gone from the journal";
+}
+
+std::string V2(const std::vector<SettingsStore::Changes>& lines) {
+    std::string text = "brightkeep-journal 2\n";
+    for (const auto& l : lines) text += Line(l);
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Durability, DamagedJournal,
+    ::testing::Values(
+        // A spend undone with the upgrade kept never existed: reading stops at the damaged line.
+        Damage{"GoodLinesAfterADamagedOne",
+               [](const fs::path& dir) {
+                   std::string spend = Line({{"Gold_lowBits", 400}});
+                   spend[0] = spend[0] == '0' ? '1' : '0';
+                   WriteFile(Segment(dir, "1"), kHeader + Line({{"Gold_lowBits", 1100}}) + spend +
+                                                    Line({{"InfantryActiveLevel", 4}}));
+               },
+               "line 3 is damaged and 1 complete line(s) follow it", 1100, 3},
+        // Numbering on from it would wrap to 0, and a compaction would remove the live segment.
+        Damage{"NumberedAtTheTopOfTheRange",
+               [](const fs::path& dir) {
+                   WriteFile(Segment(dir, "18446744073709551615"), V2({{{"Gold_lowBits", 87}}}));
+               },
+               "is numbered above 1000000000000, which no store gives", 1000, 3, {"18446744073709551615"}},
+        Damage{"ADirectoryInItsPlace", [](const fs::path& dir) { fs::create_directory(Segment(dir, "1")); },
+               "cannot be read: it is a directory, not a regular file", 1000, 3},
+        Damage{"AHundredMegabyteLineAfterAValidOne",
+               [](const fs::path& dir) {
+                   const fs::path s = Segment(dir, "1");
+                   WriteFile(s, kHeader + Line({{"Gold_lowBits", 1200}}));
+                   fs::resize_file(s, 100u << 20);
+               },
+               "cannot be read: it is larger than 16 MiB", 1000, 3},
+        Damage{"SeventeenMebibytesOfValidLines",
+               [](const fs::path& dir) {
+                   std::string text = kHeader;
+                   for (int32_t gold = 0; text.size() < (17u << 20); ++gold) text += Line({{"Gold_lowBits", gold}});
+                   WriteFile(Segment(dir, "1"), text);
+               },
+               "cannot be read: it is larger than 16 MiB", 1000, 3},
+        // An older segment's lines after one that could not be read would build a state that never was;
+        // a later segment of the whole state stands on its own.
+        Damage{"OldLinesAfterAnUnreadableSegment",
+               [](const fs::path& dir) {
+                   fs::create_directory(Segment(dir, "1"));
+                   WriteFile(Segment(dir, "2"), kHeader + Line({{"InfantryActiveLevel", 5}}));
+                   WriteFile(Segment(dir, "3"), V2({{{"Gold_lowBits", 1300}, {"InfantryActiveLevel", 6}}}));
+               },
+               "cannot be read", 1300, 6, {"1", "2"}}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// A power cut can lose a line's write while a later one lands: zeros where
+// the line was. Nothing after them was ever synced; it is the unsynced tail.
+TEST_F(Durability, ZerosWhereALineWasAreAnUnsyncedTailNotDamage) {
+    fs::create_directories(dir);
+    const std::string lost = Line({{"Gold_lowBits", 400}});
+    WriteFile(Segment(dir, "1"), V2({{{"Gold_lowBits", 1100}}}) + std::string(lost.size(), '\0') +
+                                     Line({{"InfantryActiveLevel", 4}}) + Line({{"Wave", 3}}));
+    SettingsStore store;
+    EXPECT_TRUE(store.Open(dir));
+    EXPECT_EQ(store.GetInt("Gold_lowBits"), 1100);
+    EXPECT_FALSE(store.HasKey("InfantryActiveLevel"));
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
+// A segment starts from the whole state: a key it does not hold was deleted
+// before it began, whatever an older file says.
+TEST_F(Durability, ASegmentStartsFromTheWholeStateItHolds) {
+    fs::create_directories(dir);
+    WriteFile(dir / SettingsStore::kFileName, SettingsStore::Serialize({{"Gold_lowBits", 1000}, {"Obsolete", 1}}));
+    WriteFile(Segment(dir, "1"), kHeader + Line({{"Wave", 2}}));
+    WriteFile(Segment(dir, "2"), V2({{{"Gold_lowBits", 1100}}, {{"Wave", 3}}}));
+    SettingsStore store;
+    EXPECT_TRUE(store.Open(dir));
+    EXPECT_EQ(store.entries(), (SettingsStore::Entries{{"Gold_lowBits", 1100}, {"Wave", 3}}));
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
+// A compaction takes exactly the segments folded in when it began: the one a
+// flush makes while the snapshot is being written is the next compaction's.
+class HeldSnapshotOps : public RecordingOps {
+public:
+    bool Write(int fd, std::string_view data, const fs::path& what) override {
+        if (what.filename().string().rfind(std::string(SettingsStore::kFileName) + ".tmp-", 0) == 0 && hold) {
+            std::unique_lock<std::mutex> lock(_holdMutex);
+            _held = true;
+            _heldChanged.notify_all();
+            _heldChanged.wait(lock, [&] { return !hold; });
+        }
+        return RecordingOps::Write(fd, data, what);
+    }
+    void WaitUntilHeld() {
+        std::unique_lock<std::mutex> lock(_holdMutex);
+        _heldChanged.wait(lock, [&] { return _held; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(_holdMutex);
+        hold = false;
+        _heldChanged.notify_all();
+    }
+    bool hold = true;
+
+private:
+    std::mutex _holdMutex;
+    std::condition_variable _heldChanged;
+    bool _held = false;
+};
+
+TEST_F(Durability, ACompactionNeverRemovesASegmentMadeAfterItBegan) {
+    HeldSnapshotOps held;
+    SettingsStore store(&held);
+    store.Open(dir);
+    store.SetSyncDelay(std::chrono::hours(1));
+    store.SetInt("Gold_lowBits", 100);
+    ASSERT_TRUE(store.Flush());
+    std::thread compaction([&] { EXPECT_TRUE(store.CompactNow()); });
+    held.WaitUntilHeld();  // the snapshot of Gold 100 is being written
+    store.SetInt("Gold_lowBits", 200);
+    ASSERT_TRUE(store.Flush());  // a new segment, made after the compaction began
+    const fs::path live = store.JournalPath(2);
+    ASSERT_TRUE(fs::exists(live));
+    held.Release();
+    compaction.join();
+    EXPECT_TRUE(fs::exists(live)) << "the live segment went:\n" << held.Dump();
+    EXPECT_FALSE(fs::exists(store.JournalPath(1))) << "the folded one stays";
+    SettingsStore reader;
+    reader.Open(dir);
+    EXPECT_EQ(reader.GetInt("Gold_lowBits"), 200);
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
+// The planted top-of-range name from above, with the opening compaction
+// caught writing its snapshot while the game's first lines arrive: every
+// flushed line is still there when the next run reads.
+TEST_F(Durability, AJournalNumberedAtTheTopOfTheRangeNeverWrapsTheNumbering) {
+    fs::create_directories(dir);
+    WriteFile(Segment(dir, "18446744073709551615"), V2({{{"Gold_lowBits", 87}}}));
+    HeldSnapshotOps held;
+    {
+        SettingsStore store(&held);
+        store.Open(dir);  // folds the earlier run's journal, and waits at its snapshot
+        held.WaitUntilHeld();
+        store.SetInt("Counter", 1);
+        ASSERT_TRUE(store.Flush());
+        held.Release();
+        for (int32_t i = 2; i <= 465; ++i) {
+            store.SetInt("Counter", i);
+            ASSERT_TRUE(store.Flush());
+        }
+        ASSERT_TRUE(store.WaitUntilDurable());
+        // A kill now: the next run reads the files as they are.
+        SettingsStore next;
+        next.Open(dir);
+        EXPECT_EQ(next.GetInt("Counter"), 465) << held.Dump();
+        EXPECT_FALSE(next.HasKey("Gold_lowBits"));
+    }
+    EXPECT_EQ(h.log.Errors(), 1);
+}
+
+// ---- values at the ends of the range, and the sync deadline --------------------------------
+
+TEST_F(Durability, TheLargestAndSmallestValuesSurviveACompactionAndAReopen) {
+    {
+        SettingsStore store(&ops);
+        store.Open(dir);
+        store.SetInt("Max", INT32_MAX);
+        store.SetInt("Min", INT32_MIN);
+        ASSERT_TRUE(store.Flush());
+        SettingsStore fromTheJournal;
+        fromTheJournal.Open(dir);
+        EXPECT_EQ(fromTheJournal.GetInt("Max"), INT32_MAX);
+        EXPECT_EQ(fromTheJournal.GetInt("Min"), INT32_MIN);
+        ASSERT_TRUE(store.CompactNow());
+    }
+    SettingsStore again;
+    EXPECT_TRUE(again.Open(dir));
+    EXPECT_EQ(again.GetInt("Max"), INT32_MAX);
+    EXPECT_EQ(again.GetInt("Min"), INT32_MIN);
+    EXPECT_TRUE(FilesStartingWith(dir, std::string(SettingsStore::kFileName) + ".corrupt-").empty());
+    EXPECT_EQ(h.log.Errors(), 0);
+}
+
+// Lines that come faster than the delay share a sync, but the first of them
+// waits no longer than one delay: a deadline pushed back by each new line
+// would never come while they keep coming.
+TEST_F(Durability, FlushesFasterThanTheSyncDelayStillGetASyncWithinOneDelay) {
+    SettingsStore store(&ops);
+    store.Open(dir);
+    const auto delay = std::chrono::milliseconds(60);
+    store.SetSyncDelay(delay);
+    const auto start = std::chrono::steady_clock::now();
+    int32_t i = 0;
+    while (std::chrono::steady_clock::now() - start < delay * 12) {
+        store.SetInt("Counter", ++i);
+        ASSERT_TRUE(store.Flush());
+        std::this_thread::sleep_for(delay / 6);
+    }
+    const std::string segment = store.JournalPath(1).filename().string();
+    const int lastWrite = ops.LastIndexOf("write " + segment);
+    int syncs = 0;
+    for (int at = ops.Find("sync " + segment); at >= 0 && at < lastWrite; at = ops.Find("sync " + segment, at + 1)) ++syncs;
+    // About twelve on time; a pushed-back deadline gives none before the last line.
+    EXPECT_GE(syncs, 3) << "over " << i << " flushes:\n" << ops.Dump();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Game events and service start-up: what each progression event sends, the
 // order the services start in, and the attribution key kept out of sight.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -190,6 +193,113 @@ TEST_F(Services, TheAttributionKeyIsInNoLogLineAndNoFile) {
         EXPECT_EQ(ReadFile(entry.path()).find(kKey), std::string::npos) << entry.path();
     }
     EXPECT_GE(files, 2) << "the settings and the analytics log were written";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the log file in a hostile or full place ---------------------------------------------
+
+struct HostileLog {
+    const char* name;
+    void (*plant)(const fs::path& file);
+};
+void PrintTo(const HostileLog& c, std::ostream* os) { *os << c.name; }
+
+class HostileAnalyticsLog : public Services, public ::testing::WithParamInterface<HostileLog> {};
+
+// A FIFO in the log's place would block the start for good in open(2).
+TEST_P(HostileAnalyticsLog, IsRefusedByTypeAndPlayGoesOn) {
+    const fs::path file = h.dataDir.path() / AnalyticsService::kFileName;
+    GetParam().plant(file);
+    AnalyticsService::Initialize();
+    BrightkeepEvents::OnNextWave(2);
+    EXPECT_EQ(AnalyticsService::Events().size(), 1u);
+    EXPECT_EQ(h.log.Errors(), 1);
+    EXPECT_TRUE(h.log.Contains("is not a regular file")) << h.log.Lines().back().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, HostileAnalyticsLog,
+    ::testing::Values(HostileLog{"Fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+                      HostileLog{"LinkToAFifo",
+                                 [](const fs::path& f) {
+                                     const fs::path fifo = f.parent_path() / "elsewhere";
+                                     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                                     fs::create_symlink(fifo, f);
+                                 }},
+                      HostileLog{"Directory", [](const fs::path& f) { fs::create_directory(f); }}),
+    [](const ::testing::TestParamInfo<HostileLog>& info) { return std::string(info.param.name); });
+
+void Fill(const fs::path& file, size_t bytes) {
+    std::string line = R"({"seq":0,"status":"start","progression01":"Old"})";
+    line += '\n';
+    std::string text;
+    while (text.size() + line.size() <= bytes) text += line;
+    text.append(bytes - text.size(), '\n');
+    WriteFile(file, text);
+}
+
+TEST_F(Services, AFullLogMovesToOldDuringPlayAndWhenItCannotItStaysBoundedAndSaysSo) {
+    const fs::path file = h.dataDir.path() / AnalyticsService::kFileName;
+    const fs::path old = file.string() + ".old";
+    const size_t full = 4 * 1024 * 1024;
+    Fill(file, full - 10);
+    AnalyticsService::Initialize();
+    BrightkeepEvents::OnNextWave(1);  // passes the size
+    BrightkeepEvents::OnNextWave(2);  // goes to a fresh log
+    EXPECT_EQ(fs::file_size(old), full - 10 + Lines(ReadFile(old)).back().size() + 1);
+    EXPECT_EQ(Lines(ReadFile(file)).size(), 1u);
+    EXPECT_EQ(h.log.Errors(), 0);
+    AnalyticsService::Shutdown();
+
+    // The old log's place taken by a directory: the rotation fails, is said, and nothing more is appended.
+    fs::remove(old);
+    fs::create_directory(old);
+    Fill(file, full);
+    AnalyticsService::Initialize();
+    for (int wave = 3; wave < 100; ++wave) BrightkeepEvents::OnNextWave(wave);
+    EXPECT_EQ(fs::file_size(file), full);
+    EXPECT_EQ(h.log.Errors(), 1);
+    EXPECT_TRUE(h.log.Contains("cannot be moved to")) << h.log.Lines().back().text;
+    EXPECT_EQ(AnalyticsService::Events().size(), 97u) << "kept in memory";
+}
+
+// The disk fills during play (a file-size limit stands in for it) and frees:
+// no torn line, and the events held meanwhile are written, in order, once.
+TEST_F(Services, AFullDiskLeavesNoTornLineAndTheHeldEventsAreWrittenWhenSpaceReturns) {
+    const fs::path file = h.dataDir.path() / AnalyticsService::kFileName;
+    AnalyticsService::Initialize();
+    for (int wave = 1; wave <= 3; ++wave) BrightkeepEvents::OnNextWave(wave);
+    const auto before = fs::file_size(file);
+
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit full = saved;
+    full.rlim_cur = before + 20;  // the next line lands in part
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    BrightkeepEvents::OnUpgradeIdleCard(4);
+    BrightkeepEvents::OnNextWave(4);
+    const std::string whileFull = ReadFile(file);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(whileFull.size(), before) << "a torn line was left:\n" << whileFull;
+    EXPECT_EQ(h.log.Errors(), 1) << "reported once";
+    BrightkeepEvents::OnNextWave(5);  // space is back
+    const auto lines = Lines(ReadFile(file));
+    ASSERT_EQ(lines.size(), 6u) << ReadFile(file);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto json = nlohmann::json::parse(lines[i], nullptr, false);
+        ASSERT_TRUE(json.is_object()) << lines[i];
+        EXPECT_EQ(json["seq"], i + 1);
+    }
+    EXPECT_EQ(nlohmann::json::parse(lines[3])["progression01"], "UpgradeIdleCard");
+    EXPECT_EQ(h.log.Errors(), 1);
 }
 
 }  // namespace
