@@ -22,6 +22,7 @@ const char* Usage() {
            "  --at SECONDS          when to take the screenshot (game seconds)\n"
            "  --seed N              seed for every random pick\n"
            "  --content DIR         content directory (default: the built-in one)\n"
+           "  --window WxH          screen size in pixels (default 720x1280; shrunk to fit the display)\n"
            "  --dev                 development build: log channels speak, performance monitor shows\n"
            "  --record FILE         write a replay of the run (seed, build, every input by frame)\n"
            "  --replay FILE         play a recorded run back (headless or in a window)\n"
@@ -29,6 +30,9 @@ const char* Usage() {
 }
 
 namespace {
+
+constexpr int kMinWindowSide = 64;
+constexpr int kMaxWindowSide = 16384;
 
 bool ParseNumber(const std::string& text, double& out) {
     if (text.empty()) return false;
@@ -120,6 +124,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             }
         } else if (a == "--screenshot") {
             if (!path(o.screenshotFile)) return r;
+        } else if (a == "--window") {
+            if (!value(v)) return r;
+            const size_t x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
+                w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide || h > kMaxWindowSide) {
+                r.error = "--window expects WIDTHxHEIGHT, each from 64 to 16384 pixels, got \"" + v + "\"";
+                return r;
+            }
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (a == "--content") {
             if (!path(o.contentDir)) return r;
         } else if (a == "--record") {

@@ -14,8 +14,8 @@
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
-#include "engine/core/Screen.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
@@ -268,6 +268,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
             std::string error;
             Engine::WindowOptions windowOptions;
             windowOptions.multisampling = MultisamplingSetting();
+            windowOptions.width = options.windowWidth;
+            windowOptions.height = options.windowHeight;
             if (!replayDataDir.empty()) {
                 windowOptions.width = replay.screenWidth;
                 windowOptions.height = replay.screenHeight;
@@ -280,6 +282,8 @@ int Play(const Options& given, const PlayHooks& hooks) {
             }
             world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
         } else {
+            // The screen a player's window would have: the UI and the camera lay out for it.
+            Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
             // Nothing is drawn: no glyphs for texts that may never show.
             world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
         }

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +19,42 @@ bool IsInvisibleDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+// The usable area of the display the window opens on, less the frame the
+// window manager draws round the window (`frame`: left, top, right, bottom).
+bool UsableArea(int& width, int& height, const int frame[4]) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return false;
+    width = usable.w - frame[0] - frame[2];
+    height = usable.h - frame[1] - frame[3];
+    return width > 0 && height > 0;
+}
+
+// Shrinks an open window that does not fit its display's usable area, and
+// puts it inside that area.
+void FitToDisplay(SDL_Window* window, int askedWidth, int askedHeight) {
+    int frame[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    SDL_GetWindowBordersSize(window, &frame[1], &frame[0], &frame[3], &frame[2]);
+    int maxW = 0, maxH = 0;
+    if (!UsableArea(maxW, maxH, frame)) return;
+    const WindowSize fit = FitInside(askedWidth, askedHeight, maxW, maxH);
+    if (fit.width == askedWidth && fit.height == askedHeight) return;
+    SDL_Rect usable{};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    SDL_SetWindowSize(window, fit.width, fit.height);
+    SDL_SetWindowPosition(window, usable.x + frame[0] + (maxW - fit.width) / 2,
+                          usable.y + frame[1] + (maxH - fit.height) / 2);
+}
+
 }  // namespace
+
+WindowSize FitInside(int width, int height, int maxWidth, int maxHeight) noexcept {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (maxWidth <= 0 || maxHeight <= 0 || (width <= maxWidth && height <= maxHeight)) return {width, height};
+    const double k = std::min(double(maxWidth) / width, double(maxHeight) / height);
+    // Rounded down, so the fitted window never pokes out of the area.
+    return {std::max(1, int(std::floor(width * k))), std::max(1, int(std::floor(height * k)))};
+}
 
 bool Window::DisplayAvailable(std::string& why) {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -45,6 +82,15 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     GLContextOptions c;
     c.width = options.width;
     c.height = options.height;
+    if (!w->_offscreen && options.fitToDisplay) {
+        // Fitted before it opens, so a window too tall never shows; the frame is only known after.
+        const int noFrame[4] = {0, 0, 0, 0};
+        if (int maxW = 0, maxH = 0; UsableArea(maxW, maxH, noFrame)) {
+            const WindowSize fit = FitInside(c.width, c.height, maxW, maxH);
+            c.width = fit.width;
+            c.height = fit.height;
+        }
+    }
     c.title = options.title;
     c.visible = !w->_offscreen;
     c.vsync = options.vsync;
@@ -63,11 +109,17 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         return true;
     };
     if (!open()) return nullptr;
+    if (c.width != options.width || c.height != options.height)
+        Log::Info("window: " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                  " does not fit the display's usable area; opened at " + std::to_string(c.width) + "x" +
+                  std::to_string(c.height));
+    if (!w->_offscreen && options.fitToDisplay) FitToDisplay(w->_context->window(), c.width, c.height);
     // Which rasteriser draws is only known once a context exists.
     if (wanted && !KeepsMultisampling(options.multisampling, w->_renderer->isSoftware())) {
         Log::Info("window: multisampling off on the software rasteriser \"" + w->_renderer->description() + "\"");
         c.msaaSamples = 0;
         if (!open()) return nullptr;
+        if (!w->_offscreen && options.fitToDisplay) FitToDisplay(w->_context->window(), c.width, c.height);
     }
     w->_multisampled = c.msaaSamples > 0 && w->_renderer->multisampled();
     w->_description = w->_renderer->description();

@@ -30,13 +30,24 @@ enum class Multisampling : int32_t {
 };
 
 struct WindowOptions {
-    int width = 720;  // screen coordinates
+    int width = 720;  // screen coordinates, the size asked for
     int height = 1280;
+    // A visible window that would not fit the display's usable area (the
+    // screen less task bars and docks, less the window's own frame) opens
+    // shrunk to fit, keeping its shape. Offscreen surfaces keep the size asked for.
+    bool fitToDisplay = true;
     std::string title = "Brightkeep";
     bool vsync = true;
     Multisampling multisampling = Multisampling::Auto;  // never on offscreen surfaces
     int msaaSamples = 4;                                // samples a pixel when on
 };
+
+// The largest size of `width` × `height`'s shape that fits `maxWidth` ×
+// `maxHeight` (never larger than asked for, never below 1 pixel a side).
+struct WindowSize {
+    int width = 0, height = 0;
+};
+[[nodiscard]] WindowSize FitInside(int width, int height, int maxWidth, int maxHeight) noexcept;
 
 class Window {
 public:

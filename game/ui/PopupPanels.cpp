@@ -1,5 +1,6 @@
 #include "game/ui/PopupPanels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,7 +9,9 @@
 #include "engine/core/Time.h"
 #include "engine/ui/UITweens.h"
 #include "game/effects/SoundCues.h"
+#include "game/foundations/Constants.h"
 #include "game/managers/battle/GameplayManager.h"
+#include "game/ui/SceneLoads.h"
 
 namespace Corvalis::Scripts::UI::PopupPanels {
 
@@ -35,8 +38,9 @@ void WavePanel::ChangeWaveInfoText() {
 void WavePanel::WriteCounter() {
     const Managers::GameplayManager* match = _gameplayManager.Get();
     if (!match) return;
-    _shownWave = match->GetCurrentWave();
-    _shownMaxWaves = match->MaxWaves();
+    // Never past the limit: the fall of the castle in the last wave counts the wave on.
+    _shownMaxWaves = match->WaveLimitInPlay();
+    _shownWave = std::min(match->GetCurrentWave(), _shownMaxWaves);
     if (Engine::Text* counter = _waveInfoText.Get())
         counter->text = "Wave " + std::to_string(_shownWave) + " / " + std::to_string(_shownMaxWaves);
 }
@@ -66,7 +70,8 @@ void WavePanel::Update() {
     // The panel starts before the match manager has set the wave limit; a
     // limit raised later (a limit wave) shows at once too.
     if (const Managers::GameplayManager* match = _gameplayManager.Get();
-        match && (match->GetCurrentWave() != _shownWave || match->MaxWaves() != _shownMaxWaves))
+        match && (std::min(match->GetCurrentWave(), match->WaveLimitInPlay()) != _shownWave ||
+                  match->WaveLimitInPlay() != _shownMaxWaves))
         WriteCounter();
     if (!_displayTimer) return;
     _timer += Engine::Time::frameDelta();
@@ -101,6 +106,7 @@ void PausePanel::OnStart() {
     if (Engine::Button* b = _resumeButton.Get()) Attach<&PausePanel::OnResumeClick>(b->onClick, this);
     if (Engine::Button* b = _settingsButton.Get()) Attach<&PausePanel::OnSettingsClick>(b->onClick, this);
     if (Engine::Button* b = _settingsBackButton.Get()) Attach<&PausePanel::OnSettingsBackClick>(b->onClick, this);
+    if (Engine::Button* b = _menuButton.Get()) Attach<&PausePanel::OnMenuClick>(b->onClick, this);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
     if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
 }
@@ -110,6 +116,7 @@ void PausePanel::OnDestroy() {
     if (Engine::Button* b = _resumeButton.Get()) b->onClick.RemoveListener<&PausePanel::OnResumeClick>(this);
     if (Engine::Button* b = _settingsButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsClick>(this);
     if (Engine::Button* b = _settingsBackButton.Get()) b->onClick.RemoveListener<&PausePanel::OnSettingsBackClick>(this);
+    if (Engine::Button* b = _menuButton.Get()) b->onClick.RemoveListener<&PausePanel::OnMenuClick>(this);
 }
 
 void PausePanel::OnPauseClick() {
@@ -135,6 +142,12 @@ void PausePanel::OnSettingsClick() {
 void PausePanel::OnSettingsBackClick() {
     if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(true);
+}
+
+void PausePanel::OnMenuClick() {
+    // The pause froze game time; the menu is a new scene and runs at normal speed.
+    Engine::Time::timeScale = 1;
+    SceneLoads::LoadSceneByName(ApplicationCore::Constants::Scenes::MainMenu);
 }
 
 void PausePanel::RegisterFields(Engine::TypeBuilder<PausePanel>& t) {

@@ -8,7 +8,8 @@
 //
 // PausePanel stops game time (time scale 0) and shows its overlay; resume
 // sets the scale back to exactly 1. Its settings button shows the settings
-// panel in the overlay's place; the panel's back button returns.
+// panel in the overlay's place; the panel's back button returns. Menu leaves
+// the battle for the main menu.
 #pragma once
 
 #include "engine/core/Fwd.h"
@@ -24,7 +25,8 @@ class WavePanel final : public Engine::Behaviour<WavePanel, BaseUIPanel> {
 public:
     // Takes the match manager if missing, shows or hides the timer, writes the texts.
     void Init() override;
-    // Counter "Wave {0} / {1}", announcement "Wave {0}", with the match's current wave and limit.
+    // Counter "Wave {0} / {1}" with the current wave (never past the limit) and
+    // the limit this match plays to; announcement "Wave {0}" with the current wave.
     void ChangeWaveInfoText();
     void FadeIn();
     void FadeOut();
@@ -59,6 +61,8 @@ public:
     // Swaps the pause overlay for the settings panel, and back.
     void OnSettingsClick();
     void OnSettingsBackClick();
+    // Leaves the battle for the main menu, at normal speed.
+    void OnMenuClick();
 
     static void RegisterFields(Engine::TypeBuilder<PausePanel>& t);
 
@@ -70,7 +74,7 @@ private:
     Engine::Ref<Engine::Button> _pauseButton;     // authored
     Engine::Ref<Engine::Button> _resumeButton;    // authored
     Engine::Ref<Engine::Button> _settingsButton;  // authored
-    Engine::Ref<Engine::Button> _menuButton;      // authored; no behaviour
+    Engine::Ref<Engine::Button> _menuButton;      // authored
     Engine::Ref<Engine::SceneObject> _pausePanel;  // authored: the pause overlay
     Engine::Ref<Engine::SceneObject> _settingsPanel;     // authored: the settings shown in its place
     Engine::Ref<Engine::Button> _settingsBackButton;     // authored: back to the overlay

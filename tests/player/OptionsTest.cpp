@@ -7,7 +7,7 @@ using Player::ParseOptions;
 TEST(PlayerOptions, ParsesEveryFlag) {
     auto r = ParseOptions({"--headless", "--autoplay", "--seconds", "90.5", "--frames", "120", "--report", "-",
                            "--data-dir", "/tmp/x", "--scene", "G_Ice_Castle", "--screenshot", "a.png", "--at", "3",
-                           "--seed", "42", "--dev"});
+                           "--seed", "42", "--dev", "--window", "1280x720"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless && r.options.autoplay && r.options.dev);
     EXPECT_DOUBLE_EQ(*r.options.seconds, 90.5);
@@ -18,6 +18,9 @@ TEST(PlayerOptions, ParsesEveryFlag) {
     EXPECT_EQ(r.options.screenshotFile, "a.png");
     EXPECT_DOUBLE_EQ(*r.options.screenshotAt, 3);
     EXPECT_EQ(*r.options.seed, 42u);
+    EXPECT_EQ(r.options.windowWidth, 1280);
+    EXPECT_EQ(r.options.windowHeight, 720);
+    EXPECT_EQ(ParseOptions({}).options.windowWidth, 720) << "portrait 720x1280 unless asked";
 }
 
 TEST(PlayerOptions, AutoplayTakesAStyleAndPlainAutoplayPlaysItAll) {
@@ -54,6 +57,11 @@ TEST(PlayerOptions, RejectsUnknownFlagsAndBadValues) {
         {{"--report", ""}, "--report needs a non-empty path"},
         {{"--content", ""}, "--content needs a non-empty path"},
         {{"--screenshot", ""}, "--screenshot needs a non-empty path"},
+        {{"--window", "720"}, "--window expects WIDTHxHEIGHT"},
+        {{"--window", "720x"}, "--window expects WIDTHxHEIGHT"},
+        {{"--window", "-720x1280"}, "--window expects WIDTHxHEIGHT"},
+        {{"--window", "10x1280"}, "from 64 to 16384"},
+        {{"--window", "720x99999"}, "from 64 to 16384"},
         {{"--scene", ""}, "--scene needs a scene name"},
     };
     for (const auto& c : cases) {

@@ -296,12 +296,20 @@ Unit* GameplayManager::UnitUnderPress() {
     _pressPickFrame = Engine::Time::frameCount();
     _pressPick.Reset();
     Engine::Camera* camera = Engine::Camera::main();
-    Engine::RayHit hit;
+    if (!camera) return nullptr;
     static const int placeables = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
-    // Unit capsules are triggers.
-    if (camera && Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), hit, Engine::Physics::kInfinity,
-                                           placeables, Engine::TriggerHits::Include))
-        _pressPick = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(hit.gameObject());
+    // Unit capsules are triggers. A fallen unit lies on the field a while: the
+    // press goes to the nearest living unit along the ray, never to the dead.
+    constexpr int kHits = 16;
+    Engine::RayHit hits[kHits];
+    const int n = Engine::Physics::Raycast(camera->RayThroughScreenPoint(Engine::Input::mousePosition()), hits, kHits,
+                                           Engine::Physics::kInfinity, placeables, Engine::TriggerHits::Include);
+    for (int i = 0; i < n; ++i) {
+        Unit* unit = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(hits[i].gameObject());
+        if (unit && unit->IsDead()) continue;
+        _pressPick = unit;
+        break;
+    }
     return _pressPick.Get();
 }
 

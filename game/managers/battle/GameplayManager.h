@@ -183,6 +183,11 @@ public:
     // the wave, so every opponent building set up in it gets the same answer;
     // a limit wave raises the limit by the increment once and stores it.
     bool IsMaxedWave();
+    // The wave limit this match plays to, as the wave counter shows it: the
+    // limit wave's own number while it is fought and once it has ended the
+    // match (its set-up has already raised the stored limit for the future),
+    // else the current limit.
+    [[nodiscard]] int WaveLimitInPlay() const;
 
     // ---- the registry and the attack animations' events ----------------------------------------------
     // The registry's list step alone (no listeners, no bar): SetupPlaceable and the death handler enlist and discharge.

@@ -200,4 +200,14 @@ bool GameplayManager::IsMaxedWave() {
     return _isLimitWave;
 }
 
+int GameplayManager::WaveLimitInPlay() const {
+    if (_isLimitWave && _limitDecidedInWave > 0) {
+        // The fall of the opponent's castle counts the won limit wave on by one.
+        const bool fighting = _currentWave == _limitDecidedInWave;
+        const bool wonIt = _gameOver && _currentWave == _limitDecidedInWave + 1;
+        if (fighting || wonIt) return _limitDecidedInWave;
+    }
+    return MaxWaves();
+}
+
 }  // namespace Corvalis::Scripts::Managers

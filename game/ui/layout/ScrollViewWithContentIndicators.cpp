@@ -27,6 +27,15 @@ void ScrollViewWithContentIndicators::OnStart() {
         view->onValueChanged.AddListener<&ScrollViewWithContentIndicators::OnScrollValueChanged>(this);
 }
 
+void ScrollViewWithContentIndicators::Update() {
+    const Engine::ScrollView* view = _scrollRect.Get();
+    const Engine::UIRect* content = view ? view->content.Get() : nullptr;
+    if (!content) return;
+    const Engine::Vector2 sizes(view->ViewBounds().width, content->size().x);
+    if (sizes.x <= 0 || sizes.y <= 0 || sizes == _judgedSizes) return;
+    OnScrollValueChanged({});
+}
+
 void ScrollViewWithContentIndicators::OnScrollValueChanged(Engine::Vector2 /*newValue*/) {
     const Engine::ScrollView* view = _scrollRect.Get();
     const Engine::UIRect* content = view ? view->content.Get() : nullptr;
@@ -34,6 +43,7 @@ void ScrollViewWithContentIndicators::OnScrollValueChanged(Engine::Vector2 /*new
     const float viewport = view->ViewBounds().width;
     const float width = content->size().x;
     const float x = content->anchorOffset.x;
+    _judgedSizes = {viewport, width};
     const auto items = static_cast<float>(std::max<size_t>(1, content->gameObject()->children().size()));
     const float halfItem = width * 0.5f / items;
 

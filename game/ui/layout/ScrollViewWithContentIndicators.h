@@ -4,8 +4,10 @@
 // Judged on the content's anchored position x, its width C, the viewport's
 // width V and half an item's width h (items of equal width: C / 2 / children):
 // the left arrow shows once x <= -h (half an item is hidden on the left), the
-// right one while C + x >= V + h. Both start hidden and change only when the
-// view scrolls (its value-changed event).
+// right one while C + x >= V + h. Both start hidden and change when the view
+// scrolls (its value-changed event) and when the content or the viewport
+// change size (the first layout, a turned screen), so the first page already
+// shows the arrow towards the rest.
 #pragma once
 
 #include "engine/core/Fwd.h"
@@ -31,6 +33,7 @@ public:
 protected:
     void OnCreate() override;
     void OnStart() override;
+    void Update() override;
 
 private:
     Engine::Ref<Engine::ScrollView> _scrollRect;              // authored; else the one on this object, taken at creation
@@ -38,6 +41,7 @@ private:
     Engine::Ref<Engine::CanvasGroup> _contentIndicatorRight;  // authored
     bool _isLeftVisible = false;
     bool _isRightVisible = false;
+    Engine::Vector2 _judgedSizes{0.0f};  // viewport and content width last judged at (0 = never)
 };
 
 }  // namespace Corvalis::Scripts::UI

@@ -22,6 +22,7 @@
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
+#include "game/managers/mana/ManaManager.h"
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/spawning/InputManager.h"
 #include "game/placeables/Building.h"
@@ -101,6 +102,47 @@ TEST_F(BattleScreens, AWonWaveIsAnnouncedAndTheNextWaveStartsWhenTheAnnouncement
     ExpectNoErrors();
 }
 
+TEST_F(BattleScreens, TheWaveCounterNeverPassesTheLimitThisMatchPlaysTo) {
+    auto counter = [&] { return Component<Engine::Text>("HUD/Battle/Wave/Counter")->text; };
+    // A won wave as a cleared field wins it; the next starts once its announcement has faded.
+    auto winWave = [&] {
+        Match().OnWinnerCheck(Faction::Player);
+        Match().WaveComplete();
+        h.world.StepSeconds(3.7);
+        ASSERT_FALSE(Match().HasWaveCompleted());
+    };
+    {
+        SCOPED_TRACE("the tutorial plays to wave 3");
+        LoadBattle();
+        winWave();
+        winWave();
+        EXPECT_EQ(counter(), "Wave 3 / 3");
+        FellCastle("Castles/Opponent");
+        h.world.StepFrames(2);
+        EXPECT_EQ(Match().GetCurrentWave(), 4) << "the fall counts the won wave on";
+        EXPECT_EQ(counter(), "Wave 3 / 3") << "never Wave 4 / 3";
+    }
+    Utils::PrefsCenter::SetTutorialPassed(true);
+    for (const bool fellInLimitWave : {true, false}) {
+        SCOPED_TRACE(fellInLimitWave ? "the castle falls in the limit wave" : "the limit wave is cleared instead");
+        Utils::PrefsCenter::SetMaxWave(5);
+        LoadBattle();
+        EXPECT_EQ(counter(), "Wave 1 / 5");
+        for (int wave = 1; wave < 5; ++wave) winWave();
+        EXPECT_EQ(Match().MaxWaves(), 10) << "the limit wave's set-up raised the limit for the future";
+        EXPECT_EQ(counter(), "Wave 5 / 5") << "the match still plays to 5: no jump to 5 / 10";
+        if (fellInLimitWave) {
+            FellCastle("Castles/Opponent");
+            h.world.StepSeconds(1.2);
+            EXPECT_EQ(counter(), "Wave 5 / 5");
+        } else {
+            winWave();
+            EXPECT_EQ(counter(), "Wave 6 / 10") << "past a limit wave the match plays to the raised limit";
+        }
+    }
+    ExpectNoErrors();
+}
+
 TEST_F(BattleScreens, AFallenCastleShowsItsEndScreenOneSecondLater) {
     struct Case {
         const char* castle;
@@ -136,6 +178,56 @@ TEST_F(BattleScreens, TheEndScreenWaitsOnGameTimeSoAPausedGameHoldsIt) {
     EXPECT_EQ(Engine::Time::timeScale, 1);
     h.world.StepSeconds(1.1);
     EXPECT_TRUE(Shown("HUD/Battle/Victory"));
+}
+
+TEST_F(BattleScreens, ThePauseOverlayOpensTheSettingsAndLeavesForTheMainMenu) {
+    LoadBattle();
+    Engine::UITestDriver ui(h.world);
+    ASSERT_TRUE(ui.Click("HUD/Battle/Pause/PauseButton"));
+    ASSERT_TRUE(ui.Click("HUD/Battle/Pause/Overlay/SettingsButton"));
+    EXPECT_TRUE(Shown("HUD/Battle/Pause/SettingsPanel"));
+    ASSERT_TRUE(ui.Click("HUD/Battle/Pause/SettingsPanel/BackButton"));
+    EXPECT_FALSE(Shown("HUD/Battle/Pause/SettingsPanel"));
+    EXPECT_TRUE(Shown("HUD/Battle/Pause/Overlay")) << "back to the pause overlay, still paused";
+    EXPECT_EQ(Engine::Time::timeScale, 0);
+
+    ASSERT_TRUE(ui.Click("HUD/Battle/Pause/Overlay/MenuButton"));
+    EXPECT_EQ(loads, std::vector<std::string>{"MainMenu"});
+    EXPECT_EQ(Engine::Time::timeScale, 1) << "the menu runs at normal speed";
+    ExpectNoErrors();
+}
+
+TEST_F(BattleScreens, TheManaBarReadsItsWholeManaAndItsCap) {
+    LoadBattle();
+    auto* mana = Managers::ManaManager::Instance();
+    ASSERT_TRUE(mana);
+    auto count = [&] { return Component<Engine::Text>("HUD/Battle/ManaBar/Count")->text; };
+    EXPECT_EQ(count(), "1 / 5") << "a battle starts with one";
+    h.world.StepSeconds(2.5);
+    EXPECT_EQ(count(), "3 / 5") << "a part-filled mana does not count yet";
+    h.world.StepSeconds(5);
+    EXPECT_EQ(count(), "5 / 5") << "full";
+    mana->ReduceManaAmount();
+    h.world.Step();
+    EXPECT_EQ(count(), "4 / 5");
+}
+
+TEST_F(BattleScreens, TheEndScreensOfferOnlyWhatThisBuildCanDo) {
+    // No paid revive, no continue and no doubled claim: this build has no shop service behind them.
+    for (const char* castle : {"Castles/Opponent", "Castles/Player"}) {
+        SCOPED_TRACE(castle);
+        LoadBattle();
+        FellCastle(castle);
+        h.world.StepSeconds(1.1);
+        std::vector<std::string> buttons;
+        for (const char* screen : {"HUD/Battle/Victory", "HUD/Battle/Defeat"})
+            if (Shown(screen)) {
+                std::vector<Engine::Button*> found;
+                h.world.Find(screen)->GetAllInChildren<Engine::Button>(found);
+                for (Engine::Button* b : found) buttons.push_back(b->gameObject()->name);
+            }
+        EXPECT_EQ(buttons, std::vector<std::string>{castle == std::string("Castles/Opponent") ? "ClaimButton" : "StartOverButton"});
+    }
 }
 
 TEST_F(BattleScreens, TwoClaimsInOneFramePayOnceAndLoadOnce) {

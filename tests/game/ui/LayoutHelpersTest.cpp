@@ -8,6 +8,7 @@
 #include "ContentRoot.h"
 #include "Harness.h"
 #include "engine/content/ContentDatabase.h"
+#include "engine/core/Screen.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/app/SwipeDetector.h"
+#include "game/ui/layout/AspectLayout.h"
 #include "game/ui/layout/GridLayoutScalers.h"
 #include "game/ui/layout/ScrollViewWithContentIndicators.h"
 #include "game/ui/layout/UIButtonHandler.h"
@@ -138,10 +140,12 @@ TEST_F(LayoutHelpers, StripArrowsShowWhileHalfAnItemOrMoreLiesBeyondThatSide) {
         float x;
         bool left, right;
     };
+    // The first page, before any scroll, already shows the way to the rest.
+    h.world.StepFrames(2);
     for (const char* strip : {"Wide", "Narrow"}) {
         const std::string at = std::string("UI/") + strip;
-        EXPECT_FLOAT_EQ(Get<Engine::CanvasGroup>(at + "/Left").alpha, 0) << strip << ": hidden until the view scrolls";
-        EXPECT_FLOAT_EQ(Get<Engine::CanvasGroup>(at + "/Right").alpha, 0) << strip;
+        EXPECT_FLOAT_EQ(Get<Engine::CanvasGroup>(at + "/Left").alpha, 0) << strip << ": nothing lies to the left";
+        EXPECT_FLOAT_EQ(Get<Engine::CanvasGroup>(at + "/Right").alpha, strip == std::string("Wide") ? 1 : 0) << strip;
     }
     for (const Case& c : {Case{"Wide", -50, false, true}, {"Wide", -100, true, true}, {"Wide", -300, true, true},
                           {"Wide", -301, true, false}, {"Wide", -99, false, true}, {"Wide", -10, false, true},
@@ -242,6 +246,39 @@ TEST(SwipesOnRelease, AreJudgedOnlyWhenTheFingerLifts) {
         h.world.StepFrames(2);
         EXPECT_EQ(h.log.Count("Swipe UP"), travel > 50 ? 1 : 0) << travel;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutHelpers, AnAspectLayoutTakesItsLandscapeRectangleColumnsAndScaleWhileTheScreenIsWide) {
+    Load(R"({"name": "Hand", "components": [
+      {"type": "UIRect", "fields": {"anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0], "sizeOffset": [940, 310], "anchorOffset": [0, 165]}},
+      {"type": "GridLayout", "fields": {"constraint": "FixedColumnCount", "constraintCount": 4}},
+      {"type": "AspectLayout", "fields": {"_landscapeAnchorMin": [1, 0], "_landscapeAnchorMax": [1, 0], "_landscapePivot": [1, 0],
+                                          "_landscapeSizeOffset": [460, 630], "_landscapeAnchorOffset": [-20, 20], "_landscapeColumns": 2, "_landscapeScale": 0.75}}]})");
+    auto& rect = Get<Engine::UIRect>("UI/Hand");
+    auto& grid = Get<Engine::GridLayout>("UI/Hand");
+    EXPECT_EQ(rect.sizeOffset, Engine::Vector2(940, 310)) << "portrait: as authored";
+    for (int turn = 0; turn < 2; ++turn) {
+        Engine::Screen::SetResolution(1280, 720);
+        h.world.Step();
+        EXPECT_EQ(rect.anchorMin, Engine::Vector2(1, 0));
+        EXPECT_EQ(rect.pivot, Engine::Vector2(1, 0));
+        EXPECT_EQ(rect.sizeOffset, Engine::Vector2(460, 630));
+        EXPECT_EQ(rect.anchorOffset, Engine::Vector2(-20, 20));
+        EXPECT_EQ(grid.constraintCount, 2);
+        EXPECT_FLOAT_EQ(rect.transform().localScale.x, 0.75f);
+        Engine::Screen::SetResolution(720, 1280);
+        h.world.Step();
+        EXPECT_EQ(rect.anchorMin, Engine::Vector2(0.5f, 0)) << "turned back: the authored rectangle again";
+        EXPECT_EQ(rect.sizeOffset, Engine::Vector2(940, 310));
+        EXPECT_EQ(rect.anchorOffset, Engine::Vector2(0, 165));
+        EXPECT_EQ(grid.constraintCount, 4);
+        EXPECT_FLOAT_EQ(rect.transform().localScale.x, 1);
+    }
+    Engine::Screen::Reset();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
+#include "game/ui/mainmenu/StoreOffer.h"
 #include "game/cards/ActiveCard.h"
 #include "game/cards/IdleCard.h"
 #include "game/data/CardDataSO.h"
@@ -316,6 +317,44 @@ TEST(MainMenuDecor, CountsThatDifferPlaceNothingAndSayWhy) {
             EXPECT_EQ(spot->children().size(), pairs ? 1u : 0u) << placed;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenu, TheStoreTradesGoldForGemsAndGemsForGoldAtThePricesItShows) {
+    OpenMenu();
+    auto* stats = PlayerStatsManager::Instance();
+    ASSERT_TRUE(stats);
+    ASSERT_TRUE(ui.Click("Menu/Main/StoreButton"));
+    EXPECT_EQ(Label("Menu/Store/Gems/Item0/Amount"), "50 gems");
+    EXPECT_EQ(Label("Menu/Store/Gems/Item0/Buy/Price"), "5.00K gold");
+    auto* buyGems = ui.FindButton("Menu/Store/Gems/Item0/Buy");
+    ASSERT_TRUE(buyGems);
+    EXPECT_FALSE(buyGems->interactable) << "no gold yet";
+
+    stats->AddGold(5000);
+    h.world.Step();
+    ASSERT_TRUE(buyGems->interactable) << "follows the balance";
+    const int64_t gems = stats->Gems();
+    ASSERT_TRUE(ui.Click("Menu/Store/Gems/Item0/Buy"));
+    EXPECT_EQ(stats->Gold(), 0);
+    EXPECT_EQ(stats->Gems(), gems + 50);
+    EXPECT_FALSE(buyGems->interactable) << "the gold is spent";
+
+    ASSERT_TRUE(ui.Click("Menu/Store/Tabs/GoldTab"));
+    EXPECT_EQ(Label("Menu/Store/Gold/Content/Item0/Amount"), "5.00K gold");
+    EXPECT_EQ(Label("Menu/Store/Gold/Content/Item0/Buy/Price"), "100 gems");
+    auto* offer = h.world.Find("Menu/Store/Gold/Content/Item0")->Get<Corvalis::Scripts::UI::MainMenuPanels::StoreOffer>();
+    ASSERT_TRUE(offer);
+    EXPECT_FALSE(offer->Buy()) << "50 gems are not 100: nothing changes";
+    EXPECT_EQ(stats->Gems(), gems + 50);
+    EXPECT_EQ(stats->Gold(), 0);
+    stats->AddGems(50);
+    EXPECT_TRUE(offer->Buy());
+    EXPECT_EQ(stats->Gold(), 5000);
+    EXPECT_EQ(stats->Gems(), gems) << "a round trip costs: gems sell for half what they are bought for";
 }
 
 }  // namespace
