@@ -871,7 +871,8 @@ void Patch(MeshBuilder& b, float x0, float x1, float z0, float z1, float y) {
 // middle with cracks in its ice, and a trodden track of packed snow.
 void BuildIceField(MeshBuilder& b) {
     const float halfW = 11.0f, halfL = 23.0f;
-    FieldFrame(b, kSnowShade);
+    // Snow in the shade beyond the walls: darker, so the light texts over it still read.
+    FieldFrame(b, {0.46f, 0.56f, 0.7f});
     for (int row = 0; row < 23; ++row) {
         const float z0 = -halfL + 2.0f * row;
         for (int col = 0; col < 4; ++col) {
