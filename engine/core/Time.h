@@ -34,6 +34,18 @@ public:
     // Seconds per simulation frame, > 0; default 1/60.
     static float fixedStep;
 
+    // Freezes: the game clock stands still (timeScale 0) while any holder
+    // holds a freeze, each holder a bit of the caller's choosing, so holders
+    // that start and end in any order never undo one another. When the last
+    // freeze is thawed, timeScale goes back to what it was when the first
+    // was taken. A scene that replaces all others thaws every freeze and
+    // starts at timeScale 1 (World::LoadSceneNow), as does Reset.
+    static void Freeze(uint32_t holder) noexcept;
+    static void Thaw(uint32_t holder) noexcept;
+    static void ThawAll() noexcept;
+    [[nodiscard]] static bool IsFrozenBy(uint32_t holder) noexcept { return (s_freezes & holder) != 0; }
+    [[nodiscard]] static bool IsFrozen() noexcept { return s_freezes != 0; }
+
     // Starts a new frame with the given unscaled delta (the world calls this).
     static void BeginFrame(float unscaledDelta) noexcept;
     // Back to zero: a new world, a new run.
@@ -45,6 +57,8 @@ private:
     static float s_frameDelta;
     static float s_unscaledFrameDelta;
     static int64_t s_frameCount;
+    static uint32_t s_freezes;           // holders' bits
+    static float s_scaleBeforeFreezes;  // timeScale when the first freeze was taken
 };
 
 }  // namespace Engine

@@ -531,6 +531,8 @@ bool World::LoadSceneNow(const std::string& name, LoadSceneMode mode, std::strin
         // Old objects go completely (OnDisabled, OnDestroy, singleton slots empty)
         // before the new scene's creation steps run.
         while (!_scenes.empty()) UnloadSceneNow(_scenes.back().get());
+        // Whatever had the old scene paused or frozen is gone with it.
+        Time::ThawAll();
     }
     Scene* s = scene.get();
     s->_loaded = true;

@@ -159,7 +159,8 @@ public:
     // Drops a load or unload not carried out yet (its listeners are not
     // called); false when it already ran or is unknown.
     bool CancelSceneOperation(const std::shared_ptr<SceneOperation>& op);
-    // Loads right now (boot and tests).
+    // Loads right now (boot and tests). A Single load starts the new scene at
+    // time scale 1, with every freeze thawed (Time.h).
     bool LoadSceneNow(const std::string& name, LoadSceneMode mode, std::string* error = nullptr);
     // Creates an empty live scene right now and makes it active if none is.
     Scene& CreateScene(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "game/managers/battle/GameplayManager.h"
@@ -81,8 +82,10 @@ void SwipeDetector::checkSwipe() {
 
 void SwipeDetector::OnSwipeUp() {
     Engine::Log::Info("Swipe UP");
-    if (UI::GlobalCanvasController* canvases = _globalCanvasController.Get())
-        canvases->ShowCanvas(UI::GlobalCanvasController::CanvasType::Debug);
+    if (!Engine::Platform::IsDevelopmentBuild()) return;  // a player never meets the tuning screen
+    UI::GlobalCanvasController* canvases = _globalCanvasController.Get();
+    using CanvasType = UI::GlobalCanvasController::CanvasType;
+    if (canvases && canvases->GetCurrentCanvas() == CanvasType::Gameplay) canvases->ShowCanvas(CanvasType::Debug);
 }
 
 void SwipeDetector::OnSwipeDown() { Engine::Log::Info("Swipe Down"); }

@@ -12,6 +12,10 @@
 // touch that goes down on a player unit of a running match, or during which
 // the match reports a unit dragged, is not judged at all, so dragging a
 // warrior upward never opens the debug canvas.
+//
+// The debug canvas is a tester's tool: the upward swipe opens it only in a
+// development build (--dev, or a Debug build), and only from the battle
+// canvas, never from behind the upgrade screen or another.
 #pragma once
 
 #include "engine/core/Fwd.h"

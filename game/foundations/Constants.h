@@ -8,6 +8,8 @@
 // content's names too, so changing one here means changing the content.
 #pragma once
 
+#include <cstdint>
+
 namespace Corvalis::Scripts::ApplicationCore {
 
 struct Constants {
@@ -41,6 +43,14 @@ struct Constants {
         static constexpr const char* FresnelColor = "_FresnelColor";
         static constexpr const char* FresnelBias = "_FresnelBias";
         static constexpr const char* FresnelMultiplier = "_FresnelMultiplier";
+    };
+
+    // Who holds the game still (Engine::Time::Freeze) and the battlefield's
+    // taps (InputManager::HoldTaps), each on its own bit, so a lesson and the
+    // pause screen may end in either order without undoing one another.
+    struct Holds {
+        static constexpr uint32_t Lesson = 1u << 0;
+        static constexpr uint32_t Pause = 1u << 1;
     };
 
     struct Audio {

@@ -105,12 +105,14 @@ public:
     // _maxMergeDistance; false when there is none. The caller removes this unit.
     bool TryMerge();
     [[nodiscard]] bool IsMerged() const noexcept { return _isMerged; }
+    // World units: a merge partner stands closer than this.
+    [[nodiscard]] float MaxMergeDistance() const noexcept { return _maxMergeDistance; }
     // The next blow casts the area spell.
     [[nodiscard]] bool IsSpellReady() const noexcept { return _isSpellReady; }
 
     // ---- dragging (UnitDrag.cpp) ----------------------------------------------------------
     // The pointer went down on this unit's collider: a drag may start. Ignored for
-    // an opponent unit, a unit not set up, and once the match is over.
+    // an opponent unit, a dead one, a unit not set up, and once the match is over.
     void OnPointerPress();
     // That press ended: merges into an equal unit nearby (this one leaves the
     // field through the death handler) or puts the unit back where it was pressed.
@@ -118,7 +120,8 @@ public:
     // The per-frame drag step of a pressed unit: the unit floats over the ground
     // under the pointer, the marker below it, possible partners outlined.
     void OnUnitDrag();
-    // Cancels a press or drag: partners' outlines off, the unit back where it was pressed, the agent walking again.
+    // Cancels a press or drag: partners' outlines off, the unit back where it was pressed, the agent walking again
+    // (a dead unit's stays off).
     void ResetUnitBehaviourToDefault();
     [[nodiscard]] bool IsDragging() const noexcept { return _isDragging; }
     [[nodiscard]] bool IsPressed() const noexcept { return _isPressed; }
@@ -158,6 +161,8 @@ protected:
     void CastSpellAt(const Engine::Vector3& position, const Engine::Quaternion& rotation);
 
 private:
+    // Outlines off on every partner this drag lit and, with `alsoAround`, on any lit around the unit.
+    void DimPartners(bool alsoAround);
     // The agent walks: enabled on an active object. Without one the unit never moves or acts.
     [[nodiscard]] bool AgentEnabled() const noexcept;
     void SetMoving(bool moving);
@@ -197,6 +202,9 @@ private:
     bool _isSpellReady = false;
     // Dragging.
     Engine::Camera* _camera = nullptr;  // the main camera at creation; casts the pointer's rays
+    // Every partner this drag outlined, wherever the dragged unit has gone since:
+    // all of them go dark when the drag ends (reserved at creation).
+    std::vector<Engine::Ref<Unit>> _litPartners;
     bool _isDragging = false;
     bool _isPressed = false;
     Engine::Vector3 _initialMousePosition{0, 0, 0};  // pointer screen position at the press

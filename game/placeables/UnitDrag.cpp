@@ -25,13 +25,20 @@ int PlayingFieldMask() {
 
 bool OutlineOn(const Unit& u) { return u.Outlinable() && u.Outlinable()->frontEnabled; }
 
-// Switches off the outline of every possible partner around `dragged`.
-void DimPartners(Unit& dragged) {
-    for (Unit* u : dragged.GetAllyUnits(kHighlightRadius))
-        if (OutlineOn(*u)) Unit::ChangeOutlineState(*u, false);
-}
+// Partners this many lit in one drag before the list grows (it is kept between drags).
+constexpr size_t kLitPartnersReserved = 2 * Unit::kAllySearchSlots;
 
 }  // namespace
+
+void Unit::DimPartners(bool alsoAround) {
+    // The ones lit anywhere along the drag, not only those around where it ends.
+    for (const Engine::Ref<Unit>& ref : _litPartners)
+        if (Unit* u = ref.Get(); u && OutlineOn(*u)) ChangeOutlineState(*u, false);
+    _litPartners.clear();
+    if (!alsoAround) return;
+    for (Unit* u : GetAllyUnits(kHighlightRadius))
+        if (OutlineOn(*u)) ChangeOutlineState(*u, false);
+}
 
 void Unit::Update() {
     if (!_isPressed) {
@@ -51,6 +58,7 @@ void Unit::OnDisabled() {
     if (!_isPressed && !_isDragging) return;
     if (_isDragging)
         if (Managers::GameplayManager* manager = gameplayManager.Get()) manager->SetIsDragging(false);
+    DimPartners(false);  // no field queries from here: the scene may be going away
     _isPressed = false;
     _isDragging = false;
 }
@@ -58,6 +66,9 @@ void Unit::OnDisabled() {
 void Unit::OnPointerPress() {
     const Managers::GameplayManager* manager = gameplayManager.Get();
     if (!_activated || !manager || manager->GameOver() || faction == Faction::Opponent) return;
+    // A body on the field is no unit to drag: its release would set the agent walking again.
+    if (_isDead || state == States::Dead) return;
+    if (_litPartners.capacity() == 0) _litPartners.reserve(kLitPartnersReserved);
     _isDragging = false;
     _isPressed = true;
     _startedPosition = transform().position();
@@ -87,7 +98,10 @@ void Unit::OnUnitDrag() {
     }
     // Possible partners light up; a partner that died meanwhile is none.
     for (Unit* u : GetAllyUnits(kHighlightRadius))
-        if (!u->IsDead() && !u->IsMerged() && !OutlineOn(*u)) ChangeOutlineState(*u, true);
+        if (!u->IsDead() && !u->IsMerged() && !OutlineOn(*u)) {
+            ChangeOutlineState(*u, true);
+            _litPartners.emplace_back(u);
+        }
     transform().SetPosition(ground + Engine::Vector3(0, 1, 0) * _dragUpOffset);
 }
 
@@ -99,7 +113,7 @@ void Unit::OnPointerRelease() {
         ResetUnitBehaviourToDefault();
         return;
     }
-    DimPartners(*this);
+    DimPartners(true);
     _isPressed = false;
     _isDragging = false;
     ++ApplicationCore::RunStats::Get().merges.player;
@@ -112,13 +126,14 @@ void Unit::ResetUnitBehaviourToDefault() {
     // release: the match manager must not go on refusing taps.
     if (_isDragging)
         if (Managers::GameplayManager* manager = gameplayManager.Get()) manager->SetIsDragging(false);
-    DimPartners(*this);
+    DimPartners(true);
     transform().SetPosition(_startedPosition);
     if (Engine::SceneObject* shadow = _shadow.Get()) {
         shadow->transform().SetPosition(transform().position());
         shadow->transform().localScale = Engine::Vector3(1);
     }
-    if (_agent) _agent->SetEnabled(true);
+    // A unit that died while held stays a body: its agent stays off.
+    if (_agent && !_isDead && state != States::Dead) _agent->SetEnabled(true);
     _isDragging = false;
     _isPressed = false;
 }

@@ -9,15 +9,20 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UIRect.h"
+#include "engine/core/Screen.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "engine/ui/UITweens.h"
 #include "game/analytics/BrightkeepEvents.h"
 #include "game/cards/ActiveCard.h"
+#include "game/foundations/Constants.h"
 #include "game/foundations/DebugX.h"
 #include "game/managers/battle/GameplayManager.h"
 #include "game/managers/cards/CardManager.h"
 #include "game/managers/mana/ManaManager.h"
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/spawning/InputManager.h"
+#include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Unit.h"
 #include "game/tutorial/TutorialFinger.h"
 #include "game/tutorial/TutorialHintText.h"
@@ -28,6 +33,7 @@ namespace Corvalis::Scripts::Managers {
 
 using Tutorial::TutorialStateType;
 using Utils::DebugX;
+using Holds = ApplicationCore::Constants::Holds;
 using CanvasType = UI::GameplayPanels::CanvasType;
 
 namespace {
@@ -37,13 +43,21 @@ constexpr int64_t kActiveCardLessonGold = 200;
 constexpr int64_t kUpgradePanelLessonGems = 200;
 constexpr float kDarkBackgroundAlpha = 0.8f;
 
-// Where each lesson puts its hint (anchored position in the overlay, canvas units).
-const Engine::Vector3 kTapHintPosition{0, 300, 0};
-const Engine::Vector3 kMergeHintPosition{200, 500, 0};
-const Engine::Vector3 kActiveCardHintPosition{-100, -400, 0};
-const Engine::Vector3 kUpgradePanelHintPosition{200, -400, 0};
+// Where a hint goes: beside what the finger points at and the finger's hand,
+// inside the screen's safe area (canvas units).
+constexpr float kHintMargin = 30;    // from the safe area's edges
+constexpr float kHintGap = 24;       // from the target and the hand
+constexpr float kHintPadding = 20;   // above and below the lines
+constexpr float kMergeUnitReach = 60;  // around the warriors' feet: their bodies and the drag between them
 
-// The finger's rectangle in the tap lesson, local to its parent (canvas units).
+// Canvas units round the tap lesson's point that no control may cover.
+constexpr float kTapClearance = 60;
+
+// Frames the tap lesson waits for the battle's set-up to place the placement area.
+constexpr int kPlacementAreaWaitFrames = 10;
+
+// The finger's rectangle in the tap lesson, local to its parent (canvas units),
+// until the placement area is known.
 const Engine::Vector3 kTapFingerPosition{0, -300, 0};
 
 // The merge lesson's drag, in unscaled seconds.
@@ -83,6 +97,8 @@ void TutorialMode::OnStart() {
     }
     FillCanvases();
     Init();
+    if (const Tutorial::TutorialHintText* hint = _tutorialHintText.Get())
+        if (const auto* rect = hint->gameObject()->Get<Engine::UIRect>()) _hintMaxWidth = rect->sizeOffset.x;
 
     _tapTutorial = std::make_unique<TutorialState>();
     _mergeTutorial = std::make_unique<TutorialState>();
@@ -106,7 +122,7 @@ void TutorialMode::OnStart() {
 
 void TutorialMode::OnInstanceDestroyed() {
     // A scene left in the middle of a lesson must not leave the next one frozen.
-    if (_frozeTime) Engine::Time::timeScale = 1;
+    Engine::Time::Thaw(Holds::Lesson);
     _fingerLoop.Kill();
     if (UI::ActiveCard* card = _highlightedCard.Get()) card->OnCardClick.RemoveListener<&TutorialMode::OnActiveCardClicked>(this);
 }
@@ -129,8 +145,13 @@ void TutorialMode::Init() {
 // ---- support operations --------------------------------------------------------------------------
 
 void TutorialMode::ChangeTime(int time) {
-    Engine::Time::timeScale = static_cast<float>(time);
-    _frozeTime = time == 0;
+    // The lesson's own freeze: a pause taken or ended meanwhile keeps its own
+    // (resuming from it never runs the game under a lesson, and a lesson's
+    // end never runs it under the pause screen).
+    if (time == 0)
+        Engine::Time::Freeze(Holds::Lesson);
+    else
+        Engine::Time::Thaw(Holds::Lesson);
     DebugX::Track("In game time has changed");
 }
 
@@ -182,17 +203,152 @@ void TutorialMode::OnActiveCardClicked() { _isGoldChanged = true; }
 
 // ---- helpers -------------------------------------------------------------------------------------------
 
-void TutorialMode::BeginLesson(const std::string& text, const Engine::Vector3& position) {
+void TutorialMode::BeginLesson(const std::string& text) {
     StartTutorial();
-    ShowHint(text, position);
+    if (!_isHintTextEnabled) return;
+    if (Tutorial::TutorialHintText* hint = _tutorialHintText.Get()) hint->SetText(text);
 }
 
-void TutorialMode::ShowHint(const std::string& text, const Engine::Vector3& position) {
+Engine::Rect TutorialMode::ScreenBounds(const Engine::UIRect& rect) {
+    if (rect.WasLaidOut()) return rect.frameState().bounds;
+    Engine::Vector3 c[4];
+    rect.GetWorldCorners(c);
+    return Engine::Rect::MinMax(glm::min(glm::min(Engine::Vector2(c[0]), Engine::Vector2(c[1])), glm::min(Engine::Vector2(c[2]), Engine::Vector2(c[3]))),
+                                glm::max(glm::max(Engine::Vector2(c[0]), Engine::Vector2(c[1])), glm::max(Engine::Vector2(c[2]), Engine::Vector2(c[3]))));
+}
+
+float TutorialMode::CanvasScale() const {
+    const Tutorial::TutorialHintText* hint = _tutorialHintText.Get();
+    const Engine::UIRect* rect = hint ? hint->gameObject()->Get<Engine::UIRect>() : nullptr;
+    const Engine::Canvas* root = rect ? rect->frameState().rootCanvas : nullptr;
+    return root && root->scaleFactor() > 0 ? root->scaleFactor() : 1.0f;
+}
+
+Engine::Rect TutorialMode::FingerBounds() const {
+    const TutorialFinger* finger = _tutorialFinger.Get();
+    const Engine::UIRect* image = finger ? finger->ImageRect() : nullptr;
+    if (image && image->WasLaidOut()) return image->frameState().bounds;
+    const Engine::UIRect* own = finger ? finger->UIRectOf() : nullptr;
+    const Engine::Vector3 at = own ? own->transform().position() : Engine::Vector3(0);
+    return {at.x, at.y, 0, 0};
+}
+
+void TutorialMode::PlaceHintBeside(const Engine::Rect& target, bool withFinger) {
     if (!_isHintTextEnabled) return;
-    if (Tutorial::TutorialHintText* hint = _tutorialHintText.Get()) {
-        hint->SetText(text);
-        hint->MoveTo(position);
+    Tutorial::TutorialHintText* hint = _tutorialHintText.Get();
+    Engine::UIRect* rect = hint ? hint->gameObject()->Get<Engine::UIRect>() : nullptr;
+    const Engine::Text* label = hint ? hint->MainText() : nullptr;
+    const Engine::UIRect* parent = rect ? rect->parentRect() : nullptr;
+    if (!rect || !label || !parent) return;
+    // Where this frame has put the finger and the target.
+    Engine::UISystem::Get().Layout();
+    const float scale = CanvasScale();
+
+    Engine::Rect keepOut = target;
+    if (withFinger) {
+        const Engine::Rect hand = FingerBounds();
+        keepOut = Engine::Rect::MinMax(glm::min(keepOut.min(), hand.min()), glm::max(keepOut.max(), hand.max()));
     }
+    const Engine::ScreenRect sa = Engine::Screen::safeArea();
+    const float margin = kHintMargin * scale, gap = kHintGap * scale;
+    const Engine::Rect safe{float(sa.x) + margin, float(sa.y) + margin, std::max(1.0f, float(sa.width) - 2 * margin),
+                            std::max(1.0f, float(sa.height) - 2 * margin)};
+
+    // Wrapped to a width that fits, as tall as its lines.
+    const auto sizeTo = [&](float widthPixels) {
+        rect->anchorMin = rect->anchorMax = rect->pivot = {0.5f, 0.5f};
+        rect->sizeOffset.x = std::max(1.0f, widthPixels / scale);
+        rect->sizeOffset.y = label->preferredHeight() + 2 * kHintPadding;
+        return Engine::Vector2(rect->sizeOffset.x, rect->sizeOffset.y) * scale;
+    };
+    Engine::Vector2 size = sizeTo(std::min(safe.width, _hintMaxWidth * scale));
+    const auto clampInto = [&](Engine::Vector2 c) {
+        c.x = std::clamp(c.x, safe.x + size.x / 2, std::max(safe.x + size.x / 2, safe.xMax() - size.x / 2));
+        c.y = std::clamp(c.y, safe.y + size.y / 2, std::max(safe.y + size.y / 2, safe.yMax() - size.y / 2));
+        return c;
+    };
+    const float roomAbove = safe.yMax() - (keepOut.yMax() + gap);
+    const float roomBelow = (keepOut.y - gap) - safe.y;
+    Engine::Vector2 centre;
+    if (roomAbove >= size.y || (roomAbove >= roomBelow && roomBelow < size.y && roomAbove >= size.y * 0.5f)) {
+        centre = clampInto({keepOut.center().x, keepOut.yMax() + gap + size.y / 2});
+    } else if (roomBelow >= size.y) {
+        centre = clampInto({keepOut.center().x, keepOut.y - gap - size.y / 2});
+    } else {
+        // A wide screen: beside it, on the side with more room, narrowed to that room.
+        const float roomLeft = (keepOut.x - gap) - safe.x;
+        const float roomRight = safe.xMax() - (keepOut.xMax() + gap);
+        const bool left = roomLeft > roomRight;
+        size = sizeTo(std::min(size.x, std::max(left ? roomLeft : roomRight, safe.width * 0.25f)));
+        centre = clampInto({left ? keepOut.x - gap - size.x / 2 : keepOut.xMax() + gap + size.x / 2, keepOut.center().y});
+    }
+    const Engine::Vector2 from = parent->WasLaidOut() ? parent->frameState().bounds.center() : parent->ScreenCenter();
+    const Engine::Vector2 offset = (centre - from) / scale;
+    hint->MoveTo({offset.x, offset.y, 0});
+}
+
+bool TutorialMode::PlacementAreaKnown() {
+    const SpawnManager* spawn = SpawnManager::Instance();
+    return spawn && spawn->PlacementAreaSize().x > 0 && spawn->PlacementAreaSize().z > 0;
+}
+
+bool TutorialMode::FieldPointToTap(Engine::Vector2& screen) const {
+    const Engine::Camera* camera = _camera.Get();
+    const SpawnManager* spawn = SpawnManager::Instance();
+    Engine::UISystem* ui = Engine::UISystem::Find();
+    if (!camera || !ui || !PlacementAreaKnown()) return false;
+    ui->Layout();
+    const Engine::ScreenRect sa = Engine::Screen::safeArea();
+    const Engine::Rect safe{float(sa.x), float(sa.y), float(sa.width), float(sa.height)};
+    const Engine::Vector3 centre = spawn->PlacementAreaCenter();
+    const Engine::Vector3 size = spawn->PlacementAreaSize();
+    const Engine::Vector3 c = camera->ScreenPointOf(centre);
+    // The uncovered point of a grid over the area nearest (on screen) to its middle.
+    constexpr int kSteps = 8;
+    const float clear = kTapClearance * CanvasScale();
+    bool found = false;
+    float best = 0;
+    for (int i = 0; i <= kSteps; ++i)
+        for (int j = 0; j <= kSteps; ++j) {
+            // Not the very edges (a tap there may slip off the area), nor the
+            // castle's end of it, where the unit would stand in the castle.
+            const float u = 0.1f + 0.8f * float(i) / kSteps - 0.5f, v = 0.3f + 0.6f * float(j) / kSteps - 0.5f;
+            const Engine::Vector3 at = camera->ScreenPointOf(centre + Engine::Vector3(u * size.x, 0, v * size.z));
+            const Engine::Vector2 p{at.x, at.y};
+            if (at.z <= 0 || !safe.Contains(p)) continue;
+            // Clear all round, not in a gap between two controls.
+            bool covered = false;
+            for (const Engine::Vector2 d : {Engine::Vector2(0), Engine::Vector2(clear, 0), Engine::Vector2(-clear, 0),
+                                            Engine::Vector2(0, clear), Engine::Vector2(0, -clear)})
+                covered = covered || ui->IsPointerOverUI(p + d);
+            if (covered) continue;
+            const float d = glm::distance(p, Engine::Vector2(c.x, c.y));
+            if (!found || d < best) {
+                found = true;
+                best = d;
+                screen = p;
+            }
+        }
+    return found;
+}
+
+void TutorialMode::LiftAboveOverlay(Engine::SceneObject& control) {
+    // Its own canvas, sorted above the overlay; the lesson's end drops it back with the others.
+    Engine::Canvas* canvas = control.Get<Engine::Canvas>();
+    if (!canvas) canvas = control.AddComponent<Engine::Canvas>();
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = _sortOrder;
+    for (const auto& ref : _canvases)
+        if (ref.Get() == canvas) return;
+    _canvases.emplace_back(canvas);
+}
+
+void TutorialMode::LiftFinger(bool lifted) {
+    TutorialFinger* finger = _tutorialFinger.Get();
+    Engine::Canvas* own = finger ? finger->CanvasOf() : nullptr;
+    if (!own) return;
+    own->overrideSorting = lifted;
+    own->sortingOrder = lifted ? _sortOrder + 10000 : 0;
 }
 
 Engine::Sequence TutorialMode::TapLoop() {
@@ -210,13 +366,12 @@ Engine::Sequence TutorialMode::TapLoop() {
 void TutorialMode::StopFinger() { _fingerLoop.Kill(); }
 
 void TutorialMode::LockTap() {
-    if (InputManager* input = _inputManager.Get()) input->LockTap();
+    if (InputManager* input = _inputManager.Get()) input->HoldTaps(Holds::Lesson);
 }
 
-void TutorialMode::UnlockTapOnBattleCanvas() {
-    InputManager* input = _inputManager.Get();
-    // Behind another screen a press would place a warrior the player cannot see.
-    if (input && OnBattleCanvas()) input->UnlockTap();
+void TutorialMode::UnlockTap() {
+    // Only the lesson's hold: behind another screen the canvas switch keeps taps locked.
+    if (InputManager* input = _inputManager.Get()) input->ReleaseTaps(Holds::Lesson);
 }
 
 bool TutorialMode::OnBattleCanvas() const {
@@ -228,12 +383,13 @@ void TutorialMode::SetCanDrag(bool value) {
     if (GameplayManager* match = _gameplayManager.Get()) match->SetCanDrag(value);
 }
 
-int TutorialMode::CountWarriors() const {
+int TutorialMode::CountPlayerUnits(bool warriorsOnly) const {
     const GameplayManager* match = _gameplayManager.Get();
     if (!match) return 0;
     int count = 0;
     for (const auto& ref : match->playerUnits)
-        if (const Placeables::ThinkingPlaceable* p = ref.Get(); p && p->GetUnitType() == Data::UnitType::Warrior) ++count;
+        if (const Placeables::ThinkingPlaceable* p = ref.Get(); p && (!warriorsOnly || p->GetUnitType() == Data::UnitType::Warrior))
+            ++count;
     return count;
 }
 
@@ -270,22 +426,36 @@ void TutorialMode::PointFingerAt(const Engine::Vector2& screen, const Engine::Ve
 // ---- lesson 1: tap ---------------------------------------------------------------------------------------
 
 void TutorialMode::StartTapTutorial() {
-    BeginLesson(_tapTutorialText, kTapHintPosition);
+    BeginLesson(_tapTutorialText);
     TutorialState::Next(*_tapTutorial);
 }
 
 void TutorialMode::ExecuteTapTutorial() { StartRoutine(ExecuteTapTutorialRoutine()); }
 
 Engine::Routine TutorialMode::ExecuteTapTutorialRoutine() {
-    if (TutorialFinger* finger = _tutorialFinger.Get()) {
-        finger->ResetFingerImageRectTransform();
-        if (Engine::UIRect* rect = finger->UIRectOf()) rect->transform().localPosition = kTapFingerPosition;
+    TutorialFinger* finger = _tutorialFinger.Get();
+    Engine::UIRect* rect = finger ? finger->UIRectOf() : nullptr;
+    if (finger) finger->ResetFingerImageRectTransform();
+    if (rect) rect->transform().localPosition = kTapFingerPosition;
+    // The battle's set-up lays out the placement area a frame or two after
+    // this lesson opens; then the finger goes on it where no control lies over
+    // it, whatever the screen's shape.
+    for (int frame = 0; frame < kPlacementAreaWaitFrames && !PlacementAreaKnown(); ++frame) co_await Engine::NextFrame{};
+    if (rect) {
+        Engine::Vector2 field;
+        if (FieldPointToTap(field)) PlaceFinger(field);
+        Engine::UISystem::Get().Layout();
+        const Engine::Vector3 p = rect->transform().position();
+        PlaceHintBeside({p.x, p.y, 0, 0}, true);
     }
     _fingerLoop = TapLoop();
+    // Whatever card the tap drew: with more than the warrior unlocked it may
+    // place an archer, and waiting for a warrior would keep the game frozen
+    // (mana refills on the game time the lesson has stopped).
     for (;;) {
-        const int warriors = CountWarriors();
+        const int placed = CountPlayerUnits(false);
         co_await Engine::NextFrame{};
-        if (warriors >= 1) break;
+        if (placed >= 1) break;
     }
     StopFinger();
     TutorialState::Next(*_tapTutorial);
@@ -303,7 +473,7 @@ void TutorialMode::StartMergeTutorial() { StartRoutine(StartMergeRoutine()); }
 
 Engine::Routine TutorialMode::StartMergeRoutine() {
     for (;;) {
-        const int warriors = CountWarriors();
+        const int warriors = CountPlayerUnits(true);
         co_await Engine::NextFrame{};
         if (warriors >= 2 && OnBattleCanvas()) break;
     }
@@ -313,7 +483,7 @@ Engine::Routine TutorialMode::StartMergeRoutine() {
 void TutorialMode::ExecuteMergeTutorial() { StartRoutine(ExecuteMergeRoutine()); }
 
 Engine::Routine TutorialMode::ExecuteMergeRoutine() {
-    BeginLesson(_mergeTutorialText, kMergeHintPosition);
+    BeginLesson(_mergeTutorialText);
     LockTap();
     // The warriors on the field now; only they can show the drag and only they can be merged meanwhile.
     _mergeSnapshot.clear();
@@ -338,7 +508,7 @@ Engine::Routine TutorialMode::ExecuteMergeRoutine() {
             // Nothing left to merge: wait for two warriors again, with the game running.
             StopFinger();
             ResetToDefaultStateGame();
-            UnlockTapOnBattleCanvas();
+            UnlockTap();
             _mergeTutorial->Start();
             co_return;
         }
@@ -350,6 +520,16 @@ Engine::Routine TutorialMode::ExecuteMergeRoutine() {
                 const Engine::Vector3 a = camera->ScreenPointOf(first->transform().position());
                 const Engine::Vector3 b = camera->ScreenPointOf(last->transform().position());
                 PlaceFinger({a.x, a.y});
+                Engine::UISystem::Get().Layout();
+                // Both warriors, the drag between them and the hand at either end stay clear of the hint.
+                const Engine::Rect hand = FingerBounds();
+                const Engine::Vector2 slide{b.x - a.x, b.y - a.y};
+                const float reach = kMergeUnitReach * CanvasScale();
+                const Engine::Vector2 lo = glm::min(glm::min(Engine::Vector2(a.x, a.y), Engine::Vector2(b.x, b.y)) - reach,
+                                                    glm::min(hand.min(), hand.min() + slide));
+                const Engine::Vector2 hi = glm::max(glm::max(Engine::Vector2(a.x, a.y), Engine::Vector2(b.x, b.y)) + reach,
+                                                    glm::max(hand.max(), hand.max() + slide));
+                PlaceHintBeside(Engine::Rect::MinMax(lo, hi), false);
                 Engine::Transform& t = finger->UIRectOf()->transform();
                 const float z = t.position().z;
                 _fingerLoop = Engine::Sequence::Create()
@@ -376,7 +556,7 @@ Engine::Routine TutorialMode::ExecuteMergeRoutine() {
 void TutorialMode::EndMergeTutorial() {
     _mergeSnapshot.clear();
     ResetToDefaultStateGame();
-    UnlockTapOnBattleCanvas();
+    UnlockTap();
     _activeCardTutorial->Start();
     BrightkeepEvents::OnMergeTutorial();
 }
@@ -393,7 +573,7 @@ Engine::Routine TutorialMode::StartActiveCardRoutine() {
 void TutorialMode::ExecuteActiveCardTutorial() { StartRoutine(ExecuteActiveCardRoutine()); }
 
 Engine::Routine TutorialMode::ExecuteActiveCardRoutine() {
-    BeginLesson(_activeCardTutorialText, kActiveCardHintPosition);
+    BeginLesson(_activeCardTutorialText);
     LockTap();
     SetCanDrag(false);
     if (Engine::Canvas* hand = _cardsCarouselCanvas.Get()) {
@@ -413,23 +593,23 @@ Engine::Routine TutorialMode::ExecuteActiveCardRoutine() {
     _isGoldChanged = false;
     card->OnCardClick.AddListener<&TutorialMode::OnActiveCardClicked>(this);
 
-    TutorialFinger* finger = _tutorialFinger.Get();
-    if (finger) {
-        if (Engine::Canvas* own = finger->CanvasOf()) {
-            own->overrideSorting = true;
-            own->sortingOrder = _sortOrder + 10000;
+    LiftFinger(true);
+    if (const auto* rect = card->gameObject()->Get<Engine::UIRect>()) {
+        PointFingerAt(rect->ScreenCenter(), kCardImagePosition, kCardImageRotation);
+        // The mana bar is lit with the hand: the hint stays clear of both.
+        Engine::UISystem::Get().Layout();
+        Engine::Rect lit = ScreenBounds(*rect);
+        const Engine::Canvas* bar = _manaBarCanvas.Get();
+        if (const auto* barRect = bar ? bar->gameObject()->Get<Engine::UIRect>() : nullptr) {
+            const Engine::Rect b = ScreenBounds(*barRect);
+            lit = Engine::Rect::MinMax(glm::min(lit.min(), b.min()), glm::max(lit.max(), b.max()));
         }
-        if (const auto* rect = card->gameObject()->Get<Engine::UIRect>())
-            PointFingerAt(rect->ScreenCenter(), kCardImagePosition, kCardImageRotation);
+        PlaceHintBeside(lit, true);
     }
     _fingerLoop = TapLoop();
     while (!_isGoldChanged) co_await Engine::NextFrame{};
 
-    if (finger)
-        if (Engine::Canvas* own = finger->CanvasOf()) {
-            own->overrideSorting = false;
-            own->sortingOrder = 0;
-        }
+    LiftFinger(false);
     if (UI::ActiveCard* clicked = _highlightedCard.Get()) clicked->OnCardClick.RemoveListener<&TutorialMode::OnActiveCardClicked>(this);
     StopFinger();
     TutorialState::Next(*_activeCardTutorial);
@@ -437,7 +617,7 @@ Engine::Routine TutorialMode::ExecuteActiveCardRoutine() {
 
 void TutorialMode::EndActiveCardTutorial() {
     ResetToDefaultStateGame();
-    UnlockTapOnBattleCanvas();
+    UnlockTap();
     SetCanDrag(true);
     _upgradePanelTutorial->Start();
     BrightkeepEvents::OnActiveCardTutorial();
@@ -453,7 +633,7 @@ Engine::Routine TutorialMode::StartUpgradePanelRoutine() {
 }
 
 void TutorialMode::ExecuteUpgradePanelTutorial() {
-    BeginLesson(_upgradePanelTutorialText, kUpgradePanelHintPosition);
+    BeginLesson(_upgradePanelTutorialText);
     LockTap();
     SetCanDrag(false);
     StartRoutine(ExecuteUpgradeRoutine());
@@ -470,20 +650,28 @@ Engine::Routine TutorialMode::ExecuteUpgradeRoutine() {
         TutorialState::Next(*_upgradePanelTutorial);
         co_return;
     }
-    const Engine::Vector3 at = button->transform().position();
-    PointFingerAt({at.x, at.y}, kTabImagePosition, kTabImageRotation);
+    // Wherever the tab bar is laid out: the tab's own rectangle as this frame places it.
+    Engine::UISystem::Get().Layout();
+    const auto* tabRect = button->gameObject()->Get<Engine::UIRect>();
+    const Engine::Vector3 pivot = button->transform().position();
+    const Engine::Vector2 at = tabRect ? ScreenBounds(*tabRect).center() : Engine::Vector2(pivot.x, pivot.y);
+    LiftAboveOverlay(*button->gameObject());
+    LiftFinger(true);
+    PointFingerAt(at, kTabImagePosition, kTabImageRotation);
+    if (tabRect) PlaceHintBeside(ScreenBounds(*tabRect), true);
     _fingerLoop = TapLoop();
     while (canvases && canvases->GetCurrentCanvas() != CanvasType::Upgrade) {
         co_await Engine::NextFrame{};
         canvases = _globalCanvasController.Get();
     }
+    LiftFinger(false);
     StopFinger();
     TutorialState::Next(*_upgradePanelTutorial);
 }
 
 void TutorialMode::EndUpgradePanelTutorial() {
     ResetToDefaultStateGame();
-    UnlockTapOnBattleCanvas();
+    UnlockTap();
     SetCanDrag(true);
     BrightkeepEvents::OnUpgradePanelTutorial();
 }

@@ -21,9 +21,11 @@
 // it, so a lesson ends one frame after what it waits for appears. The finger
 // loops are built once per lesson and killed when the lesson ends.
 //
-// Taps are unlocked at the end of a lesson only while the battle canvas is
-// the current canvas; otherwise the canvas switch back to the battle
-// unlocks them, as every switch does. The merge and card lessons wait for the
+// A lesson's freeze and its hold on taps are the lesson's own (Engine::Time
+// freezes, InputManager holds): the pause screen and the canvas switch keep
+// theirs apart, so pausing and resuming during a lesson leaves it frozen, a
+// press on the Battle tab never lets taps through under a lesson, and a
+// lesson's end lifts only what the lesson held. The merge and card lessons wait for the
 // battle canvas too: behind another screen their warriors and card are
 // hidden, and the frozen game could not be played on. A merge lesson left
 // with fewer than two warriors goes back to waiting for two, with the game
@@ -42,6 +44,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Rect.h"
 #include "game/foundations/BaseInstance.h"
 #include "game/tutorial/TutorialState.h"
 
@@ -145,19 +148,34 @@ private:
     Engine::Routine StartUpgradePanelRoutine();
     Engine::Routine ExecuteUpgradeRoutine();
 
-    // Freezes the game, shows the overlay and puts `text` at `position` when hints are on.
-    void BeginLesson(const std::string& text, const Engine::Vector3& position);
-    void ShowHint(const std::string& text, const Engine::Vector3& position);
+    // Freezes the game, shows the overlay and sets the hint's text when hints are on.
+    void BeginLesson(const std::string& text);
+    // Wraps the hint to the screen's safe area and puts it beside `target` (screen
+    // pixels) and, with `withFinger`, the finger's hand: above it where there is
+    // room, else below, else to the side with more room.
+    void PlaceHintBeside(const Engine::Rect& target, bool withFinger);
+    // Screen pixels: the finger's hand image, and a rectangle as laid out.
+    [[nodiscard]] Engine::Rect FingerBounds() const;
+    [[nodiscard]] static Engine::Rect ScreenBounds(const Engine::UIRect& rect);
+    // Screen pixels per canvas unit of the overlay.
+    [[nodiscard]] float CanvasScale() const;
+    [[nodiscard]] static bool PlacementAreaKnown();
+    // A screen point on the placement area that no control covers, nearest its middle; false when none.
+    [[nodiscard]] bool FieldPointToTap(Engine::Vector2& screen) const;
+    // Gives `control` a canvas sorted above the overlay, reset with the lesson's other lifted canvases.
+    void LiftAboveOverlay(Engine::SceneObject& control);
+    // The finger's own canvas above the lifted ones, or back in its place.
+    void LiftFinger(bool lifted);
     // A finger loop on unscaled time: a second's pause, then a tap; forever.
     [[nodiscard]] Engine::Sequence TapLoop();
+    // The lesson's hold on the battlefield's taps, apart from the canvas switch's lock.
     void LockTap();
-    // Unlocks taps when the battle canvas is current; a later switch to it unlocks them otherwise.
-    void UnlockTapOnBattleCanvas();
+    void UnlockTap();
     // The battle canvas is the current canvas (or there are no canvases to switch).
     [[nodiscard]] bool OnBattleCanvas() const;
     void SetCanDrag(bool value);
-    // The player's warriors on the field.
-    [[nodiscard]] int CountWarriors() const;
+    // The player's units on the field, or only their warriors.
+    [[nodiscard]] int CountPlayerUnits(bool warriorsOnly) const;
     [[nodiscard]] int64_t Gold() const;
     [[nodiscard]] int64_t Gems() const;
     // Puts the finger's own rectangle on a screen point (overlay canvases: world units are pixels).
@@ -191,6 +209,7 @@ private:
     Engine::Ref<PlayerStatsManager> _playerStatsManager;
     Engine::Ref<InputManager> _inputManager;
     bool _isGoldChanged = false;  // the highlighted card was clicked
+    float _hintMaxWidth = 960;    // canvas units: the hint's authored width, the most it is given
     std::vector<Engine::Ref<Engine::Canvas>> _canvases;  // canvases a lesson lifts; reset at each lesson's end
     std::unique_ptr<TutorialState> _tapTutorial;
     std::unique_ptr<TutorialState> _mergeTutorial;
@@ -200,7 +219,6 @@ private:
     Engine::Tween _overlayFade;                // the overlay's running fade, or an ended handle
     Engine::Ref<UI::ActiveCard> _highlightedCard;  // the card lesson's card
     std::vector<Engine::Ref<Placeables::Unit>> _mergeSnapshot;  // the warriors the merge lesson opened with
-    bool _frozeTime = false;  // a lesson has the game frozen
 };
 
 }  // namespace Corvalis::Scripts::Managers

@@ -11,9 +11,12 @@
 #include "game/effects/SoundCues.h"
 #include "game/foundations/Constants.h"
 #include "game/managers/battle/GameplayManager.h"
+#include "game/managers/spawning/InputManager.h"
 #include "game/ui/SceneLoads.h"
 
 namespace Corvalis::Scripts::UI::PopupPanels {
+
+using Holds = ApplicationCore::Constants::Holds;
 
 namespace {
 constexpr float kFadeInSeconds = 0.5f;
@@ -120,13 +123,16 @@ void PausePanel::OnDestroy() {
 }
 
 void PausePanel::OnPauseClick() {
-    Engine::Time::timeScale = 0;
+    // The pause's own freeze and hold: what a lesson froze or held before stays so after the resume.
+    Engine::Time::Freeze(Holds::Pause);
+    if (Managers::InputManager* input = Managers::InputManager::Instance()) input->HoldTaps(Holds::Pause);
     if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(false);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(true);
 }
 
 void PausePanel::OnResumeClick() {
-    Engine::Time::timeScale = 1;
+    Engine::Time::Thaw(Holds::Pause);
+    if (Managers::InputManager* input = Managers::InputManager::Instance()) input->ReleaseTaps(Holds::Pause);
     if (Engine::Button* b = _pauseButton.Get()) b->gameObject()->SetActiveFlag(true);
     if (Engine::SceneObject* overlay = _pausePanel.Get()) overlay->SetActiveFlag(false);
     if (Engine::SceneObject* settings = _settingsPanel.Get()) settings->SetActiveFlag(false);
@@ -145,8 +151,8 @@ void PausePanel::OnSettingsBackClick() {
 }
 
 void PausePanel::OnMenuClick() {
-    // The pause froze game time; the menu is a new scene and runs at normal speed.
-    Engine::Time::timeScale = 1;
+    // The battle is left: whatever froze it (the pause, a lesson) thaws, and the menu runs at normal speed.
+    Engine::Time::ThawAll();
     SceneLoads::LoadSceneByName(ApplicationCore::Constants::Scenes::MainMenu);
 }
 

@@ -6,10 +6,12 @@
 // next wave. Its group must be authored transparent, or the fade-in is skipped
 // and the next wave never starts.
 //
-// PausePanel stops game time (time scale 0) and shows its overlay; resume
-// sets the scale back to exactly 1. Its settings button shows the settings
-// panel in the overlay's place; the panel's back button returns. Menu leaves
-// the battle for the main menu.
+// PausePanel stops game time (time scale 0), holds the battlefield's taps
+// and shows its overlay; resume lifts only that freeze and hold, so the time
+// scale and locks in force before the pause come back (a lesson's freeze
+// among them). Its settings button shows the settings panel in the overlay's
+// place; the panel's back button returns. Menu leaves the battle for the main
+// menu (which starts running: every scene change thaws the clock).
 #pragma once
 
 #include "engine/core/Fwd.h"

@@ -295,6 +295,9 @@ Unit* GameplayManager::UnitUnderPress() {
     if (_pressPickFrame == Engine::Time::frameCount()) return _pressPick.Get();
     _pressPickFrame = Engine::Time::frameCount();
     _pressPick.Reset();
+    // Behind another screen, under the pause screen or on a control, the press is not the field's.
+    const InputManager* input = InputManager::Instance();
+    if (input && !input->PressReachesField()) return nullptr;
     Engine::Camera* camera = Engine::Camera::main();
     if (!camera) return nullptr;
     static const int placeables = Engine::Layers::MaskOfNames({ApplicationCore::Constants::LayerNames::Placeable});
@@ -306,7 +309,7 @@ Unit* GameplayManager::UnitUnderPress() {
                                            Engine::Physics::kInfinity, placeables, Engine::TriggerHits::Include);
     for (int i = 0; i < n; ++i) {
         Unit* unit = Utils::CorvalisExtensions::GetComponentNoAlloc<Unit>(hits[i].gameObject());
-        if (unit && unit->IsDead()) continue;
+        if (unit && (unit->IsDead() || unit->state == States::Dead)) continue;
         _pressPick = unit;
         break;
     }

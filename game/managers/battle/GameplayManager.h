@@ -163,7 +163,9 @@ public:
     void UnlockDrag() noexcept { _canDrag = true; }
 
     // The unit whose collider the primary pointer went down on this frame (the
-    // first hit on layer "Placeable"), or none. One ray a frame, however many units ask.
+    // first hit on layer "Placeable"), or none; none too when the press does
+    // not reach the field (InputManager::PressReachesField). One ray a frame,
+    // however many units ask.
     [[nodiscard]] Placeables::Unit* UnitUnderPress();
 
     // The live unit list of a side; nullptr for side None.

@@ -7,6 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MaterialTweens.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/UISystem.h"
 #include "game/foundations/RunStats.h"
 #include "game/foundations/Constants.h"
 #include "game/managers/battle/GameplayManager.h"
@@ -39,8 +40,15 @@ void InputManager::Init() {
 
 void InputManager::OnInstanceDestroyed() { _forbiddenAreaFlash.Kill(); }
 
+bool InputManager::PressReachesField() const {
+    if (!Engine::Input::ButtonWentDown(kPrimaryPointer) || !_canTap || IsHoldingTaps(Constants::Holds::Pause)) return false;
+    // Routed before the frame's updates: a control under the pointer has taken the press already.
+    const Engine::UISystem* ui = Engine::UISystem::Find();
+    return !ui || !ui->IsPointerOverUI();
+}
+
 bool InputManager::TakesPress() const {
-    if (!Engine::Input::ButtonWentDown(kPrimaryPointer) || !_canTap) return false;
+    if (!CanTap() || !PressReachesField()) return false;
     // Before Init (or once a manager is gone) there is nothing to ask.
     const GameplayManager* match = _gameplayManager.Get();
     if (!match || !_manaManager || !_mainCamera) return false;

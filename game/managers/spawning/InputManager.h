@@ -9,12 +9,19 @@
 // manager spends no mana itself. So a frame without a new press casts no ray,
 // and a frame with one casts at most two.
 //
-// Presses are ignored while taps are locked (the tutorial, and every canvas
-// but the battle canvas), during a wave break, after the match and while a
-// unit is dragged. They are also ignored until Init has taken the camera and
-// the managers: a press in the first frames of a battle does nothing.
-// Presses are not filtered against interface controls lying over the field.
+// Presses are ignored while taps are locked (every canvas but the battle
+// canvas locks them) or held (a tutorial lesson, the pause screen: each holds
+// on its own bit, so a canvas switch never lifts a lesson's hold), during a
+// wave break, after the match and while a unit is dragged. They are also
+// ignored until Init has taken the camera and the managers: a press in the
+// first frames of a battle does nothing.
+//
+// A press that an interface control takes (a tab, the pause button, a hand
+// card) never reaches the field: PressReachesField is the one test the taps
+// here and the units' presses both make.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/core/Object.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -46,9 +53,18 @@ public:
     void OnTapScreen();
     // Flashes the forbidden area, restarting a running flash from where it stands.
     void OnForbiddenArea();
+    // The canvas switch's lock: taps only on the battle canvas.
     void LockTap() noexcept { _canTap = false; }
     void UnlockTap() noexcept { _canTap = true; }
-    [[nodiscard]] bool CanTap() const noexcept { return _canTap; }
+    // A holder's own hold on taps (Constants::Holds bits), lifted only by the same holder.
+    void HoldTaps(uint32_t holder) noexcept { _tapHolds |= holder; }
+    void ReleaseTaps(uint32_t holder) noexcept { _tapHolds &= ~holder; }
+    [[nodiscard]] bool IsHoldingTaps(uint32_t holder) const noexcept { return (_tapHolds & holder) != 0; }
+    [[nodiscard]] bool CanTap() const noexcept { return _canTap && _tapHolds == 0; }
+    // The pointer went down this frame on the field itself: the battle canvas
+    // is shown, the pause screen holds nothing, and no interface control took
+    // the press. Units take presses only then; taps also need CanTap.
+    [[nodiscard]] bool PressReachesField() const;
 
     static void RegisterFields(Engine::TypeBuilder<InputManager>& t);
 
@@ -72,7 +88,8 @@ private:
 
     // ---- live ----
     Engine::Sequence _forbiddenAreaFlash;  // the running flash, or an ended handle
-    bool _canTap = true;
+    bool _canTap = true;      // the battle canvas is shown
+    uint32_t _tapHolds = 0;   // Constants::Holds bits of whoever holds taps back
 };
 
 }  // namespace Corvalis::Scripts::Managers

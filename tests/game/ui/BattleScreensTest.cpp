@@ -14,6 +14,14 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/navigation/NavAgent.h"
+#include "engine/ui/Button.h"
+#include "game/cards/ActiveCard.h"
+#include "game/placeables/Unit.h"
+#include "game/managers/spawning/SpawnManager.h"
+#include "engine/core/Layers.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/UIRect.h"
 #include "engine/ui/Text.h"
@@ -303,6 +311,47 @@ TEST_F(BattleScreens, TheBattlefieldTakesTapsOnlyWhileTheBattleCanvasIsShown) {
     EXPECT_TRUE(input->CanTap());
     EXPECT_TRUE(Shown("HUD/Battle"));
     EXPECT_FALSE(upgrade->activeFlag());
+}
+
+TEST_F(BattleScreens, APressThatAControlTakesNeverReachesTheFieldOrAUnit) {
+    // Each control over the field, and (none) the field itself to show the press would reach a unit there.
+    for (const char* control : {"HUD/Tabs/BattleTab", "HUD/Battle/Pause/PauseButton", "HUD/Battle/Hand/Cards", ""}) {
+        SCOPED_TRACE(*control ? control : "(none)");
+        LoadBattle();
+        Engine::InputSystem& input = Engine::InputSystem::Get();
+        const auto* spawn = Managers::SpawnManager::Instance();
+        const Engine::Vector3 c = Engine::Camera::main()->ScreenPointOf(spawn->PlacementAreaCenter());
+        input.Tap({c.x, c.y});
+        h.world.StepFrames(10);
+        const std::vector<Placeables::Unit*> units = Match().GetCastedUnits(Faction::Player);
+        ASSERT_EQ(units.size(), 1u);
+        Placeables::Unit& unit = *units[0];
+
+        // The control's centre, with the unit standing on the ground right under it.
+        Engine::Vector2 at{c.x, c.y};
+        if (*control) {
+            Engine::SceneObject* o = h.world.Find(control);
+            ASSERT_TRUE(o);
+            if (o->Get<Engine::Button>() == nullptr) o = Managers::CardManager::Instance()->Cards()[0]->gameObject();  // the hand's first card
+            at = ui.ScreenCenter(*o);
+        }
+        // On the ground plane under that point, on the field or past its edge.
+        const Engine::Ray ray = Engine::Camera::main()->RayThroughScreenPoint(at);
+        ASSERT_LT(ray.direction.y, 0.0f);
+        const Engine::Vector3 ground = ray.origin + ray.direction * (-ray.origin.y / ray.direction.y);
+        unit.Agent()->SetEnabled(false);  // it stays where it is put
+        unit.transform().SetPosition(ground);
+        Engine::Physics::SyncTransforms();
+        const int presses = ApplicationCore::RunStats::Get().tapsAccepted + ApplicationCore::RunStats::Get().tapsRefused;
+
+        input.PressAt(at);
+        h.world.StepFrames(1);
+        EXPECT_EQ(unit.IsPressed(), !*control);
+        input.Release();
+        h.world.StepFrames(2);
+        const int taken = ApplicationCore::RunStats::Get().tapsAccepted + ApplicationCore::RunStats::Get().tapsRefused - presses;
+        EXPECT_EQ(taken, *control ? 0 : 1) << "the battle heard the press";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The upward swipe on the battle screens opens the debug canvas; dragging a
-// warrior upward (the merge gesture) never does.
+// The upward swipe on the battle screens opens the debug canvas, in a
+// development build and from the battle canvas only; dragging a warrior
+// upward (the merge gesture) never does. Only the battle canvas passes presses
+// on to the field's units.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,7 @@
 #include "Harness.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/core/Platform.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Camera.h"
 #include "engine/settings/StoredSettings.h"
@@ -29,7 +32,10 @@ protected:
     Testing::Harness h;
     Engine::InputSystem& input = Engine::InputSystem::Get();
 
+    bool wasDev = Engine::Platform::IsDevelopmentBuild();
+
     void SetUp() override {
+        Engine::Platform::SetDevelopmentBuild(true);  // the tester's build, where the swipe opens the tuning screen
         Engine::StoredSettings::Open(h.dataDir.path());
         ApplicationCore::RunStats::Reset();
         Engine::ContentDatabase::Install(h.world);
@@ -39,7 +45,10 @@ protected:
                                 120));
         h.world.StepFrames(2);
     }
-    void TearDown() override { Engine::StoredSettings::Close(); }
+    void TearDown() override {
+        Engine::StoredSettings::Close();
+        Engine::Platform::SetDevelopmentBuild(wasDev);
+    }
 
     UI::GlobalCanvasController& Canvases() { return *UI::GlobalCanvasController::Instance(); }
     static Engine::Vector2 ScreenPointOf(const Engine::Vector3& world) {
@@ -105,6 +114,48 @@ TEST_F(BattleSwipe, DraggingAWarriorUpwardKeepsTheBattleCanvas) {
 
     // The next touch off the unit swipes again.
     SwipeUp(ScreenPointOf({0, 0, 8}), 100);
+    EXPECT_EQ(Canvases().GetCurrentCanvas(), CanvasType::Debug);
+}
+
+TEST_F(BattleSwipe, APlayersBuildNeverOpensTheDebugCanvas) {
+    Engine::Platform::SetDevelopmentBuild(false);
+    SwipeUp(ScreenPointOf({0, 0, 8}), 120);
+    EXPECT_EQ(Canvases().GetCurrentCanvas(), CanvasType::Gameplay);
+    EXPECT_TRUE(Managers::InputManager::Instance()->CanTap());
+}
+
+TEST_F(BattleSwipe, BehindAnotherCanvasNeitherTheSwipeNorAPressOnAUnitReachesTheBattle) {
+    Managers::GameplayManager& match = *Managers::GameplayManager::Instance();
+    input.Tap(ScreenPointOf({0, 0, -8}));
+    h.world.StepFrames(30);
+    const std::vector<Placeables::Unit*> units = match.GetCastedUnits(Faction::Player);
+    ASSERT_EQ(units.size(), 1u);
+    Placeables::Unit& warrior = *units[0];
+    ASSERT_TRUE(Canvases().ShowCanvas(CanvasType::Upgrade));
+    h.world.StepFrames(2);
+
+    const Engine::Vector2 at = ScreenPointOf(warrior.transform().position() + Engine::Vector3(0, 1, 0));
+    input.PressAt(at);
+    input.MoveTo(at + Engine::Vector2(40, 0));
+    h.world.StepFrames(3);
+    EXPECT_FALSE(warrior.IsPressed()) << "the unit is behind the upgrade screen";
+    EXPECT_FALSE(match.IsDragging());
+    input.Release();
+    h.world.StepFrames(2);
+
+    SwipeUp(ScreenPointOf({0, 0, 8}), 120);
+    EXPECT_EQ(Canvases().GetCurrentCanvas(), CanvasType::Upgrade) << "the swipe opens the tuning screen from the battle only";
+
+    // Back on the battle both reach it again.
+    ASSERT_TRUE(Canvases().ShowCanvas(CanvasType::Gameplay));
+    h.world.StepFrames(2);
+    const Engine::Vector2 again = ScreenPointOf(warrior.transform().position() + Engine::Vector3(0, 1, 0));
+    input.PressAt(again);
+    h.world.StepFrames(2);
+    EXPECT_TRUE(warrior.IsPressed());
+    input.Release();
+    h.world.StepFrames(2);
+    SwipeUp(ScreenPointOf({0, 0, 8}), 120);
     EXPECT_EQ(Canvases().GetCurrentCanvas(), CanvasType::Debug);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/assets/AssetLoaderSystem.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavSurface.h"
 #include "engine/physics/Collider.h"
@@ -240,8 +241,9 @@ TEST(DebugScenePanel, ATypeWithoutAButtonIsReportedAndAttachesNothing) {
 }
 
 // From the ice castle, through the real boot and global manager, the castle
-// buttons open each battle in turn, and restart loads the current one again;
-// every castle has map variants of its own to switch.
+// buttons open each battle in turn, and restart loads the current one again,
+// each from a paused battle into a running one; every castle has map variants
+// of its own to switch.
 TEST(DebugPanelScenes, TheCastleButtonsLoadTheirBattlesAndRestartReloads) {
     Testing::TempDir cache;
     Testing::Harness h;
@@ -273,6 +275,9 @@ TEST(DebugPanelScenes, TheCastleButtonsLoadTheirBattlesAndRestartReloads) {
                           Jump{"RestartButton", "G_Stone_Castle"}, Jump{"Scenes/IceCastle", "G_Ice_Castle"}}) {
         SCOPED_TRACE(j.button);
         h.world.StepFrames(2);
+        // From a paused battle: the next one runs all the same.
+        ASSERT_TRUE(ui.Click("HUD/Battle/Pause/PauseButton"));
+        ASSERT_EQ(Engine::Time::timeScale, 0.0f);
         ASSERT_TRUE(UI::GlobalCanvasController::Instance()->ShowCanvas(CanvasType::Debug));
         h.world.StepFrames(1);
         // Each castle authors layouts of its own, the first one shown.
@@ -287,6 +292,8 @@ TEST(DebugPanelScenes, TheCastleButtonsLoadTheirBattlesAndRestartReloads) {
         ASSERT_TRUE(h.StepUntilInRealTime([&] { return h.world.sceneHistory().size() > loadsBefore; }));
         ASSERT_TRUE(settled(j.scene));
         EXPECT_EQ(Managers::GlobalManager::Instance()->CurrentGameplayScene().SceneName, j.scene);
+        EXPECT_EQ(Engine::Time::timeScale, 1.0f);
+        EXPECT_FALSE(Engine::Time::IsFrozen());
     }
     EXPECT_EQ(Engine::Log::ErrorCount(), 0);
 }

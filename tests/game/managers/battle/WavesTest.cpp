@@ -6,6 +6,7 @@
 
 #include "SpawnFixture.h"
 #include "engine/input/InputSystem.h"
+#include "engine/settings/StoredSettings.h"
 #include "game/analytics/AnalyticsService.h"
 #include "game/data/CardDataSO.h"
 #include "game/data/GameplayDataSO.h"
@@ -28,14 +29,15 @@ struct Waves {
     int won = 0;
     std::vector<Faction> fallen;
 
-    explicit Waves(int quota = 4, int storedMaxWave = 5) : s(Options(quota, storedMaxWave)), b(s.b) {
+    explicit Waves(int quota = 4, int storedMaxWave = 5, bool tutorialPassed = true)
+        : s(Options(quota, storedMaxWave, tutorialPassed)), b(s.b) {
         b.manager->OnWaveFinished.AddListener(nullptr, [this] { ++won; });
         b.manager->OnCastleDestroyed.AddListener(nullptr, [this](Faction f) { fallen.push_back(f); });
     }
 
-    static SpawnBattle::Options Options(int quota, int storedMaxWave) {
+    static SpawnBattle::Options Options(int quota, int storedMaxWave, bool tutorialPassed) {
         SpawnBattle::Options o;
-        o.tutorialPassed = true;
+        o.tutorialPassed = tutorialPassed;
         o.storedMaxWave = storedMaxWave;
         o.autoStart = true;
         o.cpuQuota = quota;
@@ -111,6 +113,30 @@ TEST(Waves, AtTheWaveLimitTheOpponentCastleHasItsRealHitPointsAndTheLimitRisesAn
     for (const auto& foe : w.Opponents()) Waves::Kill(foe);
     EXPECT_EQ(w.won, 2);
     EXPECT_EQ(w.b.manager->GetCurrentWave(), 3);
+}
+
+TEST(Waves, ClearingTheTutorialsLimitWaveWinsNothingAndStoresNothing) {
+    Waves w(4, 5, false);
+    ASSERT_EQ(w.b.manager->MaxWaves(), 3);
+    for (int wave = 1; wave <= 2; ++wave) {
+        w.QuotaOut();
+        for (const auto& foe : w.Opponents()) Waves::Kill(foe);
+        ASSERT_EQ(w.won, wave);
+        w.b.manager->NextWave();
+    }
+    ASSERT_EQ(w.b.manager->GetCurrentWave(), 3);
+    w.QuotaOut();
+    const auto waveKeys = [] {
+        return std::vector<int32_t>{Engine::StoredSettings::GetInt("Wave", -1), Engine::StoredSettings::GetInt("MaxWave", -1),
+                                    Engine::StoredSettings::GetInt("TutorialPassed", -1)};
+    };
+    const std::vector<int32_t> stored = waveKeys();
+    for (const auto& foe : w.Opponents()) Waves::Kill(foe);
+    EXPECT_EQ(w.won, 2) << "the limit wave ends only with a castle";
+    EXPECT_EQ(w.b.manager->GetCurrentWave(), 3);
+    EXPECT_FALSE(w.b.manager->HasWaveCompleted());
+    EXPECT_EQ(waveKeys(), stored) << "wave, limit and tutorial flag as they were (the kills' pay is stored)";
+    EXPECT_EQ(stored[0], 3);
 }
 
 TEST(Waves, AMatchThatEndsStaysEndedWhateverLateBlowsDo) {
