@@ -24,8 +24,7 @@ const char* Usage() {
            "  --content DIR         content directory (default: the built-in one)\n"
            "  --window WxH          screen size in pixels (default 720x1280; shrunk to fit the display)\n"
            "  --dev                 development build: log channels speak, performance monitor shows\n"
-           "  --record FILE         write a replay of the run (seed, build, every input by frame)\n"
-           "  --replay FILE         play a recorded run back (headless or in a window)\n"
+
            "  --help                this text\n";
 }
 
@@ -137,21 +136,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.windowHeight = h;
         } else if (a == "--content") {
             if (!path(o.contentDir)) return r;
-        } else if (a == "--record") {
-            if (!path(o.recordFile)) return r;
-        } else if (a == "--replay") {
-            if (!path(o.replayFile)) return r;
+
         } else {
             r.error = "unknown option \"" + a + "\"";
-            return r;
-        }
-    }
-    // A replay brings its own seed, scene, store and length, and plays without the autoplayer.
-    if (!o.replayFile.empty()) {
-        const char* clash = o.autoplay ? "--autoplay" : o.seed ? "--seed" : !o.scene.empty() ? "--scene" : o.seconds ? "--seconds"
-                          : o.frames ? "--frames" : !o.recordFile.empty() ? "--record" : !o.dataDir.empty() ? "--data-dir" : nullptr;
-        if (clash) {
-            r.error = std::string("--replay plays the recorded run as it was: it takes no ") + clash;
             return r;
         }
     }

@@ -1,12 +1,10 @@
 #include "player/Play.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "engine/assets/AssetLoaderSystem.h"
@@ -18,7 +16,6 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/input/InputSystem.h"
 #include "engine/platform/MainLoop.h"
 #include "engine/platform/Systems.h"
 #include "engine/platform/Window.h"
@@ -33,8 +30,13 @@
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/cards/DeckManager.h"
 #include "player/Autoplayer.h"
-#include "player/Replay.h"
 #include "player/Report.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "game/managers/battle/GameplayManager.h"
+#endif
 
 namespace Player {
 
@@ -47,17 +49,6 @@ constexpr const char* kBootScene = "Boot";
 constexpr int kMostBootFrames = 3600;
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
-
-std::filesystem::path ContentRoot(const Options& options) {
-    return options.contentDir.empty() ? Engine::ContentDatabase::DefaultRoot() : std::filesystem::path(options.contentDir);
-}
-
-// A new, empty folder of the user's own under the temporary directory; empty when none could be made.
-std::filesystem::path MakeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brightkeep-replay-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
-}
 
 double MillisecondsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -150,33 +141,70 @@ void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, Fr
     }
 }
 
-void PlayInWindow(const Options& options, Engine::World& world, Engine::Window& window, const PlayHooks& hooks,
-                  FrameTimes& frameTimes, int& status) {
+// The window's loop: the fixed step from the wall clock, the same frame figures as headless.
+Engine::LoopOptions WindowLoopOptions(const Options& options, const PlayHooks& hooks, FrameTimes& frameTimes) {
     Engine::LoopOptions loop;
-    // --frames counts every frame of the run, the boot's among them, as headless does.
-    loop.maxFrames = options.frames ? std::max<int64_t>(0, *options.frames - Engine::Time::frameCount()) : -1;
+    loop.maxFrames = options.frames ? *options.frames : -1;
     loop.maxGameSeconds = options.seconds ? *options.seconds : -1;
     loop.screenshotFile = options.screenshotFile;
     loop.screenshotAt = options.screenshotAt.value_or(0);
     // The global manager shows the monitor in development runs (its content says when).
     loop.performanceMonitor = false;
     loop.frameSeconds = hooks.frameSeconds;
+#ifdef __EMSCRIPTEN__
+    // A page has no headless mode: an autoplayed run there plays as fast as
+    // the page can, a little under a display frame of steps per drawn frame.
+    if (options.autoplay) loop.fastForwardMs = 14;
+#endif
     // The same figure as headless: what one simulation frame costs.
-    loop.afterStep = [&frameTimes](Engine::World&, double stepMs) {
+    loop.afterStep = [&frameTimes](Engine::World& w, double stepMs) {
         frameTimes.Add(stepMs);
+#ifdef __EMSCRIPTEN__
+        // The page times its start-up by these (web/shell.js).
+        static bool firstFrame = false, firstBattleFrame = false;
+        if (!firstFrame) {
+            firstFrame = true;
+            EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+        }
+        if (!firstBattleFrame && w.FindFirst<Corvalis::Scripts::Managers::GameplayManager>()) {
+            firstBattleFrame = true;
+            EM_ASM({ if (Module.onFirstBattleFrame) Module.onFirstBattleFrame(); });
+        }
+#else
+        (void)w;
+#endif
         return true;
     };
-    const Engine::LoopResult result = Engine::RunMainLoop(world, window, loop);
+    return loop;
+}
+
+void NoteLoopResult(const Engine::LoopResult& result, int& status) {
     if (!result.error.empty()) {
         std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
         status = 1;
     }
 }
 
-}  // namespace
+// One run of the game, from its options to its report. On the heap: in the
+// browser it outlives the call that starts it.
+struct Run {
+    Options options;
+    PlayHooks hooks;
+    std::filesystem::path dataDir;
+    int status = 0;
+    bool booted = false;
+    Clock::time_point started;
+    FrameTimes frameTimes;
+    RunFacts facts;
+    std::unique_ptr<Engine::World> world;
+    std::unique_ptr<Engine::Window> window;
+};
 
-int Play(const Options& given, const PlayHooks& hooks) {
-    Options options = given;
+// Everything up to the first frame of play: the stored settings, the world,
+// the window, the boot. False when the run cannot even start (status says
+// how; nothing more is to be done); a failed boot still ends with a report.
+bool Start(Run& run) {
+    Options& options = run.options;
     if (!options.headless) {
         std::string why;
         if (!Engine::Window::DisplayAvailable(why)) {
@@ -184,41 +212,10 @@ int Play(const Options& given, const PlayHooks& hooks) {
                          "brightkeep: %s.\n"
                          "Run it headless instead: brightkeep --headless --autoplay --seconds 300 --report -\n",
                          why.c_str());
-            return 1;
+            run.status = 1;
+            return false;
         }
     }
-    // A replay: its own seed, scene, length and store, in this build only.
-    Recording replay;
-    std::filesystem::path replayDataDir;
-    if (!options.replayFile.empty()) {
-        std::string error;
-        if (!ReadRecording(options.replayFile, replay, error)) {
-            std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
-            return 1;
-        }
-        const std::string here = BuildId(ContentRoot(options));
-        if (replay.build != here) {
-            std::fprintf(stderr,
-                         "brightkeep: %s was recorded by another build (%s; this one is %s): a replay plays back only in the "
-                         "build, code and content, that recorded it\n",
-                         options.replayFile.c_str(), replay.build.c_str(), here.c_str());
-            return 1;
-        }
-        options.seed = replay.seed;
-        options.scene = replay.scene;
-        options.frames = replay.frames;
-        options.seconds.reset();
-        // The recorded store, in a folder of its own: a replay never touches the player's saves.
-        replayDataDir = MakeTempDir();
-        if (replayDataDir.empty()) {
-            std::fprintf(stderr, "brightkeep: no temporary folder for the replay's store\n");
-            return 1;
-        }
-        options.dataDir = replayDataDir.string();
-    }
-    const bool recording = !options.recordFile.empty();
-    // A recording needs a seed to give back.
-    if (recording && !options.seed) options.seed = std::random_device{}();
     if (options.headless && !options.seconds && !options.frames) options.seconds = kDefaultHeadlessSeconds;
 
     Engine::Platform::SetDevelopmentBuild(options.dev || Engine::Platform::IsDevelopmentBuild());
@@ -230,117 +227,147 @@ int Play(const Options& given, const PlayHooks& hooks) {
     // Counted from here on: a corrupt settings file is one of this run's errors.
     Engine::Log::ResetErrorCount();
     Corvalis::Scripts::ApplicationCore::RunStats::Reset();
-    const std::filesystem::path dataDir =
+    run.dataDir =
         options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
-    Engine::StoredSettings::Open(dataDir);
-    Recording record;
-    if (!replayDataDir.empty()) {
-        for (const auto& [key, value] : replay.settings) Engine::StoredSettings::SetInt(key, value);
-        Engine::StoredSettings::Flush();
-    }
-    if (recording) {
-        record.build = BuildId(ContentRoot(options));
-        record.seed = *options.seed;
-        record.scene = options.scene;
-        record.settings = Engine::StoredSettings::AllEntries();
-    }
+    Engine::StoredSettings::Open(run.dataDir);
 
-    int status = 0;
-    const auto started = Clock::now();
-    FrameTimes frameTimes;
-    RunFacts facts;
-    {
-        Engine::World world;
-        if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
-        else Engine::ContentDatabase::Install(world, options.contentDir);
-        Engine::InstallSystems(world);
-        Engine::AssetLoaderSystem::Get().SetCacheDir(dataDir / "cache");
-        // Headless frames outrun any copy; waiting for it keeps a run's frames the same everywhere.
-        // Recorded and replayed runs wait in a window too: the same frames there as headless.
-        Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless || recording || !replayDataDir.empty());
-        if (recording)
-            Engine::InputSystem::Get().onApplied = [&record](const Engine::InputSystem::TimedEvent& e) { record.events.push_back(e); };
-        if (!replayDataDir.empty()) Engine::InputSystem::Get().Replay(replay.events);
-        std::unique_ptr<Engine::Window> window;
-        if (!options.headless || !options.screenshotFile.empty()) {
-            // Headless screenshots draw into an offscreen surface; no display needed.
-            if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-            std::string error;
-            Engine::WindowOptions windowOptions;
-            windowOptions.multisampling = MultisamplingSetting();
-            windowOptions.width = options.windowWidth;
-            windowOptions.height = options.windowHeight;
-            if (!replayDataDir.empty()) {
-                windowOptions.width = replay.screenWidth;
-                windowOptions.height = replay.screenHeight;
-            }
-            window = Engine::Window::Open(windowOptions, error);
-            if (!window) {
-                std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
-                Engine::StoredSettings::Close();
-                return 1;
-            }
-            world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
-        } else {
-            // The screen a player's window would have: the UI and the camera lay out for it.
-            Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
-            // Nothing is drawn: no glyphs for texts that may never show.
-            world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
+    run.started = Clock::now();
+    run.world = std::make_unique<Engine::World>();
+    Engine::World& world = *run.world;
+    if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
+    else Engine::ContentDatabase::Install(world, options.contentDir);
+    Engine::InstallSystems(world);
+    Engine::AssetLoaderSystem::Get().SetCacheDir(run.dataDir / "cache");
+    // Headless frames outrun any copy; waiting for it keeps a run's frames the same everywhere.
+    Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless);
+    if (!options.headless || !options.screenshotFile.empty()) {
+        // Headless screenshots draw into an offscreen surface; no display needed.
+        if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string error;
+        Engine::WindowOptions windowOptions;
+        windowOptions.multisampling = MultisamplingSetting();
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+        run.window = Engine::Window::Open(windowOptions, error);
+        if (!run.window) {
+            std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
+            run.world.reset();
+            Engine::StoredSettings::Close();
+            run.status = 1;
+            return false;
         }
-        if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
-        // Taps are screen points: a replay sees the screen it was recorded on.
-        if (!replayDataDir.empty() && !window) Engine::Screen::SetResolution(replay.screenWidth, replay.screenHeight);
-        if (!replayDataDir.empty() && (Engine::Screen::width() != replay.screenWidth || Engine::Screen::height() != replay.screenHeight)) {
-            char why[200];
-            std::snprintf(why, sizeof why, "the replay was recorded on a %dx%d screen, this window has %dx%d pixels: its taps land elsewhere",
-                          replay.screenWidth, replay.screenHeight, Engine::Screen::width(), Engine::Screen::height());
-            Engine::Log::Error(why);
-        }
-        if (!Boot(options, world)) {
-            status = 1;
-        } else {
-            if (options.autoplay)
-                Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u, options.autoplayStyle);
-            if (hooks.afterBoot) hooks.afterBoot(world);
-            if (options.headless) PlayHeadless(options, world, window != nullptr, frameTimes, status);
-            else PlayInWindow(options, world, *window, hooks, frameTimes, status);
-            // A run that ends before --at has no frame to write: that is a failed run, not a quiet one.
-            if (!options.screenshotFile.empty() && Engine::Time::time() + 1e-9 < options.screenshotAt.value_or(0)) {
-                char why[160];
-                std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
-                              Engine::Time::time(), options.screenshotAt.value_or(0));
-                Engine::Log::Error(why);
-                status = 1;
-            }
-        }
-        if (recording) {
-            record.screenWidth = Engine::Screen::width();
-            record.screenHeight = Engine::Screen::height();
-            record.frames = Engine::Time::frameCount();
-            std::string error;
-            if (!WriteRecording(record, options.recordFile, error)) {
-                std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
-                status = status ? status : 1;
-            }
-            Engine::InputSystem::Get().onApplied = nullptr;
-        }
-        facts.frames = Engine::Time::frameCount();
-        facts.gameSeconds = Engine::Time::time();
-        facts.wallSeconds = MillisecondsSince(started) / 1000.0;
-        facts.scenes = world.sceneHistory();
-        facts.frameTimes = &frameTimes;
-        facts.errorsLogged = Engine::Log::ErrorCount();
-        if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
-            status = status ? status : 1;
+        world.GetSystem<Engine::RenderSystem>().SetRenderer(run.window->TakeRenderer());
+    } else {
+        // The screen a player's window would have: the UI and the camera lay out for it.
+        Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
+        // Nothing is drawn: no glyphs for texts that may never show.
+        world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
     }
+    if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
+    if (!Boot(options, world)) {
+        run.status = 1;
+        return true;
+    }
+    run.booted = true;
+    if (options.autoplay)
+        Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u, options.autoplayStyle);
+    if (run.hooks.afterBoot) run.hooks.afterBoot(world);
+    return true;
+}
+
+// After the last frame: the report, then the stored settings made safe.
+int Finish(Run& run) {
+    const Options& options = run.options;
+    Engine::World& world = *run.world;
+    // A run that ends before --at has no frame to write: that is a failed run, not a quiet one.
+    if (run.booted && !options.screenshotFile.empty() && Engine::Time::time() + 1e-9 < options.screenshotAt.value_or(0)) {
+        char why[160];
+        std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
+                      Engine::Time::time(), options.screenshotAt.value_or(0));
+        Engine::Log::Error(why);
+        run.status = 1;
+    }
+    RunFacts& facts = run.facts;
+    facts.frames = Engine::Time::frameCount();
+    facts.gameSeconds = Engine::Time::time();
+    facts.wallSeconds = MillisecondsSince(run.started) / 1000.0;
+    facts.scenes = world.sceneHistory();
+    facts.frameTimes = &run.frameTimes;
+    facts.errorsLogged = Engine::Log::ErrorCount();
+    if (const auto* db = Engine::ContentDatabase::Of(world)) facts.contentRoot = db->root().string();
+    if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
+        run.status = run.status ? run.status : 1;
+    run.window.reset();
+    run.world.reset();
     // What was flushed is made power-safe and compact before the process ends,
     // not by static destruction at exit, when the file operations it uses may be gone.
     Corvalis::Scripts::Analytics::AnalyticsService::Shutdown();
     Engine::StoredSettings::Close();
-    if (!replayDataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(replayDataDir, ec);
+    return run.status;
+}
+
+#ifdef __EMSCRIPTEN__
+// Tells the page (web/shell.js) the run has ended and how.
+void TellThePage(int status) {
+    EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, status);
+}
+
+// The browser owns the loop: each of its frame callbacks runs one drawn frame
+// of the same loop (the same accumulator, the same fixed step); the last
+// one finishes the run.
+void PlayInPage(std::unique_ptr<Run> run) {
+    struct Page {
+        std::unique_ptr<Run> run;
+        std::unique_ptr<Engine::MainLoop> loop;
+    };
+    auto* page = new Page{std::move(run), nullptr};
+    Run& r = *page->run;
+    page->loop = std::make_unique<Engine::MainLoop>(*r.world, *r.window, WindowLoopOptions(r.options, r.hooks, r.frameTimes));
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* page = static_cast<Page*>(arg);
+            if (page->loop->Frame()) return;
+            emscripten_cancel_main_loop();
+            NoteLoopResult(page->loop->Finish(), page->run->status);
+            page->loop.reset();
+            const int status = Finish(*page->run);
+            delete page;
+            TellThePage(status);
+        },
+        page, 0, false);
+}
+#endif
+
+}  // namespace
+
+int Play(const Options& given, const PlayHooks& hooks) {
+    auto run = std::make_unique<Run>();
+    run->options = given;
+    run->hooks = hooks;
+    if (!Start(*run)) {
+#ifdef __EMSCRIPTEN__
+        TellThePage(run->status);
+#endif
+        return run->status;
     }
+    if (run->booted) {
+        if (run->options.headless) {
+            PlayHeadless(run->options, *run->world, run->window != nullptr, run->frameTimes, run->status);
+        } else {
+#ifdef __EMSCRIPTEN__
+            PlayInPage(std::move(run));
+            return 0;  // the page plays on after main returns
+#else
+            NoteLoopResult(Engine::RunMainLoop(*run->world, *run->window,
+                                               WindowLoopOptions(run->options, run->hooks, run->frameTimes)),
+                           run->status);
+#endif
+        }
+    }
+    const int status = Finish(*run);
+#ifdef __EMSCRIPTEN__
+    TellThePage(status);
+#endif
     return status;
 }
 

@@ -37,6 +37,7 @@ struct RunFacts {
     std::vector<std::string> scenes;
     const FrameTimes* frameTimes = nullptr;
     int errorsLogged = 0;
+    std::string contentRoot;  // where this run read its content from
 };
 
 // The whole report: run facts, the game's counters and the stored settings.

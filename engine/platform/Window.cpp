@@ -82,7 +82,12 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     GLContextOptions c;
     c.width = options.width;
     c.height = options.height;
-    if (!w->_offscreen && options.fitToDisplay) {
+#ifdef __EMSCRIPTEN__
+    const bool fitWindow = false;  // the page scales the canvas to the browser's window itself
+#else
+    const bool fitWindow = !w->_offscreen && options.fitToDisplay;
+#endif
+    if (fitWindow) {
         // Fitted before it opens, so a window too tall never shows; the frame is only known after.
         const int noFrame[4] = {0, 0, 0, 0};
         if (int maxW = 0, maxH = 0; UsableArea(maxW, maxH, noFrame)) {
@@ -94,6 +99,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     c.title = options.title;
     c.visible = !w->_offscreen;
     c.vsync = options.vsync;
+#ifdef __EMSCRIPTEN__
+    c.api = GLApi::Gles;  // WebGL2 is GLES 3.0
+#endif
     const bool wanted = !w->_offscreen && options.multisampling != Multisampling::Off && options.msaaSamples > 0;
     c.msaaSamples = wanted ? options.msaaSamples : 0;
     auto open = [&]() -> bool {
@@ -113,13 +121,13 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         Log::Info("window: " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                   " does not fit the display's usable area; opened at " + std::to_string(c.width) + "x" +
                   std::to_string(c.height));
-    if (!w->_offscreen && options.fitToDisplay) FitToDisplay(w->_context->window(), c.width, c.height);
+    if (fitWindow) FitToDisplay(w->_context->window(), c.width, c.height);
     // Which rasteriser draws is only known once a context exists.
     if (wanted && !KeepsMultisampling(options.multisampling, w->_renderer->isSoftware())) {
         Log::Info("window: multisampling off on the software rasteriser \"" + w->_renderer->description() + "\"");
         c.msaaSamples = 0;
         if (!open()) return nullptr;
-        if (!w->_offscreen && options.fitToDisplay) FitToDisplay(w->_context->window(), c.width, c.height);
+        if (fitWindow) FitToDisplay(w->_context->window(), c.width, c.height);
     }
     w->_multisampled = c.msaaSamples > 0 && w->_renderer->multisampled();
     w->_description = w->_renderer->description();
