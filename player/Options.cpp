@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace Player {
 
@@ -9,6 +11,8 @@ const char* Usage() {
     return "usage: brightkeep [options]\n"
            "  --headless            no window, fixed-step clock, as fast as it can run\n"
            "  --autoplay            a built-in player taps, merges, claims and upgrades\n"
+           "  --autoplay=STYLE      plays only so much: idle (follows the tutorial, then only the\n"
+           "                        end screens), tap, merge (taps and merges), upgrade (all)\n"
            "  --seconds N           stop after N game seconds\n"
            "  --frames N            stop after N frames\n"
            "  --report FILE         write a JSON summary at exit ('-' for stdout)\n"
@@ -20,6 +24,7 @@ const char* Usage() {
            "  --content DIR         content directory (default: the built-in one)\n"
            "  --window WxH          screen size in pixels (default 720x1280; shrunk to fit the display)\n"
            "  --dev                 development build: log channels speak, performance monitor shows\n"
+
            "  --help                this text\n";
 }
 
@@ -70,6 +75,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::string v;
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
+        else if (a.rfind("--autoplay=", 0) == 0) {
+            const std::optional<AutoplayStyle> style = StyleNamed(std::string_view(a).substr(11));
+            if (!style) {
+                r.error = "--autoplay= expects idle, tap, merge or upgrade, got \"" + a.substr(11) + "\"";
+                return r;
+            }
+            o.autoplay = true;
+            o.autoplayStyle = *style;
+        }
         else if (a == "--dev") o.dev = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--seconds" || a == "--at") {
@@ -122,6 +136,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.windowHeight = h;
         } else if (a == "--content") {
             if (!path(o.contentDir)) return r;
+
         } else {
             r.error = "unknown option \"" + a + "\"";
             return r;

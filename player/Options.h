@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "player/AutoplayStyle.h"
+
 namespace Player {
 
 struct Options {
     bool headless = false;
     bool autoplay = false;
+    AutoplayStyle autoplayStyle = AutoplayStyle::Upgrade;  // --autoplay=STYLE; plain --autoplay plays it all
     bool dev = false;
     std::optional<double> seconds;   // stop after N game seconds
     std::optional<int64_t> frames;   // stop after N frames

@@ -275,7 +275,8 @@ bool Start(Run& run) {
         return true;
     }
     run.booted = true;
-    if (options.autoplay) Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u);
+    if (options.autoplay)
+        Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u, options.autoplayStyle);
     if (run.hooks.afterBoot) run.hooks.afterBoot(world);
     return true;
 }

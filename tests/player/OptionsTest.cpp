@@ -23,6 +23,19 @@ TEST(PlayerOptions, ParsesEveryFlag) {
     EXPECT_EQ(ParseOptions({}).options.windowWidth, 720) << "portrait 720x1280 unless asked";
 }
 
+TEST(PlayerOptions, AutoplayTakesAStyleAndPlainAutoplayPlaysItAll) {
+    EXPECT_EQ(ParseOptions({"--autoplay"}).options.autoplayStyle, Player::AutoplayStyle::Upgrade);
+    for (const auto& [text, style] : {std::pair{"idle", Player::AutoplayStyle::Idle}, {"tap", Player::AutoplayStyle::Tap},
+                                      {"merge", Player::AutoplayStyle::Merge}, {"upgrade", Player::AutoplayStyle::Upgrade}}) {
+        const auto r = ParseOptions({std::string("--autoplay=") + text});
+        ASSERT_EQ(r.error, "") << text;
+        EXPECT_TRUE(r.options.autoplay) << text;
+        EXPECT_EQ(r.options.autoplayStyle, style) << text;
+    }
+    for (const char* bad : {"--autoplay=", "--autoplay=fast", "--autoplay=Tap"})
+        EXPECT_NE(ParseOptions({bad}).error.find("expects idle, tap, merge or upgrade"), std::string::npos) << bad;
+}
+
 TEST(PlayerOptions, RejectsUnknownFlagsAndBadValues) {
     struct Case {
         std::vector<std::string> args;

@@ -64,6 +64,9 @@ public:
     void LoadStoneCastle();
     void LoadIceCastle();
 
+    // The button that closes the debug canvas (for the built-in player, which presses it).
+    [[nodiscard]] Engine::Button* CloseButton() const noexcept { return _closeButton.Get(); }
+
     // The index of the active map variant.
     [[nodiscard]] int MapVariantIndex() const noexcept { return _mapVariantsCount; }
 

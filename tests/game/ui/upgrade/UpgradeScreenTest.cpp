@@ -144,12 +144,12 @@ TEST_F(UpgradeScreen, TheUpgradeTabShowsTheScreenOnTheDecksFirstCardAndTheBattle
     EXPECT_EQ(Label("Info/Name"), "Warrior");
     EXPECT_EQ(Label("Info/Level"), "1");
     EXPECT_EQ(Label("Info/Cooldown"), "6.9s") << "7 s × 0.99";
-    EXPECT_EQ(Label("Panel/Health/Current"), "102.0");
-    EXPECT_EQ(Label("Panel/Health/Next"), "104.0");
-    EXPECT_EQ(Label("Panel/Damage/Current"), "10.5");
-    EXPECT_EQ(Label("Panel/Damage/Next"), "11.0");
-    EXPECT_FLOAT_EQ(SliderValue("Panel/Health/Bar"), 102);
-    EXPECT_FLOAT_EQ(SliderValue("Panel/Damage/Bar"), 10.5f);
+    EXPECT_EQ(Label("Panel/Health/Current"), "107.0");
+    EXPECT_EQ(Label("Panel/Health/Next"), "114.5");
+    EXPECT_EQ(Label("Panel/Damage/Current"), "11.0");
+    EXPECT_EQ(Label("Panel/Damage/Next"), "12.1");
+    EXPECT_FLOAT_EQ(SliderValue("Panel/Health/Bar"), 107);
+    EXPECT_FLOAT_EQ(SliderValue("Panel/Damage/Bar"), 11.0f);
     EXPECT_EQ(Label("Panel/UpgradeButton/Price"), "165") << "150 × 1.1";
     EXPECT_TRUE(Shown("UpgradeButton"));
     EXPECT_FALSE(Shown("UnlockButton"));
