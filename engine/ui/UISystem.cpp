@@ -113,8 +113,14 @@ void UISystem::PrepareGlyphs(const Scene& scene) {
             const float below = t->transform().lossyScale().x / std::max(1e-6f, root->transform().lossyScale().x);
             ppu = Canvas::ComputeScaleFactor(screen, root->referenceResolution, root->matchWidthOrHeight) * below;
         }
-        t->PrepareGlyphs(ppu);
+        t->PrepareGlyphs(ppu, quickGlyphsBeforeFirstFrame && !_drawListBuilt);
     }
+}
+
+void UISystem::ReadFonts(const Scene& scene) {
+    std::vector<Text*> texts;
+    for (const auto& root : scene.roots()) root->GetAllInChildren<Text>(texts, true);
+    for (const Text* t : texts) t->ReadFonts();
 }
 
 // ---- layout ------------------------------------------------------------------------------------
@@ -548,6 +554,7 @@ void UISystem::PrefetchGraphics(const LayoutMemo& m) {
 }
 
 void UISystem::BuildDrawList() {
+    _drawListBuilt = true;
     Layout(LayoutScope::Everything);
     _drawList.Clear();
     _drawList.screenSize = Vector2(float(Screen::width()), float(Screen::height()));
