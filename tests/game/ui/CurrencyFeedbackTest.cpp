@@ -191,7 +191,9 @@ TEST_F(CurrencyFeedback, EachCounterSitsOnADarkPlateRoundItsIconAndNumberAsTheNu
             };
             EXPECT_LT(first(&plate), first(&text));
             EXPECT_LT(first(&text), quads.size()) << "the number is drawn";
-            if (c.label == std::string("HUD/Currency/Gems")) EXPECT_NEAR(p.width, lastWidth, 1.0f) << "both alike for equal amounts";
+            if (c.label == std::string("HUD/Currency/Gems")) {
+                EXPECT_NEAR(p.width, lastWidth, 1.0f) << "both alike for equal amounts";
+            }
             lastWidth = p.width;
         }
     }
