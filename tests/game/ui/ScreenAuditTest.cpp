@@ -376,7 +376,9 @@ TEST_P(ScreenAudit, EveryButtonAPlayerCanPressChangesSomething) {
             ASSERT_TRUE(left.loaded());
             left.world().StepFrames(2 + kSettleFrames);
             std::vector<std::string> now = left.Observed();
-            if (run == 1) ASSERT_EQ(alone, now) << where << ": a screen left alone observes differently twice: " << FirstDifference(alone, now);
+            if (run == 1) {
+                ASSERT_EQ(alone, now) << where << ": a screen left alone observes differently twice: " << FirstDifference(alone, now);
+            }
             alone = std::move(now);
             Engine::StoredSettings::Close();
         }
