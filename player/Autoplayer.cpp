@@ -5,6 +5,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/Camera.h"
 #include "engine/ui/UIRect.h"
+#include "engine/ui/UISystem.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
 #include "game/managers/battle/GameplayManager.h"
@@ -29,13 +30,17 @@ constexpr float kMergeReach = 6;
 // Frames the pointer takes from the unit to its partner.
 constexpr int kDragFrames = 8;
 
+// A press here would reach a control or a panel, not the field under it.
+bool OverInterface(Engine::Vector2 screen) { return Engine::UISystem::Get().IsPointerOverUI(screen); }
+
 }  // namespace
 
-Autoplayer& Autoplayer::Install(Engine::World& world, uint32_t seed) {
+Autoplayer& Autoplayer::Install(Engine::World& world, uint32_t seed, AutoplayStyle style) {
     Engine::SceneObject* o = world.CreateObject("Autoplayer");
     world.KeepAcrossScenes(o);
     auto* player = o->AddComponent<Autoplayer>();
     player->_random.seed(seed);
+    player->_style = style;
     return *player;
 }
 
@@ -51,12 +56,12 @@ bool Autoplayer::Decide() {
     if (Engine::InputSystem::Get().ScriptPending()) return false;  // the last press is still being played
     if (TryEndScreen()) return true;
     if (_tutorial.ReturnToBattle()) return true;
-    if (_upgradeVisit.Continue()) return true;
+    if (_upgradeVisit.Continue() || _upgradeVisit.ReturnToBattle()) return true;
     const Managers::GameplayManager* match = Managers::GameplayManager::Instance();
     const Managers::InputManager* input = Managers::InputManager::Instance();
     if (!match || !input || match->GameOver() || match->HasWaveCompleted() || !input->CanTap()) return false;
-    return _upgradeVisit.Start() || (_tutorial.MayBuyLevels() && TryUpgrade()) || (_tutorial.MayMerge() && TryMerge()) ||
-           TryTap();
+    return (Upgrades(_style) && (_upgradeVisit.Start() || (_tutorial.MayBuyLevels() && TryUpgrade()))) ||
+           (Merges(_style) && _tutorial.MayMerge() && TryMerge()) || (Taps(_style) && TryTap());
 }
 
 // A shown victory screen: claim the reward; a shown defeat screen: retry.
@@ -107,7 +112,7 @@ bool Autoplayer::TryMerge() {
             // Press on the unit's body, drop on the ground where its partner stands.
             const Engine::Vector3 a = camera->ScreenPointOf(from->transform().position() + Engine::Vector3(0, 1, 0));
             const Engine::Vector3 b = camera->ScreenPointOf(onto->transform().position());
-            if (a.z <= 0 || b.z <= 0) continue;
+            if (a.z <= 0 || b.z <= 0 || OverInterface({a.x, a.y}) || OverInterface({b.x, b.y})) continue;
             Engine::InputSystem::Get().Swipe({a.x, a.y}, {b.x, b.y}, kDragFrames);
             return true;
         }
@@ -129,6 +134,8 @@ bool Autoplayer::TryTap() {
     const Engine::Vector3 ground{centre.x + across(_random) * size.x, centre.y, centre.z + across(_random) * size.z};
     const Engine::Vector3 screen = camera->ScreenPointOf(ground);
     if (screen.z <= 0) return false;  // behind the camera
+    // Where the hand, the tabs or a panel cover the field a press is theirs, not the field's.
+    if (OverInterface({screen.x, screen.y})) return false;
     Engine::InputSystem::Get().Tap({screen.x, screen.y});
     return true;
 }

@@ -15,7 +15,7 @@
 // In the tutorial it follows the lessons (TutorialFollower); once the
 // tutorial is passed it spends gems on the upgrade screen now and then
 // (UpgradeVisit). It lives across scenes and waits while there is no
-// battle. Its own random source is seeded from the run's seed, so it never
+// battle. `--autoplay=STYLE` plays only part of this (AutoplayStyle.h). Its own random source is seeded from the run's seed, so it never
 // shifts the game's own random picks.
 #pragma once
 
@@ -24,6 +24,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Math.h"
+#include "player/AutoplayStyle.h"
 #include "player/TutorialFollower.h"
 #include "player/UpgradeVisit.h"
 
@@ -38,7 +39,7 @@ public:
     float thinkSeconds = 0.4f;  // game seconds between decisions, > 0; each pause varies by up to a half
 
     // Adds the autoplayer to `world` on an object kept across scenes.
-    static Autoplayer& Install(Engine::World& world, uint32_t seed);
+    static Autoplayer& Install(Engine::World& world, uint32_t seed, AutoplayStyle style = AutoplayStyle::Upgrade);
 
 protected:
     void Update() override;
@@ -51,6 +52,7 @@ private:
     bool TryMerge();
     bool TryTap();
 
+    AutoplayStyle _style = AutoplayStyle::Upgrade;
     TutorialFollower _tutorial;  // the tutorial's lessons, while one is on screen
     std::mt19937 _random{1};
     double _nextDecision = 0;    // game time of the next decision

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace Player {
 
@@ -9,6 +11,8 @@ const char* Usage() {
     return "usage: brightkeep [options]\n"
            "  --headless            no window, fixed-step clock, as fast as it can run\n"
            "  --autoplay            a built-in player taps, merges, claims and upgrades\n"
+           "  --autoplay=STYLE      plays only so much: idle (follows the tutorial, then only the\n"
+           "                        end screens), tap, merge (taps and merges), upgrade (all)\n"
            "  --seconds N           stop after N game seconds\n"
            "  --frames N            stop after N frames\n"
            "  --report FILE         write a JSON summary at exit ('-' for stdout)\n"
@@ -20,6 +24,8 @@ const char* Usage() {
            "  --content DIR         content directory (default: the built-in one)\n"
            "  --window WxH          screen size in pixels (default 720x1280; shrunk to fit the display)\n"
            "  --dev                 development build: log channels speak, performance monitor shows\n"
+           "  --record FILE         write a replay of the run (seed, build, store, every input by frame)\n"
+           "  --replay FILE         play a recorded run back exactly (headless or in a window)\n"
            "  --help                this text\n";
 }
 
@@ -48,6 +54,7 @@ bool ParseInt(const std::string& text, Int& out) {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
+    bool windowGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) -> bool {
@@ -70,6 +77,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::string v;
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
+        else if (a.rfind("--autoplay=", 0) == 0) {
+            const std::optional<AutoplayStyle> style = StyleNamed(std::string_view(a).substr(11));
+            if (!style) {
+                r.error = "--autoplay= expects idle, tap, merge or upgrade, got \"" + a.substr(11) + "\"";
+                return r;
+            }
+            o.autoplay = true;
+            o.autoplayStyle = *style;
+        }
         else if (a == "--dev") o.dev = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--seconds" || a == "--at") {
@@ -120,10 +136,31 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             }
             o.windowWidth = w;
             o.windowHeight = h;
+            windowGiven = true;
         } else if (a == "--content") {
             if (!path(o.contentDir)) return r;
+        } else if (a == "--record") {
+            if (!path(o.recordFile)) return r;
+        } else if (a == "--replay") {
+            if (!path(o.replayFile)) return r;
         } else {
             r.error = "unknown option \"" + a + "\"";
+            return r;
+        }
+    }
+    // A replay brings its own seed, scene, store, screen and length, and plays without the autoplayer.
+    if (!o.replayFile.empty()) {
+        const char* clash = o.autoplay              ? "--autoplay"
+                            : o.seed                ? "--seed"
+                            : !o.scene.empty()      ? "--scene"
+                            : o.seconds             ? "--seconds"
+                            : o.frames              ? "--frames"
+                            : windowGiven           ? "--window"
+                            : !o.recordFile.empty() ? "--record"
+                            : !o.dataDir.empty()    ? "--data-dir"
+                                                    : nullptr;
+        if (clash) {
+            r.error = std::string("--replay plays the recorded run as it was: it takes no ") + clash;
             return r;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "engine/assets/AssetLoaderSystem.h"
@@ -16,6 +17,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
 #include "engine/platform/MainLoop.h"
 #include "engine/platform/Systems.h"
 #include "engine/platform/Window.h"
@@ -30,7 +32,14 @@
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/cards/DeckManager.h"
 #include "player/Autoplayer.h"
+#include "player/Replay.h"
 #include "player/Report.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "game/managers/battle/GameplayManager.h"
+#endif
 
 namespace Player {
 
@@ -49,6 +58,20 @@ constexpr int kMostWindowManagerFrames = 600;
 constexpr double kMostBootWallSeconds = 300.0;
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
+
+std::filesystem::path ContentRoot(const Options& options) {
+    return options.contentDir.empty() ? Engine::ContentDatabase::DefaultRoot() : std::filesystem::path(options.contentDir);
+}
+
+// A new, empty folder of the user's own under the temporary directory; empty when none could be made.
+std::filesystem::path MakeTempDir() {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    std::string pattern = (temp / "brightkeep-replay-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
 
 double MillisecondsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -186,105 +209,191 @@ private:
     bool _begun = false;
 };
 
-void WhenReady(const Options& options, Engine::World& world, const PlayHooks& hooks) {
-    if (options.autoplay) Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u);
-    if (hooks.afterBoot) hooks.afterBoot(world);
+// When a window's frames were first shown.
+struct WindowTimes {
+    Clock::time_point opened{};       // the window opened
+    Clock::time_point firstShown{};   // the first frame (the loading screen)
+    Clock::time_point firstPlayed{};  // the first frame stepped in the scene played (past the boot scene)
+};
+
+// One run of the game, from its options to its report. On the heap: in the
+// browser it outlives the call that starts it.
+struct Run {
+    Options options;
+    PlayHooks hooks;
+    std::filesystem::path dataDir;
+    int status = 0;
+    bool booted = false;  // the boot scene is in; the start goes on frame by frame
+    bool shot = false;    // the screenshot was written
+    Clock::time_point started;
+    WindowTimes times;
+    FrameTimes frameTimes;
+    RunFacts facts;
+    std::unique_ptr<Engine::World> world;
+    std::unique_ptr<Engine::Window> window;
+    std::unique_ptr<SceneStart> start;
+    std::unique_ptr<RunLimits> limits;
+    Recording replay;                  // --replay: the run played back
+    std::filesystem::path replayStore;  // --replay: its store's folder of its own, removed at the end
+    Recording record;                  // --record: what this run writes at its end
+    bool recording = false;
+
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() {
+        Engine::Log::SetQuiet(false);  // a run inside a test leaves the log as it found it
+        if (!replayStore.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(replayStore, ec);
+        }
+    }
+};
+
+// --replay: the recording read and checked, its seed, scene, length, screen
+// and store put in place of the run's own; false (status 1, the reason
+// printed) when it is no whole recording of this build.
+bool TakeReplay(Run& run) {
+    Options& options = run.options;
+    std::string error;
+    if (!ReadRecording(options.replayFile, run.replay, error)) {
+        std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
+        run.status = 1;
+        return false;
+    }
+    const std::string here = BuildId(ContentRoot(options).string());
+    if (run.replay.build != here) {
+        std::fprintf(stderr,
+                     "brightkeep: %s was recorded by another build (%s; this one is %s): a replay plays back only in "
+                     "the build, code and content, that recorded it\n",
+                     options.replayFile.c_str(), run.replay.build.c_str(), here.c_str());
+        run.status = 1;
+        return false;
+    }
+    options.seed = run.replay.seed;
+    options.scene = run.replay.scene;
+    options.frames = run.replay.frames;
+    options.seconds.reset();
+    options.autoplay = false;  // its presses are among the recorded events
+    options.windowWidth = run.replay.screenWidth;
+    options.windowHeight = run.replay.screenHeight;
+    // The recorded store, in a folder of its own: a replay never touches the player's saves.
+    run.replayStore = MakeTempDir();
+    if (run.replayStore.empty()) {
+        std::fprintf(stderr, "brightkeep: no temporary folder for the replay's store\n");
+        run.status = 1;
+        return false;
+    }
+    options.dataDir = run.replayStore.string();
+    return true;
+}
+
+// The run's managers (and --scene) are up: the autoplayer and the caller's hook come in, play begins.
+void WhenReady(Run& run) {
+    const Options& options = run.options;
+    if (options.autoplay)
+        Autoplayer::Install(*run.world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u, options.autoplayStyle);
+    if (run.hooks.afterBoot) run.hooks.afterBoot(*run.world);
+    run.limits->Begin();
 }
 
 // Steps the fixed-step simulation as fast as it runs, drawing nothing but the
 // screenshot's frame (when there is an offscreen window): the first at or
 // after its time.
-void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, const PlayHooks& hooks,
-                  FrameTimes& frameTimes, bool& shot, int& status) {
-    SceneStart start(options, world, false);
-    while (!start.done()) {
+void PlayHeadless(Run& run) {
+    const Options& options = run.options;
+    Engine::World& world = *run.world;
+    while (!run.start->done()) {
         world.Step(-1.0f, false);
-        start.AfterStep();
+        run.start->AfterStep();
     }
-    if (start.failed()) {
-        status = 1;
+    if (run.start->failed()) {
+        run.status = 1;
         return;
     }
-    WhenReady(options, world, hooks);
-    RunLimits limits(options);
-    limits.Begin();
-    while (!limits.Reached()) {
+    WhenReady(run);
+    const bool canDraw = run.window != nullptr;
+    while (!run.limits->Reached()) {
         const auto t = Clock::now();
         world.Step(-1.0f, false);
-        frameTimes.Add(MillisecondsSince(t));
-        limits.AfterStep();
-        if (!shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
-            shot = true;
+        run.frameTimes.Add(MillisecondsSince(t));
+        run.limits->AfterStep();
+        if (!run.shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
+            run.shot = true;
             world.Redraw();
             std::string error;
             if (!world.GetSystem<Engine::RenderSystem>().Screenshot(options.screenshotFile, error)) {
                 std::fprintf(stderr, "brightkeep: screenshot failed: %s\n", error.c_str());
                 Engine::Log::CountError();
-                status = 1;
+                run.status = 1;
             }
         }
     }
 }
 
-// Steps and draws on the wall clock, from the boot scene's first frame on:
-// a --scene load goes on behind the loading screen it draws.
-struct WindowTimes {
-    Clock::time_point firstShown{};  // the first frame (the loading screen)
-    Clock::time_point firstPlayed{};  // the first frame stepped in the scene played (past the boot scene)
-};
-
-WindowTimes PlayInWindow(const Options& options, Engine::World& world, Engine::Window& window,
-                         const PlayHooks& hooks, FrameTimes& frameTimes, bool& shot, int& status) {
-    WindowTimes times;
-    SceneStart start(options, world, true);
-    RunLimits limits(options);
-    if (start.ready()) {
-        WhenReady(options, world, hooks);
-        limits.Begin();
-    }
+// The window's loop: the fixed step from the wall clock, from the boot
+// scene's first frame on (a --scene load goes on behind the loading screen it
+// draws), the same limits and frame figures as headless.
+Engine::LoopOptions WindowLoopOptions(Run& run) {
+    const Options& options = run.options;
     Engine::LoopOptions loop;
     loop.screenshotFile = options.screenshotFile;
     loop.screenshotAt = options.screenshotAt.value_or(0);
     // Not of the loading screen: the screenshot is of the run asked for.
-    loop.holdScreenshot = [&start] { return !start.ready(); };
+    loop.holdScreenshot = [&run] { return !run.start->ready(); };
     // The global manager shows the monitor in development runs (its content says when).
     loop.performanceMonitor = false;
     loop.showBeforeFirstStep = true;
-    loop.frameSeconds = hooks.frameSeconds;
-    loop.afterStep = [&](Engine::World& w, double stepMs) {
-        if (times.firstPlayed == Clock::time_point{} && w.GetActiveScene() && w.GetActiveScene()->name() != kBootScene)
-            times.firstPlayed = Clock::now();
-        if (!start.ready()) {
-            start.AfterStep();
-            if (start.failed()) {
-                status = 1;
+    loop.frameSeconds = run.hooks.frameSeconds;
+#ifdef __EMSCRIPTEN__
+    // A page has no headless mode: an autoplayed run there plays as fast as
+    // the page can, a little under a display frame of steps per drawn frame.
+    if (options.autoplay) loop.fastForwardMs = 14;
+#endif
+    loop.afterStep = [&run](Engine::World& w, double stepMs) {
+        if (run.times.firstPlayed == Clock::time_point{} && w.GetActiveScene() &&
+            w.GetActiveScene()->name() != kBootScene)
+            run.times.firstPlayed = Clock::now();
+#ifdef __EMSCRIPTEN__
+        // The page times its start-up by this (web/shell.js).
+        static bool firstBattleFrame = false;
+        if (!firstBattleFrame && w.FindFirst<Corvalis::Scripts::Managers::GameplayManager>()) {
+            firstBattleFrame = true;
+            EM_ASM({ if (Module.onFirstBattleFrame) Module.onFirstBattleFrame(); });
+        }
+#endif
+        if (!run.start->ready()) {
+            run.start->AfterStep();
+            if (run.start->failed()) {
+                run.status = 1;
                 return false;
             }
-            if (start.ready()) {
-                WhenReady(options, w, hooks);
-                limits.Begin();
-            }
+            if (run.start->ready()) WhenReady(run);
             return true;
         }
         // The same figure as headless: what one simulation frame costs.
-        frameTimes.Add(stepMs);
-        limits.AfterStep();
-        return !limits.Reached();
+        run.frameTimes.Add(stepMs);
+        run.limits->AfterStep();
+        return !run.limits->Reached();
     };
-    const Engine::LoopResult result = Engine::RunMainLoop(world, window, loop);
-    shot = result.screenshotWritten;
-    if (!result.error.empty()) {
-        std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
-        status = 1;
-    }
-    times.firstShown = result.firstShown;
-    return times;
+    return loop;
 }
 
-}  // namespace
+void NoteLoopResult(Run& run, const Engine::LoopResult& result) {
+    run.shot = result.screenshotWritten;
+    run.times.firstShown = result.firstShown;
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
+        run.status = 1;
+    }
+}
 
-int Play(const Options& given, const PlayHooks& hooks) {
-    Options options = given;
+// Everything up to the first frame: the stored settings, the world, the
+// window, the boot scene; the rest of the start goes on frame by frame
+// (SceneStart). False when the run cannot even start (status says how;
+// nothing more is to be done); a failed boot still ends with a report.
+bool Start(Run& run) {
+    Options& options = run.options;
     if (!options.headless) {
         std::string why;
         if (!Engine::Window::DisplayAvailable(why)) {
@@ -292,12 +401,21 @@ int Play(const Options& given, const PlayHooks& hooks) {
                          "brightkeep: %s.\n"
                          "Run it headless instead: brightkeep --headless --autoplay --seconds 300 --report -\n",
                          why.c_str());
-            return 1;
+            run.status = 1;
+            return false;
         }
     }
+    if (!options.replayFile.empty() && !TakeReplay(run)) return false;
+    run.recording = !options.recordFile.empty();
+    // A recording gives its seed back: a run without one gets one.
+    if (run.recording && !options.seed) options.seed = std::random_device{}();
     if (options.headless && !options.seconds && !options.frames) options.seconds = kDefaultHeadlessSeconds;
 
     Engine::Platform::SetDevelopmentBuild(options.dev || Engine::Platform::IsDevelopmentBuild());
+    // A player's run prints only what they asked for and errors; the engine's
+    // notes and the game's channels speak in development builds alone.
+    // The whole run, not only its start: ~Run speaks again.
+    Engine::Log::SetQuiet(!Engine::Platform::IsDevelopmentBuild());
     Engine::Platform::SetHeadless(options.headless);
     if (options.seed) {
         Engine::Random::Seed(*options.seed);
@@ -306,90 +424,205 @@ int Play(const Options& given, const PlayHooks& hooks) {
     // Counted from here on: a corrupt settings file is one of this run's errors.
     Engine::Log::ResetErrorCount();
     Corvalis::Scripts::ApplicationCore::RunStats::Reset();
-    const std::filesystem::path dataDir =
+    run.dataDir =
         options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
-    Engine::StoredSettings::Open(dataDir);
-
-    int status = 0;
-    const auto started = Clock::now();
-    FrameTimes frameTimes;
-    RunFacts facts;
-    Clock::time_point windowOpened{};
-    WindowTimes shown;
-    {
-        Engine::World world;
-        if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
-        else Engine::ContentDatabase::Install(world, options.contentDir);
-        Engine::InstallSystems(world);
-        Engine::AssetLoaderSystem::Get().SetCacheDir(dataDir / "cache");
-        // Headless frames outrun any copy; waiting for it keeps a run's frames the same everywhere.
-        Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless);
-        std::unique_ptr<Engine::Window> window;
-        if (!options.headless || !options.screenshotFile.empty()) {
-            // Headless screenshots draw into an offscreen surface; no display needed.
-            if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-            std::string error;
-            Engine::WindowOptions windowOptions;
-            windowOptions.multisampling = MultisamplingSetting();
-            windowOptions.width = options.windowWidth;
-            windowOptions.height = options.windowHeight;
-            // A window shows its loading screen at once; a headless screenshot waits for nothing.
-            windowOptions.firstFrameAtOnce = !options.headless;
-            const auto opening = Clock::now();
-            window = Engine::Window::Open(windowOptions, error);
-            facts.window["openMs"] = MillisecondsSince(opening);
-            windowOpened = Clock::now();
-            if (!window) {
-                std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
-                Engine::StoredSettings::Close();
-                return 1;
-            }
-            world.GetSystem<Engine::RenderSystem>().SetRenderer(window->TakeRenderer());
-            // The boot scene's title is drawn with glyphs of its own letters only, at once.
-            world.GetSystem<Engine::UISystem>().quickGlyphsBeforeFirstFrame = !options.headless;
-        } else {
-            // The screen a player's window would have: the UI and the camera lay out for it.
-            Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
-            // Nothing is drawn: no glyphs for texts that may never show.
-            world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
-        }
-        if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
-        if (hooks.beforeBoot) hooks.beforeBoot(world);
-        if (!Boot(options, world)) {
-            status = 1;
-        } else {
-            bool shot = false;
-            if (options.headless) PlayHeadless(options, world, window != nullptr, hooks, frameTimes, shot, status);
-            else shown = PlayInWindow(options, world, *window, hooks, frameTimes, shot, status);
-            // A run that ends without its frame (before --at, its window closed, its scene never up) failed.
-            if (!options.screenshotFile.empty() && !shot && status == 0) {
-                char why[200];
-                std::snprintf(why, sizeof why,
-                              "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
-                              Engine::Time::time(), options.screenshotAt.value_or(0));
-                Engine::Log::Error(why);
-                status = 1;
-            }
-        }
-        auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-        if (shown.firstShown != Clock::time_point{}) {
-            facts.window["firstFrameMs"] = ms(shown.firstShown - started);
-            facts.window["firstFrameAfterOpenMs"] = ms(shown.firstShown - windowOpened);
-        }
-        if (shown.firstPlayed != Clock::time_point{}) facts.window["firstSceneFrameMs"] = ms(shown.firstPlayed - started);
-        facts.frames = Engine::Time::frameCount();
-        facts.gameSeconds = Engine::Time::time();
-        facts.wallSeconds = MillisecondsSince(started) / 1000.0;
-        facts.scenes = world.sceneHistory();
-        facts.frameTimes = &frameTimes;
-        facts.errorsLogged = Engine::Log::ErrorCount();
-        if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
-            status = status ? status : 1;
+    Engine::StoredSettings::Open(run.dataDir);
+    if (!run.replayStore.empty()) {
+        for (const auto& [key, value] : run.replay.settings) Engine::StoredSettings::SetInt(key, value);
+        Engine::StoredSettings::Flush();
     }
+
+    run.started = Clock::now();
+    run.world = std::make_unique<Engine::World>();
+    Engine::World& world = *run.world;
+    if (options.contentDir.empty()) Engine::ContentDatabase::Install(world);
+    else Engine::ContentDatabase::Install(world, options.contentDir);
+    Engine::InstallSystems(world);
+    Engine::AssetLoaderSystem::Get().SetCacheDir(run.dataDir / "cache");
+    // Headless frames outrun any copy; waiting for it keeps a run's frames the same everywhere.
+    // Recorded and replayed runs wait in a window too: the same frames there as headless.
+    Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless || run.recording ||
+                                                         !run.replayStore.empty());
+    auto& input = world.GetSystem<Engine::InputSystem>();
+    if (run.recording)
+        input.onApplied = [&run](const Engine::InputSystem::TimedEvent& e) { run.record.events.push_back(e); };
+    if (!run.replayStore.empty()) input.Replay(run.replay.events);
+    if (!options.headless || !options.screenshotFile.empty()) {
+        // Headless screenshots draw into an offscreen surface; no display needed.
+        if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string error;
+        Engine::WindowOptions windowOptions;
+        windowOptions.multisampling = MultisamplingSetting();
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+        // A window shows its loading screen at once; a headless screenshot waits for nothing.
+        windowOptions.firstFrameAtOnce = !options.headless;
+        const auto opening = Clock::now();
+        run.window = Engine::Window::Open(windowOptions, error);
+        run.facts.window["openMs"] = MillisecondsSince(opening);
+        run.times.opened = Clock::now();
+        if (!run.window) {
+            std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
+            run.world.reset();
+            Engine::StoredSettings::Close();
+            run.status = 1;
+            return false;
+        }
+        world.GetSystem<Engine::RenderSystem>().SetRenderer(run.window->TakeRenderer());
+        // The boot scene's title is drawn with glyphs of its own letters only, at once.
+        world.GetSystem<Engine::UISystem>().quickGlyphsBeforeFirstFrame = !options.headless;
+    } else {
+        // The screen a player's window would have: the UI and the camera lay out for it.
+        Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
+        // Nothing is drawn: no glyphs for texts that may never show.
+        world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
+    }
+    if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
+    // Taps are screen points: a replay on another screen (a window shrunk to fit the display) taps elsewhere.
+    if (!run.replayStore.empty() &&
+        (Engine::Screen::width() != run.replay.screenWidth || Engine::Screen::height() != run.replay.screenHeight)) {
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "the replay was recorded on a %dx%d screen, this window has %dx%d pixels: its taps land elsewhere",
+                      run.replay.screenWidth, run.replay.screenHeight, Engine::Screen::width(), Engine::Screen::height());
+        Engine::Log::Error(why);
+    }
+    if (run.hooks.beforeBoot) run.hooks.beforeBoot(world);
+    if (run.recording) {
+        // The store as the boot finds it: what the replay starts from.
+        run.record.build = BuildId(ContentRoot(options).string());
+        run.record.seed = *options.seed;
+        run.record.scene = options.scene;
+        run.record.settings = Engine::StoredSettings::AllEntries();
+    }
+    if (!Boot(options, world)) {
+        run.status = 1;
+        return true;
+    }
+    run.booted = true;
+    run.start = std::make_unique<SceneStart>(options, world, !options.headless);
+    run.limits = std::make_unique<RunLimits>(options);
+    return true;
+}
+
+// After the last frame: the report, then the stored settings made safe.
+int Finish(Run& run) {
+    const Options& options = run.options;
+    Engine::World& world = *run.world;
+    // A run that ends without its frame (before --at, its window closed, its scene never up) failed.
+    if (run.booted && !options.screenshotFile.empty() && !run.shot && run.status == 0) {
+        char why[200];
+        std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
+                      Engine::Time::time(), options.screenshotAt.value_or(0));
+        Engine::Log::Error(why);
+        run.status = 1;
+    }
+    if (run.recording) {
+        run.record.screenWidth = Engine::Screen::width();
+        run.record.screenHeight = Engine::Screen::height();
+        run.record.frames = Engine::Time::frameCount();
+        std::string error;
+        if (!WriteRecording(run.record, options.recordFile, error)) {
+            std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
+            run.status = run.status ? run.status : 1;
+        }
+        world.GetSystem<Engine::InputSystem>().onApplied = nullptr;
+    }
+    RunFacts& facts = run.facts;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    if (run.times.firstShown != Clock::time_point{}) {
+        facts.window["firstFrameMs"] = ms(run.times.firstShown - run.started);
+        facts.window["firstFrameAfterOpenMs"] = ms(run.times.firstShown - run.times.opened);
+    }
+    if (run.times.firstPlayed != Clock::time_point{})
+        facts.window["firstSceneFrameMs"] = ms(run.times.firstPlayed - run.started);
+    facts.frames = Engine::Time::frameCount();
+    facts.gameSeconds = Engine::Time::time();
+    facts.wallSeconds = MillisecondsSince(run.started) / 1000.0;
+    facts.scenes = world.sceneHistory();
+    facts.frameTimes = &run.frameTimes;
+    facts.errorsLogged = Engine::Log::ErrorCount();
+    if (const auto* db = Engine::ContentDatabase::Of(world)) facts.contentRoot = db->root().string();
+    if (!options.reportFile.empty() && !WriteReport(BuildReport(facts), options.reportFile))
+        run.status = run.status ? run.status : 1;
+    run.window.reset();
+    run.world.reset();
     // What was flushed is made power-safe and compact before the process ends,
     // not by static destruction at exit, when the file operations it uses may be gone.
     Corvalis::Scripts::Analytics::AnalyticsService::Shutdown();
     Engine::StoredSettings::Close();
+    return run.status;
+}
+
+#ifdef __EMSCRIPTEN__
+// Tells the page (web/shell.js) the run has ended and how.
+void TellThePage(int status) {
+    EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, status);
+}
+
+// The browser owns the loop: each of its frame callbacks runs one drawn frame
+// of the same loop (the same accumulator, the same fixed step); the last
+// one finishes the run.
+void PlayInPage(std::unique_ptr<Run> run) {
+    struct Page {
+        std::unique_ptr<Run> run;
+        std::unique_ptr<Engine::MainLoop> loop;
+        bool shown = false;
+    };
+    auto* page = new Page{std::move(run), nullptr};
+    Run& r = *page->run;
+    page->loop = std::make_unique<Engine::MainLoop>(*r.world, *r.window, WindowLoopOptions(r));
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* page = static_cast<Page*>(arg);
+            if (page->loop->Frame()) {
+                if (!page->shown) {
+                    // The page times its start-up by this (web/shell.js).
+                    page->shown = true;
+                    EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+                }
+                return;
+            }
+            emscripten_cancel_main_loop();
+            NoteLoopResult(*page->run, page->loop->Finish());
+            page->loop.reset();
+            const int status = Finish(*page->run);
+            delete page;
+            TellThePage(status);
+        },
+        page, 0, false);
+}
+#endif
+
+}  // namespace
+
+int Play(const Options& given, const PlayHooks& hooks) {
+    auto run = std::make_unique<Run>();
+    run->options = given;
+    run->hooks = hooks;
+    if (!Start(*run)) {
+#ifdef __EMSCRIPTEN__
+        TellThePage(run->status);
+#endif
+        return run->status;
+    }
+    if (run->booted) {
+        if (run->options.headless) {
+            PlayHeadless(*run);
+        } else {
+#ifdef __EMSCRIPTEN__
+            PlayInPage(std::move(run));
+            return 0;  // the page plays on after main returns
+#else
+            Run& r = *run;
+            NoteLoopResult(r, Engine::RunMainLoop(*r.world, *r.window, WindowLoopOptions(r)));
+#endif
+        }
+    }
+    const int status = Finish(*run);
+#ifdef __EMSCRIPTEN__
+    TellThePage(status);
+#endif
     return status;
 }
 

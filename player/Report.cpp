@@ -73,6 +73,7 @@ nlohmann::json BuildReport(const RunFacts& facts) {
     r["peakPlaceables"] = s.peakPlaceables;
     r["frameUpdateMs"] = facts.frameTimes ? facts.frameTimes->Summary() : FrameTimes().Summary();
     r["errorsLogged"] = facts.errorsLogged;
+    r["contentRoot"] = facts.contentRoot;
     if (!facts.window.is_null()) r["window"] = facts.window;
     nlohmann::json stored = nlohmann::json::object();
     // What the files hold, not what is in memory: when saving fails the two part.

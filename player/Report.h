@@ -37,6 +37,7 @@ struct RunFacts {
     std::vector<std::string> scenes;
     const FrameTimes* frameTimes = nullptr;
     int errorsLogged = 0;
+    std::string contentRoot;  // where this run read its content from
     // A window's start-up, wall milliseconds (null when headless): how long
     // opening it took (openMs), from the run's start to the first frame shown
     // (firstFrameMs), from the window showing to it (firstFrameAfterOpenMs),

@@ -15,6 +15,7 @@
 #include "game/managers/progression/UnitStatsManager.h"
 #include "game/ui/CanvasSwitchPanel.h"
 #include "game/ui/GlobalCanvasController.h"
+#include "game/ui/debug/DebugPanel.h"
 #include "game/ui/upgrade/UpgradePanel.h"
 #include "player/ScreenPoints.h"
 
@@ -138,12 +139,31 @@ bool UpgradeVisit::Close() {
     const UI::GlobalCanvasController* canvases = Canvases();
     UI::SharedPanels::CanvasSwitchPanel* tabs = Tabs();
     _phase = Phase::Closing;
+    // Past its presses the visit ends; ReturnToBattle keeps pressing until the screen is gone.
     if (!canvases || canvases->GetCurrentCanvas() != CanvasType::Upgrade || !tabs || _presses > kMaxPresses + 3 ||
         !PressIfShown(tabs->GameplayButton())) {
         End();
         return false;
     }
     return true;
+}
+
+bool UpgradeVisit::ReturnToBattle() {
+    if (_phase != Phase::None) return false;
+    const UI::GlobalCanvasController* canvases = Canvases();
+    if (!canvases || !Managers::GameplayManager::Instance()) return false;
+    switch (canvases->GetCurrentCanvas()) {
+        case CanvasType::Upgrade: {
+            UI::SharedPanels::CanvasSwitchPanel* tabs = Tabs();
+            return tabs && PressIfShown(tabs->GameplayButton());
+        }
+        case CanvasType::Debug: {
+            const auto* debug = Engine::World::Current().FindFirst<UI::DebugUI::DebugPanel>();
+            return debug && PressIfShown(debug->CloseButton());
+        }
+        default:
+            return false;
+    }
 }
 
 void UpgradeVisit::End() {

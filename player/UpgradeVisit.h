@@ -8,8 +8,14 @@
 // the Battle tab. Every step is one press at a control's screen point, taken
 // only when the control is shown and interactable, as a player would see
 // it; a step that does not take (a press lost, a button still greyed) gives
-// up the visit after a few tries and returns to the battle. Visits are at
+// up the purchases after a few tries and returns to the battle. Visits are at
 // least `kSecondsBetweenVisits` of game time apart, so the battle is played.
+//
+// Whatever put another screen over the battle (a visit that ran out of
+// presses, a field tap or a drag that landed on a tab or swiped the debug
+// canvas open, a castle falling meanwhile), `ReturnToBattle` presses the way
+// back on every decision until the battle canvas is shown again: the
+// autoplayer never stays on a screen it opened.
 #pragma once
 
 namespace Player {
@@ -20,6 +26,9 @@ public:
     bool Continue();
     // Opens the upgrade screen when a purchase is affordable; true when it pressed.
     bool Start();
+    // No visit under way and the upgrade or debug canvas over the battle:
+    // presses its way back (the Battle tab, the debug canvas's close); true when it pressed.
+    bool ReturnToBattle();
 
     static constexpr double kSecondsBetweenVisits = 30;  // game seconds from the end of one visit to the next
 

@@ -482,7 +482,9 @@ bool AssetLoaderSystem::StartDownload(const std::shared_ptr<AssetOperation>& op,
         job.order = _jobOrder++;
         _jobs.push_back(std::move(job));
         ++_jobsStarted;
+#ifndef __EMSCRIPTEN__  // the page has no threads: Drain runs the jobs
         if (!_thread.joinable()) _thread = std::thread([this] { Worker(); });
+#endif
     }
     _wake.notify_one();
     return true;
@@ -493,6 +495,13 @@ bool AssetLoaderSystem::StartDownload(const std::shared_ptr<AssetOperation>& op,
 void AssetLoaderSystem::SetWaitForDownloads(bool wait) noexcept { _waitForDownloads = wait; }
 
 void AssetLoaderSystem::Drain() {
+#ifdef __EMSCRIPTEN__
+    // Without threads the worker's jobs run here, between frames: one a
+    // frame, so a long copy spreads its progress over frames (all of them
+    // when the run waits for its downloads).
+    while (RunNextJob() && _waitForDownloads) {
+    }
+#endif
     std::vector<Message> messages;
     {
         std::unique_lock<std::mutex> lock(_mutex);
@@ -628,24 +637,33 @@ void AssetLoaderSystem::Post(Message m) {
 
 void AssetLoaderSystem::Worker() {
     for (;;) {
-        CopyJob job;
         {
             std::unique_lock<std::mutex> lock(_mutex);
             _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
             if (_stop) return;
-            auto best = std::max_element(_jobs.begin(), _jobs.end(), [](const CopyJob& a, const CopyJob& b) {
-                return a.priority != b.priority ? a.priority < b.priority : a.order > b.order;
-            });
-            job = std::move(*best);
-            _jobs.erase(best);
         }
-        Copy(job);
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            ++_jobsEnded;
-        }
-        _idle.notify_all();
+        RunNextJob();
     }
+}
+
+bool AssetLoaderSystem::RunNextJob() {
+    CopyJob job;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_stop || _jobs.empty()) return false;
+        auto best = std::max_element(_jobs.begin(), _jobs.end(), [](const CopyJob& a, const CopyJob& b) {
+            return a.priority != b.priority ? a.priority < b.priority : a.order > b.order;
+        });
+        job = std::move(*best);
+        _jobs.erase(best);
+    }
+    Copy(job);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_jobsEnded;
+    }
+    _idle.notify_all();
+    return true;
 }
 
 void AssetLoaderSystem::Copy(const CopyJob& job) {

@@ -153,6 +153,8 @@ private:
     void RunAssetQueue();
     void Notify();
     void Worker();
+    // Takes the most urgent job and copies it, on the calling thread; false when none waits.
+    bool RunNextJob();
     void Copy(const CopyJob& job);
     bool CopyOne(const CopyJob& job, const BundleTask& task, int64_t& doneBytes, Verified& installed, std::string& error);
     void Post(Message m);

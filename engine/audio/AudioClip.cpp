@@ -72,6 +72,9 @@ void AudioClips::EnsureBuiltins() {
 
 void AudioClips::SynthesizeInBackground() {
     EnsureBuiltins();
+#ifdef __EMSCRIPTEN__
+    return;  // the page has no threads: each clip is synthesized when it first plays
+#endif
     Library& lib = TheLibrary();
     std::call_once(lib.synthesisStarted, [&lib] {
         std::vector<AudioClipPtr> clips;

@@ -525,12 +525,34 @@ ContentDatabase::ContentDatabase(fs::path root) { SetRoot(std::move(root)); }
 
 ContentDatabase::~ContentDatabase() = default;
 
+fs::path ContentDatabase::InstalledRoot(const fs::path& executable) {
+    if (executable.empty()) return {};
+    std::error_code ec;
+    const fs::path root = executable.parent_path().parent_path() / "share" / "brightkeep" / "content";
+    // The catalogue marks a content root; a stray share/brightkeep folder without one is not it.
+    return fs::is_regular_file(root / "catalogue.json", ec) ? root : fs::path();
+}
+
+fs::path ContentDatabase::RunningExecutable() {
+#ifdef __linux__
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self;
+#endif
+    return {};
+}
+
 fs::path ContentDatabase::DefaultRoot() {
     if (const char* env = std::getenv("BRIGHTKEEP_CONTENT"); env && *env) return fs::path(env);
+#ifdef __EMSCRIPTEN__
+    return fs::path("/content");  // packed into the page's file system at this path
+#else
+    if (fs::path installed = InstalledRoot(RunningExecutable()); !installed.empty()) return installed;
 #ifdef BRIGHTKEEP_CONTENT_DIR
     return fs::path(BRIGHTKEEP_CONTENT_DIR);
 #else
     return fs::path("content");
+#endif
 #endif
 }
 

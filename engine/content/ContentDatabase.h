@@ -80,8 +80,15 @@ public:
     ContentDatabase(const ContentDatabase&) = delete;
     ContentDatabase& operator=(const ContentDatabase&) = delete;
 
-    // $BRIGHTKEEP_CONTENT when set, else the source tree's content/ (BRIGHTKEEP_CONTENT_DIR).
+    // $BRIGHTKEEP_CONTENT when set, else the installed content beside the
+    // running executable (InstalledRoot), else the source tree's content/
+    // (BRIGHTKEEP_CONTENT_DIR) for developers running from a build folder.
     [[nodiscard]] static std::filesystem::path DefaultRoot();
+    // <prefix>/share/brightkeep/content for an executable at <prefix>/bin/…,
+    // when a catalogue is there; empty otherwise.
+    [[nodiscard]] static std::filesystem::path InstalledRoot(const std::filesystem::path& executable);
+    // The path of this process's executable, or empty where it cannot be told.
+    [[nodiscard]] static std::filesystem::path RunningExecutable();
 
     // Adds a database to `world` (which owns it) and makes it the world's
     // scene source. A second call returns the existing one, re-rooted.

@@ -56,7 +56,16 @@ int64_t InputSystem::Key(const PointerEvent& e) noexcept {
 
 void InputSystem::Feed(const PointerEvent& event) { _queue.push_back(event); }
 
+void InputSystem::Replay(std::vector<TimedEvent> events) {
+    _replay = std::move(events);
+    _replayNext = 0;
+    _replaying = true;
+    _queue.clear();
+    _script.clear();
+}
+
 void InputSystem::HandleSdlEvent(const SDL_Event& ev) {
+    if (_replaying) return;  // the recording plays; the mouse over the window does not
     PointerEvent e;
     switch (ev.type) {
         case SDL_MOUSEBUTTONDOWN:
@@ -221,6 +230,9 @@ void InputSystem::BeginFrame() {
 }
 
 void InputSystem::ApplyQueued() {
+    const int64_t frame = Time::frameCount();
+    // Each recorded event took effect in its frame, so none of them waits here: they apply in the order recorded.
+    while (_replayNext < _replay.size() && _replay[_replayNext].frame <= frame) _queue.push_back(_replay[_replayNext++].event);
     if (!_script.empty()) {
         for (const PointerEvent& e : _script.front()) _queue.push_back(e);
         _script.pop_front();
@@ -245,6 +257,7 @@ void InputSystem::ApplyQueued() {
             }
             transitioned.insert(key);
         }
+        if (onApplied) onApplied({frame, e});
         switch (e.kind) {
             case PointerEventKind::Down: ApplyDown(e); break;
             case PointerEventKind::Move:
@@ -267,7 +280,7 @@ int InputSystem::FreeFingerId() const {
 void InputSystem::ApplyDown(const PointerEvent& e) {
     if (e.mouse) _mouseSeen = true;
     if (e.mouse && e.button != 0) {
-        if (e.button < kButtons && !_held[e.button]) {
+        if (e.button > 0 && e.button < kButtons && !_held[e.button]) {
             _down[e.button] = true;
             _held[e.button] = true;
         }
@@ -324,7 +337,7 @@ void InputSystem::ApplyMove(const PointerEvent& e) {
 
 void InputSystem::ApplyUp(const PointerEvent& e, bool cancel) {
     if (e.mouse && e.button != 0) {
-        if (e.button < kButtons && _held[e.button]) {
+        if (e.button > 0 && e.button < kButtons && _held[e.button]) {
             _up[e.button] = true;
             _held[e.button] = false;
         }

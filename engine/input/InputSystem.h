@@ -19,10 +19,16 @@
 //
 // Events from both sources for the same finger meet in one queue; per finger
 // at most one press or release takes effect in a frame, the rest waits.
+//
+// Recording and replay: `onApplied` hears every event in the frame it takes
+// effect; `Replay` gives back such a list, each event taking effect in its
+// frame again, while the live source is shut out, so the same seed plays the
+// same game.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -80,6 +86,18 @@ public:
     // Drops queued script frames and lifts every finger in the next frame.
     void ClearScript();
 
+    // ---- recording and replay ----------------------------------------------------------
+    struct TimedEvent {
+        int64_t frame = 0;  // Time::frameCount() of the PollInput step it took effect in
+        PointerEvent event;
+    };
+    // Called with every event as it takes effect (both sources).
+    std::function<void(const TimedEvent&)> onApplied;
+    // Plays `events` (in frame order) back, each in its frame, from the next
+    // PollInput step on; live events are ignored from now on.
+    void Replay(std::vector<TimedEvent> events);
+    [[nodiscard]] bool Replaying() const noexcept { return _replaying; }
+
     // ---- state (what Input reads) ---------------------------------------------------------
     [[nodiscard]] bool ButtonDown(int button) const noexcept;
     [[nodiscard]] bool ButtonHeld(int button) const noexcept;
@@ -113,6 +131,10 @@ private:
 
     // queued events, in arrival order
     std::deque<PointerEvent> _queue;
+    // a replay's events and the next one to play
+    std::vector<TimedEvent> _replay;
+    size_t _replayNext = 0;
+    bool _replaying = false;
     // scripted frames, one popped per PollInput step
     std::deque<std::vector<PointerEvent>> _script;
     // last scripted position per script finger (for Release and Swipe)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -56,6 +58,7 @@ bool PumpEvents(Window& window, InputSystem& input) {
     return open;
 }
 
+
 void PaceFrame(Clock::time_point frameStart) {
     if (Time::targetFrameRate <= 0) return;
     const auto target = frameStart + std::chrono::duration_cast<Clock::duration>(
@@ -98,25 +101,31 @@ private:
 
 }  // namespace
 
-LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options) {
-    LoopResult result;
-    auto& rs = world.GetSystem<RenderSystem>();
-    if (!rs.renderer()) {
-        if (auto r = window.TakeRenderer()) rs.SetRenderer(std::move(r));
-    }
-    PerformanceMonitor* monitor = options.performanceMonitor ? PerformanceMonitor::Show(world) : nullptr;
-    // The game may show its own monitor later (from its content): looked for now and then, not every frame.
-    Ref<PerformanceMonitor> monitorRef(monitor);
-    constexpr int64_t kMonitorLookupFrames = 30;
+// The loop's state between drawn frames.
+struct MainLoop::State {
+    State(World& w, Window& win, const LoopOptions& o)
+        : world(w), window(win), options(o), rs(w.GetSystem<RenderSystem>()), debt(Time::fixedStep, o.maxStepsPerFrame) {}
 
-    const auto start = Clock::now();
-    auto last = start;
+    World& world;
+    Window& window;
+    LoopOptions options;
+    RenderSystem& rs;
+    LoopResult result;
+    // The game may show its own monitor later (from its content): looked for now and then, not every frame.
+    Ref<PerformanceMonitor> monitorRef;
+    Clock::time_point start, last;
     double simTotal = 0, renderTotal = 0, drawCalls = 0;
-    bool screenshotDue = !options.screenshotFile.empty();
-    StepDebt debt(Time::fixedStep, options.maxStepsPerFrame);
+    bool screenshotDue = false;
+    StepDebt debt;
     bool stop = false;
+    bool ended = false;
+    bool shownBeforeFirstStep = false;
+    int64_t loopFrames = 0;  // frames that stepped (or owed nothing): the first has no previous one
+
+    static constexpr int64_t kMonitorLookupFrames = 30;
+
     // Writes the due screenshot once the game time reaches it; `drawn` says the state on screen is the latest.
-    auto takeScreenshotIfDue = [&](bool drawn) {
+    void TakeScreenshotIfDue(bool drawn) {
         if (!screenshotDue || Time::time() + 1e-9 < options.screenshotAt) return;
         if (options.holdScreenshot && options.holdScreenshot()) return;
         screenshotDue = false;
@@ -130,71 +139,113 @@ LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options)
             Log::Error(error);
         }
         if (options.quitAfterScreenshot) stop = true;
-    };
-    auto limitReached = [&] {
+    }
+    bool LimitReached() const {
         return (options.maxFrames >= 0 && result.frames >= options.maxFrames) ||
                (options.maxGameSeconds >= 0 && Time::time() + 1e-9 >= options.maxGameSeconds);
-    };
-    if (options.showBeforeFirstStep && !limitReached()) {
+    }
+};
+
+MainLoop::MainLoop(World& world, Window& window, const LoopOptions& options)
+    : _s(std::make_unique<State>(world, window, options)) {
+    State& s = *_s;
+    if (!s.rs.renderer()) {
+        if (auto r = window.TakeRenderer()) s.rs.SetRenderer(std::move(r));
+    }
+    s.monitorRef = Ref<PerformanceMonitor>(options.performanceMonitor ? PerformanceMonitor::Show(world) : nullptr);
+    s.start = s.last = Clock::now();
+    s.screenshotDue = !options.screenshotFile.empty();
+}
+
+MainLoop::~MainLoop() = default;
+
+bool MainLoop::Frame() {
+    State& s = *_s;
+    if (s.ended) return false;
+    if (s.stop || s.LimitReached()) {
+        s.ended = true;
+        return false;
+    }
+    const LoopOptions& options = s.options;
+    World& world = s.world;
+    LoopResult& result = s.result;
+    if (options.showBeforeFirstStep && !s.shownBeforeFirstStep) {
+        // The world as it stands (the loading screen), before anything steps.
+        s.shownBeforeFirstStep = true;
         world.Redraw();
-        window.context().SwapBuffers();
+        s.window.context().SwapBuffers();
         result.firstShown = Clock::now();
         ++result.drawnFrames;
+        return true;
     }
-    int64_t loopFrames = 0;
-    while (!stop && !limitReached()) {
-        const auto frameStart = Clock::now();
-        if (!PumpEvents(window, world.GetSystem<InputSystem>())) {
-            result.closedByUser = true;
-            break;
-        }
-        // The first frame has no previous one: it steps once, at once.
-        double frameSeconds = 0;
-        if (loopFrames++ > 0)
-            frameSeconds = options.frameSeconds ? options.frameSeconds() : Seconds(frameStart - last);
-        last = frameStart;
-        const int steps = debt.Add(frameSeconds, Time::fixedStep);
+    const auto frameStart = Clock::now();
+    if (!PumpEvents(s.window, world.GetSystem<InputSystem>())) {
+        result.closedByUser = true;
+        s.ended = true;
+        return false;
+    }
+    // The first frame has no previous one: it steps once, at once.
+    double frameSeconds = 0;
+    if (s.loopFrames++ > 0)
+        frameSeconds = options.frameSeconds ? options.frameSeconds() : Seconds(frameStart - s.last);
+    s.last = frameStart;
+    const bool fastForward = options.fastForwardMs > 0;
+    const int steps = fastForward ? std::numeric_limits<int>::max() : s.debt.Add(frameSeconds, Time::fixedStep);
 
-        const auto drawStart = Clock::now();
-        double renderMs = 0;
-        for (int i = 0; i < steps && !stop; ++i) {
-            const bool draw = i + 1 == steps;
-            const auto stepStart = Clock::now();
-            world.Step(-1.0f, draw);
-            double stepMs = Seconds(Clock::now() - stepStart) * 1000.0;
-            if (draw) {
-                renderMs = rs.timings().gatherMs + rs.timings().drawMs;
-                stepMs = std::max(0.0, stepMs - renderMs);
-            }
-            ++result.frames;
-            takeScreenshotIfDue(draw);
-            if (limitReached() || (options.afterStep && !options.afterStep(world, stepMs))) stop = true;
+    const auto drawStart = Clock::now();
+    double renderMs = 0;
+    for (int i = 0; i < steps && !s.stop; ++i) {
+        const bool draw =
+            i + 1 == steps || (fastForward && Seconds(Clock::now() - drawStart) * 1000.0 >= options.fastForwardMs);
+        const auto stepStart = Clock::now();
+        world.Step(-1.0f, draw);
+        double stepMs = Seconds(Clock::now() - stepStart) * 1000.0;
+        if (draw) {
+            renderMs = s.rs.timings().gatherMs + s.rs.timings().drawMs;
+            stepMs = std::max(0.0, stepMs - renderMs);
         }
-        if (steps == 0) {
-            world.Redraw();
-            renderMs = rs.timings().gatherMs + rs.timings().drawMs;
-        }
-        const double framePartMs = Seconds(Clock::now() - drawStart) * 1000.0;
-        renderTotal += renderMs;
-        simTotal += std::max(0.0, framePartMs - renderMs);
-        drawCalls += rs.stats().drawCalls;
-        window.context().SwapBuffers();
-        if (result.firstShown == Clock::time_point{}) result.firstShown = Clock::now();
-        ++result.drawnFrames;
-        if (!monitorRef && result.drawnFrames % kMonitorLookupFrames == 1)
-            monitorRef = world.FindFirst<PerformanceMonitor>();
-        if (PerformanceMonitor* m = monitorRef.Get()) m->CountDrawnFrame(Seconds(Clock::now() - frameStart));
-        if (!options.frameSeconds) PaceFrame(frameStart);
+        ++result.frames;
+        s.TakeScreenshotIfDue(draw);
+        if (s.LimitReached() || (options.afterStep && !options.afterStep(world, stepMs))) s.stop = true;
+        if (draw) break;
     }
-    result.wallSeconds = Seconds(Clock::now() - start);
+    if (steps == 0) {
+        world.Redraw();
+        renderMs = s.rs.timings().gatherMs + s.rs.timings().drawMs;
+    }
+    const double framePartMs = Seconds(Clock::now() - drawStart) * 1000.0;
+    s.renderTotal += renderMs;
+    s.simTotal += std::max(0.0, framePartMs - renderMs);
+    s.drawCalls += s.rs.stats().drawCalls;
+    s.window.context().SwapBuffers();
+    if (result.firstShown == Clock::time_point{}) result.firstShown = Clock::now();
+    ++result.drawnFrames;
+    if (!s.monitorRef && result.drawnFrames % State::kMonitorLookupFrames == 1)
+        s.monitorRef = world.FindFirst<PerformanceMonitor>();
+    if (PerformanceMonitor* m = s.monitorRef.Get()) m->CountDrawnFrame(Seconds(Clock::now() - frameStart));
+    return true;
+}
+
+LoopResult MainLoop::Finish() {
+    State& s = *_s;
+    s.ended = true;
+    LoopResult result = s.result;
+    result.wallSeconds = Seconds(Clock::now() - s.start);
     if (result.drawnFrames > 0) {
         const double n = static_cast<double>(result.drawnFrames);
         result.frameMs = result.wallSeconds * 1000.0 / n;
-        result.simulationMs = simTotal / n;
-        result.renderMs = renderTotal / n;
-        result.drawCalls = drawCalls / n;
+        result.simulationMs = s.simTotal / n;
+        result.renderMs = s.renderTotal / n;
+        result.drawCalls = s.drawCalls / n;
     }
     return result;
+}
+
+LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options) {
+    MainLoop loop(world, window, options);
+    for (auto frameStart = Clock::now(); loop.Frame(); frameStart = Clock::now())
+        if (!options.frameSeconds) PaceFrame(frameStart);
+    return loop.Finish();
 }
 
 }  // namespace Engine

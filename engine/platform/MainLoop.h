@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Engine {
@@ -40,6 +41,10 @@ struct LoopOptions {
     // the window has its first frame (a loading screen) at once.
     bool showBeforeFirstStep = false;
     int maxStepsPerFrame = 4;         // simulation frames one drawn frame may catch up, >= 1
+    // > 0: each drawn frame steps as many frames as fit in this many wall
+    // milliseconds, whatever the clock owes (the browser's autoplay, which
+    // has no headless mode, runs as fast as it can this way); 0 = off.
+    double fastForwardMs = 0;
     // Wall seconds since the previous drawn frame began, asked once a frame
     // from the second on.
     // Empty: the steady clock, paced to Time::targetFrameRate. Tests give
@@ -68,5 +73,26 @@ struct LoopResult {
 // Runs until a limit is reached, the window closes or afterStep says stop.
 // Installs the window's renderer in the world's RenderSystem when it has none.
 LoopResult RunMainLoop(World& world, Window& window, const LoopOptions& options);
+
+// The same loop one drawn frame at a time, for a host that owns the loop and
+// calls Frame from its own frame callback (the browser's): it steps what the
+// time since the previous call owes and draws, with no pacing of its own.
+// RunMainLoop is this, paced.
+class MainLoop {
+public:
+    MainLoop(World& world, Window& window, const LoopOptions& options);
+    ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    // One drawn frame; false (and nothing done) once the loop has ended.
+    bool Frame();
+    // The figures so far; the loop has ended.
+    LoopResult Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> _s;
+};
 
 }  // namespace Engine

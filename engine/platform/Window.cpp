@@ -94,7 +94,12 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     GLContextOptions c;
     c.width = options.width;
     c.height = options.height;
-    if (!w->_offscreen && options.fitToDisplay) {
+#ifdef __EMSCRIPTEN__
+    const bool fitWindow = false;  // the page scales the canvas to the browser's window itself
+#else
+    const bool fitWindow = !w->_offscreen && options.fitToDisplay;
+#endif
+    if (fitWindow) {
         // Fitted before it opens, so a window too tall never shows; the frame is only known after.
         const int noFrame[4] = {0, 0, 0, 0};
         if (int maxW = 0, maxH = 0; UsableArea(maxW, maxH, noFrame)) {
@@ -108,15 +113,23 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     // second context (below) happen before anyone sees the window.
     c.visible = false;
     c.vsync = options.vsync;
+#ifdef __EMSCRIPTEN__
+    c.api = GLApi::Gles;  // WebGL2 is GLES 3.0
+#endif
     const bool wanted = !w->_offscreen && options.multisampling != Multisampling::Off && options.msaaSamples > 0;
     c.msaaSamples = wanted ? options.msaaSamples : 0;
     // What the renderer needs of the CPU (the models' meshes, the sprite
     // pictures) is made on another thread while the context is made; nothing
     // else touches either meanwhile, and the future waits however this ends.
-    std::future<void> prepared = std::async(std::launch::async, [] {
+    auto prepare = [] {
         (void)ModelLibrary::MeshCount();
         Sprites::Paint();
-    });
+    };
+#ifdef __EMSCRIPTEN__
+    prepare();  // the page runs one thread: made here, before the context
+#else
+    std::future<void> prepared = std::async(std::launch::async, prepare);
+#endif
     w->_context = GLContext::Create(c, error);
     if (!w->_context) return nullptr;
     // Which rasteriser draws is only known once a context exists: asked of
@@ -132,7 +145,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
             if (!w->_context) return nullptr;
         }
     }
+#ifndef __EMSCRIPTEN__
     prepared.wait();
+#endif
     w->_renderer = GLRenderer::Create(
         error, options.firstFrameAtOnce ? GLRenderer::StartUp::Deferred : GLRenderer::StartUp::Whole);
     if (!w->_renderer) {
@@ -146,7 +161,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     if (!w->_offscreen) {
         SDL_ShowWindow(w->_context->window());
         // Its frame is known once it shows.
-        if (options.fitToDisplay) FitToDisplay(w->_context->window(), c.width, c.height);
+        if (fitWindow) FitToDisplay(w->_context->window(), c.width, c.height);
     }
     w->_multisampled = c.msaaSamples > 0 && w->_renderer->multisampled();
     w->_description = w->_renderer->description();

@@ -11,6 +11,10 @@
 //   field, ground, placement_area, forbidden_area, castle, gate,
 //   gate_door_left, gate_door_right, obstacle, warrior, archer, mage,
 //   cavalry, arrow, magic_bolt, shadow, cube, sphere, quad, flag
+// and the battlefields' own: field_ice, field_meadow, field_stone (ground,
+// road and surround), castle_ice, castle_meadow, castle_ruin, gate_ice,
+// gate_ruin, and their obstacles ice_rock, ice_hole (1 x 1, scaled),
+// ruin_wall (4 x 2.5 x 1), ruin_column (1 x 3 x 1), hay_bale.
 // Units face +Z and stand on y = 0, about 1.8 units tall (cavalry 2.4).
 // Every unit part also has a low-detail mesh of a few boxes (about 100
 // triangles a unit) for units a few dozen pixels tall, where the full

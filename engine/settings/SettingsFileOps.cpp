@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace Engine {
 
 int SettingsFileOps::Open(const std::filesystem::path& path, int flags, mode_t mode) {
@@ -31,6 +35,11 @@ bool SettingsFileOps::Sync(int fd, const std::filesystem::path&) {
     int rc;
     do rc = ::fsync(fd);
     while (rc != 0 && errno == EINTR);
+#ifdef __EMSCRIPTEN__
+    // The page's files live in memory; its shell copies them into the
+    // browser's IndexedDB (a write-ahead copy first, see web/shell.js).
+    EM_ASM({ if (Module.persistData) Module.persistData(); });
+#endif
     return rc == 0;
 }
 

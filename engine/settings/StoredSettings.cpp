@@ -721,6 +721,7 @@ bool SettingsStore::Flush() {
     _dirty = false;
     _failureReported = false;
     _saveProblem.clear();
+    WriterRoundHere();
     return true;
 }
 
@@ -746,21 +747,49 @@ bool SettingsStore::OpenSegmentLocked(std::string& error) {
     return true;
 }
 
+bool SettingsStore::WriterStarted() const {
+#ifdef __EMSCRIPTEN__
+    return _writerHere;
+#else
+    return _writer.joinable();
+#endif
+}
+
 void SettingsStore::StartWriter() {
+#ifdef __EMSCRIPTEN__
+    _writerHere = true;  // no threads in the page: the writer's rounds run in the calls that ask for them
+#else
     if (_writer.joinable()) return;
     _writer = std::thread([this] { WriterLoop(); });
+#endif
+}
+
+void SettingsStore::WriterRoundHere() {
+#ifdef __EMSCRIPTEN__
+    if (!_writerHere) return;
+    std::unique_lock<std::mutex> lock(_mutex);
+    const bool unsynced = _linesSynced < _linesWritten || !_retired.empty();
+    if (unsynced && !_compactWanted) SyncLocked(lock);
+    if (_compactWanted) CompactLocked(lock);
+    _syncNow = false;
+#endif
 }
 
 void SettingsStore::StopWriter() {
-    if (!_writer.joinable()) return;
+    if (!WriterStarted()) return;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _stop = true;
         // At exit: what was flushed is folded into the snapshot.
         if (_linesWritten > 0 || _journalFd >= 0) _compactWanted = true;
     }
+#ifdef __EMSCRIPTEN__
+    WriterRoundHere();
+    _writerHere = false;
+#else
     _wake.notify_one();
     _writer.join();
+#endif
     std::lock_guard<std::mutex> lock(_mutex);
     CloseRetired(_retired, true);
     if (_journalFd >= 0) {
@@ -947,12 +976,13 @@ void SettingsStore::CompactLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 bool SettingsStore::WaitUntilDurable() {
-    if (!_writer.joinable()) return _open;  // nothing was flushed, so nothing waits
+    if (!WriterStarted()) return _open;  // nothing was flushed, so nothing waits
+    WriterRoundHere();
     std::unique_lock<std::mutex> lock(_mutex);
     const uint64_t target = _linesWritten;
     _syncNow = true;
     _wake.notify_one();
-    _done.wait(lock, [&] { return (_linesSynced >= target && _retired.empty()) || !_writer.joinable(); });
+    _done.wait(lock, [&] { return (_linesSynced >= target && _retired.empty()) || !WriterStarted(); });
     const bool ok = _writerError.empty();
     lock.unlock();
     ReportWriterError();
@@ -967,6 +997,11 @@ bool SettingsStore::CompactNow() {
     std::unique_lock<std::mutex> lock(_mutex);
     const uint64_t round = _compactRound;
     _compactWanted = true;
+#ifdef __EMSCRIPTEN__
+    lock.unlock();
+    WriterRoundHere();
+    lock.lock();
+#endif
     _wake.notify_one();
     _done.wait(lock, [&] { return _compactRound > round; });
     const bool ok = _writerError.empty();

@@ -205,6 +205,10 @@ private:
     // the writer thread (all under _mutex unless said otherwise)
     void StartWriter();
     void StopWriter();
+    [[nodiscard]] bool WriterStarted() const;
+    // Where there are no threads (the browser build), one round of the
+    // writer's work, run by the caller; elsewhere nothing.
+    void WriterRoundHere();
     void WriterLoop();
     bool OpenSegmentLocked(std::string& error);
     void SyncLocked(std::unique_lock<std::mutex>& lock);
@@ -235,6 +239,7 @@ private:
     std::condition_variable _wake;  // the writer has work
     std::condition_variable _done;  // the writer finished a round
     std::thread _writer;
+    bool _writerHere = false;  // the browser build's writer "runs" (its rounds are inline)
     Entries _flushedEntries;  // the state the snapshot plus the journal hold
     int _journalFd = -1;      // the segment being appended to, or -1
     std::filesystem::path _journalFile;

@@ -341,12 +341,30 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
     }
 
     if (k.safeArea && k.safeArea->enabled()) {
-        const ScreenRect sa = Screen::safeArea();
         const float w = float(Screen::width()), h = float(Screen::height());
-        rt.anchorMin = {sa.x / w, sa.y / h};
-        rt.anchorMax = {(sa.x + sa.width) / w, (sa.y + sa.height) / h};
-        rt.sizeOffset = {0, 0};
-        rt.anchorOffset = {0, 0};
+        if (k.safeArea->coversWholeScreen) {
+            rt.anchorMin = {0, 0};
+            rt.anchorMax = {1, 1};
+            rt.sizeOffset = {0, 0};
+            rt.anchorOffset = {0, 0};
+            if (parentRect && parentRect->width > 0 && parentRect->height > 0) {
+                // The parent's corners on the screen give its inset from each edge, in the parent's own units.
+                const Vector3 lo = AffinePoint(parentWorld, parentRect->x, parentRect->y);
+                const Vector3 hi = AffinePoint(parentWorld, parentRect->xMax(), parentRect->yMax());
+                const float sx = parentRect->width / std::max(1e-3f, std::abs(hi.x - lo.x));
+                const float sy = parentRect->height / std::max(1e-3f, std::abs(hi.y - lo.y));
+                const float x0 = std::min(lo.x, hi.x), y0 = std::min(lo.y, hi.y);
+                const float x1 = std::max(lo.x, hi.x), y1 = std::max(lo.y, hi.y);
+                rt.SetOffsetMin({-x0 * sx, -y0 * sy});
+                rt.SetOffsetMax({(w - x1) * sx, (h - y1) * sy});
+            }
+        } else {
+            const ScreenRect sa = Screen::safeArea();
+            rt.anchorMin = {sa.x / w, sa.y / h};
+            rt.anchorMax = {(sa.x + sa.width) / w, (sa.y + sa.height) / h};
+            rt.sizeOffset = {0, 0};
+            rt.anchorOffset = {0, 0};
+        }
     }
     if (k.fitter && k.fitter->enabled()) k.fitter->Fit(rt, parentRect);
     if (parentRect) rt.ApplyLayout(parentRect);

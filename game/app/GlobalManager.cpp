@@ -4,7 +4,9 @@
 #include "engine/core/Platform.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "game/app/LoadFailedNotice.h"
 #include "game/app/SceneLoader.h"
+#include "game/foundations/Constants.h"
 #include "game/foundations/DebugX.h"
 #include "game/ui/SceneLoads.h"
 #include "game/ui/settings/GameSettings.h"
@@ -65,10 +67,24 @@ void GlobalManager::StartLoad(std::function<void(const std::string&)> onFailed) 
         [name] {
             if (DebugX::Heard()) DebugX::SceneLoaded(name + " has loaded");
         },
-        [name, onFailed = std::move(onFailed)](const std::string& error) {
+        [self = Engine::Ref<GlobalManager>(this), name, onFailed = std::move(onFailed)](const std::string& error) {
             DebugX::Error("Could not load: " + name + ", " + error);
+            if (GlobalManager* manager = self.Get()) manager->OfferWayOn(name);
             if (onFailed) onFailed(error);
         });
+}
+
+void GlobalManager::OfferWayOn(const std::string& failedScene) {
+    const Engine::Ref<GlobalManager> self(this);
+    Utils::LoadFailedNotice::Action retry = [self, failedScene] {
+        if (GlobalManager* manager = self.Get()) manager->LoadSceneByName(failedScene);
+    };
+    Utils::LoadFailedNotice::Action toMenu;
+    if (failedScene != ApplicationCore::Constants::Scenes::MainMenu)
+        toMenu = [self] {
+            if (GlobalManager* manager = self.Get()) manager->LoadSceneByName(ApplicationCore::Constants::Scenes::MainMenu);
+        };
+    Utils::LoadFailedNotice::Show(failedScene, std::move(retry), std::move(toMenu));
 }
 
 void GlobalManager::RegisterFields(Engine::TypeBuilder<GlobalManager>& t) {

@@ -4,8 +4,9 @@
 // LoadSceneByName loads a scene replacing all others (through a SceneLoader
 // with the fill-bar reporter) and remembers it; LoadCurrentScene loads the
 // remembered one again, or the active scene when the run began directly in
-// a gameplay scene. A failure is logged ("Could not load: {0}, {1}") and the
-// game stays where it was. A new load cancels one still running, so the
+// a gameplay scene. A failure is logged ("Could not load: {0}, {1}"), the
+// game stays where it was, and the load-failed notice tells the player and
+// offers Retry and the main menu, so no screen strands them. A new load cancels one still running, so the
 // scene the player asked for last is the one that lands.
 //
 // When first activated it shows the on-screen performance monitor: outside
@@ -63,6 +64,8 @@ protected:
 
 private:
     void StartLoad(std::function<void(const std::string&)> onFailed);
+    // After a failed load: the notice with Retry (the same scene) and, unless the menu itself failed, Menu.
+    void OfferWayOn(const std::string& failedScene);
 
     bool _forceShowPerfMonitor = false;                // authored: show in release player builds too
     bool _forceShowPerfMonitorInEditor = false;        // authored: show in the editor (our development build)

@@ -10,6 +10,7 @@
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
+#include "game/ui/feedback/RefusedFeedback.h"
 
 namespace Corvalis::Scripts::UI {
 
@@ -21,14 +22,28 @@ void ActiveCard::Init(Data::CardDataSO* dataSO) {
     SetLevelText(std::to_string(dataSO->CardActiveLevel));
     UpdatePrice(dataSO);
     StartCooldownTimer(dataSO->SpawnCooldown);
+    if (!OnCardClick.Contains(Utils::CustomAction<>::Listener::Bind<&ActiveCard::OnClickWhileLocked>(this)))
+        OnCardClick.AddListener<&ActiveCard::OnClickWhileLocked>(this);
+}
+
+void ActiveCard::UnlockGUI() {
+    BaseCard::UnlockGUI();
+    UpdatePrice(CardDataSO);
+}
+
+void ActiveCard::OnClickWhileLocked() {
+    if (CardDataSO && !CardDataSO->Unlocked) RefusedFeedback::Play(*gameObject(), true);
 }
 
 void ActiveCard::UpdatePrice(const Data::CardDataSO* dataSo) {
     const Managers::UnitStatsManager* stats = unitStatsManager.Get();
     Engine::Text* label = _upgradePriceText.Get();
     if (!stats || !dataSo || !label) return;
-    label->text = Utils::CorvalisExtensions::ToBigNumberString(
-        stats->CalculateActivePrice(dataSo->UpgradePrice, dataSo->CardActiveLevel));
+    // Locked cards are unlocked with gems on the upgrade screen, never with gold here.
+    if (Engine::SceneObject* coin = _priceIcon.Get()) coin->SetActiveFlag(dataSo->Unlocked);
+    label->text = dataSo->Unlocked ? Utils::CorvalisExtensions::ToBigNumberString(stats->CalculateActivePrice(
+                                         dataSo->UpgradePrice, dataSo->CardActiveLevel))
+                                   : std::string(kLockedPriceText);
 }
 
 void ActiveCard::StartCooldownTimer(float cooldown) {
@@ -44,7 +59,10 @@ void ActiveCard::UpgradeCardActiveLevel() {
     Managers::UnitStatsManager* stats = unitStatsManager.Get();
     if (!CardDataSO || !wallet || !stats) return;
     const int64_t price = stats->CalculateActivePrice(CardDataSO->UpgradePrice, CardDataSO->CardActiveLevel);
-    if (!wallet->SpendGold(price)) return;  // not enough gold: nothing changes, no flash
+    if (!wallet->SpendGold(price)) {
+        RefusedFeedback::Play(*gameObject(), false);  // not enough gold: nothing changes, no flash; the wallet sounded
+        return;
+    }
     RapidFocus();
     CardDataSO->CardActiveLevel += 1;
     SetLevelText(std::to_string(CardDataSO->CardActiveLevel));
@@ -56,7 +74,7 @@ void ActiveCard::UpgradeCardActiveLevel() {
 
 void ActiveCard::RegisterFields(Engine::TypeBuilder<ActiveCard>& t) {
     RegisterBaseFields(t);
-    t.Field("_upgradePriceText", &ActiveCard::_upgradePriceText);
+    t.Field("_upgradePriceText", &ActiveCard::_upgradePriceText).Field("_priceIcon", &ActiveCard::_priceIcon);
 }
 
 BK_REGISTER_TYPE(ActiveCard, "ActiveCard") { ActiveCard::RegisterFields(t); }

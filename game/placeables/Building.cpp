@@ -1,5 +1,7 @@
 #include "game/placeables/Building.h"
 
+#include <algorithm>
+
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Fields.h"
@@ -29,12 +31,20 @@ void Building::Activate(Faction pFaction, const Data::PlaceableDataSO& pDataSo, 
     _placeableDataSO = &pDataSo;
     ResumeCarving();
     const double startHitPoints = pFaction == Faction::Opponent ? GetHitPoints() : static_cast<double>(pDataSo.hitPoints);
+    _fortified = pFaction == Faction::Opponent && startHitPoints == kFortifiedHitPoints &&
+                 static_cast<double>(pDataSo.hitPoints) != kFortifiedHitPoints;
     faction = pFaction;
     hitPoints = startHitPoints;
     pType = pDataSo.pType;
     targetType = pDataSo.targetType;
     attackAudioClip = pDataSo.attackClip;
     dieAudioClip = pDataSo.dieClip;
+}
+
+double Building::SufferDamage(double amount) {
+    if (!_fortified) return ThinkingPlaceable::SufferDamage(amount);
+    hitPoints = std::max(hitPoints - amount, 1.0);
+    return hitPoints;
 }
 
 double Building::GetHitPoints() {

@@ -10,6 +10,9 @@
 // for a new wave gets its full hit points back and keeps its behaviour. An
 // opponent building is practically indestructible (1,000,000 hit points)
 // until the wave reaches the match's wave limit, when it gets its real ones.
+// Fortified, it is also never felled: a blow that would take it to 0 leaves
+// it at 1 hit point, so however strong the player's levels grow, the castle
+// falls only in the wave that reaches the limit, and the limit rises.
 //
 // A building carves its footprint out of the navigation surface while it
 // stands. When it falls it stops at once (StopCarving, called by the match
@@ -45,6 +48,11 @@ public:
     // the limit), 1,000,000 otherwise.
     [[nodiscard]] double GetHitPoints();
 
+    // The base damage rule, except that a fortified building keeps at least 1 hit point.
+    double SufferDamage(double amount) override;
+    // Set up with the fortified hit points (not its real ones) this wave.
+    [[nodiscard]] bool IsFortified() const noexcept { return _fortified; }
+
     // Starts a blow: the clock, and the attack animation whose event deals the damage or looses the shot.
     void DealBlow() override;
     // Falls: the death animation, then the death itself.
@@ -63,6 +71,7 @@ protected:
     Engine::Animator* _animator = nullptr;                    // own component; a building without one never strikes
 
 private:
+    bool _fortified = false;        // set up with kFortifiedHitPoints: it cannot fall this wave
     bool _carvingStopped = false;   // fallen: its carve rule says no
     bool _carveRuleAdded = false;   // the carve rule is ours, added at the fall; disabled while it stands
     bool _authoredCarve = true;     // an authored rule's own value, given back when it stands again

@@ -155,6 +155,12 @@ void GameplayLevelCompletePanel::OnClaimButtonClick() {
         stats->AddGold(kClaimGold);
         stats->AddGems(kClaimGems);
     }
+    // The wallet counts the reward up before the battle is left, so the player sees it land.
+    StartRoutine(LeaveAfterTheCount());
+}
+
+Engine::Routine GameplayLevelCompletePanel::LeaveAfterTheCount() {
+    co_await Engine::WaitSecondsUnscaled(kClaimCountSeconds);
     const Managers::GameplayManager* match = _gameplayManager.Get();
     if (match && match->IsTutorialPassed())
         SceneLoads::LoadSceneByName(kFirstBattleScene);

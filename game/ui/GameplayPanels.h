@@ -6,7 +6,8 @@
 // a new wait.
 //
 // GameplayLevelCompletePanel is the victory screen: its claim pays a fixed
-// 6000 gold and 150 gems and leaves the battle. The first click makes the
+// 6000 gold and 150 gems at once and leaves the battle a second later, once
+// the wallet has counted the reward up. The first click makes the
 // claim button non-interactable, so a second tap before the scene is replaced
 // pays nothing and loads nothing. GameplayDefeatPanel's start-over plays the
 // same battle again, or the tutorial while it is not passed. Both leave
@@ -14,6 +15,7 @@
 #pragma once
 
 #include "engine/core/Fwd.h"
+#include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -84,12 +86,14 @@ class GameplayLevelCompletePanel final : public Engine::Behaviour<GameplayLevelC
 public:
     static constexpr int64_t kClaimGold = 6000;
     static constexpr int64_t kClaimGems = 150;
+    // Unscaled seconds between the claim and leaving: the wallet's count-up of the reward.
+    static constexpr float kClaimCountSeconds = 1.0f;
 
     Utils::CustomAction<> OnClaimButtonClicked;  // before the reward is paid (the tutorial's step listens)
 
     // Attaches the buttons (once, however often shown), takes the managers, makes the claim available.
     void Init() override;
-    // Once per show: raises OnClaimButtonClicked, pays the reward, leaves the battle.
+    // Once per show: raises OnClaimButtonClicked, pays the reward and, once it has counted up, leaves the battle.
     void OnClaimButtonClick();
     void OnX2CollectButtonClick() {}
     [[nodiscard]] Engine::Button* ClaimButton() const { return _claimButton.Get(); }
@@ -100,6 +104,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    Engine::Routine LeaveAfterTheCount();
+
     Engine::Ref<Managers::GameplayManager> _gameplayManager;        // taken in Init
     Engine::Ref<Managers::PlayerStatsManager> _playerStatsManager;  // taken in Init
     Engine::Ref<Engine::Button> _claimButton;                       // authored

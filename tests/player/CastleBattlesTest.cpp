@@ -1,6 +1,6 @@
-// The main and stone castle battles, played headless by the autoplayer through
-// the real executable: each loads (the stone castle after its scenery bundle
-// is in the cache), both sides fight, and nothing is logged as an error.
+// The ice, main and stone castle battles, played headless by the autoplayer through
+// the real executable: each loads (the ice and stone castles after their scenery bundles
+// are in the cache), both sides fight, and nothing is logged as an error.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,7 +27,8 @@ struct Battle {
 };
 
 TEST(CastleBattles, EachPlaysAShortAutoplayedBattleWithoutErrors) {
-    for (const Battle& b : {Battle{"G_Main_Castle", nullptr}, Battle{"G_Stone_Castle", "stone_castle"}}) {
+    for (const Battle& b : {Battle{"G_Ice_Castle", "ice_castle"}, Battle{"G_Main_Castle", nullptr},
+                            Battle{"G_Stone_Castle", "stone_castle"}}) {
         SCOPED_TRACE(b.scene);
         Testing::TempDir dir;
         const auto report = dir.path() / "report.json";

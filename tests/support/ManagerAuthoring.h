@@ -31,6 +31,8 @@ struct GameplayManagerAuthoring {
         m._waveVFX = waveVFX;
     }
     static void SetFullBattle(GameplayManager& m, bool full) { m._fullBattle = full; }
+    [[nodiscard]] static bool IsFullBattle(const GameplayManager& m) { return m._fullBattle; }
+    [[nodiscard]] static ParticlePool* AppearEffectPool(const GameplayManager& m) { return m._appearEffectPool.Get(); }
     static void SetForbiddenAreaRenderer(GameplayManager& m, Engine::MeshRenderer* renderer) { m._forbiddenAreaRenderer = renderer; }
 };
 

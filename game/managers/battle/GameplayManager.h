@@ -91,6 +91,13 @@ class PlayerStatsManager;
 class SpawnManager;
 class UnitStatsManager;
 
+// What one opponent unit paid the player, and where it fell (the floating "+N" starts there).
+struct KillReward {
+    Engine::Vector3 position{0};  // world position of the unit as it left the field
+    int64_t gold = 0;
+    int64_t gems = 0;
+};
+
 class GameplayManager final : public Utils::BaseInstance<GameplayManager> {
     // First of the fields, so that the list views below refer to a registry already built.
     PlaceableRegistry _registry{*this};
@@ -118,6 +125,7 @@ public:
     Utils::CustomAction<> OnOpponentUnitsDied;        // a wave was won by clearing the opponent's units
     Utils::CustomAction<> OnMergeValid;               // the merge tick
     Utils::CustomAction<> OnCastSpellValid;           // never raised
+    Utils::CustomAction<const KillReward&> OnKillRewardPaid;  // after an opponent unit's gold and gems are paid
 
     // ---- the registry, read-only ----------------------------------------------------------------
     const PlaceableList& playerUnits = _registry.PlayerUnits();
@@ -257,7 +265,7 @@ private:
     // Sends every registered attacker of `gone` back to Idle, as its death would have.
     void TellAttackers(ThinkingPlaceable& gone);
     // The gold and gems of one opponent unit at the current wave.
-    void PayKillReward();
+    void PayKillReward(const Placeable& unit);
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface

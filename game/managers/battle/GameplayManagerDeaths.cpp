@@ -65,7 +65,7 @@ void GameplayManager::OnPlaceableDead(Placeable* p) {
         _registry.Discharge(*fighter);
         if (leftAlive) TellAttackers(*fighter);
         else SoundCues::Play(SoundCue::Death, p->dieAudioClip);
-        if (fighter->faction == Faction::Opponent) PayKillReward();
+        if (fighter->faction == Faction::Opponent) PayKillReward(*fighter);
         StartRoutine(Dispose(p));
         EndOfWaveTest();
         return;
@@ -103,7 +103,7 @@ void GameplayManager::TellAttackers(ThinkingPlaceable& gone) {
     });
 }
 
-void GameplayManager::PayKillReward() {
+void GameplayManager::PayKillReward(const Placeable& unit) {
     UnitStatsManager* stats = UnitStatsManager::Instance();
     PlayerStatsManager* wallet = PlayerStatsManager::Instance();
     if (!stats || !wallet) {
@@ -111,8 +111,11 @@ void GameplayManager::PayKillReward() {
                       "; its gold and gems are not paid");
         return;
     }
-    wallet->AddGold(stats->CalculateGoldDrop(_currentWave));
-    wallet->AddGems(stats->CalculateGemDrop(_currentWave));
+    const KillReward reward{unit.transform().position(), stats->CalculateGoldDrop(_currentWave),
+                            stats->CalculateGemDrop(_currentWave)};
+    wallet->AddGold(reward.gold);
+    wallet->AddGems(reward.gems);
+    OnKillRewardPaid.Invoke(reward);
 }
 
 void GameplayManager::EndOfWaveTest() {

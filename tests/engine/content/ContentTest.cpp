@@ -508,6 +508,20 @@ TEST(ContentPaths, TheRootComesFromTheEnvironmentWhenSet) {
     if (old) ::setenv("BRIGHTKEEP_CONTENT", saved.c_str(), 1);
 }
 
+TEST(ContentPaths, AnInstalledExecutableFindsTheContentBesideItsPrefix) {
+    Testing::TempDir dir;
+    const fs::path exe = dir.path() / "usr" / "bin" / "brightkeep";
+    const fs::path content = dir.path() / "usr" / "share" / "brightkeep" / "content";
+    EXPECT_TRUE(ContentDatabase::InstalledRoot(exe).empty()) << "nothing installed yet";
+    fs::create_directories(content);
+    EXPECT_TRUE(ContentDatabase::InstalledRoot(exe).empty()) << "a folder without its catalogue is not content";
+    std::ofstream(content / "catalogue.json") << "{}";
+    EXPECT_EQ(ContentDatabase::InstalledRoot(exe), content);
+    EXPECT_TRUE(ContentDatabase::InstalledRoot({}).empty());
+    // A test program runs from the build tree, where no installed content lies: the source tree's is found.
+    EXPECT_FALSE(ContentDatabase::RunningExecutable().empty());
+}
+
 TEST_F(Content, InstallingTwiceKeepsOneDatabase) {
     EXPECT_EQ(&ContentDatabase::Install(h.world, root), db);
     EXPECT_EQ(ContentDatabase::Of(h.world), db);

@@ -15,9 +15,12 @@
 #include "engine/core/Platform.h"
 #include "engine/platform/PerformanceMonitor.h"
 #include "engine/settings/StoredSettings.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UITestDriver.h"
 #include "game/analytics/SdkStartup.h"
 #include "game/app/Boot.h"
 #include "game/app/GlobalManager.h"
+#include "game/app/LoadFailedNotice.h"
 #include "game/app/LoadingScreenController.h"
 #include "game/foundations/PrefsCenter.h"
 #include "game/managers/battle/GameplayManager.h"
@@ -190,6 +193,58 @@ TEST_F(Boot, ADamagedBundleInTheCacheIsFoundAndDownloadedAgain) {
     ASSERT_TRUE(Until([&] { return Loaded("G_Ice_Castle") == 2; }));
     EXPECT_EQ(Engine::Sha256::OfFile(file), good);
     EXPECT_EQ(h.log.Errors(), 0);
+}
+
+TEST_F(Boot, AFailedLoadTellsThePlayerAndOffersRetryAndTheMenu) {
+    // The shipped content, its remote ice and stone castle bundles damaged at the source.
+    Testing::TempDir dir;
+    const fs::path root = dir.path() / "content";
+    fs::copy(BRIGHTKEEP_CONTENT_DIR, root, fs::copy_options::recursive);
+    auto damage = [&](const char* bundle) {
+        std::fstream f(root / "remote" / bundle, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(40);
+        f.put('#');
+    };
+    damage("ice_castle.bundle");
+    damage("stone_castle.bundle");
+    Engine::ContentDatabase::Install(h.world, root);
+    Corvalis::Scripts::Utils::PrefsCenter::SetTutorialPassed(true);
+    using Corvalis::Scripts::Utils::LoadFailedNotice;
+    Engine::UITestDriver ui(h.world);
+    auto noticeUp = [] { return LoadFailedNotice::IsShown() && !GlobalManager::Instance()->IsLoading(); };
+
+    // At launch: the first battle fails, and the boot scene says so instead of sitting there.
+    Launch();
+    ASSERT_TRUE(Until([&] { return GlobalManager::Instance() && noticeUp(); }));
+    EXPECT_EQ(Active(), "Boot");
+    EXPECT_TRUE(h.log.Contains("Could not load: G_Ice_Castle, "));
+    h.world.StepFrames(2);
+    const auto* message = h.world.Find("LoadFailed/Notice/Box/Message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->Get<Engine::Text>()->text, LoadFailedNotice::MessageFor("G_Ice_Castle"));
+    EXPECT_NE(ui.Find("LoadFailed/Notice/Box/MenuButton"), nullptr);
+
+    // Retry while the bundle is still damaged: told again, never stranded.
+    ASSERT_TRUE(ui.Click("LoadFailed/Notice/Box/RetryButton"));
+    ASSERT_TRUE(Until([&] { return Loaded("G_Ice_Castle") == 0 && h.log.Count("Could not load: G_Ice_Castle, ") == 2 && noticeUp(); }));
+
+    // The source mended (a download that failed on the way would be the same): Retry lands the battle.
+    fs::copy_file(fs::path(BRIGHTKEEP_CONTENT_DIR) / "remote/ice_castle.bundle", root / "remote/ice_castle.bundle",
+                  fs::copy_options::overwrite_existing);
+    h.world.StepFrames(2);
+    ASSERT_TRUE(ui.Click("LoadFailed/Notice/Box/RetryButton"));
+    ASSERT_TRUE(InBattle("G_Ice_Castle"));
+    EXPECT_FALSE(LoadFailedNotice::IsShown());
+    EXPECT_EQ(ui.Find("LoadFailed/Notice"), nullptr) << "hidden, its buttons are gone";
+
+    // From a battle: the stone castle fails; Menu opens the main menu, which needs no download.
+    GlobalManager::Instance()->LoadSceneByName("G_Stone_Castle");
+    ASSERT_TRUE(Until(noticeUp));
+    EXPECT_EQ(Active(), "G_Ice_Castle") << "the battle stays under the notice";
+    h.world.StepFrames(2);
+    ASSERT_TRUE(ui.Click("LoadFailed/Notice/Box/MenuButton"));
+    ASSERT_TRUE(InBattle("MainMenu"));
+    EXPECT_FALSE(LoadFailedNotice::IsShown());
 }
 
 TEST_F(Boot, TheDevelopmentBuildShowsThePerformanceMonitorAndAReleaseBuildDoesNot) {

@@ -92,6 +92,32 @@ TEST(Castles, EveryBuildingSetUpInTheLimitWaveHasItsRealHitPointsAndTheLimitRise
     }
 }
 
+// However strong the player's fighters grow, a fortified castle cannot fall
+// before the limit wave: the match is won only where the limit rises.
+TEST(Castles, AFortifiedCastleNeverFallsAndInTheLimitWaveItFallsToItsRealHitPoints) {
+    BattleOptions options;
+    options.tutorialPassed = true;
+    options.storedMaxWave = 2;
+    Battle b(options);
+    ASSERT_TRUE(b.opponentsCastle->IsFortified());
+    EXPECT_DOUBLE_EQ(b.opponentsCastle->SufferDamage(Building::kFortifiedHitPoints - 10), 10);
+    EXPECT_DOUBLE_EQ(b.opponentsCastle->SufferDamage(1e12), 1) << "a blow that would fell it leaves it at 1";
+    EXPECT_DOUBLE_EQ(b.opponentsCastle->SufferDamage(5), 1);
+    EXPECT_NE(b.opponentsCastle->state, States::Dead);
+    EXPECT_FALSE(b.manager->GameOver());
+    EXPECT_FALSE(b.playersCastle->IsFortified()) << "the player's castle falls as its data says";
+
+    b.manager->OnWinnerCheck(Faction::Player);
+    b.manager->WaveComplete();
+    b.manager->NextWave();
+    ASSERT_EQ(b.manager->GetCurrentWave(), 2);
+    EXPECT_FALSE(b.opponentsCastle->IsFortified()) << "the limit wave";
+    EXPECT_DOUBLE_EQ(b.opponentsCastle->hitPoints, 500);
+    b.opponentsCastle->SufferDamage(600);
+    EXPECT_EQ(b.opponentsCastle->state, States::Dead);
+    EXPECT_TRUE(b.manager->GameOver());
+}
+
 TEST(Castles, AFallenCastleSetUpAgainBlocksTheWayAgain) {
     Battle b;
     const Engine::Vector3 at = b.playersCastle->transform().position();

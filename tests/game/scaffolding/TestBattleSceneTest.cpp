@@ -66,13 +66,14 @@ TEST(TestBattleScene, TheCastleShootsAnAttackerInReachUntilItFalls) {
     ASSERT_EQ(manager->opponentUnits.size(), 1u);
     Engine::Ref<Corvalis::Scripts::Placeables::ThinkingPlaceable> attacker(manager->opponentUnits[0].Get());
     auto* castle = h.world.Find("Castles/Player")->Get<Building>();
+    const double fullHitPoints = castle->hitPoints;
 
     h.world.StepSeconds(3);
     EXPECT_EQ(castle->state, Corvalis::Scripts::Placeables::ThinkingPlaceable::States::Attacking);
     EXPECT_LT(attacker->hitPoints, attacker->MaxHitPoints());
     EXPECT_GT(RunStats::Get().projectilesFired.player, 0) << "the castle looses arrows";
     h.world.StepSeconds(3);
-    EXPECT_LT(castle->hitPoints, 1500) << "a melee attacker reaches the castle's gate and strikes";
+    EXPECT_LT(castle->hitPoints, fullHitPoints) << "a melee attacker reaches the castle's gate and strikes";
     ASSERT_TRUE(h.StepUntil([&] { return !attacker || !attacker->IsRegistered(); }, 60 * 20));
     EXPECT_EQ(h.log.Errors(), 0);
     Engine::StoredSettings::Close();

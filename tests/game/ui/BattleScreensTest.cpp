@@ -259,6 +259,8 @@ TEST_F(BattleScreens, TwoClaimsInOneFramePayOnceAndLoadOnce) {
 
     EXPECT_EQ(stats->Gold(), gold + 6000);
     EXPECT_EQ(stats->Gems(), gems + 150);
+    EXPECT_EQ(loads, std::vector<std::string>{}) << "the wallet counts the reward up first";
+    h.world.StepSeconds(1.05);
     EXPECT_EQ(loads, std::vector<std::string>{"G_Ice_Castle"}) << "claiming the tutorial's victory passes it";
     EXPECT_TRUE(Match().IsTutorialPassed());
     EXPECT_FALSE(h.world.Find("HUD/Battle/Victory/ClaimButton")->Get<Engine::Button>()->interactable);

@@ -16,7 +16,7 @@
 #include "engine/ui/UIRect.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/app/SwipeDetector.h"
-#include "game/ui/layout/AspectLayout.h"
+#include "game/ui/layout/ShapeLayout.h"
 #include "game/ui/layout/GridLayoutScalers.h"
 #include "game/ui/layout/ScrollViewWithContentIndicators.h"
 #include "game/ui/layout/UIButtonHandler.h"
@@ -252,11 +252,11 @@ TEST(SwipesOnRelease, AreJudgedOnlyWhenTheFingerLifts) {
 
 namespace {
 
-TEST_F(LayoutHelpers, AnAspectLayoutTakesItsLandscapeRectangleColumnsAndScaleWhileTheScreenIsWide) {
+TEST_F(LayoutHelpers, AnShapeLayoutTakesItsLandscapeRectangleColumnsAndScaleWhileTheScreenIsWide) {
     Load(R"({"name": "Hand", "components": [
       {"type": "UIRect", "fields": {"anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0], "sizeOffset": [940, 310], "anchorOffset": [0, 165]}},
       {"type": "GridLayout", "fields": {"constraint": "FixedColumnCount", "constraintCount": 4}},
-      {"type": "AspectLayout", "fields": {"_landscapeAnchorMin": [1, 0], "_landscapeAnchorMax": [1, 0], "_landscapePivot": [1, 0],
+      {"type": "ShapeLayout", "fields": {"_landscapeAnchorMin": [1, 0], "_landscapeAnchorMax": [1, 0], "_landscapePivot": [1, 0],
                                           "_landscapeSizeOffset": [460, 630], "_landscapeAnchorOffset": [-20, 20], "_landscapeColumns": 2, "_landscapeScale": 0.75}}]})");
     auto& rect = Get<Engine::UIRect>("UI/Hand");
     auto& grid = Get<Engine::GridLayout>("UI/Hand");

@@ -26,6 +26,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/ui/mainmenu/StoreOffer.h"
+#include "game/ui/feedback/RefusedFeedback.h"
+#include "game/effects/SoundCues.h"
 #include "game/cards/ActiveCard.h"
 #include "game/cards/IdleCard.h"
 #include "game/data/CardDataSO.h"
@@ -98,18 +100,45 @@ TEST_F(MainMenu, OpensOnTheMenuWithTheCurrenciesAndTheFortsDecorUnits) {
     ExpectNoErrors();
 }
 
-TEST_F(MainMenu, CurrencyLabelsShowShortNumbersAndFollowEveryChange) {
+TEST_F(MainMenu, CurrencyLabelsShowShortNumbersCountGainsUpAndLandSpendsAtOnce) {
     OpenMenu();
     PlayerStatsManager* stats = PlayerStatsManager::Instance();
     ASSERT_TRUE(stats);
     stats->AddGold(1500 - stats->Gold());
     stats->AddGems(999 - stats->Gems());
+    h.world.StepSeconds(1.05);
     EXPECT_EQ(Label("Menu/Currency/Gold"), "1.50K");
     EXPECT_EQ(Label("Menu/Currency/Gems"), "999");
+
+    // A gain counts up from what is shown, over about a second, and ends on the balance.
     stats->AddGold(500);
     stats->AddGems(1);
-    EXPECT_EQ(Label("Menu/Currency/Gold"), "2.00K") << "at once, without a frame";
+    EXPECT_EQ(Label("Menu/Currency/Gold"), "1.50K") << "not at once";
+    h.world.StepSeconds(0.3);
+    const std::string midway = Label("Menu/Currency/Gold");
+    EXPECT_NE(midway, "1.50K");
+    EXPECT_NE(midway, "2.00K");
+    h.world.StepSeconds(0.75);
+    EXPECT_EQ(Label("Menu/Currency/Gold"), "2.00K");
     EXPECT_EQ(Label("Menu/Currency/Gems"), "1.0K");
+
+    // A spend lands at once, also in the middle of a count.
+    stats->AddGold(1000);
+    h.world.StepSeconds(0.2);
+    ASSERT_TRUE(stats->SpendGold(2500));
+    EXPECT_EQ(Label("Menu/Currency/Gold"), "500") << "at once, without a frame";
+    h.world.StepSeconds(1.1);
+    EXPECT_EQ(Label("Menu/Currency/Gold"), "500") << "and the count it cut short does not come back";
+
+    // Each number has its icon just left of it, however wide the number.
+    const auto* icon = h.world.Find("Menu/Currency/Gold/Icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->Get<Engine::Image>()->sprite, "Coin");
+    EXPECT_EQ(h.world.Find("Menu/Currency/Gems/Icon")->Get<Engine::Image>()->sprite, "Gem");
+    const float narrow = icon->Get<Engine::UIRect>()->anchorOffset.x;
+    stats->AddGold(1234567 - stats->Gold());
+    h.world.StepSeconds(1.05);
+    EXPECT_LT(icon->Get<Engine::UIRect>()->anchorOffset.x, narrow) << "moved left of the wider number";
     EXPECT_EQ(Label("Menu/Currency/Leadership"), "Commander") << "authored, never written";
 }
 
@@ -323,6 +352,12 @@ TEST(MainMenuDecor, CountsThatDifferPlaceNothingAndSayWhy) {
 
 namespace {
 
+uint64_t RefusedSounds() {
+    using Corvalis::Scripts::Managers::SoundCue;
+    using Corvalis::Scripts::Managers::SoundCues;
+    return SoundCues::Started(SoundCue::Refused) + SoundCues::Refusals(SoundCue::Refused);
+}
+
 TEST_F(MainMenu, TheStoreTradesGoldForGemsAndGemsForGoldAtThePricesItShows) {
     OpenMenu();
     auto* stats = PlayerStatsManager::Instance();
@@ -333,6 +368,16 @@ TEST_F(MainMenu, TheStoreTradesGoldForGemsAndGemsForGoldAtThePricesItShows) {
     auto* buyGems = ui.FindButton("Menu/Store/Gems/Item0/Buy");
     ASSERT_TRUE(buyGems);
     EXPECT_FALSE(buyGems->interactable) << "no gold yet";
+    // Pressed without the price, it wiggles and sounds refused, and nothing is bought.
+    const int refusals = Corvalis::Scripts::UI::RefusedFeedback::Count();
+    const uint64_t sounds = RefusedSounds();
+    const int64_t held = stats->Gems();
+    ui.Tap(ui.ScreenCenter(*buyGems->gameObject()));
+    EXPECT_EQ(Corvalis::Scripts::UI::RefusedFeedback::Count(), refusals + 1);
+    EXPECT_EQ(RefusedSounds(), sounds + 1);
+    EXPECT_NE(buyGems->transform().localEulerAngles().z, 0.0f) << "wiggling";
+    EXPECT_EQ(stats->Gems(), held);
+    h.world.StepSeconds(1);
 
     stats->AddGold(5000);
     h.world.Step();
@@ -342,6 +387,7 @@ TEST_F(MainMenu, TheStoreTradesGoldForGemsAndGemsForGoldAtThePricesItShows) {
     EXPECT_EQ(stats->Gold(), 0);
     EXPECT_EQ(stats->Gems(), gems + 50);
     EXPECT_FALSE(buyGems->interactable) << "the gold is spent";
+    EXPECT_EQ(Corvalis::Scripts::UI::RefusedFeedback::Count(), refusals + 1) << "a covered press refuses nothing";
 
     ASSERT_TRUE(ui.Click("Menu/Store/Tabs/GoldTab"));
     EXPECT_EQ(Label("Menu/Store/Gold/Content/Item0/Amount"), "5.00K gold");

@@ -140,7 +140,7 @@ TEST(Waves, ClearingTheTutorialsLimitWaveWinsNothingAndStoresNothing) {
 }
 
 TEST(Waves, AMatchThatEndsStaysEndedWhateverLateBlowsDo) {
-    Waves w;
+    Waves w(4, 1);  // the limit wave, where the opponent's castle can fall
     w.QuotaOut();
     auto foes = w.Opponents();
     for (size_t i = 0; i + 1 < foes.size(); ++i) Waves::Kill(foes[i]);

@@ -86,8 +86,8 @@ TEST_F(UnitStats, ShippedContentLevelsGiveTheseHitPointsDamagePricesAndDrops) {
     ASSERT_EQ(stats->Multiplicators().maxLevel, 300) << "the table ends at the content's largest level";
     struct Row {
         int level;
-        double hitPoints;       // warrior base 100
-        double damage;          // warrior base 10
+        double hitPoints;       // warrior base 100, x1.07 a level
+        double damage;          // warrior base 10, x1.1 a level
         int64_t warriorPrice;   // idle and active, base 150
         int64_t cavalryPrice;   // base 300, the dearest card
         int64_t cavalryUnlock;  // base 900, unlock multiplier 1
@@ -96,16 +96,16 @@ TEST_F(UnitStats, ShippedContentLevelsGiveTheseHitPointsDamagePricesAndDrops) {
     };
     const Row rows[] = {
         {0, 100.0, 10.0, 150, 300, 900, 100, 50},
-        {1, 102.0, 10.5, 165, 330, 900, 104, 51},
-        {2, 104.03999328613281, 11.024998664855957, 181, 363, 900, 110, 52},
-        {5, 110.40806579589844, 12.762812614440918, 241, 483, 900, 127, 56},
-        {10, 121.8994140625, 16.288938522338867, 389, 778, 900, 162, 64},
-        {25, 164.06051635742188, 33.86351013183594, 1625, 3250, 900, 338, 92},
-        {50, 269.1585693359375, 114.67373657226562, 17608, 35217, 900, 1146, 171},
-        {100, 724.4632568359375, 1315.006591796875, 2067096, 4134192, 900, 13150, 590},
-        {200, 5248.4697265625, 172924.234375, 28485914624, 56971829248, 900, 1729242, 6978},
-        {299, 37277.6875, 21656812.0, 356867456892928, 713734913785856, 900, 216568128, 80427},
-        {300, 38023.234375, 22739652.0, 392554205937664, 785108411875328, 900, 227396528, 82437},
+        {1, 107.00000762939453, 11.0, 165, 330, 900, 104, 51},
+        {2, 114.49000549316406, 12.100000381469727, 181, 363, 900, 110, 52},
+        {5, 140.25521850585938, 16.1051025390625, 241, 483, 900, 127, 56},
+        {10, 196.71524047851562, 25.937431335449219, 389, 778, 900, 162, 64},
+        {25, 542.743896484375, 108.34712219238281, 1625, 3250, 900, 338, 92},
+        {50, 2945.709716796875, 1173.9097900390625, 17608, 35217, 900, 1146, 171},
+        {100, 86772.0546875, 137806.421875, 2067096, 4134192, 900, 13150, 590},
+        {200, 75293904.0, 1899060992.0, 28485914624, 56971829248, 900, 1729242, 6978},
+        {299, 61059870720.0, 23791163932672.0, 356867456892928, 713734913785856, 900, 216568128, 80427},
+        {300, 65334067200.0, 26170280116224.0, 392554205937664, 785108411875328, 900, 227396528, 82437},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("level " + std::to_string(r.level));
@@ -121,7 +121,7 @@ TEST_F(UnitStats, ShippedContentLevelsGiveTheseHitPointsDamagePricesAndDrops) {
     // Beyond the content's bound the formulas stay at its values.
     EXPECT_EQ(stats->CalculateActivePrice(300, 450), 785108411875328);
     EXPECT_EQ(stats->CalculateGoldDrop(100000), 227396528);
-    EXPECT_EQ(stats->CalculateHitpoints(100.0f, 1000), 38023.234375);
+    EXPECT_EQ(stats->CalculateHitpoints(100.0f, 1000), 65334067200.0);
     EXPECT_EQ(p.h.log.Errors(), 0);
 }
 

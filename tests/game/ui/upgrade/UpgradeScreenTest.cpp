@@ -33,6 +33,8 @@
 #include "game/managers/spawning/InputManager.h"
 #include "game/ui/GlobalCanvasController.h"
 #include "game/ui/upgrade/UpgradePanel.h"
+#include "game/ui/feedback/RefusedFeedback.h"
+#include "game/effects/SoundCues.h"
 
 namespace {
 
@@ -144,12 +146,12 @@ TEST_F(UpgradeScreen, TheUpgradeTabShowsTheScreenOnTheDecksFirstCardAndTheBattle
     EXPECT_EQ(Label("Info/Name"), "Warrior");
     EXPECT_EQ(Label("Info/Level"), "1");
     EXPECT_EQ(Label("Info/Cooldown"), "6.9s") << "7 s × 0.99";
-    EXPECT_EQ(Label("Panel/Health/Current"), "102.0");
-    EXPECT_EQ(Label("Panel/Health/Next"), "104.0");
-    EXPECT_EQ(Label("Panel/Damage/Current"), "10.5");
-    EXPECT_EQ(Label("Panel/Damage/Next"), "11.0");
-    EXPECT_FLOAT_EQ(SliderValue("Panel/Health/Bar"), 102);
-    EXPECT_FLOAT_EQ(SliderValue("Panel/Damage/Bar"), 10.5f);
+    EXPECT_EQ(Label("Panel/Health/Current"), "107.0");
+    EXPECT_EQ(Label("Panel/Health/Next"), "114.5");
+    EXPECT_EQ(Label("Panel/Damage/Current"), "11.0");
+    EXPECT_EQ(Label("Panel/Damage/Next"), "12.1");
+    EXPECT_FLOAT_EQ(SliderValue("Panel/Health/Bar"), 107);
+    EXPECT_FLOAT_EQ(SliderValue("Panel/Damage/Bar"), 11.0f);
     EXPECT_EQ(Label("Panel/UpgradeButton/Price"), "165") << "150 × 1.1";
     EXPECT_TRUE(Shown("UpgradeButton"));
     EXPECT_FALSE(Shown("UnlockButton"));
@@ -261,6 +263,46 @@ TEST_F(UpgradeScreen, APurchaseWithoutEnoughGemsIsRefusedWithAWarningAndTheScree
     ExpectNoErrors();
 }
 
+// A press on a button the gems do not cover (so not interactable) wiggles it
+// and plays the refused sound once, as a refused tap on a hand card does; the
+// gems and the screen stay as they were, and a covered press buys with no refusal.
+TEST_F(UpgradeScreen, APressOnAButtonTheGemsDoNotCoverWigglesItAndSoundsRefused) {
+    using Managers::SoundCue;
+    using Managers::SoundCues;
+    struct Case {
+        const char* card;
+        const char* button;
+    };
+    for (const Case& c : {Case{"SwordCard", "UpgradeButton"}, Case{"BowCard", "UnlockButton"}}) {
+        SCOPED_TRACE(c.button);
+        LoadBattle(0);
+        OpenUpgradeTab();
+        SelectCard(c.card);
+        Engine::Button& button = Button(c.button);
+        ASSERT_TRUE(button.gameObject()->activeInTree());
+        ASSERT_FALSE(button.IsInteractable());
+        const int refusals = UI::RefusedFeedback::Count();
+        const uint64_t sounds = SoundCues::Started(SoundCue::Refused) + SoundCues::Refusals(SoundCue::Refused);
+        const std::string level = Label("Info/Level");
+
+        ui.Tap(ui.ScreenCenter(*button.gameObject()));
+        EXPECT_EQ(UI::RefusedFeedback::Count(), refusals + 1);
+        EXPECT_EQ(SoundCues::Started(SoundCue::Refused) + SoundCues::Refusals(SoundCue::Refused), sounds + 1);
+        EXPECT_NE(button.transform().localEulerAngles().z, 0.0f) << "wiggling";
+        EXPECT_EQ(Wallet().Gems(), 0);
+        EXPECT_EQ(Label("Info/Level"), level);
+        h.world.StepSeconds(1);
+        EXPECT_NEAR(glm::length(button.transform().localEulerAngles()), 0.0f, 1e-3f) << "at rest again";
+
+        SetGems(1000000);
+        ASSERT_TRUE(button.IsInteractable());
+        ui.Tap(ui.ScreenCenter(*button.gameObject()));
+        EXPECT_LT(Wallet().Gems(), 1000000) << "bought";
+        EXPECT_EQ(UI::RefusedFeedback::Count(), refusals + 1) << "and nothing refused";
+    }
+    ExpectNoErrors();
+}
+
 TEST_F(UpgradeScreen, APurchasePlaysACopyOfTheMatchsWaveEffectWhereTheModelStands) {
     LoadBattle(165);
     Engine::Template* wave = content->LoadTemplate("templates/effects/wave.json");
@@ -290,7 +332,8 @@ TEST_F(UpgradeScreen, ModelsAreMadeOncePerPanelAndSelectingOnlySwitchesThemOnAnd
     OpenUpgradeTab();
     Engine::Transform& spawner = h.world.Find("HUD/Upgrade/Canvas3DObjectContainer")->transform();
     ASSERT_EQ(Panel()->SpawnedUnitCount(), 4u);
-    EXPECT_EQ(spawner.childCount(), 4);
+    const int made = 4 + 1;  // the four models and the copy of the match's wave effect
+    EXPECT_EQ(spawner.childCount(), made);
     const Engine::SceneObject* warrior = Panel()->SpawnedUnit(1);
 
     SelectCard("StaffCard");
@@ -306,7 +349,7 @@ TEST_F(UpgradeScreen, ModelsAreMadeOncePerPanelAndSelectingOnlySwitchesThemOnAnd
     Panel()->ShowSpecificObject(99);  // an id no card has
     EXPECT_EQ(ShownModels(), std::vector<int>{}) << "only hides the models";
     EXPECT_TRUE(IdleCard(3)->IsFocused());
-    EXPECT_EQ(spawner.childCount(), 4);
+    EXPECT_EQ(spawner.childCount(), made);
     EXPECT_EQ(Panel()->SpawnedUnit(1), warrior);
     ExpectNoErrors();
 }

@@ -1,4 +1,4 @@
-// AspectLayout: one rectangle laid out two ways, for portrait and for
+// ShapeLayout: one rectangle laid out two ways, for portrait and for
 // landscape screens.
 //
 // The UIRect on the same object keeps its authored (portrait) values; on a
@@ -20,10 +20,10 @@ class GridLayout;
 
 namespace Corvalis::Scripts::UI {
 
-class AspectLayout final : public Engine::Behaviour<AspectLayout> {
+class ShapeLayout final : public Engine::Behaviour<ShapeLayout> {
 public:
     [[nodiscard]] bool landscape() const noexcept { return _applied == Shape::Landscape; }
-    static void RegisterFields(Engine::TypeBuilder<AspectLayout>& t);
+    static void RegisterFields(Engine::TypeBuilder<ShapeLayout>& t);
 
 protected:
     void OnStart() override;

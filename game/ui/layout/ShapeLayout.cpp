@@ -1,4 +1,4 @@
-#include "game/ui/layout/AspectLayout.h"
+#include "game/ui/layout/ShapeLayout.h"
 
 #include "engine/core/Fields.h"
 #include "engine/core/Screen.h"
@@ -7,7 +7,7 @@
 
 namespace Corvalis::Scripts::UI {
 
-void AspectLayout::OnStart() {
+void ShapeLayout::OnStart() {
     if (const Engine::UIRect* rect = gameObject()->Get<Engine::UIRect>())
         _portrait = {rect->anchorMin, rect->anchorMax, rect->pivot, rect->sizeOffset, rect->anchorOffset};
     if (const Engine::GridLayout* grid = gameObject()->Get<Engine::GridLayout>()) _portraitColumns = grid->constraintCount;
@@ -15,12 +15,12 @@ void AspectLayout::OnStart() {
     Update();
 }
 
-void AspectLayout::Update() {
+void ShapeLayout::Update() {
     const Shape shape = Engine::Screen::width() > Engine::Screen::height() ? Shape::Landscape : Shape::Portrait;
     if (shape != _applied) Apply(shape);
 }
 
-void AspectLayout::Apply(Shape shape) {
+void ShapeLayout::Apply(Shape shape) {
     _applied = shape;
     const RectValues landscape{_landscapeAnchorMin, _landscapeAnchorMax, _landscapePivot, _landscapeSizeOffset,
                                _landscapeAnchorOffset};
@@ -40,16 +40,16 @@ void AspectLayout::Apply(Shape shape) {
     }
 }
 
-void AspectLayout::RegisterFields(Engine::TypeBuilder<AspectLayout>& t) {
-    t.Field("_landscapeAnchorMin", &AspectLayout::_landscapeAnchorMin, Engine::Range{0, 1})
-        .Field("_landscapeAnchorMax", &AspectLayout::_landscapeAnchorMax, Engine::Range{0, 1})
-        .Field("_landscapePivot", &AspectLayout::_landscapePivot, Engine::Range{0, 1})
-        .Field("_landscapeSizeOffset", &AspectLayout::_landscapeSizeOffset)
-        .Field("_landscapeAnchorOffset", &AspectLayout::_landscapeAnchorOffset)
-        .Field("_landscapeColumns", &AspectLayout::_landscapeColumns, Engine::Range{0, 64}, "columns")
-        .Field("_landscapeScale", &AspectLayout::_landscapeScale, Engine::Range{0.1, 1});
+void ShapeLayout::RegisterFields(Engine::TypeBuilder<ShapeLayout>& t) {
+    t.Field("_landscapeAnchorMin", &ShapeLayout::_landscapeAnchorMin, Engine::Range{0, 1})
+        .Field("_landscapeAnchorMax", &ShapeLayout::_landscapeAnchorMax, Engine::Range{0, 1})
+        .Field("_landscapePivot", &ShapeLayout::_landscapePivot, Engine::Range{0, 1})
+        .Field("_landscapeSizeOffset", &ShapeLayout::_landscapeSizeOffset)
+        .Field("_landscapeAnchorOffset", &ShapeLayout::_landscapeAnchorOffset)
+        .Field("_landscapeColumns", &ShapeLayout::_landscapeColumns, Engine::Range{0, 64}, "columns")
+        .Field("_landscapeScale", &ShapeLayout::_landscapeScale, Engine::Range{0.1, 1});
 }
 
-BK_REGISTER_TYPE(AspectLayout, "AspectLayout") { AspectLayout::RegisterFields(t); }
+BK_REGISTER_TYPE(ShapeLayout, "ShapeLayout") { ShapeLayout::RegisterFields(t); }
 
 }  // namespace Corvalis::Scripts::UI
