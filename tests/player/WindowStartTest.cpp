@@ -31,7 +31,7 @@ bool WindowCanOpen() {
 // Records the largest UI draw list of any frame from boot on.
 struct DrawListWatch : Engine::Behaviour<DrawListWatch> {
     size_t* most = nullptr;
-    void Update() override { *most = std::max(*most, Engine::UISystem::Get().drawList().quads.size()); }
+    void Update() override { *most = std::max(*most, Engine::UISystem::Get().drawList().QuadCount()); }
 };
 
 TEST(WindowStart, ASceneWhoseDownloadTakesSecondsLoadsWhileTheWindowDraws) {
