@@ -17,6 +17,11 @@
 //                        (and the UI's layout of them); /N/0 without bars
 //   BM_CrowdBattleFrame/N  the same with every fighter's agent on a navigation
 //                        surface: the whole simulation frame
+//   BM_BarCost/N         N fighters with health bars against the same without,
+//                        each measured in the same run: barsOverNone (goal
+//                        at most 1.3 at 2,000)
+//   BM_CrowdGrowth/N     the crowd frame of N fighters against 500 measured in
+//                        the same run: over500 (goal at most 4.5 at 2,000)
 //   BM_MatchLoop/N       the same loop over bare fighters (no animator, no
 //                        bars): the registry walk alone
 //   BM_RetargetFrame/N   a frame after a card use: every fighter chooses its
@@ -27,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -83,8 +89,10 @@ public:
         Engine::StoredSettings::Open(_dataDir);
         world.CreateScene("Bench");
         if (crowdAgents > 0) {
-            // Ground under every pair (x -60..57, z -30..45) and both castles.
-            Engine::NavSurface* surface = Testing::MakeField(world, 130, 100);
+            // Ground under every pair (x -60..57, z from -30 on, 40 pairs a row) and both castles.
+            const int rows = (crowdAgents / 2 + 39) / 40;
+            const float farthest = static_cast<float>(rows - 1) * 3.0f - 30.0f + 1.0f;
+            Engine::NavSurface* surface = Testing::MakeField(world, 130, 2.0f * std::max(50.0f, farthest + 5.0f));
             surface->maxAgents = crowdAgents + 8;
             if (!surface->BuildNavMesh()) std::abort();
         }
@@ -290,7 +298,7 @@ void BM_BattleFrame(benchmark::State& state) {
     battle.AddPairs(static_cast<int>(state.range(0)) / 2, true);
     Measure(state, battle, false);
 }
-BENCHMARK(BM_BattleFrame)->ArgsProduct({{100, 500, 2000}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleFrame)->ArgsProduct({{100, 500, 1000, 2000, 4000}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 void BM_CrowdBattleFrame(benchmark::State& state) {
     const int fighters = static_cast<int>(state.range(0));
@@ -298,7 +306,68 @@ void BM_CrowdBattleFrame(benchmark::State& state) {
     battle.AddPairs(fighters / 2, true);
     Measure(state, battle, false);
 }
-BENCHMARK(BM_CrowdBattleFrame)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdBattleFrame)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Milliseconds a steady frame of `battle` takes, the median of `rounds` rounds of `frames` frames.
+double SteadyFrameMs(BenchBattle& battle, int frames, int rounds = 5) {
+    using Clock = std::chrono::steady_clock;
+    battle.world.StepFrames(120);
+    std::vector<double> ms;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = Clock::now();
+        battle.world.StepFrames(frames);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// Frames a measurement round takes: about the same wall time at every size.
+int RoundFrames(int fighters) { return std::max(10, 40000 / std::max(fighters, 100)); }
+
+void BM_BarCost(benchmark::State& state) {
+    const int fighters = static_cast<int>(state.range(0));
+    double with = 0, without = 0;
+    for (auto _ : state) {
+        {
+            BenchBattle battle(true, false);
+            battle.AddPairs(fighters / 2, true);
+            without = SteadyFrameMs(battle, RoundFrames(fighters));
+        }
+        {
+            BenchBattle battle(true, true);
+            battle.AddPairs(fighters / 2, true);
+            with = SteadyFrameMs(battle, RoundFrames(fighters));
+        }
+    }
+    state.counters["barsMs"] = with;
+    state.counters["noBarsMs"] = without;
+    state.counters["barsOverNone"] = without > 0 ? with / without : 0;
+    state.counters["usPerBar"] = (with - without) * 1000.0 / fighters;
+}
+BENCHMARK(BM_BarCost)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CrowdGrowth(benchmark::State& state) {
+    const int fighters = static_cast<int>(state.range(0));
+    double at500 = 0, atN = 0;
+    for (auto _ : state) {
+        {
+            BenchBattle battle(true, true, 500);
+            battle.AddPairs(250, true);
+            at500 = SteadyFrameMs(battle, RoundFrames(500));
+        }
+        {
+            BenchBattle battle(true, true, fighters);
+            battle.AddPairs(fighters / 2, true);
+            atN = SteadyFrameMs(battle, RoundFrames(fighters));
+        }
+    }
+    state.counters["frameMs"] = atN;
+    state.counters["frame500Ms"] = at500;
+    state.counters["over500"] = at500 > 0 ? atN / at500 : 0;
+    state.counters["usPerFighter"] = atN * 1000.0 / fighters;
+}
+BENCHMARK(BM_CrowdGrowth)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MatchLoop(benchmark::State& state) {
     BenchBattle battle(false);

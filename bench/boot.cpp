@@ -5,6 +5,15 @@
 //
 //   BM_BootToFirstFrame   wall time of `brightkeep --headless --scene
 //                         TestBattle --frames 1`, process start to exit
+//   BM_WindowFirstFrame/S  a fresh process opens its window (offscreen
+//                         unless a display is set) and shows its first frame:
+//                         S=0 the phone's way (boot scene, first run), S=1 with
+//                         --scene G_Ice_Castle; counters from the run's report:
+//                         openMs (Window::Open), firstFrameMs (run start to the
+//                         first frame shown), firstFrameAfterOpenMs (window
+//                         shown to its first frame; the goal is at most 100);
+//                         S=2 the phone's way on to the first battle frame
+//                         (firstSceneFrameMs, from the run's start)
 //   BM_BootToFirstBattleFrame
 //                         in process, the phone's way with the tutorial passed:
 //                         boot scene → GlobalManagers and the deck → the ice
@@ -20,6 +29,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +79,65 @@ void BM_BootToFirstFrame(benchmark::State& state) {
     std::filesystem::remove_all(dataDir, ec);
 }
 BENCHMARK(BM_BootToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WindowFirstFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("brightkeep-window-" + std::to_string(::getpid()));
+    const std::string report = (dir / "report.json").string();
+    std::vector<std::string> args = {BRIGHTKEEP_PLAYER, "--frames", "1", "--report", report, "--data-dir",
+                                     (dir / "data").string()};
+    if (state.range(0) == 1) args.insert(args.end(), {"--scene", "G_Ice_Castle"});
+    if (state.range(0) == 2) args[2] = "180";  // on to the first battle
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // A display if there is one, else the offscreen surface.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    const char* display = std::getenv("DISPLAY");
+    if (!(display && *display) && !std::getenv("SDL_VIDEODRIVER")) env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    env.emplace_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    double open = 0, first = 0, afterOpen = 0, scene = 0;
+    for (auto _ : state) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::create_directories(dir, ec);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data()) != 0) {
+            state.SkipWithError("cannot start the executable");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::ifstream in(report);
+        const nlohmann::json r = nlohmann::json::parse(in, nullptr, false);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !r.is_object() || !r.contains("window")) {
+            state.SkipWithError("the executable failed or wrote no window timings");
+            break;
+        }
+        const nlohmann::json& w = r["window"];
+        open += w.value("openMs", 0.0);
+        first += w.value("firstFrameMs", 0.0);
+        afterOpen += w.value("firstFrameAfterOpenMs", 0.0);
+        scene += w.value("firstSceneFrameMs", 0.0);
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["openMs"] = open / n;
+    state.counters["firstFrameMs"] = first / n;
+    state.counters["firstFrameAfterOpenMs"] = afterOpen / n;
+    if (state.range(0) == 2) state.counters["firstSceneFrameMs"] = scene / n;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_WindowFirstFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }

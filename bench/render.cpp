@@ -9,6 +9,11 @@
 //   BM_RenderFrameStillLayer/N  the same with the still parts in a cached layer
 //   BM_RenderFrameMeshesOnly/N  the same with every unit drawn from its meshes
 //                      (no impostor pictures), for comparison
+//   BM_RenderGrowth/N/C  the whole frame with N warriors against the empty
+//                      field, both measured in the same run (C=1: with the
+//                      still layer cached): overEmpty (goal at most 3 at 500)
+//   BM_StillLayerGain/N  one battle of N warriors drawn in alternating blocks
+//                      of frames with the still layer off and on: onOverOff
 //   BM_GatherOnly      walking the renderers into instance batches
 //   BM_SimulationStep  the same world stepped with the null renderer
 // Counters: draw calls, instances, triangles and impostors per frame, the
@@ -16,7 +21,9 @@
 // render share (gather + draw) against its simulation share.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -180,8 +187,110 @@ void BM_RenderFrameStillLayer(benchmark::State& state) { RenderFrames(state, tru
 void BM_RenderFrameMeshesOnly(benchmark::State& state) { RenderFrames(state, false, false); }
 // 0 warriors: the field, castles and gates alone.
 BENCHMARK(BM_RenderFrameStillLayer)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrameMeshesOnly)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Median milliseconds of a whole frame (step, gather, draw, finish) of `units` warriors.
+double WholeFrameMs(int units, bool cacheStillLayer, int frames, std::string& error) {
+    Offscreen& gl = Context();
+    if (!gl.context) {
+        error = "no GL context: " + gl.error;
+        return -1;
+    }
+    auto renderer = GLRenderer::Create(error);
+    if (!renderer) return -1;
+    Battle battle(units);
+    World& world = *battle.world;
+    auto& rs = world.GetSystem<RenderSystem>();
+    rs.settings.cacheStillLayer = cacheStillLayer;
+    rs.SetRenderer(std::move(renderer));
+    world.StepFrames(3);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ms;
+    for (int f = 0; f < frames; ++f) {
+        const auto t0 = Clock::now();
+        battle.TurnArrived();
+        world.Step();
+        gl::Finish();
+        gl.context->SwapBuffers();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    rs.SetRenderer(nullptr);
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void BM_RenderGrowth(benchmark::State& state) {
+    const int units = static_cast<int>(state.range(0));
+    const bool still = state.range(1) != 0;
+    double empty = 0, full = 0;
+    std::string error;
+    for (auto _ : state) {
+        empty = WholeFrameMs(0, still, 60, error);
+        full = WholeFrameMs(units, still, 60, error);
+    }
+    if (empty < 0 || full < 0) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["frameMs"] = full;
+    state.counters["emptyMs"] = empty;
+    state.counters["overEmpty"] = empty > 0 ? full / empty : 0;
+}
+BENCHMARK(BM_RenderGrowth)
+    ->ArgsProduct({{100, 500, 1000, 2000, 4000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The still layer's gain, measured on one battle in alternating blocks of
+// frames with the cache off and on (a block's first frames, which redraw the
+// layer, are left out): onOverOff below 1 where it pays.
+void BM_StillLayerGain(benchmark::State& state) {
+    Offscreen& gl = Context();
+    if (!gl.context) {
+        state.SkipWithError(("no GL context: " + gl.error).c_str());
+        return;
+    }
+    std::string error;
+    auto renderer = GLRenderer::Create(error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Battle battle(static_cast<int>(state.range(0)));
+    World& world = *battle.world;
+    auto& rs = world.GetSystem<RenderSystem>();
+    rs.SetRenderer(std::move(renderer));
+    world.StepFrames(3);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> off, on;
+    constexpr int kBlocks = 8, kFrames = 16, kSettle = 3;
+    for (auto _ : state) {
+        for (int b = 0; b < 2 * kBlocks; ++b) {
+            const bool cached = b % 2 == 1;
+            rs.settings.cacheStillLayer = cached;
+            for (int f = 0; f < kFrames; ++f) {
+                const auto t0 = Clock::now();
+                battle.TurnArrived();
+                world.Step();
+                gl::Finish();
+                gl.context->SwapBuffers();
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                if (f >= kSettle) (cached ? on : off).push_back(ms);
+            }
+        }
+    }
+    rs.SetRenderer(nullptr);
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double offMs = median(off), onMs = median(on);
+    state.counters["offMs"] = offMs;
+    state.counters["onMs"] = onMs;
+    state.counters["onOverOff"] = offMs > 0 ? onMs / offMs : 0;
+}
+BENCHMARK(BM_StillLayerGain)->Arg(0)->Arg(100)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GatherOnly(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)));

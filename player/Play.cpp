@@ -45,8 +45,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBootScene = "Boot";
-// Frames a --scene run may spend bringing up the global managers and loading its scene.
+// A headless --scene start gives up after this many frames in one of its
+// stages (headless frames wait for every copy, so a load takes a few).
 constexpr int kMostBootFrames = 3600;
+// A window waits this many frames (ten seconds) for the run's managers, which
+// need no download, and gives a --scene load this many wall seconds: it loads
+// on the wall clock, however busy the machine, drawing as it goes.
+constexpr int kMostWindowManagerFrames = 600;
+constexpr double kMostBootWallSeconds = 300.0;
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
 
@@ -61,20 +67,11 @@ Engine::Multisampling MultisamplingSetting() {
     return v == 1 ? Engine::Multisampling::Off : v == 2 ? Engine::Multisampling::On : Engine::Multisampling::Auto;
 }
 
-// Steps the world without drawing until `done` holds; false after kMostBootFrames.
-template <class Pred>
-bool StepUntil(Engine::World& world, Pred done) {
-    for (int i = 0; i < kMostBootFrames && !done(); ++i) world.Step(-1.0f, false);
-    return done();
-}
-
-// The boot scene, then the global managers, as on a phone; false when either
-// fails, with or without --scene. Without it the boot loader opens the first
-// battle once the deck is in; with it, the boot loader stands aside and the
-// asked-for scene is loaded through the global manager.
+// The boot scene, then the global managers, as on a phone (SceneStart waits
+// for them). Without --scene the boot loader opens the first battle once the
+// deck is in; with it, the boot loader stands aside and SceneStart loads the
+// asked-for scene.
 bool Boot(const Options& options, Engine::World& world) {
-    using Corvalis::Scripts::Managers::DeckManager;
-    using Corvalis::Scripts::Managers::GlobalManager;
     std::string error;
     if (!world.LoadSceneNow(kBootScene, Engine::LoadSceneMode::Single, &error)) {
         std::fprintf(stderr, "brightkeep: the boot scene could not be loaded: %s\n", error.c_str());
@@ -84,106 +81,123 @@ bool Boot(const Options& options, Engine::World& world) {
         if (auto* boot = world.FindFirst<Corvalis::Scripts::ApplicationCore::BootstrapSceneLoader>())
             world.DestroyImmediate(boot->gameObject());
     Corvalis::Scripts::ApplicationCore::GlobalManagersLoader::OnApplicationLoad();
-
-    // Without the run's managers nothing can be played, whichever scene was asked for.
-    const bool managersUp = StepUntil(world, [&] {
-        const auto* deck = world.FindFirst<DeckManager>();
-        return world.FindFirst<GlobalManager>() && deck && deck->IsDeckLoaded();
-    });
-    GlobalManager* manager = world.FindFirst<GlobalManager>();
-    if (!managersUp || !manager) {
-        std::fprintf(stderr, "brightkeep: the global managers did not come up (see the log)\n");
-        return false;
-    }
-    if (options.scene.empty()) return true;  // the boot loader opens the first battle
-    bool failed = false;
-    manager->LoadSceneByName(options.scene, [&](const std::string& why) {
-        failed = true;
-        error = why;
-    });
-    StepUntil(world, [&] { return failed || !manager->IsLoading(); });
-    if (failed || manager->IsLoading()) {
-        std::fprintf(stderr, "brightkeep: scene \"%s\" could not be loaded: %s\n", options.scene.c_str(),
-                     failed ? error.c_str() : "it did not finish loading");
-        return false;
-    }
     return true;
 }
 
-// Steps the fixed-step simulation as fast as it runs, writing the screenshot
-// (when there is an offscreen window) at the first frame at or after its time.
-// Frames in which the game stands frozen (a tutorial lesson waiting for a
-// player, the pause screen) count their unscaled time towards --seconds, so a
-// run nobody plays still ends.
-void PlayHeadless(const Options& options, Engine::World& world, bool canDraw, FrameTimes& frameTimes, int& status) {
-    double playedSeconds = Engine::Time::time();  // the boot and any --scene load have played already
-    auto finished = [&] {
-        return (options.frames && Engine::Time::frameCount() >= *options.frames) ||
-               (options.seconds && playedSeconds + 1e-9 >= *options.seconds);
-    };
-    bool shot = false;
-    while (!finished()) {
-        const auto t = Clock::now();
-        const double before = Engine::Time::time();
-        world.Step();
-        frameTimes.Add(MillisecondsSince(t));
-        const double gamePassed = Engine::Time::time() - before;
-        playedSeconds += Engine::Time::timeScale == 0 ? Engine::Time::unscaledFrameDelta() : gamePassed;
-        if (!shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
-            shot = true;
-            std::string error;
-            if (!world.GetSystem<Engine::RenderSystem>().Screenshot(options.screenshotFile, error)) {
-                std::fprintf(stderr, "brightkeep: screenshot failed: %s\n", error.c_str());
-                Engine::Log::CountError();
-                status = 1;
+// The start, looked at after every stepped frame, headless and in a window
+// alike, so the same frames do the same in both. Without the run's managers
+// nothing can be played, whichever scene was asked for: once they are up the
+// run is ready, or, with --scene, the scene is loaded through the global
+// manager and the run is ready when it has loaded. A window steps and draws
+// its loading screen meanwhile, on the wall clock.
+class SceneStart {
+public:
+    SceneStart(const Options& options, Engine::World& world, bool wallClock)
+        : _world(world), _scene(options.scene), _wallClock(wallClock) {
+        Restart();
+    }
+
+    [[nodiscard]] bool ready() const noexcept { return _stage == Stage::Ready; }
+    [[nodiscard]] bool failed() const noexcept { return _stage == Stage::Failed; }
+    [[nodiscard]] bool done() const noexcept { return ready() || failed(); }
+
+    void AfterStep() {
+        using Corvalis::Scripts::Managers::DeckManager;
+        using Corvalis::Scripts::Managers::GlobalManager;
+        if (done()) return;
+        ++_frames;
+        if (_stage == Stage::Managers) {
+            const auto* deck = _world.FindFirst<DeckManager>();
+            _manager = _world.FindFirst<GlobalManager>();
+            if (_manager && deck && deck->IsDeckLoaded()) {
+                if (_scene.empty()) {  // the boot loader opens the first battle
+                    _stage = Stage::Ready;
+                    return;
+                }
+                _stage = Stage::Loading;
+                Restart();
+                _manager->LoadSceneByName(_scene, [this](const std::string& why) {
+                    _loadFailed = true;
+                    _error = why;
+                });
+            } else if (TooLong()) {
+                Fail("the global managers did not come up (see the log)");
             }
+            return;
+        }
+        if (_loadFailed) {
+            Fail("scene \"" + _scene + "\" could not be loaded: " + _error);
+        } else if (!_manager->IsLoading()) {
+            _stage = Stage::Ready;
+        } else if (TooLong()) {
+            Fail("scene \"" + _scene + "\" could not be loaded: it did not finish loading in " +
+                 (_wallClock ? std::to_string(static_cast<int>(kMostBootWallSeconds)) + " seconds"
+                             : std::to_string(kMostBootFrames) + " frames"));
         }
     }
-}
 
-// The window's loop: the fixed step from the wall clock, the same frame figures as headless.
-Engine::LoopOptions WindowLoopOptions(const Options& options, const PlayHooks& hooks, FrameTimes& frameTimes) {
-    Engine::LoopOptions loop;
-    loop.maxFrames = options.frames ? *options.frames : -1;
-    loop.maxGameSeconds = options.seconds ? *options.seconds : -1;
-    loop.screenshotFile = options.screenshotFile;
-    loop.screenshotAt = options.screenshotAt.value_or(0);
-    // The global manager shows the monitor in development runs (its content says when).
-    loop.performanceMonitor = false;
-    loop.frameSeconds = hooks.frameSeconds;
-#ifdef __EMSCRIPTEN__
-    // A page has no headless mode: an autoplayed run there plays as fast as
-    // the page can, a little under a display frame of steps per drawn frame.
-    if (options.autoplay) loop.fastForwardMs = 14;
-#endif
-    // The same figure as headless: what one simulation frame costs.
-    loop.afterStep = [&frameTimes](Engine::World& w, double stepMs) {
-        frameTimes.Add(stepMs);
-#ifdef __EMSCRIPTEN__
-        // The page times its start-up by these (web/shell.js).
-        static bool firstFrame = false, firstBattleFrame = false;
-        if (!firstFrame) {
-            firstFrame = true;
-            EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
-        }
-        if (!firstBattleFrame && w.FindFirst<Corvalis::Scripts::Managers::GameplayManager>()) {
-            firstBattleFrame = true;
-            EM_ASM({ if (Module.onFirstBattleFrame) Module.onFirstBattleFrame(); });
-        }
-#else
-        (void)w;
-#endif
-        return true;
-    };
-    return loop;
-}
-
-void NoteLoopResult(const Engine::LoopResult& result, int& status) {
-    if (!result.error.empty()) {
-        std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
-        status = 1;
+private:
+    enum class Stage { Managers, Loading, Ready, Failed };
+    void Restart() {
+        _frames = 0;
+        _since = Clock::now();
     }
-}
+    [[nodiscard]] bool TooLong() const {
+        if (!_wallClock) return _frames >= kMostBootFrames;
+        if (_stage == Stage::Managers) return _frames >= kMostWindowManagerFrames;
+        return MillisecondsSince(_since) > kMostBootWallSeconds * 1000.0;
+    }
+    void Fail(const std::string& why) {
+        _stage = Stage::Failed;
+        std::fprintf(stderr, "brightkeep: %s\n", why.c_str());
+    }
+
+    Engine::World& _world;
+    std::string _scene;
+    bool _wallClock;
+    Stage _stage = Stage::Managers;
+    Corvalis::Scripts::Managers::GlobalManager* _manager = nullptr;
+    bool _loadFailed = false;
+    std::string _error;
+    int _frames = 0;
+    Clock::time_point _since;
+};
+
+// --frames and --seconds, the same in every mode: frames are counted from the
+// run's start, and so is game time, the boot included; frames in which the
+// game stands frozen (a tutorial lesson waiting for a player, the pause
+// screen) count their unscaled time, so a run nobody plays still ends. A
+// --scene run plays at least until its scene has loaded.
+class RunLimits {
+public:
+    explicit RunLimits(const Options& options) : _options(options) {}
+    // Play begins (the boot, and any --scene load, are behind).
+    void Begin() {
+        _played = _last = Engine::Time::time();
+        _begun = true;
+    }
+    void AfterStep() {
+        const double now = Engine::Time::time();
+        _played += Engine::Time::timeScale == 0 ? Engine::Time::unscaledFrameDelta() : now - _last;
+        _last = now;
+    }
+    [[nodiscard]] bool Reached() const {
+        return _begun && ((_options.frames && Engine::Time::frameCount() >= *_options.frames) ||
+                          (_options.seconds && _played + 1e-9 >= *_options.seconds));
+    }
+
+private:
+    const Options& _options;
+    double _played = 0, _last = 0;
+    bool _begun = false;
+};
+
+// When a window's frames were first shown.
+struct WindowTimes {
+    Clock::time_point opened{};       // the window opened
+    Clock::time_point firstShown{};   // the first frame (the loading screen)
+    Clock::time_point firstPlayed{};  // the first frame stepped in the scene played (past the boot scene)
+};
 
 // One run of the game, from its options to its report. On the heap: in the
 // browser it outlives the call that starts it.
@@ -192,17 +206,127 @@ struct Run {
     PlayHooks hooks;
     std::filesystem::path dataDir;
     int status = 0;
-    bool booted = false;
+    bool booted = false;  // the boot scene is in; the start goes on frame by frame
+    bool shot = false;    // the screenshot was written
     Clock::time_point started;
+    WindowTimes times;
     FrameTimes frameTimes;
     RunFacts facts;
     std::unique_ptr<Engine::World> world;
     std::unique_ptr<Engine::Window> window;
+    std::unique_ptr<SceneStart> start;
+    std::unique_ptr<RunLimits> limits;
+
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() { Engine::Log::SetQuiet(false); }  // a run inside a test leaves the log as it found it
 };
 
-// Everything up to the first frame of play: the stored settings, the world,
-// the window, the boot. False when the run cannot even start (status says
-// how; nothing more is to be done); a failed boot still ends with a report.
+// The run's managers (and --scene) are up: the autoplayer and the caller's hook come in, play begins.
+void WhenReady(Run& run) {
+    const Options& options = run.options;
+    if (options.autoplay)
+        Autoplayer::Install(*run.world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u, options.autoplayStyle);
+    if (run.hooks.afterBoot) run.hooks.afterBoot(*run.world);
+    run.limits->Begin();
+}
+
+// Steps the fixed-step simulation as fast as it runs, drawing nothing but the
+// screenshot's frame (when there is an offscreen window): the first at or
+// after its time.
+void PlayHeadless(Run& run) {
+    const Options& options = run.options;
+    Engine::World& world = *run.world;
+    while (!run.start->done()) {
+        world.Step(-1.0f, false);
+        run.start->AfterStep();
+    }
+    if (run.start->failed()) {
+        run.status = 1;
+        return;
+    }
+    WhenReady(run);
+    const bool canDraw = run.window != nullptr;
+    while (!run.limits->Reached()) {
+        const auto t = Clock::now();
+        world.Step(-1.0f, false);
+        run.frameTimes.Add(MillisecondsSince(t));
+        run.limits->AfterStep();
+        if (!run.shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
+            run.shot = true;
+            world.Redraw();
+            std::string error;
+            if (!world.GetSystem<Engine::RenderSystem>().Screenshot(options.screenshotFile, error)) {
+                std::fprintf(stderr, "brightkeep: screenshot failed: %s\n", error.c_str());
+                Engine::Log::CountError();
+                run.status = 1;
+            }
+        }
+    }
+}
+
+// The window's loop: the fixed step from the wall clock, from the boot
+// scene's first frame on (a --scene load goes on behind the loading screen it
+// draws), the same limits and frame figures as headless.
+Engine::LoopOptions WindowLoopOptions(Run& run) {
+    const Options& options = run.options;
+    Engine::LoopOptions loop;
+    loop.screenshotFile = options.screenshotFile;
+    loop.screenshotAt = options.screenshotAt.value_or(0);
+    // Not of the loading screen: the screenshot is of the run asked for.
+    loop.holdScreenshot = [&run] { return !run.start->ready(); };
+    // The global manager shows the monitor in development runs (its content says when).
+    loop.performanceMonitor = false;
+    loop.showBeforeFirstStep = true;
+    loop.frameSeconds = run.hooks.frameSeconds;
+#ifdef __EMSCRIPTEN__
+    // A page has no headless mode: an autoplayed run there plays as fast as
+    // the page can, a little under a display frame of steps per drawn frame.
+    if (options.autoplay) loop.fastForwardMs = 14;
+#endif
+    loop.afterStep = [&run](Engine::World& w, double stepMs) {
+        if (run.times.firstPlayed == Clock::time_point{} && w.GetActiveScene() &&
+            w.GetActiveScene()->name() != kBootScene)
+            run.times.firstPlayed = Clock::now();
+#ifdef __EMSCRIPTEN__
+        // The page times its start-up by this (web/shell.js).
+        static bool firstBattleFrame = false;
+        if (!firstBattleFrame && w.FindFirst<Corvalis::Scripts::Managers::GameplayManager>()) {
+            firstBattleFrame = true;
+            EM_ASM({ if (Module.onFirstBattleFrame) Module.onFirstBattleFrame(); });
+        }
+#endif
+        if (!run.start->ready()) {
+            run.start->AfterStep();
+            if (run.start->failed()) {
+                run.status = 1;
+                return false;
+            }
+            if (run.start->ready()) WhenReady(run);
+            return true;
+        }
+        // The same figure as headless: what one simulation frame costs.
+        run.frameTimes.Add(stepMs);
+        run.limits->AfterStep();
+        return !run.limits->Reached();
+    };
+    return loop;
+}
+
+void NoteLoopResult(Run& run, const Engine::LoopResult& result) {
+    run.shot = result.screenshotWritten;
+    run.times.firstShown = result.firstShown;
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
+        run.status = 1;
+    }
+}
+
+// Everything up to the first frame: the stored settings, the world, the
+// window, the boot scene; the rest of the start goes on frame by frame
+// (SceneStart). False when the run cannot even start (status says how;
+// nothing more is to be done); a failed boot still ends with a report.
 bool Start(Run& run) {
     Options& options = run.options;
     if (!options.headless) {
@@ -221,10 +345,8 @@ bool Start(Run& run) {
     Engine::Platform::SetDevelopmentBuild(options.dev || Engine::Platform::IsDevelopmentBuild());
     // A player's run prints only what they asked for and errors; the engine's
     // notes and the game's channels speak in development builds alone.
+    // The whole run, not only its start: ~Run speaks again.
     Engine::Log::SetQuiet(!Engine::Platform::IsDevelopmentBuild());
-    struct SpeakAgainAfter {
-        ~SpeakAgainAfter() { Engine::Log::SetQuiet(false); }
-    } speakAgainAfter;  // a run inside a test leaves the log as it found it
     Engine::Platform::SetHeadless(options.headless);
     if (options.seed) {
         Engine::Random::Seed(*options.seed);
@@ -254,7 +376,12 @@ bool Start(Run& run) {
         windowOptions.multisampling = MultisamplingSetting();
         windowOptions.width = options.windowWidth;
         windowOptions.height = options.windowHeight;
+        // A window shows its loading screen at once; a headless screenshot waits for nothing.
+        windowOptions.firstFrameAtOnce = !options.headless;
+        const auto opening = Clock::now();
         run.window = Engine::Window::Open(windowOptions, error);
+        run.facts.window["openMs"] = MillisecondsSince(opening);
+        run.times.opened = Clock::now();
         if (!run.window) {
             std::fprintf(stderr, "brightkeep: could not open the window: %s\n", error.c_str());
             run.world.reset();
@@ -263,6 +390,8 @@ bool Start(Run& run) {
             return false;
         }
         world.GetSystem<Engine::RenderSystem>().SetRenderer(run.window->TakeRenderer());
+        // The boot scene's title is drawn with glyphs of its own letters only, at once.
+        world.GetSystem<Engine::UISystem>().quickGlyphsBeforeFirstFrame = !options.headless;
     } else {
         // The screen a player's window would have: the UI and the camera lay out for it.
         Engine::Screen::SetResolution(options.windowWidth, options.windowHeight);
@@ -270,14 +399,14 @@ bool Start(Run& run) {
         world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
     }
     if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
+    if (run.hooks.beforeBoot) run.hooks.beforeBoot(world);
     if (!Boot(options, world)) {
         run.status = 1;
         return true;
     }
     run.booted = true;
-    if (options.autoplay)
-        Autoplayer::Install(world, options.seed ? static_cast<uint32_t>(*options.seed) : 1u, options.autoplayStyle);
-    if (run.hooks.afterBoot) run.hooks.afterBoot(world);
+    run.start = std::make_unique<SceneStart>(options, world, !options.headless);
+    run.limits = std::make_unique<RunLimits>(options);
     return true;
 }
 
@@ -285,15 +414,22 @@ bool Start(Run& run) {
 int Finish(Run& run) {
     const Options& options = run.options;
     Engine::World& world = *run.world;
-    // A run that ends before --at has no frame to write: that is a failed run, not a quiet one.
-    if (run.booted && !options.screenshotFile.empty() && Engine::Time::time() + 1e-9 < options.screenshotAt.value_or(0)) {
-        char why[160];
+    // A run that ends without its frame (before --at, its window closed, its scene never up) failed.
+    if (run.booted && !options.screenshotFile.empty() && !run.shot && run.status == 0) {
+        char why[200];
         std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
                       Engine::Time::time(), options.screenshotAt.value_or(0));
         Engine::Log::Error(why);
         run.status = 1;
     }
     RunFacts& facts = run.facts;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    if (run.times.firstShown != Clock::time_point{}) {
+        facts.window["firstFrameMs"] = ms(run.times.firstShown - run.started);
+        facts.window["firstFrameAfterOpenMs"] = ms(run.times.firstShown - run.times.opened);
+    }
+    if (run.times.firstPlayed != Clock::time_point{})
+        facts.window["firstSceneFrameMs"] = ms(run.times.firstPlayed - run.started);
     facts.frames = Engine::Time::frameCount();
     facts.gameSeconds = Engine::Time::time();
     facts.wallSeconds = MillisecondsSince(run.started) / 1000.0;
@@ -325,16 +461,24 @@ void PlayInPage(std::unique_ptr<Run> run) {
     struct Page {
         std::unique_ptr<Run> run;
         std::unique_ptr<Engine::MainLoop> loop;
+        bool shown = false;
     };
     auto* page = new Page{std::move(run), nullptr};
     Run& r = *page->run;
-    page->loop = std::make_unique<Engine::MainLoop>(*r.world, *r.window, WindowLoopOptions(r.options, r.hooks, r.frameTimes));
+    page->loop = std::make_unique<Engine::MainLoop>(*r.world, *r.window, WindowLoopOptions(r));
     emscripten_set_main_loop_arg(
         [](void* arg) {
             auto* page = static_cast<Page*>(arg);
-            if (page->loop->Frame()) return;
+            if (page->loop->Frame()) {
+                if (!page->shown) {
+                    // The page times its start-up by this (web/shell.js).
+                    page->shown = true;
+                    EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+                }
+                return;
+            }
             emscripten_cancel_main_loop();
-            NoteLoopResult(page->loop->Finish(), page->run->status);
+            NoteLoopResult(*page->run, page->loop->Finish());
             page->loop.reset();
             const int status = Finish(*page->run);
             delete page;
@@ -358,15 +502,14 @@ int Play(const Options& given, const PlayHooks& hooks) {
     }
     if (run->booted) {
         if (run->options.headless) {
-            PlayHeadless(run->options, *run->world, run->window != nullptr, run->frameTimes, run->status);
+            PlayHeadless(*run);
         } else {
 #ifdef __EMSCRIPTEN__
             PlayInPage(std::move(run));
             return 0;  // the page plays on after main returns
 #else
-            NoteLoopResult(Engine::RunMainLoop(*run->world, *run->window,
-                                               WindowLoopOptions(run->options, run->hooks, run->frameTimes)),
-                           run->status);
+            Run& r = *run;
+            NoteLoopResult(r, Engine::RunMainLoop(*r.world, *r.window, WindowLoopOptions(r)));
 #endif
         }
     }

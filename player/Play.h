@@ -16,7 +16,9 @@ namespace Player {
 struct PlayHooks {
     // Wall seconds of each drawn frame in a window; empty = the steady clock.
     std::function<double()> frameSeconds;
-    // Called once the boot (and --scene) scenes are loaded, before the first frame.
+    // Called once the world's systems are installed, before the boot scene loads.
+    std::function<void(Engine::World&)> beforeBoot;
+    // Called once the boot (and --scene) scenes are loaded, before the frame after.
     std::function<void(Engine::World&)> afterBoot;
 };
 

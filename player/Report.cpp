@@ -74,6 +74,7 @@ nlohmann::json BuildReport(const RunFacts& facts) {
     r["frameUpdateMs"] = facts.frameTimes ? facts.frameTimes->Summary() : FrameTimes().Summary();
     r["errorsLogged"] = facts.errorsLogged;
     r["contentRoot"] = facts.contentRoot;
+    if (!facts.window.is_null()) r["window"] = facts.window;
     nlohmann::json stored = nlohmann::json::object();
     // What the files hold, not what is in memory: when saving fails the two part.
     for (const auto& [key, value] : Engine::StoredSettings::SavedEntries()) stored[key] = value;

@@ -38,6 +38,12 @@ struct RunFacts {
     const FrameTimes* frameTimes = nullptr;
     int errorsLogged = 0;
     std::string contentRoot;  // where this run read its content from
+    // A window's start-up, wall milliseconds (null when headless): how long
+    // opening it took (openMs), from the run's start to the first frame shown
+    // (firstFrameMs), from the window showing to it (firstFrameAfterOpenMs),
+    // and from the run's start to the first frame of the scene played
+    // (firstSceneFrameMs: the battle, past the boot scene).
+    nlohmann::json window;
 };
 
 // The whole report: run facts, the game's counters and the stored settings.

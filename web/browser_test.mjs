@@ -222,7 +222,9 @@ try {
   if (!r) throw new Error('no report; the page logged:\n' + s.log.slice(-40).join('\n'));
   fs.writeFileSync(path.join(outDir, 'report.json'), JSON.stringify(r, null, 2));
   check(r.errorsLogged === 0, `no error logged (errorsLogged ${r.errorsLogged})`);
-  check(r.gameSeconds >= 119.9, `it played 120 game seconds (${r.gameSeconds})`);
+  // --seconds counts the tutorial's frozen frames too, as in every mode: a sixtieth of a second each.
+  check(r.frames / 60 >= 119.9 && r.gameSeconds <= 120.01,
+        `it played 120 seconds (${r.frames} frames, ${r.gameSeconds} of them in game time)`);
   check(r.wavesWon >= 1, `a wave was won (${r.wavesWon})`);
   check(r.merges.player > 0, `the autoplayer merged warriors (${r.merges.player})`);
   check(r.gold.earned > 0, `gold was earned (${r.gold.earned})`);

@@ -119,12 +119,15 @@ struct MainLoop::State {
     StepDebt debt;
     bool stop = false;
     bool ended = false;
+    bool shownBeforeFirstStep = false;
+    int64_t loopFrames = 0;  // frames that stepped (or owed nothing): the first has no previous one
 
     static constexpr int64_t kMonitorLookupFrames = 30;
 
     // Writes the due screenshot once the game time reaches it; `drawn` says the state on screen is the latest.
     void TakeScreenshotIfDue(bool drawn) {
         if (!screenshotDue || Time::time() + 1e-9 < options.screenshotAt) return;
+        if (options.holdScreenshot && options.holdScreenshot()) return;
         screenshotDue = false;
         if (!drawn) world.Redraw();
         std::string error;
@@ -166,6 +169,15 @@ bool MainLoop::Frame() {
     const LoopOptions& options = s.options;
     World& world = s.world;
     LoopResult& result = s.result;
+    if (options.showBeforeFirstStep && !s.shownBeforeFirstStep) {
+        // The world as it stands (the loading screen), before anything steps.
+        s.shownBeforeFirstStep = true;
+        world.Redraw();
+        s.window.context().SwapBuffers();
+        result.firstShown = Clock::now();
+        ++result.drawnFrames;
+        return true;
+    }
     const auto frameStart = Clock::now();
     if (!PumpEvents(s.window, world.GetSystem<InputSystem>())) {
         result.closedByUser = true;
@@ -174,7 +186,7 @@ bool MainLoop::Frame() {
     }
     // The first frame has no previous one: it steps once, at once.
     double frameSeconds = 0;
-    if (result.drawnFrames > 0)
+    if (s.loopFrames++ > 0)
         frameSeconds = options.frameSeconds ? options.frameSeconds() : Seconds(frameStart - s.last);
     s.last = frameStart;
     const bool fastForward = options.fastForwardMs > 0;
@@ -206,6 +218,7 @@ bool MainLoop::Frame() {
     s.simTotal += std::max(0.0, framePartMs - renderMs);
     s.drawCalls += s.rs.stats().drawCalls;
     s.window.context().SwapBuffers();
+    if (result.firstShown == Clock::time_point{}) result.firstShown = Clock::now();
     ++result.drawnFrames;
     if (!s.monitorRef && result.drawnFrames % State::kMonitorLookupFrames == 1)
         s.monitorRef = world.FindFirst<PerformanceMonitor>();

@@ -17,6 +17,7 @@
 // rate. Closing the window ends the loop cleanly.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +34,12 @@ struct LoopOptions {
     std::string screenshotFile;  // "" = none
     double screenshotAt = 0;     // game seconds; the first frame at or after it is written
     bool quitAfterScreenshot = false;
+    // While this holds the screenshot waits, however late (empty: never).
+    std::function<bool()> holdScreenshot;
     bool performanceMonitor = false;  // the on-screen frame time and rate
+    // Shows the world as it stands before the first step (World::Redraw), so
+    // the window has its first frame (a loading screen) at once.
+    bool showBeforeFirstStep = false;
     int maxStepsPerFrame = 4;         // simulation frames one drawn frame may catch up, >= 1
     // > 0: each drawn frame steps as many frames as fit in this many wall
     // milliseconds, whatever the clock owes (the browser's autoplay, which
@@ -50,6 +56,7 @@ struct LoopOptions {
 };
 
 struct LoopResult {
+    std::chrono::steady_clock::time_point firstShown{};  // when the first frame was shown
     int64_t frames = 0;       // simulation frames stepped
     int64_t drawnFrames = 0;  // frames shown
     double wallSeconds = 0;

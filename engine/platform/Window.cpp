@@ -6,10 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/render/GL.h"
 #include "engine/render/GLRenderer.h"
+#include "engine/render/Models.h"
+#include "engine/ui/Sprites.h"
 
 namespace Engine {
 
@@ -17,6 +21,14 @@ namespace {
 
 bool IsInvisibleDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// The current context's device ("llvmpipe (LLVM 15.0.6, 256 bits)"); "" with `error` set.
+std::string DeviceOf(std::string& error) {
+    if (!gl::Load(error)) return "";
+    const char* device = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+    if (!device) error = "no OpenGL context is current";
+    return device ? device : "";
 }
 
 // The usable area of the display the window opens on, less the frame the
@@ -97,36 +109,58 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         }
     }
     c.title = options.title;
-    c.visible = !w->_offscreen;
+    // Made hidden and shown once it can draw: the driver's start and a
+    // second context (below) happen before anyone sees the window.
+    c.visible = false;
     c.vsync = options.vsync;
 #ifdef __EMSCRIPTEN__
     c.api = GLApi::Gles;  // WebGL2 is GLES 3.0
 #endif
     const bool wanted = !w->_offscreen && options.multisampling != Multisampling::Off && options.msaaSamples > 0;
     c.msaaSamples = wanted ? options.msaaSamples : 0;
-    auto open = [&]() -> bool {
-        w->_renderer.reset();
-        w->_context.reset();
-        w->_context = GLContext::Create(c, error);
-        if (!w->_context) return false;
-        w->_renderer = GLRenderer::Create(error);
-        if (!w->_renderer) {
-            error = "the OpenGL context cannot draw the game: " + error;
-            return false;
-        }
-        return true;
+    // What the renderer needs of the CPU (the models' meshes, the sprite
+    // pictures) is made on another thread while the context is made; nothing
+    // else touches either meanwhile, and the future waits however this ends.
+    auto prepare = [] {
+        (void)ModelLibrary::MeshCount();
+        Sprites::Paint();
     };
-    if (!open()) return nullptr;
+#ifdef __EMSCRIPTEN__
+    prepare();  // the page runs one thread: made here, before the context
+#else
+    std::future<void> prepared = std::async(std::launch::async, prepare);
+#endif
+    w->_context = GLContext::Create(c, error);
+    if (!w->_context) return nullptr;
+    // Which rasteriser draws is only known once a context exists: asked of
+    // the context before the renderer is built, so that it is built once.
+    if (wanted) {
+        const std::string device = DeviceOf(error);
+        if (device.empty()) return nullptr;
+        if (!KeepsMultisampling(options.multisampling, GLRenderer::IsSoftwareDevice(device))) {
+            Log::Info("window: multisampling off on the software rasteriser \"" + device + "\"");
+            c.msaaSamples = 0;
+            w->_context.reset();
+            w->_context = GLContext::Create(c, error);
+            if (!w->_context) return nullptr;
+        }
+    }
+#ifndef __EMSCRIPTEN__
+    prepared.wait();
+#endif
+    w->_renderer = GLRenderer::Create(
+        error, options.firstFrameAtOnce ? GLRenderer::StartUp::Deferred : GLRenderer::StartUp::Whole);
+    if (!w->_renderer) {
+        error = "the OpenGL context cannot draw the game: " + error;
+        return nullptr;
+    }
     if (c.width != options.width || c.height != options.height)
         Log::Info("window: " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                   " does not fit the display's usable area; opened at " + std::to_string(c.width) + "x" +
                   std::to_string(c.height));
-    if (fitWindow) FitToDisplay(w->_context->window(), c.width, c.height);
-    // Which rasteriser draws is only known once a context exists.
-    if (wanted && !KeepsMultisampling(options.multisampling, w->_renderer->isSoftware())) {
-        Log::Info("window: multisampling off on the software rasteriser \"" + w->_renderer->description() + "\"");
-        c.msaaSamples = 0;
-        if (!open()) return nullptr;
+    if (!w->_offscreen) {
+        SDL_ShowWindow(w->_context->window());
+        // Its frame is known once it shows.
         if (fitWindow) FitToDisplay(w->_context->window(), c.width, c.height);
     }
     w->_multisampled = c.msaaSamples > 0 && w->_renderer->multisampled();

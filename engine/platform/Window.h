@@ -40,6 +40,10 @@ struct WindowOptions {
     bool vsync = true;
     Multisampling multisampling = Multisampling::Auto;  // never on offscreen surfaces
     int msaaSamples = 4;                                // samples a pixel when on
+    // The renderer does only what a first frame of plain UI needs before it
+    // opens, and the rest (meshes, the impostor atlas) a piece after each
+    // frame: the window shows its loading screen at once.
+    bool firstFrameAtOnce = false;
 };
 
 // The largest size of `width` × `height`'s shape that fits `maxWidth` ×
@@ -57,7 +61,8 @@ public:
     }
     // Whether a window can be shown; false with `why` saying what is missing.
     static bool DisplayAvailable(std::string& why);
-    // Opens the window, its context and the renderer; nullptr with `error` set.
+    // Opens the window, its context and the renderer; nullptr with `error`
+    // set. The window shows once all three are there, ready to draw.
     static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
     ~Window();
 

@@ -312,6 +312,15 @@ struct ImpostorAtlas {
     std::vector<float> paintedFor;  // colours and light it holds
     float paintedYawDeg = 0;        // camera heading it was lit for
     bool painted = false;
+    // Painting under way, a piece (a band and a kind) at a time: what it is
+    // painted for, the target it is painted through, and the pieces done.
+    std::vector<Color> paintColors;
+    LightSettings paintLight;
+    GLuint paintFramebuffer = 0, paintDepth = 0;
+    int piecesDone = 0;
+    [[nodiscard]] static int Pieces() {
+        return static_cast<int>(ImpostorCatalog::ElevationsDeg().size() * ImpostorCatalog::Kinds().size());
+    }
 };
 
 struct GLRenderer::Impl {
@@ -348,6 +357,40 @@ struct GLRenderer::Impl {
 
     FrameStats* stats = nullptr;
     void* context = nullptr;  // the GL context the objects live in
+    std::string header;       // the shaders' version line
+    bool sceneReady = false;  // LinkScene has run
+    bool sceneFailed = false; // … and failed
+    // Start-up left for after the first frame: the mesh uploads, then the
+    // impostor atlas a piece at a time (StartUpPieces in all).
+    int startUpDone = 0;
+    [[nodiscard]] static int StartUpPieces() { return 1 + ImpostorAtlas::Pieces(); }
+    void ContinueStartUp() {
+        if (startUpDone >= StartUpPieces()) return;
+        const int piece = startUpDone++;
+        if (piece == 0) {
+            if (!SceneReady()) {
+                startUpDone = StartUpPieces();
+                return;
+            }
+            for (int id = 0; id < ModelLibrary::MeshCount(); ++id) (void)MeshFor(id);
+            return;
+        }
+        if (piece == 1) {
+            const RenderSettings defaults;
+            std::vector<Color> colors;
+            for (const auto& f : defaults.factionColors) colors.push_back(f.color);
+            if (!BeginImpostorPaint(colors, defaults.light, 0)) {
+                startUpDone = StartUpPieces();
+                return;
+            }
+        }
+        if (!atlas.paintFramebuffer) {  // painting failed or was started afresh by a frame
+            startUpDone = StartUpPieces();
+            return;
+        }
+        PaintImpostorPiece(piece - 1);
+        if (piece - 1 == ImpostorAtlas::Pieces() - 1) EndImpostorPaint();
+    }
 
     ~Impl() {
         // With the context gone its objects are gone too; calling GL now would
@@ -367,12 +410,64 @@ struct GLRenderer::Impl {
         gl::DeleteVertexArrays(3, vaos);
         gl::DeleteTextures(1, &whiteTexture);
         if (atlas.texture) gl::DeleteTextures(1, &atlas.texture);
+        if (atlas.paintFramebuffer) gl::DeleteFramebuffers(1, &atlas.paintFramebuffer);
+        if (atlas.paintDepth) gl::DeleteRenderbuffers(1, &atlas.paintDepth);
         for (GLuint p : {meshProgram, outlineProgram, shadowProgram, particleProgram, uiProgram, impostorProgram})
             gl::DeleteProgram(p);
     }
 
-    bool Init(bool gles, std::string& error) {
-        const std::string header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    // What a first frame of plain UI needs; the scene's programs and buffers
+    // (LinkScene) and the rest of the start-up follow at once, or after it.
+    bool Init(bool gles, bool deferred, std::string& error) {
+        header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+        uiProgram = Link(header, kUiVertex, kUiFragment, error);
+        if (!uiProgram) return false;
+        uiMatrix = gl::GetUniformLocation(uiProgram, "uMatrix");
+        uiTexture = gl::GetUniformLocation(uiProgram, "uTexture");
+
+        // UI: streamed quads.
+        gl::GenVertexArrays(1, &uiVao);
+        gl::BindVertexArray(uiVao);
+        gl::GenBuffers(1, &uiVbo);
+        gl::GenBuffers(1, &uiIbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, position)));
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, uv)));
+        gl::EnableVertexAttribArray(2);
+        gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, color)));
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+        gl::BindVertexArray(0);
+
+        // The sprite atlas, painted and uploaded now rather than on the first
+        // frame showing one: the loading screen's bar is drawn with it.
+        Sprites::Paint();
+        (void)TextureFor(Sprites::AtlasTexture());
+
+        gl::GenTextures(1, &whiteTexture);
+        gl::BindTexture(GL_TEXTURE_2D, whiteTexture);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (deferred) return true;
+        // The scene's programs, the meshes and the impostor atlas for the
+        // default colours and light (so that a battle under them never paints
+        // it during play): now, or a piece after each frame from the first on.
+        if (!LinkScene(error)) return false;
+        while (startUpDone < StartUpPieces()) ContinueStartUp();
+        return true;
+    }
+
+    // The programs and buffers that draw the scene (everything but the UI).
+    bool LinkScene(std::string& error) {
+        if (sceneReady) return true;
+        if (sceneFailed) {
+            error = "the scene's shaders did not build";
+            return false;
+        }
+        sceneFailed = true;  // until every step below has worked
         const std::string instanced = std::string(kInstanceInputs);
         meshProgram = Link(header, instanced + kMeshVertex, kMeshFragment, error);
         if (!meshProgram) return false;
@@ -382,8 +477,6 @@ struct GLRenderer::Impl {
         if (!shadowProgram) return false;
         particleProgram = Link(header, kParticleVertex, kParticleFragment, error);
         if (!particleProgram) return false;
-        uiProgram = Link(header, kUiVertex, kUiFragment, error);
-        if (!uiProgram) return false;
         impostorProgram = Link(header, kImpostorVertex, kImpostorFragment, error);
         if (!impostorProgram) return false;
         impostorViewProj = gl::GetUniformLocation(impostorProgram, "uViewProj");
@@ -401,12 +494,9 @@ struct GLRenderer::Impl {
         particleViewProj = gl::GetUniformLocation(particleProgram, "uViewProj");
         particleRight = gl::GetUniformLocation(particleProgram, "uRight");
         particleUp = gl::GetUniformLocation(particleProgram, "uUp");
-        uiMatrix = gl::GetUniformLocation(uiProgram, "uMatrix");
-        uiTexture = gl::GetUniformLocation(uiProgram, "uTexture");
 
-        // Every mesh is uploaded now, so that no frame in play pays for one.
+        // Every mesh is uploaded before play, so that no frame in play pays for one.
         meshes.resize(static_cast<size_t>(ModelLibrary::MeshCount()));
-        for (int id = 0; id < ModelLibrary::MeshCount(); ++id) (void)MeshFor(id);
         gl::GenBuffers(1, &instanceBuffer);
         // A colour copy into a multisampled target is refused.
         GLint sampleBuffers = 0;
@@ -417,45 +507,20 @@ struct GLRenderer::Impl {
         // Particles: one quad of corners (-1..1), instanced.
         const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
         MakeInstancedQuad(corners, 2, sizeof(ParticleInstance), particleVao, particleCorners, particleBuffer);
-
-        // UI: streamed quads.
-        gl::GenVertexArrays(1, &uiVao);
-        gl::BindVertexArray(uiVao);
-        gl::GenBuffers(1, &uiVbo);
-        gl::GenBuffers(1, &uiIbo);
-        gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        gl::EnableVertexAttribArray(0);
-        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, position)));
-        gl::EnableVertexAttribArray(1);
-        gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, uv)));
-        gl::EnableVertexAttribArray(2);
-        gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), Offset(offsetof(UiVertex, color)));
-        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
-        gl::BindVertexArray(0);
-
         // Impostors: one quad of corners (0..1), instanced.
         const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
         MakeInstancedQuad(quad, 5, sizeof(ImpostorQuad), impostorVao, impostorCorners, impostorBuffer);
-        // The impostor atlas for the default colours and light, so that a
-        // battle under them never paints it during play.
-        {
-            const RenderSettings defaults;
-            std::vector<Color> colors;
-            for (const auto& f : defaults.factionColors) colors.push_back(f.color);
-            PaintImpostors(colors, defaults.light, 0);
-        }
-
-        // The sprite atlas, painted and uploaded now rather than on the first frame showing one.
-        Sprites::Paint();
-        (void)TextureFor(Sprites::AtlasTexture());
-
-        gl::GenTextures(1, &whiteTexture);
-        gl::BindTexture(GL_TEXTURE_2D, whiteTexture);
-        const uint8_t white[4] = {255, 255, 255, 255};
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        sceneFailed = false;
+        sceneReady = true;
         return true;
+    }
+
+    // LinkScene for a renderer already drawing: a failure is said once, and the scene stays undrawn.
+    bool SceneReady() {
+        if (sceneReady || sceneFailed) return sceneReady;
+        std::string error;
+        if (!LinkScene(error)) Log::Error("render: the OpenGL context cannot draw the scene, only the interface: " + error);
+        return sceneReady;
     }
 
     // A vertex array of two triangles' corners (attribute 0) and an instance
@@ -575,6 +640,12 @@ struct GLRenderer::Impl {
 
     void DrawMeshes(const RenderFrame& f, const Matrix4& viewProj);
     void PaintImpostors(const std::vector<Color>& colors, const LightSettings& light, float cameraYawDeg);
+    // The same in pieces: begin (false when the atlas cannot be had), each
+    // piece of ImpostorAtlas::Pieces() in turn, end.
+    bool BeginImpostorPaint(const std::vector<Color>& colors, const LightSettings& light, float cameraYawDeg);
+    void PaintImpostorPiece(int piece);
+    void EndImpostorPaint();
+    void DropImpostorPaintTarget();
     void RepaintImpostorsIfStale(const RenderFrame& f);
     void UseMeshProgram(const LightSettings& light, const Vector3& toLight, const Matrix4& viewProj, const Vector3& eye);
     void DrawImpostors(const RenderFrame& f, const Matrix4& viewProj);
@@ -618,11 +689,27 @@ float CameraYawDeg(const Matrix4& view) { return glm::degrees(std::atan2(view[0]
 
 void GLRenderer::Impl::PaintImpostors(const std::vector<Color>& colors, const LightSettings& light,
                                       float cameraYawDeg) {
+    if (!BeginImpostorPaint(colors, light, cameraYawDeg)) return;
+    for (int piece = 0; piece < ImpostorAtlas::Pieces() && atlas.paintFramebuffer; ++piece) PaintImpostorPiece(piece);
+    EndImpostorPaint();
+}
+
+void GLRenderer::Impl::DropImpostorPaintTarget() {
+    if (atlas.paintFramebuffer) gl::DeleteFramebuffers(1, &atlas.paintFramebuffer);
+    if (atlas.paintDepth) gl::DeleteRenderbuffers(1, &atlas.paintDepth);
+    atlas.paintFramebuffer = atlas.paintDepth = 0;
+}
+
+bool GLRenderer::Impl::BeginImpostorPaint(const std::vector<Color>& colors, const LightSettings& light,
+                                          float cameraYawDeg) {
+    DropImpostorPaintTarget();
     atlas.paintedFor = ImpostorKey(colors, light);
     atlas.paintedYawDeg = cameraYawDeg;
     atlas.painted = false;
-    if (colors.empty() || !atlas.usable) return;
-    const FrameStats frameStats = *stats;  // painting is not part of the frame's counts
+    atlas.piecesDone = 0;
+    if (colors.empty() || !atlas.usable) return false;
+    atlas.paintColors = colors;
+    atlas.paintLight = light;
 
     GLint maxSize = 0;
     gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -633,7 +720,7 @@ void GLRenderer::Impl::PaintImpostors(const std::vector<Color>& colors, const Li
             atlas.usable = false;
             Log::Error("render: the impostor atlas does not fit a texture of " + std::to_string(limit) +
                        " pixels; far units are drawn with their meshes");
-            return;
+            return false;
         }
         if (!atlas.texture) gl::GenTextures(1, &atlas.texture);
         gl::BindTexture(GL_TEXTURE_2D, atlas.texture);
@@ -648,86 +735,108 @@ void GLRenderer::Impl::PaintImpostors(const std::vector<Color>& colors, const Li
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     const ImpostorLayout& layout = atlas.layout;
-
-    GLuint framebuffer = 0, depth = 0;
-    gl::GenFramebuffers(1, &framebuffer);
-    gl::GenRenderbuffers(1, &depth);
-    gl::BindRenderbuffer(GL_RENDERBUFFER, depth);
+    gl::GenFramebuffers(1, &atlas.paintFramebuffer);
+    gl::GenRenderbuffers(1, &atlas.paintDepth);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, atlas.paintDepth);
     gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, layout.width, layout.height);
     gl::BindRenderbuffer(GL_RENDERBUFFER, 0);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, atlas.paintFramebuffer);
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, atlas.texture, 0);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, atlas.paintDepth);
     const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
         gl::Viewport(0, 0, layout.width, layout.height);
         gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl::DepthMask(GL_TRUE);
-        gl::Enable(GL_DEPTH_TEST);
-        gl::DepthFunc(GL_LEQUAL);
-        gl::Enable(GL_CULL_FACE);
-        gl::CullFace(GL_BACK);
-        gl::Disable(GL_BLEND);
-        gl::Disable(GL_DITHER);  // exact colours, the same in every picture
         gl::ClearColor(0, 0, 0, 0);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-        // Lit as a unit is lit seen from a camera with this heading.
-        const Vector3 direction =
-            Vector3(glm::rotate(Matrix4(1.0f), glm::radians(-cameraYawDeg), kUp) * Vector4(light.direction, 0));
-        const float ppu = layout.pixelsPerUnit;
-        std::vector<std::vector<MeshInstance>> byMesh(meshes.size());
-        for (int b = 0; b < static_cast<int>(ImpostorCatalog::ElevationsDeg().size()); ++b) {
-            const Matrix4 view = ImpostorBandView(b);
-            const Vector3 right(view[0][0], view[1][0], view[2][0]);
-            const Vector3 up(view[0][1], view[1][1], view[2][1]);
-            const Matrix4 viewProj =
-                glm::orthoLH_NO(0.0f, static_cast<float>(layout.width), 0.0f, static_cast<float>(layout.height),
-                                -4096.0f, 4096.0f) *
-                glm::scale(Matrix4(1.0f), Vector3(ppu)) * view;
-            for (auto& v : byMesh) v.clear();
-            ForEachImpostorPose([&](int kind, int pose, const Model& model, const Matrix4* parts) {
-                for (int facing = 0; facing < ImpostorCatalog::kFacings; ++facing)
-                    for (size_t c = 0; c < colors.size(); ++c) {
-                        const ImpostorCell& cell = layout.cells[static_cast<size_t>(
-                            ImpostorCatalog::CellIndex(kind, pose, facing, b, static_cast<int>(c)))];
-                        // Moved within the view plane so that the origin lands on its pixel.
-                        const Vector3 at = right * ((static_cast<float>(cell.x) + cell.originX) / ppu) +
-                                           up * ((static_cast<float>(cell.y) + cell.originY) / ppu);
-                        const Matrix4 place = glm::translate(Matrix4(1.0f), at) * ImpostorFacingRotation(facing);
-                        MeshInstance inst;
-                        inst.accent = colors[c];
-                        inst.params = {0, 0, 0, 0};
-                        for (size_t part = 0; part < model.parts.size(); ++part) {
-                            inst.model = place * parts[part];
-                            byMesh[static_cast<size_t>(model.parts[part].mesh)].push_back(inst);
-                        }
-                    }
-            });
-            staging.clear();
-            std::vector<size_t> first(byMesh.size());
-            for (size_t m = 0; m < byMesh.size(); ++m) {
-                first[m] = staging.size();
-                staging.insert(staging.end(), byMesh[m].begin(), byMesh[m].end());
-            }
-            UploadInstances();
-            gl::FrontFace(glm::determinant(viewProj) < 0 ? GL_CCW : GL_CW);
-            UseMeshProgram(light, -glm::normalize(direction), viewProj, Vector3(0, 0, -1e4f));
-            for (size_t m = 0; m < byMesh.size(); ++m) DrawInstances(static_cast<int>(m), first[m], byMesh[m].size());
-        }
-        gl::FrontFace(GL_CCW);
-        gl::Enable(GL_DITHER);
     }
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl::DeleteFramebuffers(1, &framebuffer);
-    gl::DeleteRenderbuffers(1, &depth);
-    *stats = frameStats;
     if (!complete || gl::GetError() != GL_NO_ERROR) {
+        DropImpostorPaintTarget();
         atlas.usable = false;
         Log::Error("render: the impostor atlas cannot be painted on this device; far units are drawn with their meshes");
-        return;
+        return false;
     }
-    atlas.painted = true;
+    return true;
+}
+
+void GLRenderer::Impl::PaintImpostorPiece(int piece) {
+    if (!atlas.paintFramebuffer) return;
+    const FrameStats frameStats = *stats;  // painting is not part of the frame's counts
+    const ImpostorLayout& layout = atlas.layout;
+    const std::vector<Color>& colors = atlas.paintColors;
+    const LightSettings& light = atlas.paintLight;
+    const int kinds = static_cast<int>(ImpostorCatalog::Kinds().size());
+    const int band = piece / kinds, onlyKind = piece % kinds;
+
+    gl::BindFramebuffer(GL_FRAMEBUFFER, atlas.paintFramebuffer);
+    gl::Viewport(0, 0, layout.width, layout.height);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::DepthMask(GL_TRUE);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::Disable(GL_BLEND);
+    gl::Disable(GL_DITHER);  // exact colours, the same in every picture
+
+    // Lit as a unit is lit seen from a camera with this heading.
+    const Vector3 direction = Vector3(glm::rotate(Matrix4(1.0f), glm::radians(-atlas.paintedYawDeg), kUp) *
+                                      Vector4(light.direction, 0));
+    const float ppu = layout.pixelsPerUnit;
+    std::vector<std::vector<MeshInstance>> byMesh(meshes.size());
+    const Matrix4 view = ImpostorBandView(band);
+    const Vector3 right(view[0][0], view[1][0], view[2][0]);
+    const Vector3 up(view[0][1], view[1][1], view[2][1]);
+    const Matrix4 viewProj = glm::orthoLH_NO(0.0f, static_cast<float>(layout.width), 0.0f,
+                                             static_cast<float>(layout.height), -4096.0f, 4096.0f) *
+                             glm::scale(Matrix4(1.0f), Vector3(ppu)) * view;
+    ForEachImpostorPose([&](int kind, int pose, const Model& model, const Matrix4* parts) {
+        if (kind != onlyKind) return;
+        for (int facing = 0; facing < ImpostorCatalog::kFacings; ++facing)
+            for (size_t c = 0; c < colors.size(); ++c) {
+                const ImpostorCell& cell = layout.cells[static_cast<size_t>(
+                    ImpostorCatalog::CellIndex(kind, pose, facing, band, static_cast<int>(c)))];
+                // Moved within the view plane so that the origin lands on its pixel.
+                const Vector3 at = right * ((static_cast<float>(cell.x) + cell.originX) / ppu) +
+                                   up * ((static_cast<float>(cell.y) + cell.originY) / ppu);
+                const Matrix4 place = glm::translate(Matrix4(1.0f), at) * ImpostorFacingRotation(facing);
+                MeshInstance inst;
+                inst.accent = colors[c];
+                inst.params = {0, 0, 0, 0};
+                for (size_t part = 0; part < model.parts.size(); ++part) {
+                    inst.model = place * parts[part];
+                    byMesh[static_cast<size_t>(model.parts[part].mesh)].push_back(inst);
+                }
+            }
+    });
+    staging.clear();
+    std::vector<size_t> first(byMesh.size());
+    for (size_t m = 0; m < byMesh.size(); ++m) {
+        first[m] = staging.size();
+        staging.insert(staging.end(), byMesh[m].begin(), byMesh[m].end());
+    }
+    UploadInstances();
+    gl::FrontFace(glm::determinant(viewProj) < 0 ? GL_CCW : GL_CW);
+    UseMeshProgram(light, -glm::normalize(direction), viewProj, Vector3(0, 0, -1e4f));
+    for (size_t m = 0; m < byMesh.size(); ++m) DrawInstances(static_cast<int>(m), first[m], byMesh[m].size());
+    gl::FrontFace(GL_CCW);
+    gl::Enable(GL_DITHER);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    *stats = frameStats;
+    ++atlas.piecesDone;
+    if (gl::GetError() != GL_NO_ERROR) {
+        DropImpostorPaintTarget();
+        atlas.usable = false;
+        Log::Error("render: the impostor atlas cannot be painted on this device; far units are drawn with their meshes");
+    }
+}
+
+void GLRenderer::Impl::EndImpostorPaint() {
+    const bool whole = atlas.paintFramebuffer && atlas.piecesDone == ImpostorAtlas::Pieces();
+    DropImpostorPaintTarget();
+    atlas.painted = whole;
 }
 
 void GLRenderer::Impl::DrawImpostors(const RenderFrame& f, const Matrix4& viewProj) {
@@ -1066,7 +1175,7 @@ void GLRenderer::Impl::DrawUi(const RenderFrame& f, const Matrix4& viewProj) {
     gl::Enable(GL_CULL_FACE);
 }
 
-std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error) {
+std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error, StartUp startUp) {
     if (!gl::Load(error)) return nullptr;
     std::unique_ptr<GLRenderer> r(new GLRenderer());
     const char* version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
@@ -1084,11 +1193,33 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(std::string& error) {
     r->_impl = std::make_unique<Impl>();
     r->_impl->stats = &r->_stats;
     r->_impl->context = SDL_GL_GetCurrentContext();
-    if (!r->_impl->Init(r->_gles, error)) return nullptr;
+    if (!r->_impl->Init(r->_gles, startUp == StartUp::Deferred, error)) return nullptr;
     return r;
 }
 
+bool GLRenderer::IsSoftwareDevice(const std::string& device) { return IsSoftwareRasteriser(device); }
+
+bool GLRenderer::HasScene(const RenderFrame& f) {
+    auto any = [](const std::vector<MeshBatch>& batches) {
+        for (const auto& b : batches)
+            if (!b.instances.empty()) return true;
+        return false;
+    };
+    return any(f.opaque) || any(f.still) || any(f.outlines) || !f.shadows.empty() || !f.transparent.empty() ||
+           !f.particles.empty() || !f.impostors.empty();
+}
+
 GLRenderer::~GLRenderer() = default;
+
+bool GLRenderer::StartingUp() const { return _impl && _impl->startUpDone < Impl::StartUpPieces(); }
+
+void GLRenderer::ContinueStartUp() {
+    if (_impl) _impl->ContinueStartUp();
+}
+
+void GLRenderer::FinishStartUp() {
+    while (StartingUp()) ContinueStartUp();
+}
 
 size_t GLRenderer::ImpostorAtlasBytes() const noexcept {
     if (!_impl || !_impl->atlas.painted) return 0;
@@ -1104,7 +1235,10 @@ void GLRenderer::Draw(const RenderFrame& f) {
     _lastHeight = f.height;
     if (f.width <= 0 || f.height <= 0) return;
     const Matrix4 viewProj = f.camera.projection * f.camera.view;
-    _impl->RepaintImpostorsIfStale(f);
+    // A frame of plain UI (the loading screen) draws before the scene's
+    // programs exist; the first frame with anything else builds them.
+    const bool scene = _impl->sceneReady || (HasScene(f) && _impl->SceneReady());
+    if (scene) _impl->RepaintImpostorsIfStale(f);
 
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl::Viewport(0, 0, f.width, f.height);
@@ -1118,8 +1252,13 @@ void GLRenderer::Draw(const RenderFrame& f) {
     gl::FrontFace(glm::determinant(viewProj) < 0 ? GL_CCW : GL_CW);
     gl::Disable(GL_BLEND);
 
-    _impl->DrawMeshes(f, viewProj);
-    _impl->DrawParticles(f, viewProj);
+    if (scene) {
+        _impl->DrawMeshes(f, viewProj);
+        _impl->DrawParticles(f, viewProj);
+    } else {
+        gl::ClearColor(f.camera.clearColor.x, f.camera.clearColor.y, f.camera.clearColor.z, 1.0f);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     gl::DepthMask(GL_TRUE);
     gl::FrontFace(GL_CCW);
     _impl->DrawUi(f, viewProj);

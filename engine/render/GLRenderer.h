@@ -18,14 +18,24 @@ namespace Engine {
 
 class GLRenderer final : public Renderer {
 public:
+    // How much a renderer does before it draws its first frame.
+    enum class StartUp {
+        Whole,     // everything: meshes, the sprite and impostor atlases
+        Deferred,  // only what a first frame of plain UI needs; the rest a piece a frame after it
+    };
     // Needs a current context; nullptr with `error` set when the context
     // lacks what we need (functions, shader compile).
-    static std::unique_ptr<GLRenderer> Create(std::string& error);
+    static std::unique_ptr<GLRenderer> Create(std::string& error, StartUp startUp = StartUp::Whole);
+    // Whether the GL_RENDERER string names a rasteriser that draws on the CPU.
+    [[nodiscard]] static bool IsSoftwareDevice(const std::string& device);
     ~GLRenderer() override;
 
     [[nodiscard]] const char* Name() const override { return "opengl"; }
     [[nodiscard]] bool DrawsImpostors() const override;
     void Draw(const RenderFrame& frame) override;
+    [[nodiscard]] bool StartingUp() const override;
+    void ContinueStartUp() override;
+    void FinishStartUp() override;
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) override;
 
     // "OpenGL 4.5 (Core Profile) Mesa … / llvmpipe"
@@ -40,6 +50,8 @@ public:
 
 private:
     GLRenderer() = default;
+    // Whether the frame holds anything but UI.
+    [[nodiscard]] static bool HasScene(const RenderFrame& frame);
     struct Impl;
     std::unique_ptr<Impl> _impl;
     std::string _description;

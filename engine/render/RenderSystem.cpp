@@ -77,6 +77,15 @@ void RenderSystem::Run(FrameStep step) {
     const auto t1 = Clock::now();
     _renderer->Draw(_frame);
     _timings.drawMs = MsSince(t1);
+    // What the renderer left for after its first frame, a piece a frame (the
+    // loading screen shows meanwhile).
+    if (_renderer->StartingUp()) {
+        const auto t2 = Clock::now();
+        _renderer->ContinueStartUp();
+        _timings.startUpMs = MsSince(t2);
+    } else {
+        _timings.startUpMs = 0;
+    }
 }
 
 bool RenderSystem::Screenshot(const std::string& path, std::string& error) {

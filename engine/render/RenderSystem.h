@@ -56,6 +56,7 @@ struct RenderSettings {
 struct RenderTimings {
     double gatherMs = 0;  // walking renderers and particles into the frame
     double drawMs = 0;    // the renderer's Draw (GL calls; the GPU may still be busy)
+    double startUpMs = 0; // a piece of the renderer's start-up done after the frame
     int renderers = 0;    // renderers drawn
 };
 

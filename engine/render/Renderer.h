@@ -25,6 +25,12 @@ public:
     // True when Draw can show far units as impostor pictures (RenderFrame::impostors).
     [[nodiscard]] virtual bool DrawsImpostors() const { return false; }
     virtual void Draw(const RenderFrame& frame) = 0;
+    // Start-up work left for after the first frame (a renderer made to show
+    // its first frame at once): whether some is left, one piece of it (the
+    // render system does one after each drawn frame), and all that is left.
+    [[nodiscard]] virtual bool StartingUp() const { return false; }
+    virtual void ContinueStartUp() {}
+    virtual void FinishStartUp() {}
     // The last frame drawn, RGBA8, top row first; false with `error` set.
     virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) = 0;
     // Writes the last frame drawn as a PNG file; false with `error` set.

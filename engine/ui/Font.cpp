@@ -168,28 +168,62 @@ const GlyphAtlas& Font::Atlas(int pixelSize) {
     pixelSize = std::clamp(pixelSize, 6, 200);
     auto it = _atlases.find(pixelSize);
     if (it != _atlases.end()) return *it->second;
+    return *(_atlases[pixelSize] = Build(pixelSize, nullptr));
+}
+
+const GlyphAtlas& Font::QuickAtlas(int pixelSize, const std::vector<int>& slots) {
+    pixelSize = std::clamp(pixelSize, 6, 200);
+    auto it = _atlases.find(pixelSize);
+    if (it != _atlases.end()) return *it->second;
+    return *(_atlases[pixelSize] = Build(pixelSize, &slots));
+}
+
+const GlyphAtlas& Font::WholeAtlas(int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 6, 200);
+    auto it = _atlases.find(pixelSize);
+    if (it == _atlases.end()) return Atlas(pixelSize);
+    if (!it->second->holds.empty()) *it->second = std::move(*Build(pixelSize, nullptr));
+    return *it->second;
+}
+
+std::unique_ptr<GlyphAtlas> Font::Build(int pixelSize, const std::vector<int>* slots) {
     (void)Sprites::AtlasTexture();  // the sprite atlas keeps id 0
     auto atlas = std::make_unique<GlyphAtlas>();
     atlas->pixelSize = pixelSize;
-    const auto& cps = Codepoints();
-    atlas->glyphs.assign(cps.size(), Glyph{});
+    const auto& all = Codepoints();
+    atlas->glyphs.assign(all.size(), Glyph{});
     ++g_atlasBuilds;
     if (!valid()) {
         atlas->texture = Sprites::AtlasTexture();
-        return *(_atlases[pixelSize] = std::move(atlas));
+        return atlas;
+    }
+    // The slots packed, and their codepoints.
+    std::vector<int> packed;
+    std::vector<uint32_t> cps;
+    if (slots) {
+        atlas->holds.assign(all.size(), false);
+        for (int slot : *slots)
+            if (slot >= 0 && static_cast<size_t>(slot) < all.size() && !atlas->holds[static_cast<size_t>(slot)]) {
+                atlas->holds[static_cast<size_t>(slot)] = true;
+                packed.push_back(slot);
+                cps.push_back(all[static_cast<size_t>(slot)]);
+            }
+    } else {
+        for (size_t i = 0; i < all.size(); ++i) packed.push_back(static_cast<int>(i));
+        cps = all;
     }
     const GlyphPacking packing = PackGlyphs(_data, cps, pixelSize);
     const int w = packing.width, h = packing.height;
-    UITexture& tex = UITextures::Create(_name + "@" + std::to_string(pixelSize), w, h);
+    UITexture& tex = UITextures::Create(_name + "@" + std::to_string(pixelSize) + (slots ? "-quick" : ""), w, h);
     for (size_t i = 0; i < packing.coverage.size(); ++i) {
         uint8_t* px = &tex.pixels[i * 4];
         px[0] = px[1] = px[2] = 255;
         px[3] = packing.coverage[i];
     }
     atlas->texture = tex.id;
-    for (size_t i = 0; i < cps.size(); ++i) {
+    for (size_t i = 0; i < packed.size(); ++i) {
         const PackedGlyph& p = packing.glyphs[i];
-        Glyph& g = atlas->glyphs[i];
+        Glyph& g = atlas->glyphs[static_cast<size_t>(packed[i])];
         g.x0 = p.xoff;
         g.y0 = p.yoff;
         g.x1 = p.xoff2;
@@ -199,7 +233,7 @@ const GlyphAtlas& Font::Atlas(int pixelSize) {
         g.u1 = float(p.x1) / float(w);
         g.v1 = float(p.y1) / float(h);
     }
-    return *(_atlases[pixelSize] = std::move(atlas));
+    return atlas;
 }
 
 }  // namespace Engine

@@ -32,6 +32,11 @@ struct GlyphAtlas {
     int texture = 0;     // UITextures id
     int pixelSize = 0;   // em size in pixels
     std::vector<Glyph> glyphs;  // by glyph slot (Font::Slot)
+    // A quick atlas (Font::QuickAtlas) holds only some slots; empty = every one.
+    std::vector<bool> holds;
+    [[nodiscard]] bool Holds(int slot) const {
+        return holds.empty() || (slot >= 0 && static_cast<size_t>(slot) < holds.size() && holds[static_cast<size_t>(slot)]);
+    }
 };
 
 class Font {
@@ -63,8 +68,14 @@ public:
     [[nodiscard]] float LineHeight(float size) const noexcept { return (_ascent - _descent + _lineGap) * size; }
     [[nodiscard]] bool HasGlyph(uint32_t codepoint) const;
 
-    // The atlas for a pixel size (clamped to 6..200), built on first request.
+    // The atlas for a pixel size (clamped to 6..200), built on first request;
+    // it may be a quick one (check Holds, and ask WholeAtlas for the rest).
     [[nodiscard]] const GlyphAtlas& Atlas(int pixelSize);
+    // For a frame that cannot wait for the whole set (a window's first): an
+    // atlas of only these slots, unless one of that size exists already.
+    [[nodiscard]] const GlyphAtlas& QuickAtlas(int pixelSize, const std::vector<int>& slots);
+    // The atlas of every slot, built in place of a quick one (same address).
+    [[nodiscard]] const GlyphAtlas& WholeAtlas(int pixelSize);
 
     // The set of codepoints in every atlas, in slot order.
     [[nodiscard]] static const std::vector<uint32_t>& Codepoints();
@@ -73,6 +84,8 @@ private:
     Font() = default;
     // Takes the file's bytes; false (the font stays empty) when they do not check out.
     bool Load(std::vector<unsigned char> data, std::string& error);
+    // Packs the slots (nullptr: every one) at a clamped pixel size.
+    [[nodiscard]] std::unique_ptr<GlyphAtlas> Build(int pixelSize, const std::vector<int>* slots);
 
     std::string _name;
     std::vector<unsigned char> _data;

@@ -87,7 +87,14 @@ class ClipRect final : public Behaviour<ClipRect> {};
 
 // Keeps its own rectangle inside the screen's safe area (anchors follow the
 // safe area as a fraction of the screen; put it on a full-screen child of an
-// overlay canvas).
-class SafeAreaFitter final : public Behaviour<SafeAreaFitter> {};
+// overlay canvas). With `coversWholeScreen` it does the opposite for a
+// backdrop inside a safe-area rectangle: it stretches past its parent over the
+// whole screen, so a dimming or opaque panel hides the notch and home-bar
+// strips too, while its children still lay out in the parent's safe area
+// (give them anchors inside it).
+class SafeAreaFitter final : public Behaviour<SafeAreaFitter> {
+public:
+    bool coversWholeScreen = false;
+};
 
 }  // namespace Engine

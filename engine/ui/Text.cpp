@@ -374,14 +374,29 @@ int Text::AtlasPixelSize(int size, float pixelsPerUnit) {
     return std::clamp(static_cast<int>(std::lround(float(size) * pixelsPerUnit)), 6, 200);
 }
 
-void Text::PrepareGlyphs(float pixelsPerUnit) const {
+void Text::ReadFonts() const { ResolveFonts(); }
+
+void Text::PrepareGlyphs(float pixelsPerUnit, bool onlyItsCharacters) const {
     const int size = appliedFontSize();  // lays the text out, parsing its bold spans
     ResolveFonts();
     if (!_regular->valid()) return;
     const int pixelSize = AtlasPixelSize(size, pixelsPerUnit);
-    (void)_regular->Atlas(pixelSize);
     const bool bold = std::any_of(_runs.begin(), _runs.end(), [](const Run& r) { return r.bold; });
-    if (bold && _bold->valid()) (void)_bold->Atlas(pixelSize);
+    const bool boldDrawn = bold && _bold->valid();
+    // As Emit draws: a run drawn bold needs no regular glyphs.
+    const bool regular = std::any_of(_runs.begin(), _runs.end(), [&](const Run& r) { return !r.bold || !boldDrawn; });
+    if (onlyItsCharacters) {
+        std::vector<int> regularSlots, boldSlots;
+        for (const Run& r : _runs) {
+            const bool inBold = r.bold && boldDrawn && _bold != _regular;
+            (inBold ? boldSlots : regularSlots).push_back((inBold ? *_bold : *_regular).Slot(r.codepoint));
+        }
+        if (!regularSlots.empty()) (void)_regular->QuickAtlas(pixelSize, regularSlots);
+        if (!boldSlots.empty()) (void)_bold->QuickAtlas(pixelSize, boldSlots);
+        return;
+    }
+    if (regular || _runs.empty()) (void)_regular->Atlas(pixelSize);
+    if (boldDrawn) (void)_bold->Atlas(pixelSize);
 }
 
 void Text::Emit(UIDrawList& list, const RectFrameState& state) {
@@ -397,16 +412,22 @@ void Text::Emit(UIDrawList& list, const RectFrameState& state) {
     const bool worldSpace = state.rootCanvas && state.rootCanvas->renderMode == RenderMode::WorldSpace;
     const float ppu = worldSpace ? 1.0f : glm::length(Vector3(state.world[0]));
     const int pixelSize = AtlasPixelSize(_appliedSize, ppu);
-    const GlyphAtlas& ra = regular.Atlas(pixelSize);
+    // Each face's atlas only when a glyph is drawn with it (a bold title builds no regular one).
+    const GlyphAtlas* ra = nullptr;
     const GlyphAtlas* ba = nullptr;
     const float unit = float(_appliedSize) / float(pixelSize);  // local units per atlas pixel
     const Vector2 origin = state.rect.min();
     const Matrix4& w = state.world;
     for (const PlacedGlyph& pg : _glyphs) {
-        const GlyphAtlas* atlas = &ra;
+        const GlyphAtlas* atlas = nullptr;
         if (pg.bold && boldFont.valid()) {
             if (!ba) ba = &boldFont.Atlas(pixelSize);
+            if (!ba->Holds(pg.slot)) ba = &boldFont.WholeAtlas(pixelSize);
             atlas = ba;
+        } else {
+            if (!ra) ra = &regular.Atlas(pixelSize);
+            if (!ra->Holds(pg.slot)) ra = &regular.WholeAtlas(pixelSize);
+            atlas = ra;
         }
         const Glyph& g = atlas->glyphs[static_cast<size_t>(pg.slot)];
         if (g.x1 <= g.x0 || g.y1 <= g.y0) continue;

@@ -74,8 +74,12 @@ public:
     void Emit(UIDrawList& list, const RectFrameState& state) override;
     // Builds the glyph atlases this text draws with at `pixelsPerUnit` screen
     // pixels a canvas unit (its faces, at its size in its current rectangle),
-    // so that showing it later builds none.
-    void PrepareGlyphs(float pixelsPerUnit) const;
+    // so that showing it later builds none. With `onlyItsCharacters`, a
+    // quick atlas of the characters it shows now (for a first frame), unless
+    // its size has an atlas already.
+    void PrepareGlyphs(float pixelsPerUnit, bool onlyItsCharacters = false) const;
+    // Reads its fonts (once a run each), building no glyphs: a bad font is reported now.
+    void ReadFonts() const;
 
     // Brings the cached layout up to date for a rectangle size (called by the
     // layout pass; lines() and the preferred sizes call it too).

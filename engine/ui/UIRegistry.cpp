@@ -220,7 +220,7 @@ BK_REGISTER_TYPE(ScrollView, "ScrollView") {
 }
 
 BK_REGISTER_TYPE(ClipRect, "ClipRect") {}
-BK_REGISTER_TYPE(SafeAreaFitter, "SafeAreaFitter") {}
+BK_REGISTER_TYPE(SafeAreaFitter, "SafeAreaFitter") { t.Field("coversWholeScreen", &SafeAreaFitter::coversWholeScreen); }
 
 namespace Detail {
 // Referenced from UIRect and UISystem so this file is always linked.

@@ -113,8 +113,14 @@ void UISystem::PrepareGlyphs(const Scene& scene) {
             const float below = t->transform().lossyScale().x / std::max(1e-6f, root->transform().lossyScale().x);
             ppu = Canvas::ComputeScaleFactor(screen, root->referenceResolution, root->matchWidthOrHeight) * below;
         }
-        t->PrepareGlyphs(ppu);
+        t->PrepareGlyphs(ppu, quickGlyphsBeforeFirstFrame && !_drawListBuilt);
     }
+}
+
+void UISystem::ReadFonts(const Scene& scene) {
+    std::vector<Text*> texts;
+    for (const auto& root : scene.roots()) root->GetAllInChildren<Text>(texts, true);
+    for (const Text* t : texts) t->ReadFonts();
 }
 
 // ---- layout ------------------------------------------------------------------------------------
@@ -306,12 +312,30 @@ void UISystem::Visit(SceneObject& o, const Matrix4& parentWorld, const Rect* par
     }
 
     if (k.safeArea && k.safeArea->enabled()) {
-        const ScreenRect sa = Screen::safeArea();
         const float w = float(Screen::width()), h = float(Screen::height());
-        rt.anchorMin = {sa.x / w, sa.y / h};
-        rt.anchorMax = {(sa.x + sa.width) / w, (sa.y + sa.height) / h};
-        rt.sizeOffset = {0, 0};
-        rt.anchorOffset = {0, 0};
+        if (k.safeArea->coversWholeScreen) {
+            rt.anchorMin = {0, 0};
+            rt.anchorMax = {1, 1};
+            rt.sizeOffset = {0, 0};
+            rt.anchorOffset = {0, 0};
+            if (parentRect && parentRect->width > 0 && parentRect->height > 0) {
+                // The parent's corners on the screen give its inset from each edge, in the parent's own units.
+                const Vector3 lo = AffinePoint(parentWorld, parentRect->x, parentRect->y);
+                const Vector3 hi = AffinePoint(parentWorld, parentRect->xMax(), parentRect->yMax());
+                const float sx = parentRect->width / std::max(1e-3f, std::abs(hi.x - lo.x));
+                const float sy = parentRect->height / std::max(1e-3f, std::abs(hi.y - lo.y));
+                const float x0 = std::min(lo.x, hi.x), y0 = std::min(lo.y, hi.y);
+                const float x1 = std::max(lo.x, hi.x), y1 = std::max(lo.y, hi.y);
+                rt.SetOffsetMin({-x0 * sx, -y0 * sy});
+                rt.SetOffsetMax({(w - x1) * sx, (h - y1) * sy});
+            }
+        } else {
+            const ScreenRect sa = Screen::safeArea();
+            rt.anchorMin = {sa.x / w, sa.y / h};
+            rt.anchorMax = {(sa.x + sa.width) / w, (sa.y + sa.height) / h};
+            rt.sizeOffset = {0, 0};
+            rt.anchorOffset = {0, 0};
+        }
     }
     if (k.fitter && k.fitter->enabled()) k.fitter->Fit(rt, parentRect);
     if (parentRect) rt.ApplyLayout(parentRect);
@@ -548,6 +572,7 @@ void UISystem::PrefetchGraphics(const LayoutMemo& m) {
 }
 
 void UISystem::BuildDrawList() {
+    _drawListBuilt = true;
     Layout(LayoutScope::Everything);
     _drawList.Clear();
     _drawList.screenSize = Vector2(float(Screen::width()), float(Screen::height()));

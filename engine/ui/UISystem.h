@@ -81,10 +81,14 @@ public:
     void OnObjectDestroyed(SceneObject&) override { _stale = true; }
     // Builds the glyphs of every text in the scene, shown or hidden, at the
     // size it draws at on this screen: a popup first shown in play builds none.
+    // Where nothing is drawn, only their fonts are read: a bad one is
+    // reported at load, as a drawn run reports it.
     void OnSceneLoaded(Scene& scene) override {
         if (prepareGlyphsAtLoad) PrepareGlyphs(scene);
+        else ReadFonts(scene);
     }
     void PrepareGlyphs(const Scene& scene);
+    void ReadFonts(const Scene& scene);
 
     // ---- settings -------------------------------------------------------------------
     float dragThreshold = 10.0f;  // screen pixels the pointer travels before a drag begins, >= 0
@@ -92,6 +96,10 @@ public:
     bool pointerToColliders = true;  // fall through to colliders when no UI is hit
     double doubleClickTime = 0.3;    // unscaled seconds between clicks that count as one click series
     bool prepareGlyphsAtLoad = true;  // build every text's glyphs when its scene loads (off where nothing is drawn)
+    // Until the first draw list is built, texts a scene loads get glyphs of
+    // only the characters they show (a window's first frame comes at once;
+    // a text showing others later builds its whole atlas then).
+    bool quickGlyphsBeforeFirstFrame = false;
 
     // ---- layout and drawing --------------------------------------------------------------
     // Runs a layout pass now (also done in the RoutePointer and LayOutUI steps).
@@ -255,6 +263,7 @@ private:
     int _visitCounter = 0;
     int64_t _layoutPass = 0;
     UIDrawList _drawList;
+    bool _drawListBuilt = false;
     std::vector<RayHit> _hits;  // reused
 
     // pointer state

@@ -322,4 +322,39 @@ TEST_F(DrawnImpostors, TheAtlasIsPaintedAgainOnlyWhenTheLightChanges) {
     EXPECT_GT(rs.stats().impostors, 0);
 }
 
+// A renderer made to show its first frame at once draws that frame (units
+// from their meshes), paints the rest a piece after each frame, and then
+// draws what a renderer that did it all before its first frame draws.
+TEST_F(DrawnImpostors, ARendererStartedAtOnceEndsUpDrawingWhatAWholeStartDraws) {
+    Testing::BuildBattleScene(h.world, 4);
+    auto& rs = h.world.GetSystem<RenderSystem>();
+    rs.SetRenderer(std::move(renderer));
+    const Testing::Pixels whole = Frame(rs);
+    ASSERT_GT(rs.stats().impostors, 0);
+
+    std::string error;
+    auto atOnce = GLRenderer::Create(error, GLRenderer::StartUp::Deferred);
+    ASSERT_TRUE(atOnce) << error;
+    EXPECT_TRUE(atOnce->StartingUp());
+    EXPECT_FALSE(atOnce->DrawsImpostors());
+    rs.SetRenderer(std::move(atOnce));
+    (void)Frame(rs);
+    EXPECT_EQ(rs.stats().impostors, 0) << "no pictures before the atlas is painted";
+    EXPECT_GT(rs.stats().instances, 0) << "the units are drawn from their meshes meanwhile";
+    int frames = 1;
+    while (rs.renderer()->StartingUp() && frames < 100) {
+        (void)Frame(rs);
+        ++frames;
+    }
+    EXPECT_GT(frames, 2) << "the start-up came in pieces";
+    ASSERT_FALSE(rs.renderer()->StartingUp());
+    const Testing::Pixels later = Frame(rs);
+    EXPECT_GT(rs.stats().impostors, 0);
+    EXPECT_FALSE(rs.stats().impostorAtlasPainted) << "the atlas painted in pieces serves the default light";
+    ASSERT_EQ(later.rgba.size(), whole.rgba.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < whole.rgba.size(); ++i) differ += later.rgba[i] != whole.rgba[i];
+    EXPECT_EQ(differ, 0u);
+}
+
 }  // namespace

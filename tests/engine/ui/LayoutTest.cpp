@@ -148,4 +148,15 @@ TEST(RectLayout, ASafeAreaFitterKeepsItsRectangleInsideTheSafeArea) {
     Vector3 c[4];
     top.GetWorldCorners(c);
     EXPECT_NEAR(c[1].y, 1220, 0.01f);  // the top bar sits under the notch
+
+    // A backdrop inside the safe rectangle (a pause screen's dimming) still
+    // covers the notch and the home bar, and what lies on it keeps to the safe area.
+    UIRect& panel = MakeRect(h.world, *safe.gameObject(), "Panel", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+    UIRect& backdrop = MakeRect(h.world, *panel.gameObject(), "Backdrop");
+    backdrop.gameObject()->AddComponent<SafeAreaFitter>()->coversWholeScreen = true;
+    UIRect& title = MakeRect(h.world, *panel.gameObject(), "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, 90});
+    h.world.Step();
+    ExpectCorners(backdrop, 0, 0, 720, 1280);
+    title.GetWorldCorners(c);
+    EXPECT_NEAR(c[1].y, 1220, 0.01f);
 }
