@@ -91,9 +91,11 @@ void GameplayManager::OnStart() { StartRoutine(Start()); }
 Engine::Routine GameplayManager::Start() {
     SetupManager();
     co_await InitManagersDelayedRoutine();
+    HoldNavRebuilds();
     SetupPlaceable(_playersCastle.Get(), _castlePDataSo, Faction::Player, DeckType::None, nullptr);
     if (_opponentCastle && _targetOpponentCastle)
         SetupPlaceable(_opponentCastle.Get(), _castlePDataSo, Faction::Opponent, DeckType::None, nullptr);
+    ReleaseNavRebuilds();
     if (autoStart) StartMatch();
 }
 

@@ -272,6 +272,11 @@ private:
     // Damage from a blow or a shot, if `target` is still on the field and alive.
     bool ApplyDamage(ThinkingPlaceable* target, double amount);
     void RebuildNavmeshNow();
+    // Both castles set up at once rebuild the surface once, not once each (a
+    // rebuild is the longest piece of a wave's first frame): rebuilds asked
+    // for between Hold and Release become one, at Release.
+    void HoldNavRebuilds();
+    void ReleaseNavRebuilds();
     // Wins the wave once the opponent's quota is out and its units are gone; never after the match ended or twice a wave.
     void EndOfWaveTest();
     // Sends every registered attacker of `gone` back to Idle, as its death would have.
@@ -328,6 +333,8 @@ private:
     double _fingerprint = 0;           // FieldFingerprint() when it last changed
     double _unchangedSince = 0;        // and when that was
     int _remediesTried = 0;            // in this stretch: 0, 1 (all chose again), then the call-off
+    bool _navRebuildsHeld = false;   // between HoldNavRebuilds and ReleaseNavRebuilds
+    bool _navRebuildWanted = false;  // a rebuild was asked for meanwhile
     int _limitDecidedInWave = 0;  // the wave IsMaxedWave last decided for; 0 = none yet
     bool _isLimitWave = false;    // its answer for that wave
 };

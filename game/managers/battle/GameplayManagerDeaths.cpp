@@ -101,7 +101,20 @@ Engine::Routine GameplayManager::RebuildNavmesh() {
 }
 
 void GameplayManager::RebuildNavmeshNow() {
+    if (_navRebuildsHeld) {
+        _navRebuildWanted = true;
+        return;
+    }
     if (Engine::NavSurface* surface = _navMesh.Get()) surface->BuildNavMesh();
+}
+
+void GameplayManager::HoldNavRebuilds() { _navRebuildsHeld = true; }
+
+void GameplayManager::ReleaseNavRebuilds() {
+    _navRebuildsHeld = false;
+    if (!_navRebuildWanted) return;
+    _navRebuildWanted = false;
+    RebuildNavmeshNow();
 }
 
 void GameplayManager::TellAttackers(ThinkingPlaceable& gone) {
@@ -244,8 +257,10 @@ void GameplayManager::NextWave() {
     Engine::SceneObject* opponentCastle = _opponentCastle.Get();
     Engine::SceneObject* playersCastle = _playersCastle.Get();
     if (!opponentCastle || !playersCastle || !opponentCastle->Get<Building>() || !playersCastle->Get<Building>()) return;
+    HoldNavRebuilds();
     SetupPlaceable(opponentCastle, _castlePDataSo, Faction::Opponent, DeckType::None, nullptr);
     SetupPlaceable(playersCastle, _castlePDataSo, Faction::Player, DeckType::None, nullptr);
+    ReleaseNavRebuilds();
     _hasWaveCompleted = false;
     StartMatch();
     if (SpawnManager* spawn = _spawnManager.Get()) spawn->StartIdleSpawn();
