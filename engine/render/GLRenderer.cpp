@@ -162,15 +162,20 @@ void main() {
 }
 )";
 
+// The nearest texel, read directly: a picture is drawn at about the size it
+// was painted (a third smaller to half again as big), where filtering shows
+// little, and a software rasteriser's filtered lookup is most of what a
+// picture costs (measured: a tenth of a 500-unit frame). The atlas's alpha
+// is one bit: painted or not.
 const char* kImpostorFragment = R"(
 in vec2 vUv;
 in vec3 vTint;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    vec4 t = texture(uAtlas, vUv);
+    vec4 t = texelFetch(uAtlas, ivec2(vUv * vec2(textureSize(uAtlas, 0))), 0);
     if (t.a < 0.5) discard;
-    fragColor = vec4(t.rgb / t.a * vTint, 1.0);
+    fragColor = vec4(t.rgb * vTint, 1.0);
 }
 )";
 
