@@ -234,6 +234,13 @@ double WholeFrameMs(int units, bool cacheStillLayer, int frames, std::string& er
         gl.context->SwapBuffers();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
+    // BRIGHTKEEP_BENCH_SHOTS=DIR keeps the last frame, the same from run to run.
+    if (const char* dir = std::getenv("BRIGHTKEEP_BENCH_SHOTS")) {
+        std::string shotError;
+        const std::string file = std::string(dir) + "/growth_" + (cacheStillLayer ? "still_" : "") +
+                                 std::to_string(units) + ".png";
+        if (!rs.Screenshot(file, shotError)) error = shotError;
+    }
     cpuMs = (ProcessCpuMs() - cpu0) / frames;
     rs.SetRenderer(nullptr);
     std::sort(ms.begin(), ms.end());
