@@ -22,6 +22,7 @@
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/FontFile.h"
+#include "player/Replay.h"
 
 namespace Fuzzing {
 
@@ -335,6 +336,27 @@ void FontFile(const uint8_t* data, size_t size) {
     (void)Engine::PackGlyphs(bytes, Engine::Font::Codepoints(), 8);
 }
 
+void RecordingFile(const uint8_t* data, size_t size) {
+    Quiet();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    Player::Recording r;
+    std::string error;
+    if (!Player::ParseRecording(text, "fuzz", r, error)) return;
+    Player::Recording again;
+    if (!Player::ParseRecording(Player::RecordingText(r), "fuzz", again, error)) std::abort();
+    bool same = again.build == r.build && again.seed == r.seed && again.scene == r.scene &&
+                again.screenWidth == r.screenWidth && again.screenHeight == r.screenHeight &&
+                again.frames == r.frames && again.settings == r.settings && again.events.size() == r.events.size();
+    for (size_t i = 0; same && i < r.events.size(); ++i) {
+        const auto& a = r.events[i];
+        const auto& b = again.events[i];
+        same = a.frame == b.frame && a.event.kind == b.event.kind && a.event.source == b.event.source &&
+               a.event.mouse == b.event.mouse && a.event.button == b.event.button &&
+               a.event.position.x == b.event.position.x && a.event.position.y == b.event.position.y;
+    }
+    if (!same) std::abort();
+}
+
 Entry FindEntry(std::string_view corpusName) {
     if (corpusName == "content") return &ContentFile;
     if (corpusName == "settings") return &SettingsFile;
@@ -342,6 +364,7 @@ Entry FindEntry(std::string_view corpusName) {
     if (corpusName == "catalogue") return &CatalogueFile;
     if (corpusName == "animation") return &AnimatorControllerFile;
     if (corpusName == "font") return &FontFile;
+    if (corpusName == "recording") return &RecordingFile;
     return nullptr;
 }
 

@@ -37,8 +37,12 @@ void AnimatorControllerFile(const uint8_t* data, size_t size);
 // and drawn into a glyph atlas.
 void FontFile(const uint8_t* data, size_t size);
 
+// The input as a replay file: read as --replay reads it; a recording that
+// reads writes back to text that reads to the same recording.
+void RecordingFile(const uint8_t* data, size_t size);
+
 // An entry by the name of its corpus folder ("content", "settings",
-// "journal", "catalogue", "animation", "font"), or nullptr.
+// "journal", "catalogue", "animation", "font", "recording"), or nullptr.
 using Entry = void (*)(const uint8_t*, size_t);
 Entry FindEntry(std::string_view corpusName);
 

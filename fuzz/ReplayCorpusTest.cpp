@@ -34,7 +34,7 @@ TEST_P(ReplayCorpus, EveryKeptInputRunsThroughItsLoaderWithoutFault) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ReplayCorpus, ::testing::Values("content", "settings", "journal", "catalogue", "animation", "font"),
+INSTANTIATE_TEST_SUITE_P(Targets, ReplayCorpus, ::testing::Values("content", "settings", "journal", "catalogue", "animation", "font", "recording"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -24,7 +24,8 @@ const char* Usage() {
            "  --content DIR         content directory (default: the built-in one)\n"
            "  --window WxH          screen size in pixels (default 720x1280; shrunk to fit the display)\n"
            "  --dev                 development build: log channels speak, performance monitor shows\n"
-
+           "  --record FILE         write a replay of the run (seed, build, store, every input by frame)\n"
+           "  --replay FILE         play a recorded run back exactly (headless or in a window)\n"
            "  --help                this text\n";
 }
 
@@ -53,6 +54,7 @@ bool ParseInt(const std::string& text, Int& out) {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
+    bool windowGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) -> bool {
@@ -134,11 +136,31 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             }
             o.windowWidth = w;
             o.windowHeight = h;
+            windowGiven = true;
         } else if (a == "--content") {
             if (!path(o.contentDir)) return r;
-
+        } else if (a == "--record") {
+            if (!path(o.recordFile)) return r;
+        } else if (a == "--replay") {
+            if (!path(o.replayFile)) return r;
         } else {
             r.error = "unknown option \"" + a + "\"";
+            return r;
+        }
+    }
+    // A replay brings its own seed, scene, store, screen and length, and plays without the autoplayer.
+    if (!o.replayFile.empty()) {
+        const char* clash = o.autoplay              ? "--autoplay"
+                            : o.seed                ? "--seed"
+                            : !o.scene.empty()      ? "--scene"
+                            : o.seconds             ? "--seconds"
+                            : o.frames              ? "--frames"
+                            : windowGiven           ? "--window"
+                            : !o.recordFile.empty() ? "--record"
+                            : !o.dataDir.empty()    ? "--data-dir"
+                                                    : nullptr;
+        if (clash) {
+            r.error = std::string("--replay plays the recorded run as it was: it takes no ") + clash;
             return r;
         }
     }

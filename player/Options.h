@@ -24,6 +24,8 @@ struct Options {
     std::optional<double> screenshotAt;
     std::optional<uint32_t> seed;    // the generators are 32-bit: a larger seed is refused, not cut
     std::string contentDir;          // empty = the built-in content directory
+    std::string recordFile;          // --record: the run's replay is written here at its end
+    std::string replayFile;          // --replay: this recording is played back
     int windowWidth = 720;           // --window WIDTHxHEIGHT: the screen's size in pixels (64..16384 a side);
     int windowHeight = 1280;         //   a window that does not fit the display opens shrunk to its shape
     bool help = false;

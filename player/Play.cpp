@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "engine/assets/AssetLoaderSystem.h"
@@ -16,6 +17,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/InputSystem.h"
 #include "engine/platform/MainLoop.h"
 #include "engine/platform/Systems.h"
 #include "engine/platform/Window.h"
@@ -30,6 +32,7 @@
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/cards/DeckManager.h"
 #include "player/Autoplayer.h"
+#include "player/Replay.h"
 #include "player/Report.h"
 
 #ifdef __EMSCRIPTEN__
@@ -55,6 +58,20 @@ constexpr int kMostWindowManagerFrames = 600;
 constexpr double kMostBootWallSeconds = 300.0;
 // A headless run with no limit of its own stops after this many game seconds.
 constexpr double kDefaultHeadlessSeconds = 600.0;
+
+std::filesystem::path ContentRoot(const Options& options) {
+    return options.contentDir.empty() ? Engine::ContentDatabase::DefaultRoot() : std::filesystem::path(options.contentDir);
+}
+
+// A new, empty folder of the user's own under the temporary directory; empty when none could be made.
+std::filesystem::path MakeTempDir() {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    std::string pattern = (temp / "brightkeep-replay-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
 
 double MillisecondsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -216,12 +233,60 @@ struct Run {
     std::unique_ptr<Engine::Window> window;
     std::unique_ptr<SceneStart> start;
     std::unique_ptr<RunLimits> limits;
+    Recording replay;                  // --replay: the run played back
+    std::filesystem::path replayStore;  // --replay: its store's folder of its own, removed at the end
+    Recording record;                  // --record: what this run writes at its end
+    bool recording = false;
 
     Run() = default;
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
-    ~Run() { Engine::Log::SetQuiet(false); }  // a run inside a test leaves the log as it found it
+    ~Run() {
+        Engine::Log::SetQuiet(false);  // a run inside a test leaves the log as it found it
+        if (!replayStore.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(replayStore, ec);
+        }
+    }
 };
+
+// --replay: the recording read and checked, its seed, scene, length, screen
+// and store put in place of the run's own; false (status 1, the reason
+// printed) when it is no whole recording of this build.
+bool TakeReplay(Run& run) {
+    Options& options = run.options;
+    std::string error;
+    if (!ReadRecording(options.replayFile, run.replay, error)) {
+        std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
+        run.status = 1;
+        return false;
+    }
+    const std::string here = BuildId(ContentRoot(options).string());
+    if (run.replay.build != here) {
+        std::fprintf(stderr,
+                     "brightkeep: %s was recorded by another build (%s; this one is %s): a replay plays back only in "
+                     "the build, code and content, that recorded it\n",
+                     options.replayFile.c_str(), run.replay.build.c_str(), here.c_str());
+        run.status = 1;
+        return false;
+    }
+    options.seed = run.replay.seed;
+    options.scene = run.replay.scene;
+    options.frames = run.replay.frames;
+    options.seconds.reset();
+    options.autoplay = false;  // its presses are among the recorded events
+    options.windowWidth = run.replay.screenWidth;
+    options.windowHeight = run.replay.screenHeight;
+    // The recorded store, in a folder of its own: a replay never touches the player's saves.
+    run.replayStore = MakeTempDir();
+    if (run.replayStore.empty()) {
+        std::fprintf(stderr, "brightkeep: no temporary folder for the replay's store\n");
+        run.status = 1;
+        return false;
+    }
+    options.dataDir = run.replayStore.string();
+    return true;
+}
 
 // The run's managers (and --scene) are up: the autoplayer and the caller's hook come in, play begins.
 void WhenReady(Run& run) {
@@ -340,6 +405,10 @@ bool Start(Run& run) {
             return false;
         }
     }
+    if (!options.replayFile.empty() && !TakeReplay(run)) return false;
+    run.recording = !options.recordFile.empty();
+    // A recording gives its seed back: a run without one gets one.
+    if (run.recording && !options.seed) options.seed = std::random_device{}();
     if (options.headless && !options.seconds && !options.frames) options.seconds = kDefaultHeadlessSeconds;
 
     Engine::Platform::SetDevelopmentBuild(options.dev || Engine::Platform::IsDevelopmentBuild());
@@ -358,6 +427,10 @@ bool Start(Run& run) {
     run.dataDir =
         options.dataDir.empty() ? Engine::StoredSettings::DefaultDirectory() : std::filesystem::path(options.dataDir);
     Engine::StoredSettings::Open(run.dataDir);
+    if (!run.replayStore.empty()) {
+        for (const auto& [key, value] : run.replay.settings) Engine::StoredSettings::SetInt(key, value);
+        Engine::StoredSettings::Flush();
+    }
 
     run.started = Clock::now();
     run.world = std::make_unique<Engine::World>();
@@ -367,7 +440,13 @@ bool Start(Run& run) {
     Engine::InstallSystems(world);
     Engine::AssetLoaderSystem::Get().SetCacheDir(run.dataDir / "cache");
     // Headless frames outrun any copy; waiting for it keeps a run's frames the same everywhere.
-    Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless);
+    // Recorded and replayed runs wait in a window too: the same frames there as headless.
+    Engine::AssetLoaderSystem::Get().SetWaitForDownloads(options.headless || run.recording ||
+                                                         !run.replayStore.empty());
+    auto& input = world.GetSystem<Engine::InputSystem>();
+    if (run.recording)
+        input.onApplied = [&run](const Engine::InputSystem::TimedEvent& e) { run.record.events.push_back(e); };
+    if (!run.replayStore.empty()) input.Replay(run.replay.events);
     if (!options.headless || !options.screenshotFile.empty()) {
         // Headless screenshots draw into an offscreen surface; no display needed.
         if (options.headless) setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -399,7 +478,23 @@ bool Start(Run& run) {
         world.GetSystem<Engine::UISystem>().prepareGlyphsAtLoad = false;
     }
     if (!options.headless) world.GetSystem<Engine::AudioSystem>().OpenDevice();
+    // Taps are screen points: a replay on another screen (a window shrunk to fit the display) taps elsewhere.
+    if (!run.replayStore.empty() &&
+        (Engine::Screen::width() != run.replay.screenWidth || Engine::Screen::height() != run.replay.screenHeight)) {
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "the replay was recorded on a %dx%d screen, this window has %dx%d pixels: its taps land elsewhere",
+                      run.replay.screenWidth, run.replay.screenHeight, Engine::Screen::width(), Engine::Screen::height());
+        Engine::Log::Error(why);
+    }
     if (run.hooks.beforeBoot) run.hooks.beforeBoot(world);
+    if (run.recording) {
+        // The store as the boot finds it: what the replay starts from.
+        run.record.build = BuildId(ContentRoot(options).string());
+        run.record.seed = *options.seed;
+        run.record.scene = options.scene;
+        run.record.settings = Engine::StoredSettings::AllEntries();
+    }
     if (!Boot(options, world)) {
         run.status = 1;
         return true;
@@ -421,6 +516,17 @@ int Finish(Run& run) {
                       Engine::Time::time(), options.screenshotAt.value_or(0));
         Engine::Log::Error(why);
         run.status = 1;
+    }
+    if (run.recording) {
+        run.record.screenWidth = Engine::Screen::width();
+        run.record.screenHeight = Engine::Screen::height();
+        run.record.frames = Engine::Time::frameCount();
+        std::string error;
+        if (!WriteRecording(run.record, options.recordFile, error)) {
+            std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
+            run.status = run.status ? run.status : 1;
+        }
+        world.GetSystem<Engine::InputSystem>().onApplied = nullptr;
     }
     RunFacts& facts = run.facts;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

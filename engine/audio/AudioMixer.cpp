@@ -43,6 +43,7 @@ float Limit(float x) noexcept {
 
 AudioMixer::AudioMixer() {
     for (auto& d : _decibels) d.store(0.0f, std::memory_order_relaxed);
+    for (auto& d : _duckReported) d.store(1.0f, std::memory_order_relaxed);
     _overflow.reserve(64);
     _retired.reserve(kMaxVoices * 2);
 }
@@ -102,6 +103,34 @@ float AudioMixer::DecibelsToGain(float decibels) noexcept {
 float AudioMixer::GainToDecibels(float gain) noexcept {
     if (!(gain > 1e-4f)) return kSilentDecibels;
     return 20.0f * std::log10(gain);
+}
+
+// ---- ducking ---------------------------------------------------------------------------
+
+void AudioMixer::Duck(MixerGroup group, float decibels, float attack, float hold, float release) {
+    const auto seconds = [](float t) { return std::isfinite(t) ? std::max(t, 0.0f) : 0.0f; };
+    Command c;
+    c.op = Op::Duck;
+    c.group = group;
+    c.volume = DecibelsToGain(std::isfinite(decibels) ? std::min(decibels, 0.0f) : 0.0f);
+    c.attack = seconds(attack);
+    c.hold = seconds(hold);
+    c.release = seconds(release);
+    Post(c);
+}
+
+float AudioMixer::DuckGain(MixerGroup group) const noexcept {
+    return _duckReported[static_cast<size_t>(group)].load(std::memory_order_relaxed);
+}
+
+float AudioMixer::DuckEnvelope::GainAt(double t) const noexcept {
+    if (!running) return 1.0f;
+    if (t < attack) return from + (depth - from) * static_cast<float>(t / attack);
+    t -= attack;
+    if (t < hold) return depth;
+    t -= hold;
+    if (t < release) return depth + (1.0f - depth) * static_cast<float>(t / release);
+    return 1.0f;
 }
 
 // ---- the command ring (main thread side) ---------------------------------------------
@@ -276,6 +305,12 @@ void AudioMixer::Ended(size_t index) noexcept {
 }
 
 void AudioMixer::Apply(const Command& c) noexcept {
+    if (c.op == Op::Duck) {
+        DuckEnvelope& d = _ducks[static_cast<size_t>(c.group)];
+        const float now = d.GainAt(d.elapsed);  // from where it stands: a second duck never jumps
+        d = DuckEnvelope{now, c.volume, c.attack, c.hold, c.release, 0, true};
+        return;
+    }
     Voice& v = _voices[c.slot];
     if (c.op == Op::Play) {
         v.clip = c.clip;
@@ -300,7 +335,8 @@ void AudioMixer::Apply(const Command& c) noexcept {
             v.loop = c.loop;
             break;
         case Op::Pause: v.paused = c.paused; break;
-        case Op::Play: break;
+        case Op::Play:
+        case Op::Duck: break;
     }
 }
 
@@ -315,6 +351,24 @@ void AudioMixer::Mix(float* out, int frames) noexcept {
     if (out) std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames) * kChannels);
     std::array<float, kGroupCount> groupGain{};
     for (int g = 0; g < kGroupCount; ++g) groupGain[static_cast<size_t>(g)] = GroupGain(static_cast<MixerGroup>(g));
+    // Each group's duck at this buffer's two ends, parents' included; the voices ramp between them.
+    const double seconds = static_cast<double>(frames) / kSampleRate;
+    std::array<float, kGroupCount> duckStart{}, duckEnd{};
+    for (int g = 0; g < kGroupCount; ++g) {
+        DuckEnvelope& d = _ducks[static_cast<size_t>(g)];
+        duckStart[static_cast<size_t>(g)] = d.GainAt(d.elapsed);
+        if (d.running) {
+            d.elapsed += seconds;
+            if (d.elapsed >= d.attack + d.hold + d.release) d.running = false;
+        }
+        duckEnd[static_cast<size_t>(g)] = d.GainAt(d.elapsed);
+        _duckReported[static_cast<size_t>(g)].store(duckEnd[static_cast<size_t>(g)], std::memory_order_relaxed);
+    }
+    for (int g = 0; g < kGroupCount; ++g)
+        for (int p = kParent[g]; p != kNoParent; p = kParent[p]) {
+            duckStart[static_cast<size_t>(g)] *= duckStart[static_cast<size_t>(p)];
+            duckEnd[static_cast<size_t>(g)] *= duckEnd[static_cast<size_t>(p)];
+        }
 
     for (size_t index = 0; index < _voices.size(); ++index) {
         Voice& v = _voices[index];
@@ -333,14 +387,17 @@ void AudioMixer::Mix(float* out, int frames) noexcept {
             }
         } else {
             const float* s = v.clip->samples().data();
-            const float gain = v.volume * groupGain[static_cast<size_t>(v.group)];
+            const size_t g = static_cast<size_t>(v.group);
+            const float gain = v.volume * groupGain[g] * duckStart[g];
+            // Zero when no duck moves: the plain constant gain.
+            const float gainStep = v.volume * groupGain[g] * (duckEnd[g] - duckStart[g]) / static_cast<float>(frames);
             double pos = v.position;
             for (int i = 0; i < frames; ++i) {
                 const size_t at = static_cast<size_t>(pos);
                 const float frac = static_cast<float>(pos - static_cast<double>(at));
                 const float a = s[at];
                 const float b = at + 1 < n ? s[at + 1] : (v.loop ? s[0] : 0.0f);
-                const float sample = (a + (b - a) * frac) * gain;
+                const float sample = (a + (b - a) * frac) * (gain + gainStep * static_cast<float>(i));
                 out[2 * i] += sample;
                 out[2 * i + 1] += sample;
                 pos += step;

@@ -19,6 +19,13 @@
 // Starting a sound therefore costs the main thread a scan of the voice table
 // and one ring write, and never a lock.
 //
+// Ducking. `Duck` dips a group under a loud moment (the music under a
+// fanfare): its gain falls to `decibels` over the attack, holds, and comes
+// back over the release. The envelope runs on the audio thread, sample-exact
+// within each buffer (a straight ramp between the gains at its two ends), on
+// top of the group's exposed volume, which it never changes; a duck arriving
+// while one runs starts from the gain reached, so nothing jumps.
+//
 // Clips. The main thread's table holds each voice's `AudioClipPtr`; the audio
 // thread sees only raw pointers. A clip whose voice is replaced or stopped is
 // kept until the audio thread has drained the command that ended its use.
@@ -84,8 +91,14 @@ public:
     bool GetFloat(std::string_view name, float& decibels) const;
     // Back to the default, 0 dB.
     bool ClearFloat(std::string_view name);
-    // Effective linear gain of a group: its own times every parent's.
+    // Effective linear gain of a group: its own times every parent's (ducks aside).
     [[nodiscard]] float GroupGain(MixerGroup group) const;
+    // Dips `group` (and the groups under it) to `decibels` (<= 0) over
+    // `attack` seconds, holds it `hold` seconds and brings it back over
+    // `release` seconds; times >= 0. Main thread; heard from the next buffer.
+    void Duck(MixerGroup group, float decibels, float attack, float hold, float release);
+    // The duck gain of a group as last mixed (1 when none runs); for tests and tools.
+    [[nodiscard]] float DuckGain(MixerGroup group) const noexcept;
 
     [[nodiscard]] static const char* GroupPath(MixerGroup group) noexcept;
     [[nodiscard]] static const char* GroupParameter(MixerGroup group) noexcept;
@@ -133,7 +146,7 @@ public:
     void Mix(float* out, int frames) noexcept;
 
 private:
-    enum class Op : uint8_t { Play, Stop, Params, Pause };
+    enum class Op : uint8_t { Play, Stop, Params, Pause, Duck };
 
     struct Command {
         Op op = Op::Play;
@@ -144,6 +157,17 @@ private:
         uint32_t generation = 0;
         float volume = 1, pitch = 1;
         const AudioClip* clip = nullptr;
+        float attack = 0, hold = 0, release = 0;  // Duck: seconds; `volume` carries its linear depth
+    };
+
+    // One group's duck on the audio thread: where its gain is and where it goes.
+    struct DuckEnvelope {
+        float from = 1;    // gain when this duck began
+        float depth = 1;   // gain held
+        float attack = 0, hold = 0, release = 0;  // seconds
+        double elapsed = 0;                       // seconds since it began
+        bool running = false;
+        [[nodiscard]] float GainAt(double t) const noexcept;
     };
 
     // What the main thread knows of a voice it started.
@@ -188,6 +212,7 @@ private:
     std::atomic<uint64_t> _ringHead{0};  // written by the main thread: commands posted
     std::atomic<uint64_t> _ringTail{0};  // written by the audio thread: commands applied
     std::atomic<uint64_t> _mixedFrames{0};
+    std::array<std::atomic<float>, kGroupCount> _duckReported;  // each group's duck gain after the last buffer
 
     // ---- main thread ----
     std::array<Slot, kMaxVoices> _slots{};
@@ -199,6 +224,7 @@ private:
 
     // ---- audio thread ----
     std::array<Voice, kMaxVoices> _voices{};
+    std::array<DuckEnvelope, kGroupCount> _ducks{};
 };
 
 }  // namespace Engine

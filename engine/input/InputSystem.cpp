@@ -280,7 +280,7 @@ int InputSystem::FreeFingerId() const {
 void InputSystem::ApplyDown(const PointerEvent& e) {
     if (e.mouse) _mouseSeen = true;
     if (e.mouse && e.button != 0) {
-        if (e.button < kButtons && !_held[e.button]) {
+        if (e.button > 0 && e.button < kButtons && !_held[e.button]) {
             _down[e.button] = true;
             _held[e.button] = true;
         }
@@ -337,7 +337,7 @@ void InputSystem::ApplyMove(const PointerEvent& e) {
 
 void InputSystem::ApplyUp(const PointerEvent& e, bool cancel) {
     if (e.mouse && e.button != 0) {
-        if (e.button < kButtons && _held[e.button]) {
+        if (e.button > 0 && e.button < kButtons && _held[e.button]) {
             _up[e.button] = true;
             _held[e.button] = false;
         }

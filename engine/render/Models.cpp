@@ -979,6 +979,98 @@ void BuildMeadowSurround(MeshBuilder& b) {
     }
 }
 
+// Spring meadow, the first match's: wide, soft stripes of young grass with
+// daisies and buttercups, a pale sand path between the castles and one across
+// the middle to the two gatehouses, so the field's few paths show at a glance.
+const Vector3 kSpringGrass{0.44f, 0.7f, 0.34f};
+const Vector3 kSpringGrassLight{0.49f, 0.74f, 0.38f};
+const Vector3 kSand{0.84f, 0.76f, 0.56f};
+const Vector3 kSandEdge{0.7f, 0.63f, 0.45f};
+const Vector3 kHedge{0.28f, 0.55f, 0.3f};
+const Vector3 kBlossom{0.98f, 0.74f, 0.82f};
+const Vector3 kMoss{0.44f, 0.62f, 0.3f};
+
+void BuildSpringField(MeshBuilder& b) {
+    const float halfW = 11.0f, halfL = 23.0f;
+    FieldFrame(b, {0.42f, 0.66f, 0.34f});
+    for (int i = 0; i < 12; ++i) {
+        const float z0 = -halfL + 4.0f * i - 1.0f;
+        b.SetColor(i % 2 ? kSpringGrass : kSpringGrassLight);
+        Patch(b, -halfW, halfW, std::max(z0, -halfL), std::min(z0 + 4.0f, halfL), 0);
+    }
+    const Vector3 flowers[] = {{1.0f, 1.0f, 0.97f}, {1.0f, 0.9f, 0.3f}, {1.0f, 1.0f, 0.97f}, {0.98f, 0.7f, 0.8f}};
+    for (int i = 0; i < 140; ++i) {
+        const float x = -halfW + 0.4f + std::fmod(i * 7.31f, 2 * halfW - 0.8f);
+        const float z = -halfL + 0.5f + std::fmod(i * 3.77f + (i % 5) * 0.9f, 2 * halfL - 1.0f);
+        if (std::abs(x) < 2.0f || std::abs(z) < 1.4f) continue;  // not on the paths
+        b.SetColor(flowers[i % 4]);
+        Patch(b, x - 0.1f, x + 0.1f, z - 0.1f, z + 0.1f, 0.01f);
+    }
+    // The paths, with a darker edge: along the field and across its middle to the gatehouses.
+    b.SetColor(kSandEdge);
+    Patch(b, -1.5f, 1.5f, -halfL, halfL, 0.012f);
+    Patch(b, -halfW, halfW, -1.05f, 1.05f, 0.012f);
+    b.SetColor(kSand);
+    Patch(b, -1.25f, 1.25f, -halfL, halfL, 0.014f);
+    Patch(b, -halfW, halfW, -0.8f, 0.8f, 0.014f);
+}
+
+// A blossom tree: a slim trunk under two pink crowns.
+void BlossomTree(MeshBuilder& b, const Vector3& at, float s) {
+    b.SetColor(kDarkWood);
+    b.Cylinder(at, 0.14f * s, 0.1f * s, 1.1f * s, 5);
+    b.SetColor(kBlossom);
+    b.Sphere(at + Vector3(0, 1.65f, 0) * s, 0.8f * s, 3, 7);
+    b.SetColor({1.0f, 0.86f, 0.9f});
+    b.Sphere(at + Vector3(-0.3f, 2.05f, 0.15f) * s, 0.5f * s, 3, 6);
+}
+
+// Low rounded hedges along both sides, with gaps, and blossom trees,
+// leafy trees and flower beds beyond them.
+void BuildSpringSurround(MeshBuilder& b) {
+    const float halfW = 11.0f, halfL = 23.0f;
+    for (float x : {-halfW - 0.35f, halfW + 0.35f}) {
+        for (int i = 0; i < 11; ++i) {
+            const float z = -halfL + 2.2f + 4.2f * i;
+            b.SetColor(kHedge);
+            b.Box({x, 0.3f, z}, {0.7f, 0.6f, 3.4f});
+            b.SetColor({0.33f, 0.62f, 0.34f});
+            for (float dz : {-1.1f, 0.0f, 1.1f}) b.Sphere({x, 0.62f, z + dz}, 0.42f, 3, 6);
+        }
+    }
+    const Vector3 beds[] = {{1.0f, 0.85f, 0.3f}, {0.98f, 0.6f, 0.72f}, {0.75f, 0.65f, 1.0f}};
+    for (int i = 0; i < 12; ++i) {
+        const float z = -halfL + 2.0f + i * 4.0f;
+        const float jitter = std::sin(i * 2.3f) * 0.8f;
+        const float sideA = -halfW - 2.4f - std::abs(jitter), sideB = halfW + 2.4f + std::abs(jitter);
+        if (i % 2) {
+            BlossomTree(b, {sideA, 0, z + jitter}, 1.0f + 0.2f * std::cos(i * 1.7f));
+            RoundTree(b, {sideB, 0, z - jitter}, 0.95f + 0.2f * std::sin(i * 1.3f));
+        } else {
+            RoundTree(b, {sideA, 0, z + jitter}, 0.95f + 0.2f * std::cos(i * 1.7f));
+            BlossomTree(b, {sideB, 0, z - jitter}, 1.0f + 0.2f * std::sin(i * 1.3f));
+        }
+        // A bed of flowers beside the hedge.
+        const float bx = (i % 2 ? 1 : -1) * (halfW + 1.3f);
+        b.SetColor({0.45f, 0.34f, 0.22f});
+        Patch(b, bx - 0.45f, bx + 0.45f, z + 0.6f, z + 2.2f, 0.005f);
+        b.SetColor(beds[i % 3]);
+        for (int k = 0; k < 4; ++k) b.Sphere({bx + (k % 2 ? 0.2f : -0.2f), 0.12f, z + 0.85f + 0.38f * k}, 0.13f, 2, 5);
+    }
+}
+
+// A mossy boulder: three rounded stones, green on top.
+void BuildMossyRock(MeshBuilder& b) {
+    b.SetColor(kDarkStone);
+    b.Sphere({-0.45f, 0.55f, 0.1f}, 0.75f, 3, 7);
+    b.SetColor(kStone);
+    b.Sphere({0.45f, 0.7f, -0.15f}, 0.85f, 3, 7);
+    b.Sphere({0.1f, 0.35f, 0.6f}, 0.45f, 3, 6);
+    b.SetColor(kMoss);
+    b.Sphere({0.4f, 1.28f, -0.15f}, 0.42f, 2, 6);
+    b.Sphere({-0.5f, 1.05f, 0.1f}, 0.3f, 2, 5);
+}
+
 // Dust: sand-coloured ground in uneven patches, cracked, with a cobbled road
 // whose stones are missing here and there.
 void BuildStoneField(MeshBuilder& b) {
@@ -1172,6 +1264,12 @@ void Library::Build() {
         m.parts.push_back({AddMesh(BuildMeadowField), PartRole::Static, {0, 0, 0}});
         m.parts.push_back({AddMesh(BuildMeadowSurround), PartRole::Static, {0, 0, 0}});
     }
+    {
+        Model& m = AddModel("field_spring");
+        m.parts.push_back({AddMesh(BuildSpringField), PartRole::Static, {0, 0, 0}});
+        m.parts.push_back({AddMesh(BuildSpringSurround), PartRole::Static, {0, 0, 0}});
+    }
+    AddModel("mossy_rock").parts.push_back({AddMesh(BuildMossyRock), PartRole::Static, {0, 0, 0}});
     {
         Model& m = AddModel("field_stone");
         m.parts.push_back({AddMesh(BuildStoneField), PartRole::Static, {0, 0, 0}});

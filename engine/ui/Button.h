@@ -1,5 +1,8 @@
 // Button: raises onClick when a press that went down on it ends over it
-// (no drag took it over) while it is interactable.
+// (no drag took it over) while it is interactable. The same press on a
+// button whose own `interactable` is off, where its canvas groups would let
+// it be pressed, raises onRefusedClick instead: a control can tell the
+// player why nothing happened (a price not covered) rather than stay mute.
 #pragma once
 
 #include "engine/ui/Selectable.h"
@@ -10,6 +13,7 @@ namespace Engine {
 class Button final : public Behaviour<Button, Selectable>, public PointerClickHandler {
 public:
     UIEvent<> onClick;
+    UIEvent<> onRefusedClick;  // clicked while its own interactable was off
 
     void OnPointerClick(const PointerEventData& eventData) override;
     // Clicks the button as a press would (interactable and active only); for

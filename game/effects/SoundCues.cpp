@@ -1,5 +1,6 @@
 #include "game/effects/SoundCues.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr size_t kCues = static_cast<size_t>(SoundCue::Count);
 
-// clip, volume, gap (s), voices, vary pitch
+// clip, volume, gap (s), voices, vary pitch, the music's dip under it (dB)
 constexpr std::array<SoundCues::Rule, kCues> kRules{{
     {Engine::ClipNames::Appear, 0.45f, 0.06f, 3, true},
     {Engine::ClipNames::SwordClash, 0.4f, 0.05f, 4, true},
@@ -29,11 +30,11 @@ constexpr std::array<SoundCues::Rule, kCues> kRules{{
     {Engine::ClipNames::Purchase, 0.7f, 0.05f, 2, false},
     {Engine::ClipNames::Refused, 0.6f, 0.15f, 1, false},
     {Engine::ClipNames::Click, 0.6f, 0.03f, 2, false},
-    {Engine::ClipNames::WaveHorn, 0.8f, 0.5f, 1, false},
+    {Engine::ClipNames::WaveHorn, 0.8f, 0.5f, 1, false, -7.0f},
     {Engine::ClipNames::CastleHit, 0.55f, 0.2f, 2, true},
-    {Engine::ClipNames::CastleFall, 1.0f, 0.5f, 1, false},
-    {Engine::ClipNames::Victory, 0.9f, 0.5f, 1, false},
-    {Engine::ClipNames::Defeat, 0.9f, 0.5f, 1, false},
+    {Engine::ClipNames::CastleFall, 1.0f, 0.5f, 1, false, -10.0f},
+    {Engine::ClipNames::Victory, 0.9f, 0.5f, 1, false, -10.0f},
+    {Engine::ClipNames::Defeat, 0.9f, 0.5f, 1, false, -10.0f},
 }};
 
 constexpr const char* kNames[kCues] = {"Appear", "MeleeBlow", "ArrowShot", "ArrowHit", "Spell",         "Merge",
@@ -135,6 +136,11 @@ bool SoundCues::Play(SoundCue cue, const Engine::AudioClipPtr& clip) {
     }
     state.lastStart = now;
     ++state.started;
+    if (rule.duckDecibels < 0) {
+        const float sounds = static_cast<float>(params.clip->length() / params.pitch);
+        audio->mixer().Duck(Engine::MixerGroup::Music, rule.duckDecibels, kDuckAttackSeconds,
+                            std::max(0.0f, sounds - kDuckAttackSeconds), kDuckReleaseSeconds);
+    }
     if (Observer()) Observer()(cue, *params.clip, params.pitch);
     return true;
 }

@@ -11,6 +11,11 @@
 // accepted one, a scan of the mixer's voice table and one posted command.
 // Nothing waits on the audio thread.
 //
+// The loud one-off moments (a wave announced, a castle falling, victory,
+// defeat) dip the music under them for as long as they sound: a short gain
+// envelope on "Master/Music" that the mixer runs on the audio thread, so
+// the moment is heard and the music comes back after it by itself.
+//
 // Repeated cues (blows, shots, deaths, spawns) vary their pitch a little
 // from start to start, on a counter of their own: the game's random numbers
 // are not touched, so sound never changes a battle.
@@ -55,7 +60,12 @@ public:
         float gapSeconds;   // real seconds, >= 0: the least time between two starts
         int maxVoices;      // >= 1: voices of one clip at once
         bool varyPitch;     // a few percent up or down each start
+        float duckDecibels = 0;  // <= 0: how far the music dips while it sounds (0: not at all)
     };
+    // The music's dip under a loud cue: down in `kDuckAttackSeconds`, held
+    // while the cue's clip sounds, back up over `kDuckReleaseSeconds`.
+    static constexpr float kDuckAttackSeconds = 0.08f;
+    static constexpr float kDuckReleaseSeconds = 0.8f;
 
     // Starts the cue's sound, or `clip` in its place when one is given.
     // False when a limit refused it or there is no world to hear it.

@@ -53,6 +53,9 @@ constexpr float kMergeUnitReach = 60;  // around the warriors' feet: their bodie
 // Canvas units round the tap lesson's point that no control may cover.
 constexpr float kTapClearance = 60;
 
+// Screen pixels the placement area or the finger may move before the tap lesson points anew.
+constexpr float kMovedPixels = 0.5f;
+
 // Frames the tap lesson waits for the battle's set-up to place the placement area.
 constexpr int kPlacementAreaWaitFrames = 10;
 
@@ -292,6 +295,27 @@ bool TutorialMode::PlacementAreaKnown() {
     return spawn && spawn->PlacementAreaSize().x > 0 && spawn->PlacementAreaSize().z > 0;
 }
 
+Engine::Vector3 TutorialMode::PlacementAreaOnScreen() const {
+    const Engine::Camera* camera = _camera.Get();
+    const SpawnManager* spawn = SpawnManager::Instance();
+    if (!camera || !spawn) return Engine::Vector3(0);
+    // The middle, and how far a corner lies from it: a zoom moves the corner where the middle stays.
+    const Engine::Vector3 centre = spawn->PlacementAreaCenter(), size = spawn->PlacementAreaSize();
+    const Engine::Vector3 a = camera->ScreenPointOf(centre), b = camera->ScreenPointOf(centre + size * 0.5f);
+    return {a.x, a.y, glm::distance(Engine::Vector2(a.x, a.y), Engine::Vector2(b.x, b.y))};
+}
+
+void TutorialMode::PointFingerAtField() {
+    TutorialFinger* finger = _tutorialFinger.Get();
+    Engine::UIRect* rect = finger ? finger->UIRectOf() : nullptr;
+    if (!rect) return;
+    Engine::Vector2 field;
+    if (FieldPointToTap(field)) PlaceFinger(field);
+    Engine::UISystem::Get().Layout();
+    const Engine::Vector3 p = rect->transform().position();
+    PlaceHintBeside({p.x, p.y, 0, 0}, true);
+}
+
 bool TutorialMode::FieldPointToTap(Engine::Vector2& screen) const {
     const Engine::Camera* camera = _camera.Get();
     const SpawnManager* spawn = SpawnManager::Instance();
@@ -441,13 +465,14 @@ Engine::Routine TutorialMode::ExecuteTapTutorialRoutine() {
     // this lesson opens; then the finger goes on it where no control lies over
     // it, whatever the screen's shape.
     for (int frame = 0; frame < kPlacementAreaWaitFrames && !PlacementAreaKnown(); ++frame) co_await Engine::NextFrame{};
-    if (rect) {
-        Engine::Vector2 field;
-        if (FieldPointToTap(field)) PlaceFinger(field);
-        Engine::UISystem::Get().Layout();
-        const Engine::Vector3 p = rect->transform().position();
-        PlaceHintBeside({p.x, p.y, 0, 0}, true);
-    }
+    // The camera is fitted round the controls a frame after they are laid out
+    // (on a wide screen the hand moves aside and the field grows), and the
+    // finger's parent follows the area on screen, so a point picked now may
+    // lie off the area later: the finger is placed again whenever the field
+    // or the finger has moved on screen since.
+    Engine::Vector3 fieldShownAt = PlacementAreaOnScreen();
+    if (rect) PointFingerAtField();
+    Engine::Vector3 fingerAt = rect ? rect->transform().position() : Engine::Vector3(0);
     _fingerLoop = TapLoop();
     // Whatever card the tap drew: with more than the warrior unlocked it may
     // place an archer, and waiting for a warrior would keep the game frozen
@@ -456,6 +481,13 @@ Engine::Routine TutorialMode::ExecuteTapTutorialRoutine() {
         const int placed = CountPlayerUnits(false);
         co_await Engine::NextFrame{};
         if (placed >= 1) break;
+        const Engine::Vector3 fieldNow = PlacementAreaOnScreen();
+        if (rect && (glm::distance(fieldNow, fieldShownAt) > kMovedPixels ||
+                     glm::distance(rect->transform().position(), fingerAt) > kMovedPixels)) {
+            fieldShownAt = fieldNow;
+            PointFingerAtField();
+            fingerAt = rect->transform().position();
+        }
     }
     StopFinger();
     TutorialState::Next(*_tapTutorial);

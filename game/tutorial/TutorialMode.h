@@ -162,6 +162,10 @@ private:
     [[nodiscard]] static bool PlacementAreaKnown();
     // A screen point on the placement area that no control covers, nearest its middle; false when none.
     [[nodiscard]] bool FieldPointToTap(Engine::Vector2& screen) const;
+    // Where the placement area's middle shows on screen (x, y) and how large (z: pixels to a corner).
+    [[nodiscard]] Engine::Vector3 PlacementAreaOnScreen() const;
+    // Puts the tap lesson's finger on a free point of the placement area and its hint beside it.
+    void PointFingerAtField();
     // Gives `control` a canvas sorted above the overlay, reset with the lesson's other lifted canvases.
     void LiftAboveOverlay(Engine::SceneObject& control);
     // The finger's own canvas above the lifted ones, or back in its place.

@@ -12,7 +12,8 @@
 namespace Corvalis::Scripts::UI::SharedPanels {
 
 namespace {
-constexpr float kIconGap = 10.0f;  // canvas units between an icon and its number
+constexpr float kIconGap = 10.0f;      // canvas units between an icon and its number
+constexpr float kPlatePadding = 22.0f; // canvas units of plate left and right of the icon and number
 }
 
 void CurrencyPanel::Init() {
@@ -27,12 +28,12 @@ void CurrencyPanel::Init() {
 
 void CurrencyPanel::UpdateGoldText() {
     if (const Managers::PlayerStatsManager* stats = _playerStatsManager.Get()) Follow(_gold, stats->Gold());
-    Write(_gold, _goldText.Get(), _goldIcon.Get());
+    Write(_gold, GoldDisplay());
 }
 
 void CurrencyPanel::UpdateGemsText() {
     if (const Managers::PlayerStatsManager* stats = _playerStatsManager.Get()) Follow(_gems, stats->Gems());
-    Write(_gems, _gemText.Get(), _gemIcon.Get());
+    Write(_gems, GemsDisplay());
 }
 
 void CurrencyPanel::Follow(Counter& c, int64_t balance) {
@@ -49,11 +50,11 @@ void CurrencyPanel::Follow(Counter& c, int64_t balance) {
 
 void CurrencyPanel::Update() {
     const float dt = Engine::Time::unscaledFrameDelta();
-    Step(_gold, dt, _goldText.Get(), _goldIcon.Get());
-    Step(_gems, dt, _gemText.Get(), _gemIcon.Get());
+    Step(_gold, dt, GoldDisplay());
+    Step(_gems, dt, GemsDisplay());
 }
 
-void CurrencyPanel::Step(Counter& c, float dt, Engine::Text* label, Engine::UIRect* icon) {
+void CurrencyPanel::Step(Counter& c, float dt, const Display& d) {
     if (!c.counting) return;
     c.elapsed += dt;
     const float t = std::min(c.elapsed / _countSeconds, 1.0f);
@@ -62,14 +63,23 @@ void CurrencyPanel::Step(Counter& c, float dt, Engine::Text* label, Engine::UIRe
     c.counting = t < 1;
     if (shown == c.shown) return;
     c.shown = shown;
-    Write(c, label, icon);
+    Write(c, d);
 }
 
-void CurrencyPanel::Write(const Counter& c, Engine::Text* label, Engine::UIRect* icon) {
+void CurrencyPanel::Write(const Counter& c, const Display& d) {
+    Engine::Text* label = d.label;
     if (!label) return;
     label->text = Utils::CorvalisExtensions::ToBigNumberString(c.shown);
+    const float number = label->preferredWidth();
     // The number is centred in its label; the icon sits just left of it.
-    if (icon) icon->anchorOffset.x = -(label->preferredWidth() * 0.5f + kIconGap + icon->sizeOffset.x * 0.5f);
+    const float iconPart = d.icon ? d.icon->sizeOffset.x + kIconGap : 0;
+    if (d.icon) d.icon->anchorOffset.x = -(number * 0.5f + kIconGap + d.icon->sizeOffset.x * 0.5f);
+    // The plate round both: as wide as they are with its padding, its middle halfway along the icon's share.
+    const Engine::UIRect* own = label->gameObject()->Get<Engine::UIRect>();
+    if (d.plate && own) {
+        d.plate->sizeOffset.x = number + iconPart + 2 * kPlatePadding;
+        d.plate->anchorOffset.x = own->anchorOffset.x - iconPart * 0.5f;
+    }
 }
 
 void CurrencyPanel::OnDestroy() {
@@ -85,6 +95,8 @@ void CurrencyPanel::RegisterFields(Engine::TypeBuilder<CurrencyPanel>& t) {
         .Field("_leadershipText", &CurrencyPanel::_leadershipText)
         .Field("_goldIcon", &CurrencyPanel::_goldIcon)
         .Field("_gemIcon", &CurrencyPanel::_gemIcon)
+        .Field("_goldPlate", &CurrencyPanel::_goldPlate)
+        .Field("_gemPlate", &CurrencyPanel::_gemPlate)
         .Field("_countSeconds", &CurrencyPanel::_countSeconds, Engine::Range{0, 10}, "seconds");
 }
 

@@ -1,7 +1,10 @@
 // CurrencyPanel: the player's gold and gems, following every change, in
 // short K/M/B texts (1500 shows "1.50K"), each with its icon (a coin, a gem)
 // just left of the number however wide the number is. Shown on the battle
-// screens and in the main menu.
+// screens and in the main menu. An optional dark plate behind each counter
+// (a sibling drawn before the label, anchored as it) hugs the icon and the
+// number, so the counters read the same over a snowfield, a meadow's sky or
+// amber dust.
 //
 // A gain counts up from the number shown to the new balance over
 // `_countSeconds` of unscaled time (a kill's few coins, a claim's thousands),
@@ -52,8 +55,16 @@ private:
         bool known = false;  // the label has shown a balance once (the first lands at once)
     };
     void Follow(Counter& c, int64_t balance);
-    void Step(Counter& c, float dt, Engine::Text* label, Engine::UIRect* icon);
-    static void Write(const Counter& c, Engine::Text* label, Engine::UIRect* icon);
+    // One currency's label with its icon and plate (either may be none).
+    struct Display {
+        Engine::Text* label;
+        Engine::UIRect* icon;
+        Engine::UIRect* plate;
+    };
+    [[nodiscard]] Display GoldDisplay() const { return {_goldText.Get(), _goldIcon.Get(), _goldPlate.Get()}; }
+    [[nodiscard]] Display GemsDisplay() const { return {_gemText.Get(), _gemIcon.Get(), _gemPlate.Get()}; }
+    void Step(Counter& c, float dt, const Display& d);
+    static void Write(const Counter& c, const Display& d);
 
     Engine::Ref<Managers::PlayerStatsManager> _playerStatsManager;  // taken in Init
     Engine::Ref<Engine::Text> _goldText;                            // authored
@@ -61,6 +72,8 @@ private:
     Engine::Ref<Engine::Text> _leadershipText;                      // authored; its content is the scene's, never written
     Engine::Ref<Engine::UIRect> _goldIcon;                          // authored, optional: a child of the gold label
     Engine::Ref<Engine::UIRect> _gemIcon;                           // authored, optional: a child of the gems label
+    Engine::Ref<Engine::UIRect> _goldPlate;                         // authored, optional: behind the gold label, anchored as it
+    Engine::Ref<Engine::UIRect> _gemPlate;                          // authored, optional: behind the gems label, anchored as it
     float _countSeconds = 1.0f;                                     // unscaled seconds a gain counts up, >= 0 (0 = at once)
 
     Counter _gold;

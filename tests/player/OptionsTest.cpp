@@ -7,7 +7,7 @@ using Player::ParseOptions;
 TEST(PlayerOptions, ParsesEveryFlag) {
     auto r = ParseOptions({"--headless", "--autoplay", "--seconds", "90.5", "--frames", "120", "--report", "-",
                            "--data-dir", "/tmp/x", "--scene", "G_Ice_Castle", "--screenshot", "a.png", "--at", "3",
-                           "--seed", "42", "--dev", "--window", "1280x720"});
+                           "--seed", "42", "--dev", "--window", "1280x720", "--record", "run.replay"});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.options.headless && r.options.autoplay && r.options.dev);
     EXPECT_DOUBLE_EQ(*r.options.seconds, 90.5);
@@ -20,6 +20,10 @@ TEST(PlayerOptions, ParsesEveryFlag) {
     EXPECT_EQ(*r.options.seed, 42u);
     EXPECT_EQ(r.options.windowWidth, 1280);
     EXPECT_EQ(r.options.windowHeight, 720);
+    EXPECT_EQ(r.options.recordFile, "run.replay");
+    const auto replay = ParseOptions({"--replay", "run.replay", "--headless", "--report", "-", "--screenshot", "a.png"});
+    ASSERT_EQ(replay.error, "");
+    EXPECT_EQ(replay.options.replayFile, "run.replay");
     EXPECT_EQ(ParseOptions({}).options.windowWidth, 720) << "portrait 720x1280 unless asked";
 }
 
@@ -63,6 +67,17 @@ TEST(PlayerOptions, RejectsUnknownFlagsAndBadValues) {
         {{"--window", "10x1280"}, "from 64 to 16384"},
         {{"--window", "720x99999"}, "from 64 to 16384"},
         {{"--scene", ""}, "--scene needs a scene name"},
+        {{"--record", ""}, "--record needs a non-empty path"},
+        {{"--replay", ""}, "--replay needs a non-empty path"},
+        // A replay brings its own seed, scene, store, screen and length; its autoplayer's presses are recorded.
+        {{"--replay", "r", "--autoplay"}, "it takes no --autoplay"},
+        {{"--replay", "r", "--seed", "3"}, "it takes no --seed"},
+        {{"--replay", "r", "--scene", "MainMenu"}, "it takes no --scene"},
+        {{"--replay", "r", "--seconds", "5"}, "it takes no --seconds"},
+        {{"--replay", "r", "--frames", "5"}, "it takes no --frames"},
+        {{"--replay", "r", "--window", "720x1280"}, "it takes no --window"},
+        {{"--replay", "r", "--record", "again"}, "it takes no --record"},
+        {{"--replay", "r", "--data-dir", "/tmp/x"}, "it takes no --data-dir"},
     };
     for (const auto& c : cases) {
         auto r = ParseOptions(c.args);

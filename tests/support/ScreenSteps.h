@@ -59,12 +59,12 @@ public:
         Engine::ContentDatabase::Install(h.world);
         Engine::AssetLoaderSystem::Get().SetCacheDir(_cache.path());
     }
-    // Loads the global managers, then `scene`, and steps until the hand is
-    // built and every first layout has settled.
-    bool Load(const char* scene, std::string* error) {
+    // Loads the global managers, then `scene`, and steps `settleFrames` (by
+    // default until the hand is built and every first layout has settled).
+    bool Load(const char* scene, std::string* error, int settleFrames = 30) {
         if (!h.world.LoadSceneNow("GlobalManagers", Engine::LoadSceneMode::Single, error)) return false;
         if (!h.world.LoadSceneNow(scene, Engine::LoadSceneMode::Single, error)) return false;
-        h.world.StepFrames(30);
+        h.world.StepFrames(settleFrames);
         return true;
     }
 

@@ -73,6 +73,23 @@ void DebugPanel::OnStart() {
     WireSteppers(true);
     WireSceneButtons(true);
     _steppersWired = true;
+    RefreshArrows();
+}
+
+void DebugPanel::RefreshArrows() {
+    const Managers::GameplayManager* match = _gameplayManager.Get();
+    if (!match) return;
+    if (DebugInteractableUI* s = _maxWavesDebugInteractable.Get()) s->SetLeftArrowInteractable(match->MaxWaves() > kMinMaxWaves);
+    if (DebugInteractableUI* s = _waveCompleteIncrementDebugInteractable.Get())
+        s->SetLeftArrowInteractable(match->MaxWavesIncrement() > kMinWaveIncrement);
+    if (DebugInteractableUI* s = _cpuMergeDelayDebugInteractable.Get())
+        s->SetLeftArrowInteractable(match->MergeTime() - kMergeTimeStep >= kMinMergeTime - kMergeTimeTolerance);
+    // Left stops at the first layout; right wraps round, so it changes something whenever there are two.
+    const int variants = static_cast<int>(_mapVariants.size());
+    if (DebugInteractableUI* s = _mapVariantDebugInteractable.Get(); s && variants > 0) {
+        s->SetLeftArrowInteractable(_mapVariantsCount > 0);
+        s->SetRightArrowInteractable(variants > 1);
+    }
 }
 
 void DebugPanel::OnDestroy() {
@@ -141,6 +158,7 @@ void DebugPanel::StoreMaxWaves() {
     // The tutorial's limit is its own, never the saved one.
     if (match->IsTutorialPassed()) Utils::PrefsCenter::SetMaxWave(match->MaxWaves());
     SetLabel(_maxWavesDebugInteractable, std::to_string(match->MaxWaves()));
+    RefreshArrows();
 }
 
 void DebugPanel::IncreaseWaveCompleteIncrement() {
@@ -148,6 +166,7 @@ void DebugPanel::IncreaseWaveCompleteIncrement() {
     if (!match) return;
     match->SetMaxWavesIncrement(match->MaxWavesIncrement() + 1);
     SetLabel(_waveCompleteIncrementDebugInteractable, std::to_string(match->MaxWavesIncrement()));
+    RefreshArrows();
 }
 
 void DebugPanel::DecreaseWaveCompleteIncrement() {
@@ -155,6 +174,7 @@ void DebugPanel::DecreaseWaveCompleteIncrement() {
     if (!match || match->MaxWavesIncrement() <= kMinWaveIncrement) return;
     match->SetMaxWavesIncrement(match->MaxWavesIncrement() - 1);
     SetLabel(_waveCompleteIncrementDebugInteractable, std::to_string(match->MaxWavesIncrement()));
+    RefreshArrows();
 }
 
 void DebugPanel::IncreaseCpuMergeDelay() {
@@ -162,6 +182,7 @@ void DebugPanel::IncreaseCpuMergeDelay() {
     if (!match) return;
     match->SetMergeTime(match->MergeTime() + kMergeTimeStep);
     SetLabel(_cpuMergeDelayDebugInteractable, Utils::CorvalisExtensions::ToOneDecimalString(match->MergeTime()));
+    RefreshArrows();
 }
 
 void DebugPanel::DecreaseCpuMergeDelay() {
@@ -171,6 +192,7 @@ void DebugPanel::DecreaseCpuMergeDelay() {
     if (next < kMinMergeTime - kMergeTimeTolerance) return;
     match->SetMergeTime(next);
     SetLabel(_cpuMergeDelayDebugInteractable, Utils::CorvalisExtensions::ToOneDecimalString(match->MergeTime()));
+    RefreshArrows();
 }
 
 // ---- map variants ------------------------------------------------------------------------------
@@ -204,6 +226,7 @@ void DebugPanel::ShowMapVariant() {
         changed = true;
     }
     SetLabel(_mapVariantDebugInteractable, std::to_string(_mapVariantsCount + 1));
+    RefreshArrows();
     // Paths must go round the scenery that is there now.
     if (changed)
         if (auto* surface = Engine::World::Current().FindFirst<Engine::NavSurface>()) surface->BuildNavMesh();

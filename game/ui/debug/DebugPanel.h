@@ -83,6 +83,9 @@ private:
     // Label = index + 1; only the variant at the index stays active.
     void ShowMapVariant();
     void StoreMaxWaves();
+    // An arrow that would change nothing (a value at its floor, one map
+    // variant only) is switched off, so a press on it never seems lost.
+    void RefreshArrows();
     void LoadScene(const char* sceneName);
     [[nodiscard]] Managers::GlobalManager* GlobalManagerOrReport() const;
 

@@ -5,6 +5,7 @@
 #include "engine/core/Fields.h"
 #include "game/foundations/CorvalisExtensions.h"
 #include "game/managers/progression/PlayerStatsManager.h"
+#include "game/ui/feedback/RefusedFeedback.h"
 
 namespace Corvalis::Scripts::UI::MainMenuPanels {
 
@@ -22,6 +23,8 @@ void StoreOffer::OnStart() {
     if (Engine::Button* b = _buyButton.Get()) {
         b->onClick.RemoveListener<&StoreOffer::OnBuyClick>(this);
         b->onClick.AddListener<&StoreOffer::OnBuyClick>(this);
+        b->onRefusedClick.RemoveListener<&StoreOffer::OnRefusedClick>(this);
+        b->onRefusedClick.AddListener<&StoreOffer::OnRefusedClick>(this);
     }
     if (Managers::PlayerStatsManager* stats = _stats.Get()) {
         stats->OnGoldChange.RemoveListener<&StoreOffer::Refresh>(this);
@@ -33,11 +36,18 @@ void StoreOffer::OnStart() {
 }
 
 void StoreOffer::OnDestroy() {
-    if (Engine::Button* b = _buyButton.Get()) b->onClick.RemoveListener<&StoreOffer::OnBuyClick>(this);
+    if (Engine::Button* b = _buyButton.Get()) {
+        b->onClick.RemoveListener<&StoreOffer::OnBuyClick>(this);
+        b->onRefusedClick.RemoveListener<&StoreOffer::OnRefusedClick>(this);
+    }
     if (Managers::PlayerStatsManager* stats = _stats.Get()) {
         stats->OnGoldChange.RemoveListener<&StoreOffer::Refresh>(this);
         stats->OnGemsChange.RemoveListener<&StoreOffer::Refresh>(this);
     }
+}
+
+void StoreOffer::OnRefusedClick() {
+    if (Engine::Button* b = _buyButton.Get()) RefusedFeedback::Play(*b->gameObject(), true);
 }
 
 void StoreOffer::Refresh() {

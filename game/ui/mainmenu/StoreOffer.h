@@ -5,7 +5,8 @@
 // are written from its fields, so what it says is what it does: the amount
 // ("50 gems") and, on its buy button, the price ("5.00K gold"). The button is
 // interactable while the player holds the price; a press spends the price and
-// adds the amount.
+// adds the amount. A press without the price wiggles the button and sounds
+// refused, as every refused purchase does.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ protected:
 
 private:
     void OnBuyClick() { Buy(); }
+    void OnRefusedClick();
     void Refresh();
 
     // ---- authored ----

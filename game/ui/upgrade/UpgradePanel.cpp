@@ -20,6 +20,7 @@
 #include "game/managers/cards/DeckManager.h"
 #include "game/managers/progression/PlayerStatsManager.h"
 #include "game/managers/progression/UnitStatsManager.h"
+#include "game/ui/feedback/RefusedFeedback.h"
 #include "game/ui/upgrade/UpgradableList.h"
 
 namespace Corvalis::Scripts::UI::Upgrade {
@@ -74,6 +75,8 @@ void UpgradePanel::OnStart() {
     if (!_canvas3DObjectSpawner.Get()) _canvas3DObjectSpawner = Engine::World::Current().Find(kSpawnerName);
     if (Engine::Button* b = _upgradeButton.Get()) Attach<&UpgradePanel::OnUpgradeClick>(b->onClick, this);
     if (Engine::Button* b = _unlockButton.Get()) Attach<&UpgradePanel::OnUnlockClick>(b->onClick, this);
+    if (Engine::Button* b = _upgradeButton.Get()) Attach<&UpgradePanel::OnUpgradeRefused>(b->onRefusedClick, this);
+    if (Engine::Button* b = _unlockButton.Get()) Attach<&UpgradePanel::OnUnlockRefused>(b->onRefusedClick, this);
     SetShown(_unlockButton, false);
 
     _playerStatsManager = Managers::PlayerStatsManager::Instance();
@@ -333,6 +336,14 @@ void UpgradePanel::PlayPurchaseEffect() {
     if (Controllers::ParticleController* effect = _waveVFX.Get()) effect->PlayVFX();
 }
 
+void UpgradePanel::OnUpgradeRefused() {
+    if (Engine::Button* b = _upgradeButton.Get()) RefusedFeedback::Play(*b->gameObject(), true);
+}
+
+void UpgradePanel::OnUnlockRefused() {
+    if (Engine::Button* b = _unlockButton.Get()) RefusedFeedback::Play(*b->gameObject(), true);
+}
+
 void UpgradePanel::OnUpgradeClick() {
     Managers::PlayerStatsManager* wallet = _playerStatsManager.Get();
     if (!wallet) return;
@@ -378,8 +389,11 @@ void UpgradePanel::OnDestroy() {
     for (const auto& ref : _idleCards)
         if (Card::IdleCard* card = ref.Get())
             card->OnCardClickInt.RemoveListener<&UpgradePanel::ShowSpecificObject>(this);
-    if (Engine::Button* b = _unlockButton.Get()) b->onClick.RemoveAllListeners();
-    if (Engine::Button* b = _upgradeButton.Get()) b->onClick.RemoveAllListeners();
+    for (const auto* button : {&_unlockButton, &_upgradeButton})
+        if (Engine::Button* b = button->Get()) {
+            b->onClick.RemoveAllListeners();
+            b->onRefusedClick.RemoveAllListeners();
+        }
     if (Managers::PlayerStatsManager* wallet = _playerStatsManager.Get()) {
         wallet->OnGemsChange.RemoveListener<&UpgradePanel::ValidToUnlockUnit>(this);
         wallet->OnGemsChange.RemoveListener<&UpgradePanel::ValidToUpgradeUnit>(this);

@@ -17,7 +17,9 @@
 // are made once per panel; selecting only switches them on and off.
 //
 // A purchase goes through the player-stats manager: a refused spend (not
-// enough gems) logs its warning and changes nothing on the screen. A card
+// enough gems) logs its warning and changes nothing else. A press on a
+// button the gems do not cover (not interactable then) wiggles it and plays
+// the refused sound, as every refused purchase does (RefusedFeedback). A card
 // unlocked here is unlocked in the battle hand too when the scene has a card
 // manager; without one the unlock is kept all the same.
 //
@@ -109,6 +111,9 @@ private:
     void ValidToUnlockUnit();
     void DestroyAllUnits();
     void PlayPurchaseEffect();
+    // A press on a button the gems do not cover.
+    void OnUpgradeRefused();
+    void OnUnlockRefused();
 
     // ---- taken when first activated ----
     Engine::Ref<Managers::PlayerStatsManager> _playerStatsManager;

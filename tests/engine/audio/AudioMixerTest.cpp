@@ -311,3 +311,52 @@ TEST(AudioMixer, AClipMadeOnDemandIsSilentUntilMadeAndNeverMadeForTimeAlone) {
 }
 
 }  // namespace
+
+// A duck dips one group under a loud moment and brings it back: down over the
+// attack, held, up over the release, in a straight ramp with no step at any
+// buffer's edge; the other groups and the exposed volume stay as they are, and
+// a second duck mid-way starts from the gain reached.
+TEST(AudioMixer, ADuckDipsItsGroupOverAnEnvelopeAndBringsItBackWithoutAJump) {
+    AudioMixer m;
+    m.Play({Constant(0.4f, 48000), MixerGroup::Music, 1, 1, true});
+    m.Play({Constant(0.1f, 48000), MixerGroup::SFX, 1, 1, true});
+    constexpr int kBuffer = 480;  // 10 ms
+    std::vector<float> heard;
+    std::vector<float> out(2 * kBuffer);
+    const auto mix = [&](int buffers) {
+        for (int b = 0; b < buffers; ++b) {
+            m.Mix(out.data(), kBuffer);
+            for (int i = 0; i < kBuffer; ++i) heard.push_back(out[2 * i]);
+        }
+    };
+    const auto music = [&](size_t frame) { return heard[frame] - 0.1f; };  // the SFX voice adds 0.1 throughout
+    mix(10);
+    m.Duck(MixerGroup::Music, -12, 0.05f, 0.1f, 0.2f);
+    mix(50);
+    const float depth = 0.4f * AudioMixer::DecibelsToGain(-12);
+    const size_t at = 10 * kBuffer;  // the duck's first frame
+    EXPECT_NEAR(music(at - 1), 0.4f, 1e-5) << "before";
+    EXPECT_NEAR(music(at + 1200), (0.4f + depth) / 2, 2e-3) << "half way down the attack";
+    EXPECT_NEAR(music(at + 2400 + 2400), depth, 1e-4) << "held";
+    EXPECT_NEAR(music(at + 2400 + 4800 + 4800), (depth + 0.4f) / 2, 2e-3) << "half way back";
+    EXPECT_NEAR(music(at + 2400 + 4800 + 9600 + 10), 0.4f, 1e-5) << "back";
+    for (size_t i = at; i < heard.size(); ++i) EXPECT_NEAR(heard[i] - music(i), 0.1f, 1e-5) << "the effects are not ducked";
+    float biggestStep = 0;
+    for (size_t i = 1; i < heard.size(); ++i) biggestStep = std::max(biggestStep, std::fabs(heard[i] - heard[i - 1]));
+    EXPECT_LT(biggestStep, (0.4f - depth) / 2400 * 1.5f) << "a ramp, no step at a buffer's edge";
+    float exposed = 1;
+    ASSERT_TRUE(m.GetFloat(MixerNames::MusicVolume, exposed));
+    EXPECT_EQ(exposed, 0.0f) << "the exposed volume is the player's, never the duck's";
+    EXPECT_EQ(m.DuckGain(MixerGroup::Music), 1.0f);
+
+    // A second duck in the first's release starts where the first has got to.
+    heard.clear();
+    m.Duck(MixerGroup::Music, -12, 0.05f, 0.1f, 0.2f);
+    mix(18);  // attack and hold, into the release
+    m.Duck(MixerGroup::Music, -6, 0.05f, 0.0f, 0.1f);
+    mix(30);
+    biggestStep = 0;
+    for (size_t i = 1; i < heard.size(); ++i) biggestStep = std::max(biggestStep, std::fabs(heard[i] - heard[i - 1]));
+    EXPECT_LT(biggestStep, (0.4f - depth) / 2400 * 1.5f);
+    EXPECT_NEAR(music(heard.size() - 1), 0.4f, 1e-5);
+}

@@ -29,14 +29,17 @@ TEST(ButtonControl, ClickingByNameRunsTheListenersInOrder) {
     EXPECT_NE(why.find("NoSuchButton"), std::string::npos);
 }
 
+// A button switched off itself tells of the refused press (onRefusedClick);
+// one held by its canvas group refuses nothing in particular.
 TEST(ButtonControl, ANonInteractableButtonOrGroupIgnoresClicksAndShowsTheDisabledTint) {
     ScreenGuard screen;
     Testing::Harness h;
     h.world.CreateScene("UI");
     Canvas& canvas = MakeCanvas(h.world, "Canvas");
     Button& b = MakeButton(h.world, *canvas.gameObject(), "Buy");
-    int clicks = 0;
+    int clicks = 0, refused = 0;
     b.onClick.AddListener(nullptr, [&] { ++clicks; });
+    b.onRefusedClick.AddListener(nullptr, [&] { ++refused; });
     UITestDriver driver(h.world);
 
     b.interactable = false;
@@ -44,14 +47,20 @@ TEST(ButtonControl, ANonInteractableButtonOrGroupIgnoresClicksAndShowsTheDisable
     EXPECT_FALSE(driver.Click("Buy", &why));
     EXPECT_NE(why.find("not interactable"), std::string::npos) << why;
     EXPECT_EQ(b.target()->tint(), b.colors.disabledColor);
+    EXPECT_EQ(refused, 1);
 
     b.interactable = true;
     CanvasGroup& group = *canvas.gameObject()->AddComponent<CanvasGroup>();
     group.interactable = false;
     EXPECT_FALSE(driver.Click("Buy"));
+    b.interactable = false;
+    EXPECT_FALSE(driver.Click("Buy"));
+    EXPECT_EQ(refused, 1) << "the group holds it";
+    b.interactable = true;
     group.interactable = true;
     EXPECT_TRUE(driver.Click("Buy"));
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(refused, 1);
     EXPECT_EQ(b.target()->tint(), b.colors.normalColor);
 }
 

@@ -15,7 +15,9 @@
 #include "engine/render/Models.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SceneLight.h"
+#include "engine/physics/Collider.h"
 #include "engine/settings/StoredSettings.h"
+#include "game/effects/CastleFall.h"
 
 namespace {
 
@@ -95,6 +97,59 @@ TEST(Battlefields, EachCastleBattleHasItsOwnGroundCastleGatesLightSkyAndPaths) {
             for (size_t k = 0; k < a.pathLengths.size(); ++k) differ += std::abs(a.pathLengths[k] - b.pathLengths[k]);
             EXPECT_GT(differ, 1.0f) << "the scenery sends the fighters other ways";
         }
+    }
+}
+
+// The first match has a look of its own, not the plain striped field nor any
+// castle battle's ground, under its own light and sky; its castles fall as
+// theirs do, and its solid scenery (what its lessons and paths are laid
+// round) stands where it always stood.
+TEST(Battlefields, TheTutorialHasItsOwnGroundLightAndSkyOnItsOwnLayout) {
+    const Look tutorial = LookOf("Tutorial");
+    EXPECT_NE(tutorial.field, "field") << "not the plain striped field";
+    EXPECT_FALSE(SameLight(tutorial.light, Engine::LightSettings{})) << "it lights itself";
+    for (const char* battle : {"G_Ice_Castle", "G_Main_Castle", "G_Stone_Castle"}) {
+        SCOPED_TRACE(battle);
+        const Look b = LookOf(battle);
+        EXPECT_NE(tutorial.field, b.field);
+        EXPECT_FALSE(SameLight(tutorial.light, b.light));
+        EXPECT_GT(std::abs(tutorial.sky.r - b.sky.r) + std::abs(tutorial.sky.g - b.sky.g) + std::abs(tutorial.sky.b - b.sky.b), 0.05f);
+    }
+    Testing::Harness h;
+    Engine::StoredSettings::Open(h.dataDir.path());
+    Engine::ContentDatabase::Install(h.world);
+    std::string error;
+    ASSERT_TRUE(h.world.LoadSceneNow("Tutorial", Engine::LoadSceneMode::Single, &error)) << error;
+    struct Solid {
+        const char* path;
+        Vector3 at;
+    };
+    for (const Solid s : {Solid{"Scenery/Gates/West", {-8, 0, 0}}, Solid{"Scenery/Gates/East", {8, 0, 0}},
+                          Solid{"Scenery/Obstacles/RockWest", {-3.5f, 0, 3.5f}}, Solid{"Scenery/Obstacles/RockEast", {3.5f, 0, 3.5f}}}) {
+        Engine::SceneObject* o = h.world.Find(s.path);
+        ASSERT_TRUE(o) << s.path;
+        EXPECT_LT(glm::distance(o->transform().position(), s.at), 1e-4f) << s.path;
+        EXPECT_TRUE(o->Get<Engine::BoxCollider>()) << s.path << " carves the paths";
+        EXPECT_NE(Engine::ModelLibrary::Find(o->Get<Engine::MeshRenderer>()->mesh), nullptr) << s.path;
+    }
+    Engine::StoredSettings::Close();
+}
+
+// Every battlefield's castles sink in dust and debris when they fall, whatever they look like.
+TEST(Battlefields, EveryBattlefieldsCastlesFallInDust) {
+    for (const char* scene : {"Tutorial", "G_Ice_Castle", "G_Main_Castle", "G_Stone_Castle"}) {
+        Testing::Harness h;
+        Engine::StoredSettings::Open(h.dataDir.path());
+        Engine::ContentDatabase::Install(h.world);
+        std::string error;
+        ASSERT_TRUE(h.world.LoadSceneNow(scene, Engine::LoadSceneMode::Single, &error)) << error;
+        for (const char* castle : {"Castles/Player", "Castles/Opponent"}) {
+            Engine::SceneObject* o = h.world.Find(castle);
+            ASSERT_TRUE(o) << scene << " " << castle;
+            EXPECT_TRUE(o->Get<Corvalis::Scripts::Controllers::CastleFall>()) << scene << " " << castle;
+            EXPECT_TRUE(h.world.Find(std::string(castle) + "/FallDust")) << scene << " " << castle;
+        }
+        Engine::StoredSettings::Close();
     }
 }
 

@@ -474,6 +474,36 @@ TEST_F(TutorialMatch, ATutorialThatGoesAwayDuringAFrozenLessonLeavesTheGameRunni
     }
 }
 
+// A tap where the first lesson's finger points places a warrior and ends the
+// lesson at every shape, also when the screen turns while the lesson waits
+// (the camera is fitted anew and the finger's parent follows the field).
+TEST_F(TutorialMatch, ATapWhereTheFingerPointsPassesTheFirstLessonAtEveryShape) {
+    struct Case {
+        int width, height;       // the screen as the lesson opens
+        int turnedW, turnedH;    // and after it has waited a while (0: unchanged)
+    };
+    for (const Case c : {Case{720, 1560, 0, 0}, Case{720, 1280, 0, 0}, Case{768, 1024, 0, 0}, Case{1280, 720, 0, 0},
+                         Case{720, 1280, 1280, 720}, Case{1280, 720, 768, 1024}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.turnedW ? " turned to " + std::to_string(c.turnedW) + "x" + std::to_string(c.turnedH) : ""));
+        Engine::Screen::SetResolution(c.width, c.height);
+        ApplicationCore::RunStats::Reset();
+        Load();
+        h.world.StepFrames(30);
+        if (c.turnedW) {
+            Engine::Screen::SetResolution(c.turnedW, c.turnedH);
+            h.world.StepFrames(30);
+        }
+        ASSERT_EQ(tutorial->TaughtLesson(), Lesson::Tap);
+        const auto& stats = ApplicationCore::RunStats::Get();
+        TapFinger();
+        EXPECT_EQ(stats.tapsRefused, 0) << "the finger pointed off the placement area";
+        EXPECT_EQ(stats.tapsAccepted, 1);
+        EXPECT_EQ(Phase(tutorial->TapTutorial()), TutorialStateType::End);
+    }
+    Engine::Screen::Reset();
+}
+
 // At each screen shape, each lesson's hint lies inside the safe area, wrapped
 // so every line shows, clear of what the finger points at and of the hand,
 // and drawn above every other control; the tab lesson lights its tab above
@@ -526,11 +556,6 @@ TEST_F(TutorialMatch, EveryHintFitsTheScreenBesideWhatTheFingerPointsAtAtEverySh
         const Engine::Vector2 tap = FingerPoint();
         expectPlaced("tap", {tap.x - 1, tap.y - 1, 2, 2});
         TapFinger();
-        // FIXME: on a landscape screen the point the finger picks places no unit; the player taps the field's middle.
-        if (shape.width > shape.height) {
-            Pointer().Tap(ScreenPointOf(Managers::SpawnManager::Instance()->PlacementAreaCenter()));
-            h.world.StepFrames(5);
-        }
         ASSERT_EQ(Phase(tutorial->TapTutorial()), TutorialStateType::End) << "the finger points where a tap places";
 
         ASSERT_TRUE(PlayUntil([&] { return tutorial->TaughtLesson() == Lesson::Merge; }, 20));

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "TapBattleScreens.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Camera.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "engine/ui/UIRect.h"
 #include "game/cards/ActiveCard.h"
 #include "game/data/CardDataSO.h"
@@ -138,6 +141,62 @@ TEST_F(CurrencyFeedback, ALockedHandCardSaysWhereItIsUnlockedAndShowsItsPriceOnc
     const Data::CardDataSO* record = cavalry.GetCardDataSO();
     EXPECT_EQ(PriceOf(cavalry),
               Utils::CorvalisExtensions::ToBigNumberString(stats->CalculateActivePrice(record->UpgradePrice, record->CardActiveLevel)));
+    ExpectNoErrors();
+}
+
+// Each counter sits on a dark plate drawn before it that hugs its icon and
+// number as the number grows, so it reads over any battlefield's sky or ground.
+TEST_F(CurrencyFeedback, EachCounterSitsOnADarkPlateRoundItsIconAndNumberAsTheNumberGrows) {
+    struct Counter {
+        const char* label;
+        const char* plate;
+    };
+    const auto bounds = [&](const std::string& path) { return h.world.Find(path)->Get<Engine::UIRect>()->frameState().bounds; };
+    // Relative luminance of a colour as drawn (blending happens on the stored, gamma-encoded values).
+    const auto luminance = [](const Engine::Vector3& c) {
+        const auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * linear(c.x) + 0.7152f * linear(c.y) + 0.0722f * linear(c.z);
+    };
+    for (const int64_t amount : {int64_t(0), int64_t(7), int64_t(123456), int64_t(987654321)}) {
+        SCOPED_TRACE(amount);
+        Wallet().SpendGold(Wallet().Gold());
+        Wallet().SpendGems(Wallet().Gems());
+        Wallet().AddGold(amount);
+        Wallet().AddGems(amount);
+        h.world.StepSeconds(Currency().CountSeconds() + 0.1);
+        float lastWidth = 0;
+        for (const Counter c : {Counter{"HUD/Currency/Gold", "HUD/Currency/GoldPlate"}, Counter{"HUD/Currency/Gems", "HUD/Currency/GemsPlate"}}) {
+            SCOPED_TRACE(c.label);
+            const Engine::Text& text = *h.world.Find(c.label)->Get<Engine::Text>();
+            const Engine::Image& plate = *h.world.Find(c.plate)->Get<Engine::Image>();
+            const Engine::Rect p = bounds(c.plate), icon = bounds(std::string(c.label) + "/Icon");
+            const Engine::Rect label = bounds(c.label);
+            const float number = text.preferredWidth() * label.width / h.world.Find(c.label)->Get<Engine::UIRect>()->rect().width;
+            const float numberLeft = label.center().x - number / 2, numberRight = label.center().x + number / 2;
+            EXPECT_LT(p.x, icon.x) << "the icon on the plate";
+            EXPECT_GT(p.xMax(), numberRight) << "the number on the plate";
+            EXPECT_LT(icon.xMax(), numberLeft) << "the icon left of the number";
+            EXPECT_LE(p.y, label.center().y - text.fontSize * 0.3f);
+            EXPECT_GE(p.yMax(), label.center().y + text.fontSize * 0.3f);
+            EXPECT_LT(p.xMax() - p.x - (numberRight - icon.x), label.height) << "hugging, not a fixed bar";
+            // Dark under a bright number: a contrast of 4.5 to 1 even over white snow showing through it.
+            const Engine::Vector3 overSnow = Engine::Vector3(plate.color) * plate.color.w + Engine::Vector3(1) * (1 - plate.color.w);
+            EXPECT_GE((luminance(Engine::Vector3(text.color)) + 0.05f) / (luminance(overSnow) + 0.05f), 4.5f);
+            // Drawn before its number, so it lies beneath.
+            const auto& quads = Engine::UISystem::Get().drawList().quads;
+            const auto first = [&](const Engine::Graphic* g) {
+                for (size_t i = 0; i < quads.size(); ++i)
+                    if (quads[i].source == g) return i;
+                return quads.size();
+            };
+            EXPECT_LT(first(&plate), first(&text));
+            EXPECT_LT(first(&text), quads.size()) << "the number is drawn";
+            if (c.label == std::string("HUD/Currency/Gems")) {
+                EXPECT_NEAR(p.width, lastWidth, 1.0f) << "both alike for equal amounts";
+            }
+            lastWidth = p.width;
+        }
+    }
     ExpectNoErrors();
 }
 

@@ -16,6 +16,7 @@
 #include "engine/navigation/NavSurface.h"
 #include "engine/physics/Collider.h"
 #include "engine/settings/StoredSettings.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/app/Boot.h"
@@ -61,6 +62,12 @@ protected:
         for (int i = 0; i < times; ++i) ASSERT_TRUE(ui.Click(std::string(kPanel) + "/" + arrow)) << arrow;
     }
     [[nodiscard]] bool Errored(const std::string& text) const { return h.log.Contains(text); }
+    // An arrow that would change nothing is switched off.
+    bool Off(const std::string& arrow) {
+        const Engine::Button* b = ui.FindButton(std::string(kPanel) + "/" + arrow);
+        EXPECT_TRUE(b) << arrow;
+        return b && !b->interactable;
+    }
 };
 
 TEST_F(DebugPanelTest, TheWaveStepperChangesTheMatchAndTheSavedLimitAndStopsAtFive) {
@@ -75,10 +82,10 @@ TEST_F(DebugPanelTest, TheWaveStepperChangesTheMatchAndTheSavedLimitAndStopsAtFi
     EXPECT_EQ(Match().MaxWaves(), 5);
     EXPECT_EQ(PrefsCenter::MaxWave(), 5);
     EXPECT_EQ(Label("MaxWaves"), "5");
-    Press("MaxWaves/Left");
-    EXPECT_EQ(Match().MaxWaves(), 5) << "five is the floor";
+    EXPECT_TRUE(Off("MaxWaves/Left")) << "five is the floor";
     EXPECT_EQ(PrefsCenter::MaxWave(), 5);
     Press("MaxWaves/Right", 3);
+    EXPECT_FALSE(Off("MaxWaves/Left"));
     EXPECT_EQ(Match().MaxWaves(), 8);
     EXPECT_EQ(PrefsCenter::MaxWave(), 8);
     EXPECT_EQ(Label("MaxWaves"), "8");
@@ -99,8 +106,7 @@ TEST_F(DebugPanelTest, InTheTutorialTheWaveArrowsStoreNothing) {
     OpenDebug();
     EXPECT_EQ(Label("MaxWaves"), "3");
 
-    Press("MaxWaves/Left");
-    EXPECT_EQ(Match().MaxWaves(), 3) << "under five the arrow does nothing";
+    EXPECT_TRUE(Off("MaxWaves/Left")) << "under five the arrow does nothing";
     EXPECT_EQ(Label("MaxWaves"), "3");
     EXPECT_EQ(PrefsCenter::MaxWave(), 9);
     Press("MaxWaves/Right");
@@ -116,9 +122,10 @@ TEST_F(DebugPanelTest, TheIncrementStepperStopsAtOneAndIsNotSaved) {
     Press("WaveIncrement/Right");
     EXPECT_EQ(Match().MaxWavesIncrement(), 6);
     EXPECT_EQ(Label("WaveIncrement"), "6");
-    Press("WaveIncrement/Left", 7);
+    Press("WaveIncrement/Left", 5);
     EXPECT_EQ(Match().MaxWavesIncrement(), 1);
     EXPECT_EQ(Label("WaveIncrement"), "1");
+    EXPECT_TRUE(Off("WaveIncrement/Left")) << "one is the floor";
     EXPECT_EQ(Engine::StoredSettings::AllEntries(), stored);
 }
 
@@ -138,8 +145,8 @@ TEST_F(DebugPanelTest, TheMergeIntervalStepsByATenthDownToATenthAndPacesTheMerge
     Press("MergeTime/Left", 9);
     EXPECT_EQ(Label("MergeTime"), "0.1");
     EXPECT_NEAR(Match().MergeTime(), 0.1f, 1e-4f);
-    Press("MergeTime/Left", 3);
-    EXPECT_EQ(Label("MergeTime"), "0.1") << "a tenth is the floor";
+    EXPECT_TRUE(Off("MergeTime/Left")) << "a tenth is the floor";
+    EXPECT_EQ(Label("MergeTime"), "0.1");
     EXPECT_NEAR(Match().MergeTime(), 0.1f, 1e-4f);
     ticks = 0;
     h.world.StepSeconds(1.0);
@@ -174,7 +181,8 @@ TEST_F(DebugPanelTest, MapVariantsWrapRightStayLeftAndReshapeThePaths) {
     EXPECT_EQ(active(), "100") << "exactly one variant is active";
     EXPECT_TRUE(surface->IsWalkable({0, 0, 4})) << "the paths follow the variant";
 
-    Press("MapVariant/Left");
+    EXPECT_TRUE(Off("MapVariant/Left")) << "the first layout is the floor";
+    EXPECT_FALSE(Off("MapVariant/Right")) << "right wraps round";
     EXPECT_EQ(Label("MapVariant"), "1");
     EXPECT_EQ(active(), "100");
     struct Step {

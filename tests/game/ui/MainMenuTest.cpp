@@ -26,6 +26,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UITestDriver.h"
 #include "game/ui/mainmenu/StoreOffer.h"
+#include "game/ui/feedback/RefusedFeedback.h"
+#include "game/effects/SoundCues.h"
 #include "game/cards/ActiveCard.h"
 #include "game/cards/IdleCard.h"
 #include "game/data/CardDataSO.h"
@@ -350,6 +352,12 @@ TEST(MainMenuDecor, CountsThatDifferPlaceNothingAndSayWhy) {
 
 namespace {
 
+uint64_t RefusedSounds() {
+    using Corvalis::Scripts::Managers::SoundCue;
+    using Corvalis::Scripts::Managers::SoundCues;
+    return SoundCues::Started(SoundCue::Refused) + SoundCues::Refusals(SoundCue::Refused);
+}
+
 TEST_F(MainMenu, TheStoreTradesGoldForGemsAndGemsForGoldAtThePricesItShows) {
     OpenMenu();
     auto* stats = PlayerStatsManager::Instance();
@@ -360,6 +368,16 @@ TEST_F(MainMenu, TheStoreTradesGoldForGemsAndGemsForGoldAtThePricesItShows) {
     auto* buyGems = ui.FindButton("Menu/Store/Gems/Item0/Buy");
     ASSERT_TRUE(buyGems);
     EXPECT_FALSE(buyGems->interactable) << "no gold yet";
+    // Pressed without the price, it wiggles and sounds refused, and nothing is bought.
+    const int refusals = Corvalis::Scripts::UI::RefusedFeedback::Count();
+    const uint64_t sounds = RefusedSounds();
+    const int64_t held = stats->Gems();
+    ui.Tap(ui.ScreenCenter(*buyGems->gameObject()));
+    EXPECT_EQ(Corvalis::Scripts::UI::RefusedFeedback::Count(), refusals + 1);
+    EXPECT_EQ(RefusedSounds(), sounds + 1);
+    EXPECT_NE(buyGems->transform().localEulerAngles().z, 0.0f) << "wiggling";
+    EXPECT_EQ(stats->Gems(), held);
+    h.world.StepSeconds(1);
 
     stats->AddGold(5000);
     h.world.Step();
@@ -369,6 +387,7 @@ TEST_F(MainMenu, TheStoreTradesGoldForGemsAndGemsForGoldAtThePricesItShows) {
     EXPECT_EQ(stats->Gold(), 0);
     EXPECT_EQ(stats->Gems(), gems + 50);
     EXPECT_FALSE(buyGems->interactable) << "the gold is spent";
+    EXPECT_EQ(Corvalis::Scripts::UI::RefusedFeedback::Count(), refusals + 1) << "a covered press refuses nothing";
 
     ASSERT_TRUE(ui.Click("Menu/Store/Tabs/GoldTab"));
     EXPECT_EQ(Label("Menu/Store/Gold/Content/Item0/Amount"), "5.00K gold");

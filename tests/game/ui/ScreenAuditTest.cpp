@@ -5,10 +5,11 @@
 //     line wider or block taller than its rectangle, nothing off the screen;
 //   - every visible button lies inside the safe area and no other control
 //     covers it (the pointer reaches the button at its middle and near each corner);
-//   - every visible button has someone listening to it;
+//   - every visible button has someone listening to it, and pressing it (on
+//     a fresh load brought to the same screen) changes something;
 //   - rounded shapes are nine-sliced, and in a battle both castles show
 //     clear of the controls over the middle of the screen.
-// One table over scenes and shapes; each scene lists how to bring up its screens in turn.
+// One table over scenes and shapes (tests/support/ScreenSteps.h); each scene lists how to bring up its screens in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,13 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
+#include "ScreenSteps.h"
 #include "engine/assets/AssetLoaderSystem.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Sprites.h"
 #include "engine/ui/Text.h"
@@ -32,106 +35,27 @@
 #include "engine/physics/Camera.h"
 #include "game/ui/GameplayCanvasController.h"
 #include "game/ui/GameplayPanels.h"
+#include "game/ui/CanvasSwitchPanel.h"
 #include "game/ui/GlobalCanvasController.h"
 #include "game/ui/layout/FieldFraming.h"
+#include "game/app/GlobalManager.h"
+#include "game/effects/SoundCues.h"
+#include "game/ui/SceneLoads.h"
 #include "game/ui/mainmenu/MainMenuCanvasController.h"
 
 namespace {
 
 using namespace Corvalis::Scripts;
 
-struct Shape {
-    const char* name;
-    int width, height;
-    Engine::ScreenRect safe;  // the phone's notch and home bar stay out of it
-};
-const Shape kShapes[] = {
-    {"9x19_5", 720, 1560, {0, 50, 720, 1560 - 50 - 90}},
-    {"9x16", 720, 1280, {0, 0, 720, 1280}},
-    {"3x4", 768, 1024, {0, 0, 768, 1024}},
-    {"16x9", 1280, 720, {0, 0, 1280, 720}},
-};
-
-struct Step {
-    const char* screen;  // what the step shows, for the failure messages
-    std::function<void(Engine::World&, Engine::UITestDriver&)> show;
-};
-
-struct SceneCase {
-    const char* scene;
-    std::vector<Step> steps;
-};
+using Testing::ScreenSceneCase;
+using Testing::ScreenShape;
+using Testing::ScreenStep;
 
 template <class T>
 T* Find(Engine::World& world, const char* path) {
     Engine::SceneObject* o = world.Find(path);
     return o ? o->Get<T>() : nullptr;
 }
-
-void Click(Engine::UITestDriver& ui, const char* path) {
-    std::string why;
-    EXPECT_TRUE(ui.Click(path, &why)) << why;
-}
-
-void ShowCanvas(Engine::World&, UI::GameplayPanels::CanvasType type) {
-    auto* canvases = UI::GlobalCanvasController::Instance();
-    ASSERT_TRUE(canvases);
-    canvases->ShowCanvas(type);
-}
-
-void ShowBattlePanel(Engine::World& world, UI::GameplayPanels::GameplayPanelType type) {
-    auto* canvas = Find<UI::GameplayCanvasController>(world, "HUD/Battle");
-    ASSERT_TRUE(canvas);
-    canvas->ShowPanel(type, 0);
-}
-
-void ShowMenuPanel(Engine::World& world, UI::MainMenuPanels::MainMenuPanelType type) {
-    auto* menu = Find<UI::MainMenuCanvasController>(world, "Menu");
-    ASSERT_TRUE(menu);
-    menu->ShowPanel(type);
-}
-
-std::vector<Step> BattleSteps() {
-    using UI::GameplayPanels::CanvasType;
-    using UI::GameplayPanels::GameplayPanelType;
-    return {
-        {"battle", [](Engine::World&, Engine::UITestDriver&) {}},
-        {"pause", [](Engine::World&, Engine::UITestDriver& ui) { Click(ui, "HUD/Battle/Pause/PauseButton"); }},
-        {"settings", [](Engine::World&, Engine::UITestDriver& ui) { Click(ui, "HUD/Battle/Pause/Overlay/SettingsButton"); }},
-        {"back from the settings",
-         [](Engine::World&, Engine::UITestDriver& ui) {
-             Click(ui, "HUD/Battle/Pause/SettingsPanel/BackButton");
-             Click(ui, "HUD/Battle/Pause/Overlay/ResumeButton");
-         }},
-        {"victory", [](Engine::World& w, Engine::UITestDriver&) { ShowBattlePanel(w, GameplayPanelType::LevelComplete); }},
-        {"defeat", [](Engine::World& w, Engine::UITestDriver&) { ShowBattlePanel(w, GameplayPanelType::Defeat); }},
-        {"upgrade",
-         [](Engine::World& w, Engine::UITestDriver&) {
-             ShowBattlePanel(w, GameplayPanelType::Gameplay);
-             ShowCanvas(w, CanvasType::Upgrade);
-         }},
-        {"debug", [](Engine::World& w, Engine::UITestDriver&) { ShowCanvas(w, CanvasType::Debug); }},
-    };
-}
-
-std::vector<Step> MenuSteps() {
-    using UI::MainMenuPanels::MainMenuPanelType;
-    return {
-        {"main menu", [](Engine::World&, Engine::UITestDriver&) {}},
-        {"store gems", [](Engine::World& w, Engine::UITestDriver&) { ShowMenuPanel(w, MainMenuPanelType::Store); }},
-        {"store gold", [](Engine::World&, Engine::UITestDriver& ui) { Click(ui, "Menu/Store/Tabs/GoldTab"); }},
-        {"upgrade", [](Engine::World& w, Engine::UITestDriver&) { ShowMenuPanel(w, MainMenuPanelType::Upgrade); }},
-        {"settings", [](Engine::World& w, Engine::UITestDriver&) { ShowMenuPanel(w, MainMenuPanelType::Settings); }},
-    };
-}
-
-const SceneCase kScenes[] = {
-    {"Tutorial", BattleSteps()},
-    {"G_Ice_Castle", BattleSteps()},
-    {"G_Main_Castle", BattleSteps()},
-    {"G_Stone_Castle", BattleSteps()},
-    {"MainMenu", MenuSteps()},
-};
 
 std::string Describe(const Engine::Rect& r) {
     std::ostringstream s;
@@ -212,13 +136,24 @@ bool CoversTheScreen(Engine::World& world, const std::string& path) {
     return b.width * b.height >= 0.8f * float(Engine::Screen::width()) * float(Engine::Screen::height());
 }
 
-// Every problem with the visible buttons, as "path: why".
-void AuditButtons(Engine::World& world, Engine::UITestDriver& ui, std::vector<std::string>& problems) {
+// A button a player can press on a screen: which of the world's buttons it
+// is (FindAll's order, the same in every fresh load) and its path.
+struct Pressable {
+    size_t index;
+    std::string path;
+};
+
+// Every problem with the visible buttons, as "path: why"; the visible,
+// reachable, interactable ones go to `pressable` when asked for.
+void AuditButtons(Engine::World& world, Engine::UITestDriver& ui, std::vector<std::string>& problems,
+                  std::vector<Pressable>* pressable = nullptr) {
     std::vector<Engine::Button*> buttons;
     world.FindAll(buttons);
+    size_t index = 0;
     const Engine::ScreenRect sa = Engine::Screen::safeArea();
     const Engine::Rect safe(sa.x, sa.y, sa.width, sa.height);
     for (Engine::Button* b : buttons) {
+        const size_t at = index++;
         Engine::SceneObject& o = *b->gameObject();
         const Engine::Graphic* look = o.Get<Engine::Graphic>();
         if (!b->enabled() || !look || !Shown(*look)) continue;
@@ -236,15 +171,18 @@ void AuditButtons(Engine::World& world, Engine::UITestDriver& ui, std::vector<st
         // play, not covered; anything smaller over it covers it.
         const std::string top = ui.HitPath(points[0]);
         if (top != path && top.rfind(path + "/", 0) != 0 && CoversTheScreen(world, top)) continue;
+        bool covered = false;
         for (const Engine::Vector2& p : points) {
             const std::string hit = ui.HitPath(p);
             if (hit != path && hit.rfind(path + "/", 0) != 0) {
                 problems.push_back(path + ": covered by \"" + hit + "\" at (" + std::to_string(int(p.x)) + ", " +
                                    std::to_string(int(p.y)) + ")");
+                covered = true;
                 break;
             }
         }
         if (b->onClick.Count() == 0) problems.push_back(path + ": nobody listens to it");
+        else if (pressable && !covered && b->IsInteractable()) pressable->push_back({at, path});
     }
 }
 
@@ -283,7 +221,99 @@ void AuditField(Engine::World& world, std::vector<std::string>& problems) {
     }
 }
 
-class ScreenAudit : public ::testing::TestWithParam<std::tuple<SceneCase, Shape>> {
+// What a press can change that a player (or the game) would notice: which
+// objects show, what the texts, sliders, groups and buttons say, the time
+// scale, the stored settings, the sounds started (but the button's own tick,
+// which every press makes), and scene changes asked for. One line each.
+std::vector<std::string> Observe(Engine::World& world, const std::vector<std::string>& sceneLoads) {
+    using Corvalis::Scripts::Managers::SoundCue;
+    using Corvalis::Scripts::Managers::SoundCues;
+    std::vector<std::string> seen;
+    std::vector<Engine::UIRect*> rects;
+    world.FindAll(rects, true);
+    for (const Engine::UIRect* r : rects) seen.push_back(r->gameObject()->Path() + (r->gameObject()->activeInTree() ? " shown" : " hidden"));
+    std::vector<Engine::Graphic*> graphics;
+    world.FindAll(graphics, true);
+    for (const Engine::Graphic* g : graphics)
+        seen.push_back(g->gameObject()->Path() + " graphic " + (g->enabled() ? "on " : "off ") + std::to_string(int(g->color.w * 100)));
+    std::vector<Engine::Text*> texts;
+    world.FindAll(texts, true);
+    for (const Engine::Text* t : texts) seen.push_back(t->gameObject()->Path() + " says " + t->text);
+    std::vector<Engine::Slider*> sliders;
+    world.FindAll(sliders, true);
+    for (const Engine::Slider* sl : sliders) seen.push_back(sl->gameObject()->Path() + " at " + std::to_string(sl->value()));
+    std::vector<Engine::CanvasGroup*> groups;
+    world.FindAll(groups, true);
+    for (const Engine::CanvasGroup* g : groups)
+        seen.push_back(g->gameObject()->Path() + " group " + std::to_string(int(g->alpha * 100)) + (g->interactable ? " live" : " held"));
+    std::vector<Engine::Button*> buttons;
+    world.FindAll(buttons, true);
+    for (const Engine::Button* b : buttons) seen.push_back(b->gameObject()->Path() + (b->interactable ? " pressable" : " switched off"));
+    seen.push_back("time scale " + std::to_string(Engine::Time::timeScale));
+    for (const auto& [key, value] : Engine::StoredSettings::AllEntries()) seen.push_back("stored " + key + " = " + std::to_string(value));
+    for (int cue = 0; cue < int(SoundCue::Count); ++cue)
+        if (SoundCue(cue) != SoundCue::Button)
+            seen.push_back(std::string("sound ") + SoundCues::Name(SoundCue(cue)) + " x" + std::to_string(SoundCues::Started(SoundCue(cue))));
+    for (const std::string& load : sceneLoads) seen.push_back("scene asked for: " + load);
+    const auto* manager = Corvalis::Scripts::Managers::GlobalManager::Instance();
+    seen.push_back(std::string("scene loading: ") + (manager && manager->IsLoading() ? "yes" : "no"));
+    return seen;
+}
+
+// One scene loaded at one shape, brought to the screen of step `upTo` the
+// way the audit brings it there; scene changes the screens ask for are
+// written down, not made (a load is what they ask for, it needs no proof here).
+class ScreenAt {
+public:
+    ScreenAt(const ScreenSceneCase& scene, const ScreenShape& shape, size_t upTo) : _stage(shape) {
+        Corvalis::Scripts::Managers::SoundCues::Reset();
+        std::string error;
+        _loaded = _stage.Load(scene.scene, &error);
+        EXPECT_TRUE(_loaded) << error;
+        if (!_loaded) return;
+        Corvalis::Scripts::UI::SceneLoads::SetLoader([this](const std::string& name) { sceneLoads.push_back(name); });
+        for (size_t i = 0; i <= upTo && i < scene.steps.size(); ++i) {
+            scene.steps[i].show(world(), ui);
+            world().StepFrames(3);
+        }
+    }
+    ~ScreenAt() { Corvalis::Scripts::UI::SceneLoads::SetLoader({}); }
+    ScreenAt(const ScreenAt&) = delete;
+    ScreenAt& operator=(const ScreenAt&) = delete;
+
+    [[nodiscard]] bool loaded() const { return _loaded; }
+    Engine::World& world() { return _stage.h.world; }
+    std::vector<std::string> Observed() { return Observe(world(), sceneLoads); }
+
+    std::vector<std::string> sceneLoads;
+
+private:
+    Testing::ScreenStage _stage;
+    bool _loaded = false;
+
+public:
+    Engine::UITestDriver ui{_stage.h.world};
+};
+
+// The tab of the canvas already shown: pressing it shows what is there (no
+// change is its right answer), as a selected tab would.
+bool TabOfTheShownCanvas(const Engine::Button& b) {
+    using Corvalis::Scripts::UI::GameplayPanels::CanvasType;
+    const auto* canvases = Corvalis::Scripts::UI::GlobalCanvasController::Instance();
+    const auto* tabs = canvases ? canvases->CanvasSwitchPanel() : nullptr;
+    if (!tabs) return false;
+    const CanvasType shown = canvases->GetCurrentCanvas();
+    return (&b == tabs->GameplayButton() && shown == CanvasType::Gameplay) || (&b == tabs->UpgradeButton() && shown == CanvasType::Upgrade);
+}
+
+// The first line where two observations part, for the failure message.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) return "\"" + a[i] + "\" / \"" + b[i] + "\"";
+    return a.size() == b.size() ? "none" : "one has " + std::to_string(std::max(a.size(), b.size()) - std::min(a.size(), b.size())) + " more lines";
+}
+
+class ScreenAudit : public ::testing::TestWithParam<std::tuple<ScreenSceneCase, ScreenShape>> {
 protected:
     void TearDown() override {
         Engine::Screen::Reset();
@@ -294,32 +324,83 @@ protected:
 
 TEST_P(ScreenAudit, EveryScreenFitsAndEveryButtonIsReachableAndHeard) {
     const auto& [scene, shape] = GetParam();
-    Engine::Screen::SetResolution(shape.width, shape.height);
-    Engine::Screen::SetSafeArea(shape.safe);
-    Testing::Harness h;
-    Testing::TempDir cache;
-    Engine::StoredSettings::Open(h.dataDir.path());
-    Engine::ContentDatabase::Install(h.world);
-    Engine::AssetLoaderSystem::Get().SetCacheDir(cache.path());
+    Testing::ScreenStage stage(shape);
+    Engine::World& world = stage.h.world;
     std::string error;
-    ASSERT_TRUE(h.world.LoadSceneNow("GlobalManagers", Engine::LoadSceneMode::Single, &error)) << error;
-    ASSERT_TRUE(h.world.LoadSceneNow(scene.scene, Engine::LoadSceneMode::Single, &error)) << error;
-    h.world.StepFrames(30);  // the hand is built and every first layout has settled
-    Engine::UITestDriver ui(h.world);
-    for (const Step& step : scene.steps) {
-        step.show(h.world, ui);
-        h.world.StepFrames(3);  // a shown screen is laid out, and the camera fitted round it
+    ASSERT_TRUE(stage.Load(scene.scene, &error)) << error;
+    Engine::UITestDriver ui(world);
+    for (const ScreenStep& step : scene.steps) {
+        step.show(world, ui);
+        world.StepFrames(3);  // a shown screen is laid out, and the camera fitted round it
         std::vector<std::string> problems;
-        AuditTexts(h.world, problems);
-        AuditButtons(h.world, ui, problems);
-        AuditRoundedShapes(h.world, problems);
-        if (std::string(step.screen) == "battle") AuditField(h.world, problems);
+        AuditTexts(world, problems);
+        AuditButtons(world, ui, problems);
+        AuditRoundedShapes(world, problems);
+        if (std::string(step.screen) == "battle") AuditField(world, problems);
         for (const std::string& p : problems) ADD_FAILURE() << scene.scene << " at " << shape.name << ", " << step.screen << ": " << p;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ScenesAndShapes, ScreenAudit, ::testing::Combine(::testing::ValuesIn(kScenes), ::testing::ValuesIn(kShapes)),
-                         [](const ::testing::TestParamInfo<std::tuple<SceneCase, Shape>>& info) {
+// Every button a player can press on every screen is pressed, each on a fresh
+// load brought to that screen, and must change something the player or the
+// game would notice against the same screen left alone for as many frames:
+// a listener that does nothing fails. The simulation runs on a fixed step, so
+// a screen left alone twice observes the same, which the test checks first.
+TEST_P(ScreenAudit, EveryButtonAPlayerCanPressChangesSomething) {
+    const auto& [scene, shape] = GetParam();
+    // The buttons of each screen, as the audit finds them.
+    std::vector<std::vector<Pressable>> pressable(scene.steps.size());
+    {
+        ScreenAt walk(scene, shape, 0);
+        ASSERT_TRUE(walk.loaded());
+        for (size_t k = 0; k < scene.steps.size(); ++k) {
+            if (k > 0) {
+                scene.steps[k].show(walk.world(), walk.ui);
+                walk.world().StepFrames(3);
+            }
+            std::vector<std::string> ignored;
+            AuditButtons(walk.world(), walk.ui, ignored, &pressable[k]);
+            std::vector<Engine::Button*> buttons;
+            walk.world().FindAll(buttons);
+            std::erase_if(pressable[k], [&](const Pressable& p) { return TabOfTheShownCanvas(*buttons[p.index]); });
+        }
+    }
+    Engine::StoredSettings::Close();
+    constexpr int kSettleFrames = 3;  // after the press's own two frames: a delayed show or a tween's first step
+    for (size_t k = 0; k < scene.steps.size(); ++k) {
+        if (pressable[k].empty()) continue;
+        const std::string where = std::string(scene.scene) + " at " + shape.name + ", " + scene.steps[k].screen;
+        std::vector<std::string> alone;
+        for (int run = 0; run < 2; ++run) {
+            ScreenAt left(scene, shape, k);
+            ASSERT_TRUE(left.loaded());
+            left.world().StepFrames(2 + kSettleFrames);
+            std::vector<std::string> now = left.Observed();
+            if (run == 1) {
+                ASSERT_EQ(alone, now) << where << ": a screen left alone observes differently twice: " << FirstDifference(alone, now);
+            }
+            alone = std::move(now);
+            Engine::StoredSettings::Close();
+        }
+        for (const Pressable& button : pressable[k]) {
+            ScreenAt pressed(scene, shape, k);
+            ASSERT_TRUE(pressed.loaded());
+            std::vector<Engine::Button*> buttons;
+            pressed.world().FindAll(buttons);
+            ASSERT_LT(button.index, buttons.size()) << where;
+            ASSERT_EQ(buttons[button.index]->gameObject()->Path(), button.path) << where << ": the same screen again";
+            std::string why;
+            EXPECT_TRUE(pressed.ui.Click(*buttons[button.index], &why)) << where << ": " << button.path << ": " << why;
+            pressed.world().StepFrames(kSettleFrames);
+            EXPECT_NE(pressed.Observed(), alone) << where << ": pressing " << button.path << " changes nothing";
+            Engine::StoredSettings::Close();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScenesAndShapes, ScreenAudit,
+                         ::testing::Combine(::testing::ValuesIn(Testing::ScreenScenes()), ::testing::ValuesIn(Testing::kScreenShapes)),
+                         [](const ::testing::TestParamInfo<std::tuple<ScreenSceneCase, ScreenShape>>& info) {
                              return std::string(std::get<0>(info.param).scene) + "_" + std::get<1>(info.param).name;
                          });
 

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
-#include "engine/assets/AssetLoaderSystem.h"
-#include "engine/content/ContentDatabase.h"
+#include "ScreenSteps.h"
 #include "engine/core/Screen.h"
 #include "engine/settings/StoredSettings.h"
 #include "engine/ui/Button.h"
@@ -18,11 +16,9 @@
 
 namespace {
 
-struct Shape {
-    const char* name;
-    int width, height;
-};
-constexpr Shape kShapes[] = {{"9:16", 1080, 1920}, {"9:19.5", 1080, 2340}, {"3:4", 1440, 1920}};
+using Testing::ScreenShape;
+const ScreenShape kShapes[] = {
+    {"9:16", 1080, 1920, {0, 0, 1080, 1920}}, {"9:19.5", 1080, 2340, {0, 0, 1080, 2340}}, {"3:4", 1440, 1920, {0, 0, 1440, 1920}}};
 
 // Buttons of the loaded scenes whose rectangle (or clipping view) leaves the screen, as "path: why".
 std::vector<std::string> ButtonsOffScreen(Engine::World& world, bool activeOnly) {
@@ -57,27 +53,21 @@ void ShowEveryButton(Engine::World& world) {
             if (!o->activeFlag()) o->SetActiveFlag(true);
 }
 
-class ScreenFit : public ::testing::TestWithParam<Shape> {
+class ScreenFit : public ::testing::TestWithParam<ScreenShape> {
 protected:
     void TearDown() override {
         Engine::Screen::Reset();
         Engine::StoredSettings::Close();
     }
     void Check(const char* scene, int framesToSettle) {
-        Engine::Screen::SetResolution(GetParam().width, GetParam().height);
-        Testing::Harness h;
-        Testing::TempDir cache;
-        Engine::StoredSettings::Open(h.dataDir.path());
-        Engine::ContentDatabase::Install(h.world);
-        Engine::AssetLoaderSystem::Get().SetCacheDir(cache.path());
+        Testing::ScreenStage stage(GetParam());
+        Engine::World& world = stage.h.world;
         std::string error;
-        ASSERT_TRUE(h.world.LoadSceneNow("GlobalManagers", Engine::LoadSceneMode::Single, &error)) << error;
-        ASSERT_TRUE(h.world.LoadSceneNow(scene, Engine::LoadSceneMode::Single, &error)) << error;
-        h.world.StepFrames(framesToSettle);
-        for (const std::string& line : ButtonsOffScreen(h.world, true)) ADD_FAILURE() << scene << " at " << GetParam().name << ": " << line;
-        ShowEveryButton(h.world);
-        h.world.StepFrames(2);
-        for (const std::string& line : ButtonsOffScreen(h.world, true))
+        ASSERT_TRUE(stage.Load(scene, &error, framesToSettle)) << error;
+        for (const std::string& line : ButtonsOffScreen(world, true)) ADD_FAILURE() << scene << " at " << GetParam().name << ": " << line;
+        ShowEveryButton(world);
+        world.StepFrames(2);
+        for (const std::string& line : ButtonsOffScreen(world, true))
             ADD_FAILURE() << scene << " at " << GetParam().name << " (shown for the check): " << line;
     }
 };
@@ -87,7 +77,7 @@ TEST_P(ScreenFit, EveryButtonOfTheBattleScreensIsOnScreen) { Check("G_Ice_Castle
 TEST_P(ScreenFit, EveryButtonOfTheMainMenuIsOnScreen) { Check("MainMenu", 3); }
 
 INSTANTIATE_TEST_SUITE_P(PhoneShapes, ScreenFit, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<Shape>& info) {
+                         [](const ::testing::TestParamInfo<ScreenShape>& info) {
                              std::string n = info.param.name;
                              for (char& c : n)
                                  if (c == ':' || c == '.') c = '_';

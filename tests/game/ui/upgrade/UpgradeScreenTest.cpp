@@ -33,6 +33,8 @@
 #include "game/managers/spawning/InputManager.h"
 #include "game/ui/GlobalCanvasController.h"
 #include "game/ui/upgrade/UpgradePanel.h"
+#include "game/ui/feedback/RefusedFeedback.h"
+#include "game/effects/SoundCues.h"
 
 namespace {
 
@@ -257,6 +259,46 @@ TEST_F(UpgradeScreen, APurchaseWithoutEnoughGemsIsRefusedWithAWarningAndTheScree
         EXPECT_EQ(PrefsCenter::InfantryIdleLevel(), 1);
         EXPECT_EQ(ApplicationCore::RunStats::Get().unlocksBought + ApplicationCore::RunStats::Get().idleLevelsBought,
                   0);
+    }
+    ExpectNoErrors();
+}
+
+// A press on a button the gems do not cover (so not interactable) wiggles it
+// and plays the refused sound once, as a refused tap on a hand card does; the
+// gems and the screen stay as they were, and a covered press buys with no refusal.
+TEST_F(UpgradeScreen, APressOnAButtonTheGemsDoNotCoverWigglesItAndSoundsRefused) {
+    using Managers::SoundCue;
+    using Managers::SoundCues;
+    struct Case {
+        const char* card;
+        const char* button;
+    };
+    for (const Case& c : {Case{"SwordCard", "UpgradeButton"}, Case{"BowCard", "UnlockButton"}}) {
+        SCOPED_TRACE(c.button);
+        LoadBattle(0);
+        OpenUpgradeTab();
+        SelectCard(c.card);
+        Engine::Button& button = Button(c.button);
+        ASSERT_TRUE(button.gameObject()->activeInTree());
+        ASSERT_FALSE(button.IsInteractable());
+        const int refusals = UI::RefusedFeedback::Count();
+        const uint64_t sounds = SoundCues::Started(SoundCue::Refused) + SoundCues::Refusals(SoundCue::Refused);
+        const std::string level = Label("Info/Level");
+
+        ui.Tap(ui.ScreenCenter(*button.gameObject()));
+        EXPECT_EQ(UI::RefusedFeedback::Count(), refusals + 1);
+        EXPECT_EQ(SoundCues::Started(SoundCue::Refused) + SoundCues::Refusals(SoundCue::Refused), sounds + 1);
+        EXPECT_NE(button.transform().localEulerAngles().z, 0.0f) << "wiggling";
+        EXPECT_EQ(Wallet().Gems(), 0);
+        EXPECT_EQ(Label("Info/Level"), level);
+        h.world.StepSeconds(1);
+        EXPECT_NEAR(glm::length(button.transform().localEulerAngles()), 0.0f, 1e-3f) << "at rest again";
+
+        SetGems(1000000);
+        ASSERT_TRUE(button.IsInteractable());
+        ui.Tap(ui.ScreenCenter(*button.gameObject()));
+        EXPECT_LT(Wallet().Gems(), 1000000) << "bought";
+        EXPECT_EQ(UI::RefusedFeedback::Count(), refusals + 1) << "and nothing refused";
     }
     ExpectNoErrors();
 }
