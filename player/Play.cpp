@@ -198,6 +198,8 @@ public:
         _played += Engine::Time::timeScale == 0 ? Engine::Time::unscaledFrameDelta() : now - _last;
         _last = now;
     }
+    // Seconds played so far on the clock --seconds and --at read.
+    [[nodiscard]] double played() const noexcept { return _played; }
     [[nodiscard]] bool Reached() const {
         return _begun && ((_options.frames && Engine::Time::frameCount() >= *_options.frames) ||
                           (_options.seconds && _played + 1e-9 >= *_options.seconds));
@@ -318,7 +320,7 @@ void PlayHeadless(Run& run) {
         world.Step(-1.0f, false);
         run.frameTimes.Add(MillisecondsSince(t));
         run.limits->AfterStep();
-        if (!run.shot && canDraw && Engine::Time::time() + 1e-9 >= *options.screenshotAt) {
+        if (!run.shot && canDraw && run.limits->played() + 1e-9 >= *options.screenshotAt) {
             run.shot = true;
             world.Redraw();
             std::string error;
@@ -339,6 +341,7 @@ Engine::LoopOptions WindowLoopOptions(Run& run) {
     Engine::LoopOptions loop;
     loop.screenshotFile = options.screenshotFile;
     loop.screenshotAt = options.screenshotAt.value_or(0);
+    loop.screenshotClock = [&run] { return run.limits->played(); };
     // Not of the loading screen: the screenshot is of the run asked for.
     loop.holdScreenshot = [&run] { return !run.start->ready(); };
     // The global manager shows the monitor in development runs (its content says when).
@@ -512,8 +515,8 @@ int Finish(Run& run) {
     // A run that ends without its frame (before --at, its window closed, its scene never up) failed.
     if (run.booted && !options.screenshotFile.empty() && !run.shot && run.status == 0) {
         char why[200];
-        std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f game seconds, before --at %.3f",
-                      Engine::Time::time(), options.screenshotAt.value_or(0));
+        std::snprintf(why, sizeof why, "no screenshot was written: the run ended at %.3f seconds of play, before --at %.3f",
+                      run.limits ? run.limits->played() : Engine::Time::time(), options.screenshotAt.value_or(0));
         Engine::Log::Error(why);
         run.status = 1;
     }

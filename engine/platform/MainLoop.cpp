@@ -126,7 +126,9 @@ struct MainLoop::State {
 
     // Writes the due screenshot once the game time reaches it; `drawn` says the state on screen is the latest.
     void TakeScreenshotIfDue(bool drawn) {
-        if (!screenshotDue || Time::time() + 1e-9 < options.screenshotAt) return;
+        if (!screenshotDue) return;
+        const double now = options.screenshotClock ? options.screenshotClock() : Time::time();
+        if (now + 1e-9 < options.screenshotAt) return;
         if (options.holdScreenshot && options.holdScreenshot()) return;
         screenshotDue = false;
         if (!drawn) world.Redraw();

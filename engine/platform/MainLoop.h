@@ -34,6 +34,9 @@ struct LoopOptions {
     std::string screenshotFile;  // "" = none
     double screenshotAt = 0;     // game seconds; the first frame at or after it is written
     bool quitAfterScreenshot = false;
+    // The seconds --at is read on (empty: game time). A run whose game stands
+    // frozen for long (a lesson waiting for its tap) gives a clock that goes on.
+    std::function<double()> screenshotClock;
     // While this holds the screenshot waits, however late (empty: never).
     std::function<bool()> holdScreenshot;
     bool performanceMonitor = false;  // the on-screen frame time and rate

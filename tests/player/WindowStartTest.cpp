@@ -89,6 +89,22 @@ TEST(WindowStart, FramesSecondsAndTheScreenshotHoldInAWindowAsHeadless) {
     }
 }
 
+// The tutorial's first lesson holds game time still until the player taps;
+// --at reads the clock --seconds reads, so a picture of the lesson can be taken.
+TEST(WindowStart, AScreenshotIsTakenWhileALessonHoldsTheGameStill) {
+    if (!WindowCanOpen()) GTEST_SKIP() << "no display";
+    Testing::TempDir dir;
+    Player::Options options;  // a fresh player: the tutorial
+    options.seconds = 2.0;
+    options.screenshotFile = (dir.path() / "lesson.png").string();
+    options.screenshotAt = 1.5;
+    options.dataDir = (dir.path() / "data").string();
+    Player::PlayHooks hooks;
+    hooks.frameSeconds = [] { return 1.0 / 60.0; };
+    EXPECT_EQ(Player::Play(options, hooks), 0);
+    EXPECT_TRUE(std::filesystem::exists(options.screenshotFile));
+}
+
 TEST(WindowStart, AWindowRunThatEndsBeforeItsScreenshotFails) {
     if (!WindowCanOpen()) GTEST_SKIP() << "no display";
     Testing::TempDir dir;
