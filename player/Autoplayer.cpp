@@ -1,5 +1,6 @@
 #include "player/Autoplayer.h"
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
@@ -47,7 +48,10 @@ Autoplayer& Autoplayer::Install(Engine::World& world, uint32_t seed, AutoplaySty
 void Autoplayer::Update() {
     if (_tutorial.Lead()) return;  // a lesson froze the game: follow it on its own clock
     if (Engine::Time::time() < _nextDecision) return;
-    Decide();
+    {
+        const Engine::WorkScope work("autoplayer");
+        Decide();
+    }
     std::uniform_real_distribution<double> pause(0.5 * thinkSeconds, 1.5 * thinkSeconds);
     _nextDecision = Engine::Time::time() + pause(_random);
 }

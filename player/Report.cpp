@@ -5,7 +5,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
+#ifndef __EMSCRIPTEN__
+#include <sys/resource.h>
+#endif
+
+#include "engine/core/World.h"
 #include "engine/settings/StoredSettings.h"
 #include "game/foundations/RunStats.h"
 
@@ -28,7 +34,43 @@ void FrameTimes::Add(double ms) noexcept {
     ++_buckets[BucketOf(ms)];
     ++_count;
     _sum += ms;
+    if (ms > _max && Engine::World::HasCurrent()) {
+        // The frame just stepped is the world's last: keep what it did.
+        Engine::World& world = Engine::World::Current();
+        _haveSlowest = true;
+        _slowest = world.LastFrame();
+        const Engine::Scene* scene = world.GetActiveScene();
+        std::snprintf(_slowestScene.data(), _slowestScene.size(), "%s", scene ? scene->name().c_str() : "");
+        _slowestPlaceables = Corvalis::Scripts::ApplicationCore::RunStats::Get().livePlaceables;
+    }
     _max = std::max(_max, ms);
+}
+
+nlohmann::json FrameTimes::Slowest() const {
+    if (!_haveSlowest) return nullptr;
+    const Engine::FrameProfile& f = _slowest;
+    // Longest first; what took under a hundredth of a millisecond says nothing.
+    constexpr double kShownMs = 0.01;
+    std::vector<std::pair<double, const char*>> steps;
+    for (size_t i = 0; i < f.stepMs.size(); ++i)
+        if (f.stepMs[i] >= kShownMs) steps.emplace_back(f.stepMs[i], Engine::StepName(static_cast<Engine::FrameStep>(i)));
+    std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    nlohmann::json stepList = nlohmann::json::array();
+    for (const auto& [ms, name] : steps) stepList.push_back({{"step", name}, {"ms", Round3(ms)}});
+    std::vector<const Engine::FrameProfile::Work*> work;
+    for (int i = 0; i < f.workCount; ++i) work.push_back(&f.work[static_cast<size_t>(i)]);
+    std::sort(work.begin(), work.end(), [](const auto* a, const auto* b) { return a->ms > b->ms; });
+    nlohmann::json workList = nlohmann::json::array();
+    for (const auto* w : work)
+        if (w->ms >= kShownMs) workList.push_back({{"work", w->name}, {"ms", Round3(w->ms)}, {"times", w->count}});
+    // In one phrase: its longest step, and the named work that took most of it, if any did.
+    const Engine::FrameStep slowestStep = f.SlowestStep();
+    std::string cause = Engine::StepName(slowestStep);
+    if (!work.empty() && work.front()->ms >= 0.5 * f.stepMs[static_cast<size_t>(slowestStep)])
+        cause += std::string(": ") + work.front()->name;
+    return {{"ms", Round3(f.ms)},          {"frame", f.frame},          {"gameSeconds", Round3(f.gameSeconds)},
+            {"scene", _slowestScene.data()}, {"placeables", _slowestPlaceables}, {"cause", cause},
+            {"steps", stepList},             {"work", workList}};
 }
 
 nlohmann::json FrameTimes::Summary() const {
@@ -46,7 +88,9 @@ nlohmann::json FrameTimes::Summary() const {
     double p99 = std::min(_max, mid);
     if (bucket == 0) p99 = std::min(_max, kLowestMs);
     else if (bucket >= kBuckets - 1) p99 = _max;
-    return {{"mean", Round3(_sum / static_cast<double>(_count))}, {"p99", Round3(p99)}, {"max", Round3(_max)}};
+    nlohmann::json summary = {{"mean", Round3(_sum / static_cast<double>(_count))}, {"p99", Round3(p99)}, {"max", Round3(_max)}};
+    if (_haveSlowest) summary["slowest"] = Slowest();
+    return summary;
 }
 
 nlohmann::json BuildReport(const RunFacts& facts) {
@@ -71,6 +115,20 @@ nlohmann::json BuildReport(const RunFacts& facts) {
     r["gems"] = {{"earned", s.gemsEarned}, {"spent", s.gemsSpent}};
     r["upgrades"] = {{"unlocks", s.unlocksBought}, {"idleLevels", s.idleLevelsBought}};
     r["peakPlaceables"] = s.peakPlaceables;
+    // Game seconds; a wave still being fought at exit counts as far as it got.
+    const bool running = s.runningWave != 0;
+    const double runningFor = running ? facts.gameSeconds - s.runningWaveSince : 0;
+    const bool runningLongest = running && runningFor > s.longestWaveSeconds;
+    r["waves"] = {{"longest", runningLongest ? s.runningWave : s.longestWave},
+                  {"longestSeconds", Round3(runningLongest ? runningFor : s.longestWaveSeconds)},
+                  {"runningAtExit", s.runningWave},
+                  {"strandedRestarts", s.strandedFieldsRestarted},
+                  {"strandedCalledOff", s.strandedUnitsCalledOff}};
+#ifndef __EMSCRIPTEN__
+    // The process's peak resident memory so far, in MiB (the kernel counts KiB).
+    if (rusage usage{}; getrusage(RUSAGE_SELF, &usage) == 0)
+        r["peakResidentMiB"] = Round3(static_cast<double>(usage.ru_maxrss) / 1024.0);
+#endif
     r["frameUpdateMs"] = facts.frameTimes ? facts.frameTimes->Summary() : FrameTimes().Summary();
     r["errorsLogged"] = facts.errorsLogged;
     r["contentRoot"] = facts.contentRoot;

@@ -7,17 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/FrameProfile.h"
+
 namespace Player {
 
 // Per-frame update times, in milliseconds, for mean/p99/max, in the same few
 // kilobytes however long the run: the mean and the maximum are exact, the
 // 99th percentile is read from a histogram whose buckets are 1% wide (times
 // from 1 µs to 100 s; shorter ones count in the first bucket, longer in the last).
+//
+// The slowest frame is kept whole: what each step and each named piece of
+// work took in it (the world's last frame when Add saw the new maximum),
+// the scene it played and the fighters on the field; Summary() gives it as
+// "slowest" beside the figures.
 class FrameTimes {
 public:
     void Add(double ms) noexcept;
     [[nodiscard]] nlohmann::json Summary() const;
     [[nodiscard]] int64_t Count() const noexcept { return _count; }
+    // What the slowest frame did; null before a frame of a world was added.
+    [[nodiscard]] nlohmann::json Slowest() const;
 
     static constexpr double kLowestMs = 0.001;
     static constexpr double kBucketRatio = 1.01;
@@ -28,6 +37,11 @@ private:
     int64_t _count = 0;
     double _sum = 0;
     double _max = 0;
+    // The slowest frame, as the world measured it.
+    bool _haveSlowest = false;
+    Engine::FrameProfile _slowest;
+    std::array<char, 64> _slowestScene{};
+    int64_t _slowestPlaceables = 0;
 };
 
 struct RunFacts {

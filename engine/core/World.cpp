@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <unordered_map>
 
 #include "engine/core/Fields.h"
@@ -57,11 +58,31 @@ int64_t World::FrameCount() const noexcept { return Time::frameCount(); }
 // ---- frame loop -------------------------------------------------------------
 
 void World::Step(float unscaledDelta, bool draw) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     g_current = this;
     if (unscaledDelta < 0) unscaledDelta = Time::fixedStep;
     Time::BeginFrame(unscaledDelta);
-    for (const FrameStepInfo& s : kFrameSteps)
-        if (draw || !s.drawing) RunStep(s.step);
+    _frame.Clear();
+    _frame.frame = Time::frameCount();
+    _frame.gameSeconds = Time::time();
+    _steppingThread = std::this_thread::get_id();
+    _stepping = true;
+    const Clock::time_point began = Clock::now();
+    Clock::time_point last = began;
+    for (const FrameStepInfo& s : kFrameSteps) {
+        if (!draw && s.drawing) continue;
+        RunStep(s.step);
+        const Clock::time_point now = Clock::now();
+        _frame.stepMs[static_cast<size_t>(s.step)] += ms(now - last);
+        last = now;
+    }
+    _stepping = false;
+    _frame.ms = ms(last - began);
+}
+
+FrameProfile* World::FrameBeingStepped() noexcept {
+    return _stepping && std::this_thread::get_id() == _steppingThread ? &_frame : nullptr;
 }
 
 void World::Redraw() {
@@ -306,6 +327,8 @@ void World::RunDestruction() {
             ++i;
         }
     }
+    if (_destroyQueue.empty() && _componentDestroyQueue.empty()) return;
+    const WorkScope work("destroy objects");
     for (int guard = 0; guard < 64 && (!_destroyQueue.empty() || !_componentDestroyQueue.empty()); ++guard) {
         std::vector<Ref<Component>> comps;
         comps.swap(_componentDestroyQueue);
@@ -481,6 +504,7 @@ std::shared_ptr<SceneOperation> World::UnloadScene(const std::string& name) {
 
 void World::RunSceneOps() {
     if (_sceneOps.empty()) return;
+    const WorkScope work("scene load");
     std::vector<PendingSceneOp> ops;
     ops.swap(_sceneOps);
     for (auto& p : ops) {

@@ -14,12 +14,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <vector>
 
 #include "engine/core/Delegate.h"
 #include "engine/core/Event.h"
 #include "engine/core/Frame.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
@@ -76,7 +78,10 @@ public:
     void Redraw();
     void StepFrames(int frames);
     void StepSeconds(double gameSeconds);
-    // Largest Update+AfterUpdate time of the last frame is measured by the player.
+    // Where the last stepped frame spent its wall time (FrameProfile.h).
+    [[nodiscard]] const FrameProfile& LastFrame() const noexcept { return _frame; }
+    // The frame being stepped, for WorkScope: none outside Step or on another thread.
+    [[nodiscard]] FrameProfile* FrameBeingStepped() noexcept;
 
     // ---- systems ---------------------------------------------------------
     template <class T>
@@ -244,6 +249,9 @@ private:
     std::vector<System*> _stepSystems[kFrameStepCount];
     World* _previous = nullptr;
     FrameStep _step = FrameStep::PollInput;
+    FrameProfile _frame;                 // the frame being stepped, then the last one stepped
+    bool _stepping = false;              // inside Step
+    std::thread::id _steppingThread;     // the thread that runs Step
 };
 
 // Static helpers on the current world, named as the game calls them.

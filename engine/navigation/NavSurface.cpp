@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/core/Fields.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/navigation/NavAgent.h"
@@ -178,6 +179,7 @@ bool NavSurface::GatherInput(NavBuildInput& in, std::string& error) const {
 }
 
 bool NavSurface::BuildNavMesh() {
+    const WorkScope work("navmesh build");
     NavBuildInput input;
     std::string error;
     NavBuildResult r;
@@ -240,6 +242,7 @@ NavCrowd* NavSurface::CrowdWithRoom() {
     auto bigger = std::make_unique<NavCrowd>(c->TakeMesh(), std::min(c->capacity() * 2, kMaxCrowdAgents),
                                              std::max(agentRadius, 0.5f) * 2.0f);
     // TakeMesh left `c` without a mesh: everyone must move now.
+    const WorkScope work("crowd growth");
     Rehome(std::move(bigger));
     return _live.crowd.get();
 }

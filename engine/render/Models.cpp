@@ -992,7 +992,7 @@ const Vector3 kMoss{0.44f, 0.62f, 0.3f};
 
 void BuildSpringField(MeshBuilder& b) {
     const float halfW = 11.0f, halfL = 23.0f;
-    FieldFrame(b, {0.42f, 0.66f, 0.34f});
+    FieldFrame(b, {0.34f, 0.54f, 0.29f});
     for (int i = 0; i < 12; ++i) {
         const float z0 = -halfL + 4.0f * i - 1.0f;
         b.SetColor(i % 2 ? kSpringGrass : kSpringGrassLight);

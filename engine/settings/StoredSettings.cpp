@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "engine/core/Files.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Log.h"
 #include "engine/settings/SettingsFileOps.h"
 
@@ -1076,8 +1077,12 @@ void StoredSettings::SetInt(std::string_view key, int32_t value) { Store().SetIn
 bool StoredSettings::HasKey(std::string_view key) { return Store().HasKey(key); }
 void StoredSettings::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
 void StoredSettings::DeleteAll() { Store().DeleteAll(); }
-bool StoredSettings::Flush() { return Store().Flush(); }
+bool StoredSettings::Flush() {
+    const WorkScope work("settings flush");
+    return Store().Flush();
+}
 bool StoredSettings::WaitUntilDurable() {
+    const WorkScope work("settings made durable");
     // Nothing open, nothing to make safe (and no reason to open the default directory).
     auto& s = Global();
     return !s || !s->IsOpen() || s->WaitUntilDurable();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Log.h"
 #include "engine/settings/StoredSettings.h"
 
@@ -107,6 +108,7 @@ bool AppendLine(int fd, const std::string& line, const fs::path& file) {
 }
 
 void WritePending() {
+    const Engine::WorkScope work("analytics write");
     AnalyticsState& s = State();
     while (s.written < s.events.size() && s.fd >= 0 && !s.rotationBlocked) {
         if (!RotateIfFull()) return;

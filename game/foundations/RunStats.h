@@ -35,6 +35,13 @@ struct RunStats {
     int64_t idleLevelsBought = 0;   // idle levels bought on the upgrade screen
     int64_t livePlaceables = 0;
     int64_t peakPlaceables = 0;
+    // Wave lengths, game seconds from a wave's start to its win or its match's end.
+    int64_t runningWave = 0;         // the wave being fought; 0 between waves
+    double runningWaveSince = 0;     // when it began
+    int64_t longestWave = 0;         // the wave that lasted longest (a running one counts from its start)
+    double longestWaveSeconds = 0;
+    int64_t strandedFieldsRestarted = 0;  // stranded fields whose fighters were sent choosing again (GameplayManager)
+    int64_t strandedUnitsCalledOff = 0;   // opponent units called off a field that stayed stranded
 
     void PlaceableRegistered() {
         ++livePlaceables;
@@ -42,6 +49,21 @@ struct RunStats {
     }
     void PlaceableUnregistered() {
         if (livePlaceables > 0) --livePlaceables;
+    }
+
+    void WaveStarted(int64_t wave, double now) {
+        runningWave = wave;
+        runningWaveSince = now;
+    }
+    void WaveEnded(double now) {
+        NoteWaveLength(now);
+        runningWave = 0;
+    }
+    // Counts the running wave's length so far towards the longest.
+    void NoteWaveLength(double now) {
+        if (runningWave == 0 || now - runningWaveSince <= longestWaveSeconds) return;
+        longestWaveSeconds = now - runningWaveSince;
+        longestWave = runningWave;
     }
 
     static RunStats& Get() {

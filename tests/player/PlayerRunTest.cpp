@@ -69,6 +69,12 @@ TEST(PlayerRun, HeadlessFramesWriteTheReportWithItsKeys) {
     EXPECT_EQ(j["scenes"][0], "Boot");
     EXPECT_EQ(j["errorsLogged"], 0) << r.out;
     EXPECT_TRUE(j["frameUpdateMs"].contains("p99"));
+    // The slowest frame of the run is named with what it was doing.
+    const nlohmann::json& slowest = j["frameUpdateMs"]["slowest"];
+    EXPECT_TRUE(slowest["cause"].is_string()) << slowest;
+    EXPECT_LE(slowest["ms"].get<double>(), j["frameUpdateMs"]["max"].get<double>() + 1e-3);
+    EXPECT_GT(j["peakResidentMiB"].get<double>(), 0);
+    EXPECT_TRUE(j["waves"].contains("longestSeconds"));
 }
 
 TEST(PlayerRun, AHeadlessRunNobodyPlaysEndsWhileTheTutorialWaitsWithTheGameFrozen) {

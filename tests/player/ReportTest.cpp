@@ -1,13 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "Files.h"
 #include "Harness.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/settings/StoredSettings.h"
+#include "game/foundations/RunStats.h"
 #include "player/Report.h"
 
 using Player::FrameTimes;
+
+namespace {
+
+// Rebuilds the navigation surface in the MoveAgents step, slowly, when asked to.
+class SlowRebuild : public Engine::System {
+public:
+    std::chrono::milliseconds sleep{0};
+    [[nodiscard]] std::vector<Engine::FrameStep> Steps() const override { return {Engine::FrameStep::MoveAgents}; }
+    void Run(Engine::FrameStep) override {
+        if (sleep.count() == 0) return;
+        const Engine::WorkScope work("navmesh build");
+        std::this_thread::sleep_for(sleep);
+    }
+};
+
+}  // namespace
 
 TEST(FrameTimeSummary, MeanAndMaximumAreExactAndTheP99IsWithinItsBucket) {
     FrameTimes t;
@@ -39,6 +59,65 @@ TEST(FrameTimeSummary, TheP99IsTheNinetyNinthOfAHundredFramesAndNeverMoreThanThe
         EXPECT_LE(s["p99"].get<double>(), s["max"].get<double>());
     }
     EXPECT_EQ(FrameTimes().Summary()["p99"], 0.0);
+}
+
+TEST(FrameTimeSummary, TheSlowestFrameSaysWhichStepAndWorkTookItsTimeAndWhereItStood) {
+    Testing::Harness h;
+    h.world.CreateScene("Field");
+    auto& slow = h.world.GetSystem<SlowRebuild>();
+    Corvalis::Scripts::ApplicationCore::RunStats::Reset();
+    Corvalis::Scripts::ApplicationCore::RunStats::Get().livePlaceables = 7;
+    FrameTimes t;
+    EXPECT_FALSE(t.Summary().contains("slowest")) << "no frame yet";
+    auto step = [&](std::chrono::milliseconds sleep) {
+        slow.sleep = sleep;
+        const auto began = std::chrono::steady_clock::now();
+        h.world.Step();
+        t.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    };
+    step(std::chrono::milliseconds(0));
+    step(std::chrono::milliseconds(20));
+    const int64_t slowFrame = Engine::Time::frameCount();
+    for (int i = 0; i < 3; ++i) step(std::chrono::milliseconds(0));
+
+    const nlohmann::json s = t.Summary()["slowest"];
+    EXPECT_EQ(s["frame"], slowFrame) << s.dump();
+    EXPECT_EQ(s["cause"], "MoveAgents: navmesh build");
+    EXPECT_EQ(s["steps"][0]["step"], "MoveAgents");
+    EXPECT_GE(s["steps"][0]["ms"].get<double>(), 20.0);
+    EXPECT_LE(s["ms"].get<double>(), t.Summary()["max"].get<double>() + 1e-3) << "the world's own measure, inside the player's";
+    EXPECT_EQ(s["work"][0]["work"], "navmesh build");
+    EXPECT_EQ(s["work"][0]["times"], 1);
+    EXPECT_EQ(s["scene"], "Field");
+    EXPECT_EQ(s["placeables"], 7);
+    Corvalis::Scripts::ApplicationCore::RunStats::Reset();
+}
+
+TEST(RunReport, TheLongestWaveCountsOneStillBeingFoughtAtExit) {
+    using Corvalis::Scripts::ApplicationCore::RunStats;
+    Testing::Harness h;
+    Engine::StoredSettings::Open(h.dataDir.path());
+    RunStats::Reset();
+    RunStats& s = RunStats::Get();
+    s.WaveStarted(1, 0);
+    s.WaveEnded(80);
+    s.WaveStarted(2, 90);
+    s.WaveEnded(120);
+    Player::RunFacts facts;
+    facts.gameSeconds = 150;
+    nlohmann::json waves = Player::BuildReport(facts)["waves"];
+    EXPECT_EQ(waves["longest"], 1);
+    EXPECT_EQ(waves["longestSeconds"], 80.0);
+    EXPECT_EQ(waves["runningAtExit"], 0);
+
+    s.WaveStarted(3, 130);
+    facts.gameSeconds = 400;
+    waves = Player::BuildReport(facts)["waves"];
+    EXPECT_EQ(waves["longest"], 3) << "270 s and still running";
+    EXPECT_EQ(waves["longestSeconds"], 270.0);
+    EXPECT_EQ(waves["runningAtExit"], 3);
+    RunStats::Reset();
+    Engine::StoredSettings::Close();
 }
 
 // When saving fails the report shows what the files hold, and says it failed:

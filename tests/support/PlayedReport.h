@@ -22,7 +22,7 @@ inline nlohmann::json PlayedReport(Player::Options options, const Player::PlayHo
     text << in.rdbuf();
     nlohmann::json report = nlohmann::json::parse(text.str(), nullptr, false);
     if (report.is_object())
-        for (const char* timing : {"wallSeconds", "simulatedSecondsPerWallSecond", "frameUpdateMs", "window"})
+        for (const char* timing : {"wallSeconds", "simulatedSecondsPerWallSecond", "frameUpdateMs", "window", "peakResidentMiB"})
             report.erase(timing);
     Engine::Screen::Reset();
     return report;

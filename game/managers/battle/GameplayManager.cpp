@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/Fields.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -70,7 +71,10 @@ bool IsWall(const Placeables::ThinkingPlaceable& p) {
 
 GameplayManager::GameplayManager() : _fallbackSettings(std::make_unique<Data::GameplayDataSO>()) {}
 
-GameplayManager::~GameplayManager() = default;
+GameplayManager::~GameplayManager() {
+    // A battle left mid-wave: that wave's length so far still counts.
+    RunStats::Get().WaveEnded(Engine::Time::time());
+}
 
 void GameplayManager::OnInstanceCreated() {
     auto* bars = Get<UI::UIManager>();
@@ -87,9 +91,11 @@ void GameplayManager::OnStart() { StartRoutine(Start()); }
 Engine::Routine GameplayManager::Start() {
     SetupManager();
     co_await InitManagersDelayedRoutine();
+    HoldNavRebuilds();
     SetupPlaceable(_playersCastle.Get(), _castlePDataSo, Faction::Player, DeckType::None, nullptr);
     if (_opponentCastle && _targetOpponentCastle)
         SetupPlaceable(_opponentCastle.Get(), _castlePDataSo, Faction::Opponent, DeckType::None, nullptr);
+    ReleaseNavRebuilds();
     if (autoStart) StartMatch();
 }
 
@@ -155,6 +161,8 @@ void GameplayManager::HookVictoryPanel() {
 
 void GameplayManager::Update() {
     if (_gameOver) return;
+    const Engine::WorkScope work("battle loop");
+    WatchForStrandedField();                        // a wave always ends
     if (IsMergeAvailable()) OnMergeValid.Invoke();  // the opponent merges on this tick
     ThinkAll();                                     // every fighter by its state
     MoveProjectiles();                              // shots fly; arrivals hurt

@@ -5,14 +5,15 @@
 // per-frame loop (Update):
 //
 //   1. nothing once the match is over;
-//   2. the merge tick (OnMergeValid every MergeTime seconds, breaks included);
-//   3. every registered placeable by its state: Idle ones choose the closest
+//   2. the stranded-field watch, once a second (below);
+//   3. the merge tick (OnMergeValid every MergeTime seconds, breaks included);
+//   4. every registered placeable by its state: Idle ones choose the closest
 //      enemy (squared distance, earliest in the list on ties) and seek it,
 //      Seeking ones start their attack in reach, Attacking ones start a blow
 //      whenever their interval has passed;
-//   4. projectiles in flight advance; those that arrive hurt their target if
+//   5. projectiles in flight advance; those that arrive hurt their target if
 //      it is still on the field and alive, and are destroyed;
-//   5. the re-target flag of a card use is spent.
+//   6. the re-target flag of a card use is spent.
 //
 // The attack animations' events come back through OnPlaceableDealtDamage and
 // OnProjectileFired. Every card use goes through UseCard and SetupPlaceable;
@@ -41,6 +42,17 @@
 //
 // A won wave and the start of the next are reported to analytics, as is the
 // tutorial's completion.
+//
+// A wave must always end. Once the opponent's quota is out, a field where
+// neither the opponent's units nor a building that can fall have lost a hit
+// point (nor an opponent unit left) for kStrandedSeconds is stranded: its opponents
+// stand where nobody reaches them, or attackers wait on a target that walked
+// out of their reach, and no card use comes to send them choosing again.
+// Then every fighter chooses its enemy afresh and walks again (what a card
+// use does), an agent off the surface is put back on it; if the field is
+// still stranded after as long again, the opponent's remaining units are
+// called off the field (no reward, no death) and the wave ends as usual.
+// Fights that go on, however slowly, are never touched.
 //
 // A battle the player plays (`_fullBattle`, the default) must have every one
 // of those managers, the unit and player stats managers and the global canvas
@@ -260,12 +272,25 @@ private:
     // Damage from a blow or a shot, if `target` is still on the field and alive.
     bool ApplyDamage(ThinkingPlaceable* target, double amount);
     void RebuildNavmeshNow();
+    // Both castles set up at once rebuild the surface once, not once each (a
+    // rebuild is the longest piece of a wave's first frame): rebuilds asked
+    // for between Hold and Release become one, at Release.
+    void HoldNavRebuilds();
+    void ReleaseNavRebuilds();
     // Wins the wave once the opponent's quota is out and its units are gone; never after the match ended or twice a wave.
     void EndOfWaveTest();
     // Sends every registered attacker of `gone` back to Idle, as its death would have.
     void TellAttackers(ThinkingPlaceable& gone);
     // The gold and gems of one opponent unit at the current wave.
     void PayKillReward(const Placeable& unit);
+    // Watches for a stranded field once the quota is out (see the essay above); once a second.
+    void WatchForStrandedField();
+    // What changes while the wave or the match heads for its end (see the .cpp).
+    [[nodiscard]] double FieldFingerprint() const;
+    // The first remedy: every fighter chooses again; agents off the surface are put back on it.
+    void SendEveryoneChoosingAgain();
+    // The last remedy: the opponent's units leave the field without a death; the wave may end.
+    void CallOffOpponentUnits();
 
     // ---- authored ----
     Engine::Ref<Engine::NavSurface> _navMesh;          // the field's walkable surface
@@ -301,6 +326,15 @@ private:
     bool _isDragging = false;
     int64_t _pressPickFrame = -1;               // the frame UnitUnderPress last cast its ray in
     Engine::Ref<Placeables::Unit> _pressPick;   // and what it found
+    // The stranded-field watch: game seconds.
+    static constexpr double kStrandedSeconds = 60;  // unchanged this long once the quota is out: stranded
+    static constexpr double kWatchEverySeconds = 1;
+    double _nextWatch = 0;             // when the watch looks next
+    double _fingerprint = 0;           // FieldFingerprint() when it last changed
+    double _unchangedSince = 0;        // and when that was
+    int _remediesTried = 0;            // in this stretch: 0, 1 (all chose again), then the call-off
+    bool _navRebuildsHeld = false;   // between HoldNavRebuilds and ReleaseNavRebuilds
+    bool _navRebuildWanted = false;  // a rebuild was asked for meanwhile
     int _limitDecidedInWave = 0;  // the wave IsMaxedWave last decided for; 0 = none yet
     bool _isLimitWave = false;    // its answer for that wave
 };

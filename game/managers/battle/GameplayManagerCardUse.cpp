@@ -1,4 +1,5 @@
 // GameplayManager: card use and placement.
+#include "engine/core/FrameProfile.h"
 #include "engine/core/World.h"
 #include "game/foundations/RunStats.h"
 #include "game/data/CardDataSO.h"
@@ -25,6 +26,7 @@ void GameplayManager::UseCard(const Data::CardDataSO* cardDataSo, Engine::Vector
         DebugX::Error("UseCard: no card record given; nothing is placed");
         return;
     }
+    const Engine::WorkScope work("card use");
     // The opponent's placeables turn half a turn to face the player.
     const Engine::Quaternion rotation =
         pFaction == Faction::Player ? Engine::Quaternion(1, 0, 0, 0) : Engine::EulerDegrees(Engine::Vector3(0, 180, 0));

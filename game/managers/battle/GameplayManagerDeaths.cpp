@@ -1,5 +1,8 @@
 // GameplayManager: deaths, waves, victory and defeat.
+#include "engine/core/FrameProfile.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavAgent.h"
 #include "engine/navigation/NavSurface.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/analytics/BrightkeepEvents.h"
@@ -15,6 +18,9 @@
 #include "game/managers/spawning/SpawnManager.h"
 #include "game/placeables/Building.h"
 #include "game/placeables/Unit.h"
+
+#include <algorithm>
+#include <string>
 
 namespace Corvalis::Scripts::Managers {
 
@@ -38,6 +44,7 @@ bool IsBuildingKind(PlaceableType t) { return t == PlaceableType::Building || t 
 
 void GameplayManager::StartMatch() {
     _gameOver = false;
+    RunStats::Get().WaveStarted(_currentWave, Engine::Time::time());
     if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->StartActing();
 }
 
@@ -94,7 +101,20 @@ Engine::Routine GameplayManager::RebuildNavmesh() {
 }
 
 void GameplayManager::RebuildNavmeshNow() {
+    if (_navRebuildsHeld) {
+        _navRebuildWanted = true;
+        return;
+    }
     if (Engine::NavSurface* surface = _navMesh.Get()) surface->BuildNavMesh();
+}
+
+void GameplayManager::HoldNavRebuilds() { _navRebuildsHeld = true; }
+
+void GameplayManager::ReleaseNavRebuilds() {
+    _navRebuildsHeld = false;
+    if (!_navRebuildWanted) return;
+    _navRebuildWanted = false;
+    RebuildNavmeshNow();
 }
 
 void GameplayManager::TellAttackers(ThinkingPlaceable& gone) {
@@ -130,6 +150,93 @@ void GameplayManager::EndOfWaveTest() {
     OnOpponentUnitsDied.Invoke();
 }
 
+// ---- a stranded field ------------------------------------------------------------------------------
+
+void GameplayManager::WatchForStrandedField() {
+    const double now = Engine::Time::time();
+    if (now < _nextWatch) return;
+    _nextWatch = now + kWatchEverySeconds;
+    // An opponent unit destroyed without leaving through the death handler
+    // would keep the wave open for ever as an empty entry.
+    if (std::any_of(opponentUnits.begin(), opponentUnits.end(), [](const Engine::Ref<ThinkingPlaceable>& r) { return !r; })) {
+        _registry.DropDestroyed();
+        EndOfWaveTest();
+    }
+    const CPUOpponentManager* cpu = _cpuOpponentManager.Get();
+    const bool watching = !_gameOver && !_hasWaveCompleted && cpu && cpu->HasMaxUnitsReached() && !opponentUnits.empty();
+    const double fingerprint = watching ? FieldFingerprint() : 0;
+    if (!watching || fingerprint != _fingerprint) {
+        _fingerprint = fingerprint;
+        _unchangedSince = now;
+        _remediesTried = 0;
+        return;
+    }
+    if (now - _unchangedSince < kStrandedSeconds * (_remediesTried + 1)) return;
+    if (_remediesTried == 0) {
+        SendEveryoneChoosingAgain();
+        _remediesTried = 1;
+        return;
+    }
+    CallOffOpponentUnits();
+    _remediesTried = 0;
+    _unchangedSince = now;
+}
+
+double GameplayManager::FieldFingerprint() const {
+    // What can end the wave or the match: hit points the opponent's units
+    // lost (a fresh unit has lost none), their number, and the hit points of
+    // buildings that can fall. The player's units are left out: a fortified
+    // castle that shoots player after player, or a player who keeps placing
+    // units, must not hide a stranded opponent.
+    double fingerprint = static_cast<double>(opponentUnits.size());
+    for (const Engine::Ref<ThinkingPlaceable>& r : opponentUnits)
+        if (const ThinkingPlaceable* p = r.Get()) fingerprint += p->MaxHitPoints() - p->hitPoints;
+    for (const auto* buildings : {&playerBuildings, &opponentBuildings})
+        for (const Engine::Ref<ThinkingPlaceable>& r : *buildings) {
+            const auto* building = dynamic_cast<const Building*>(r.Get());
+            if (building && !building->IsFortified()) fingerprint -= building->hitPoints;
+        }
+    return fingerprint;
+}
+
+void GameplayManager::SendEveryoneChoosingAgain() {
+    DebugX::Warning(gameObject()->Path() + ": wave " + std::to_string(_currentWave) + ": nobody was hurt for " +
+                    std::to_string(static_cast<int>(kStrandedSeconds)) + " s with " + std::to_string(opponentUnits.size()) +
+                    " opponent units left; every fighter chooses its enemy again");
+    ++RunStats::Get().strandedFieldsRestarted;
+    _registry.Walk([](ThinkingPlaceable& p) {
+        auto* unit = dynamic_cast<Unit*>(&p);
+        Engine::NavAgent* agent = unit ? unit->Agent() : nullptr;
+        // Enabled again, an agent is put on the walkable point nearest where it stands.
+        if (agent && agent->isEnabledInScene() && !agent->isOnNavMesh()) {
+            agent->SetEnabled(false);
+            agent->SetEnabled(true);
+        }
+    });
+    _updateAllPlaceables = true;  // as after a card use: this frame's loop sends everyone choosing
+}
+
+void GameplayManager::CallOffOpponentUnits() {
+    const std::vector<Engine::Ref<ThinkingPlaceable>> stranded(opponentUnits);
+    for (const Engine::Ref<ThinkingPlaceable>& r : stranded) {
+        ThinkingPlaceable* p = r.Get();
+        if (!p) continue;
+        const Engine::Vector3 at = p->transform().position();
+        DebugX::Warning(p->gameObject()->Path() + " at (" + std::to_string(at.x) + ", " + std::to_string(at.z) +
+                        ") stayed out of every fight; it is called off the field so that wave " + std::to_string(_currentWave) +
+                        " can end");
+        TellAttackers(*p);
+        if (auto* unit = dynamic_cast<Unit*>(p)) {
+            unit->SetIsDead(true);
+            unit->DisableEffects(*unit);
+        }
+        _registry.Discharge(*p);
+        Engine::World::Current().Destroy(p->gameObject());
+        ++RunStats::Get().strandedUnitsCalledOff;
+    }
+    EndOfWaveTest();
+}
+
 void GameplayManager::OnCastleDead(Placeable* c) {
     // The first castle to fall decides the match; a late blow on the other changes nothing.
     if (!c || _gameOver) return;
@@ -139,6 +246,7 @@ void GameplayManager::OnCastleDead(Placeable* c) {
         PrefsCenter::SetWave(_currentWave);
     }
     SoundCues::Play(SoundCue::CastleFalls);
+    RunStats::Get().WaveEnded(Engine::Time::time());
     OnCastleDestroyed.Invoke(c->faction);
     _gameOver = true;
     if (CPUOpponentManager* cpu = _cpuOpponentManager.Get()) cpu->StopActing();
@@ -149,8 +257,10 @@ void GameplayManager::NextWave() {
     Engine::SceneObject* opponentCastle = _opponentCastle.Get();
     Engine::SceneObject* playersCastle = _playersCastle.Get();
     if (!opponentCastle || !playersCastle || !opponentCastle->Get<Building>() || !playersCastle->Get<Building>()) return;
+    HoldNavRebuilds();
     SetupPlaceable(opponentCastle, _castlePDataSo, Faction::Opponent, DeckType::None, nullptr);
     SetupPlaceable(playersCastle, _castlePDataSo, Faction::Player, DeckType::None, nullptr);
+    ReleaseNavRebuilds();
     _hasWaveCompleted = false;
     StartMatch();
     if (SpawnManager* spawn = _spawnManager.Get()) spawn->StartIdleSpawn();
@@ -160,12 +270,14 @@ void GameplayManager::NextWave() {
 void GameplayManager::WaveComplete() {
     _hasWaveCompleted = true;
     ++RunStats::Get().wavesWon;
+    RunStats::Get().WaveEnded(Engine::Time::time());
     BrightkeepEvents::OnWaveComplete(_currentWave);  // already the coming wave's number
     OnWaveFinished.Invoke();
     RemoveAllUnits();
 }
 
 void GameplayManager::RemoveAllUnits() {
+    const Engine::WorkScope work("wave clear");
     _registry.Walk([this](ThinkingPlaceable& p) {
         if (p.GetPlaceableType() == PlaceableType::Unit) Engine::World::Current().Destroy(p.gameObject());
         if (p.GetPlaceableType() == PlaceableType::Castle) p.OnDie.RemoveAllListeners();

@@ -15,6 +15,12 @@ using PlaceableType = Data::PlaceableType;
 
 PlaceableRegistry::PlaceableRegistry(GameplayManager& manager) : _manager(manager) { _stamps.fill(_changes); }
 
+PlaceableRegistry::~PlaceableRegistry() {
+    // A battle left mid-wave (a retry, the next battle) takes its fighters with
+    // it unregistered: without this the run's live count would only ever grow.
+    for (size_t i = 0; i < _lists[kAll].size(); ++i) RunStats::Get().PlaceableUnregistered();
+}
+
 void PlaceableRegistry::SetHealthBars(UI::UIManager* bars) { _bars = bars; }
 
 // ---- the lists ---------------------------------------------------------------------------------
@@ -155,9 +161,13 @@ void PlaceableRegistry::Discharge(ThinkingPlaceable& p) {
 }
 
 void PlaceableRegistry::DropDestroyed() {
-    for (size_t i = 0; i < kListCount; ++i)
-        if (std::erase_if(_lists[i], [](const Engine::Ref<ThinkingPlaceable>& r) { return !r; }) > 0)
-            _stamps[i] = ++_changes;
+    for (size_t i = 0; i < kListCount; ++i) {
+        const size_t dropped = std::erase_if(_lists[i], [](const Engine::Ref<ThinkingPlaceable>& r) { return !r; });
+        if (dropped == 0) continue;
+        _stamps[i] = ++_changes;
+        if (i == kAll)
+            for (size_t n = 0; n < dropped; ++n) RunStats::Get().PlaceableUnregistered();
+    }
 }
 
 }  // namespace Corvalis::Scripts::Managers

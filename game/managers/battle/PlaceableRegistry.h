@@ -47,6 +47,8 @@ public:
 
     // `manager` receives the listeners of every enlisted fighter and outlives the registry's use.
     explicit PlaceableRegistry(GameplayManager& manager);
+    // Whatever is still registered leaves the run's live count with the battle.
+    ~PlaceableRegistry();
     PlaceableRegistry(const PlaceableRegistry&) = delete;
     PlaceableRegistry& operator=(const PlaceableRegistry&) = delete;
 

@@ -107,4 +107,28 @@ TEST(Registry, AMissIsNewOnlyAfterItsListChanged) {
     EXPECT_FALSE(registry.IsNewMiss(*seeker, foes));
 }
 
+// The run's count of fighters on the field (the report's peak) comes back
+// down when a battle is left with fighters standing, or when a cleared
+// field drops an entry whose object was destroyed without a death.
+TEST(Registry, TheLiveCountFallsWithFightersThatLeaveWithTheirBattle) {
+    using Corvalis::Scripts::ApplicationCore::RunStats;
+    {
+        Battle b;
+        ASSERT_EQ(RunStats::Get().livePlaceables, 2) << "the castles";
+        b.Spawn(b.fighterCard, {0, 0, -4}, Faction::Player);
+        Unit* gone = b.Spawn(b.fighterCard, {2, 0, -4}, Faction::Player);
+        b.Spawn(b.fighterCard, {0, 0, 8}, Faction::Opponent);
+        EXPECT_EQ(RunStats::Get().livePlaceables, 5);
+        b.h.world.Destroy(gone->gameObject());
+        b.h.world.Step();
+        b.manager->RemoveAllUnits();
+        EXPECT_EQ(RunStats::Get().livePlaceables, 0);
+        b.Spawn(b.fighterCard, {0, 0, -4}, Faction::Player);
+        b.Spawn(b.fighterCard, {0, 0, 8}, Faction::Opponent);
+        EXPECT_EQ(RunStats::Get().livePlaceables, 2);
+    }
+    EXPECT_EQ(RunStats::Get().livePlaceables, 0) << "the battle took its fighters with it";
+    EXPECT_EQ(RunStats::Get().peakPlaceables, 5);
+}
+
 }  // namespace

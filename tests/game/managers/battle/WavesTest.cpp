@@ -84,7 +84,9 @@ TEST(Waves, AWaveIsWonOnceTheQuotaIsOutAndTheLastOpponentUnitIsGoneThenStartsAfr
     EXPECT_EQ(w.b.manager->GetCurrentWave(), 2);
 
     w.b.opponentsCastle->hitPoints = 3;
+    const int builds = w.b.nav->buildCount();
     w.b.manager->NextWave();
+    EXPECT_EQ(w.b.nav->buildCount(), builds + 1) << "one rebuild of the surface for both castles";
     EXPECT_FALSE(w.b.manager->HasWaveCompleted());
     EXPECT_EQ(w.b.manager->allThinkingPlaceables.size(), 2u) << "both castles, set up again";
     EXPECT_GT(w.b.opponentsCastle->hitPoints, 3) << "with fresh hit points";
