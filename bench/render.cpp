@@ -11,12 +11,18 @@
 //                      (no impostor pictures), for comparison
 //   BM_RenderGrowth/N/C  the whole frame with N warriors against the empty
 //                      field, both measured in the same run (C=1: with the
-//                      still layer cached): overEmpty (goal at most 3 at 500)
+//                      still layer cached): overEmpty (goal at most 3 at 500),
+//                      and cpuOverEmpty, the same in CPU time of every thread
 //   BM_StillLayerGain/N  one battle of N warriors drawn in alternating blocks
 //                      of frames with the still layer off and on: onOverOff
+//   BM_ChoiceGain/N/C  the same for one drawing choice: C=0 far units as
+//                      pictures, 1 soft shadows, 2 the still layer
 //   BM_GatherOnly      walking the renderers into instance batches
 //   BM_SimulationStep  the same world stepped with the null renderer
 // Counters: draw calls, instances, triangles and impostors per frame, the
+// CPU time of every thread of the process a frame (cpuMs: the rasteriser's
+// work, whatever else the machine runs meanwhile; LP_NUM_THREADS=1 makes
+// the wall time of a frame that work too), the
 // impostor atlas's memory (atlasMB), and the frame's
 // render share (gather + draw) against its simulation share.
 #include <benchmark/benchmark.h>
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <vector>
 #include <cstdlib>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/Animator.h"
@@ -117,6 +124,14 @@ Offscreen& Context() {
     return o;
 }
 
+// CPU time of the whole process, every thread (the rasteriser's among them):
+// the work a frame asks for, whatever else the machine runs meanwhile.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 void RenderFrames(benchmark::State& state, bool cacheStillLayer, bool impostors = true) {
     Offscreen& gl = Context();
     if (!gl.context) {
@@ -143,6 +158,7 @@ void RenderFrames(benchmark::State& state, bool cacheStillLayer, bool impostors 
     world.StepFrames(3);  // uploads and first-use work out of the way
     double gather = 0, draw = 0, finish = 0, frame = 0;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
         const auto t0 = Clock::now();
         battle.TurnArrived();
@@ -157,6 +173,7 @@ void RenderFrames(benchmark::State& state, bool cacheStillLayer, bool impostors 
         draw += rs.timings().drawMs;
     }
     const double n = static_cast<double>(state.iterations());
+    state.counters["cpuMs"] = (ProcessCpuMs() - cpu0) / n;
     const double renderMs = (gather + draw + finish) / n;
     const double simMs = frame / n - renderMs;
     state.counters["renderMs"] = renderMs;
@@ -191,7 +208,8 @@ BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Arg
 BENCHMARK(BM_RenderFrameMeshesOnly)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // Median milliseconds of a whole frame (step, gather, draw, finish) of `units` warriors.
-double WholeFrameMs(int units, bool cacheStillLayer, int frames, std::string& error) {
+// `cpuMs` gets the CPU time of every thread a frame, the mean.
+double WholeFrameMs(int units, bool cacheStillLayer, int frames, std::string& error, double& cpuMs) {
     Offscreen& gl = Context();
     if (!gl.context) {
         error = "no GL context: " + gl.error;
@@ -207,6 +225,7 @@ double WholeFrameMs(int units, bool cacheStillLayer, int frames, std::string& er
     world.StepFrames(3);
     using Clock = std::chrono::steady_clock;
     std::vector<double> ms;
+    const double cpu0 = ProcessCpuMs();
     for (int f = 0; f < frames; ++f) {
         const auto t0 = Clock::now();
         battle.TurnArrived();
@@ -215,6 +234,14 @@ double WholeFrameMs(int units, bool cacheStillLayer, int frames, std::string& er
         gl.context->SwapBuffers();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
+    // BRIGHTKEEP_BENCH_SHOTS=DIR keeps the last frame, the same from run to run.
+    if (const char* dir = std::getenv("BRIGHTKEEP_BENCH_SHOTS")) {
+        std::string shotError;
+        const std::string file = std::string(dir) + "/growth_" + (cacheStillLayer ? "still_" : "") +
+                                 std::to_string(units) + ".png";
+        if (!rs.Screenshot(file, shotError)) error = shotError;
+    }
+    cpuMs = (ProcessCpuMs() - cpu0) / frames;
     rs.SetRenderer(nullptr);
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -223,11 +250,11 @@ double WholeFrameMs(int units, bool cacheStillLayer, int frames, std::string& er
 void BM_RenderGrowth(benchmark::State& state) {
     const int units = static_cast<int>(state.range(0));
     const bool still = state.range(1) != 0;
-    double empty = 0, full = 0;
+    double empty = 0, full = 0, emptyCpu = 0, fullCpu = 0;
     std::string error;
     for (auto _ : state) {
-        empty = WholeFrameMs(0, still, 60, error);
-        full = WholeFrameMs(units, still, 60, error);
+        empty = WholeFrameMs(0, still, 60, error, emptyCpu);
+        full = WholeFrameMs(units, still, 60, error, fullCpu);
     }
     if (empty < 0 || full < 0) {
         state.SkipWithError(error.c_str());
@@ -236,6 +263,8 @@ void BM_RenderGrowth(benchmark::State& state) {
     state.counters["frameMs"] = full;
     state.counters["emptyMs"] = empty;
     state.counters["overEmpty"] = empty > 0 ? full / empty : 0;
+    // The same in work (CPU time of every thread): steadier on a busy machine.
+    state.counters["cpuOverEmpty"] = emptyCpu > 0 ? fullCpu / emptyCpu : 0;
 }
 BENCHMARK(BM_RenderGrowth)
     ->ArgsProduct({{100, 500, 1000, 2000, 4000}, {0, 1}})
@@ -291,6 +320,65 @@ void BM_StillLayerGain(benchmark::State& state) {
     state.counters["onOverOff"] = offMs > 0 ? onMs / offMs : 0;
 }
 BENCHMARK(BM_StillLayerGain)->Arg(0)->Arg(100)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What one drawing choice costs or saves, priced as the still layer is, in
+// alternating blocks of frames of one battle with the choice off and on:
+// C=0 far units as pictures (off: from their meshes), C=1 soft shadows,
+// C=2 the still layer. onOverOff below 1 where the choice saves time.
+void BM_ChoiceGain(benchmark::State& state) {
+    Offscreen& gl = Context();
+    if (!gl.context) {
+        state.SkipWithError(("no GL context: " + gl.error).c_str());
+        return;
+    }
+    std::string error;
+    auto renderer = GLRenderer::Create(error);
+    if (!renderer) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Battle battle(static_cast<int>(state.range(0)));
+    World& world = *battle.world;
+    auto& rs = world.GetSystem<RenderSystem>();
+    rs.SetRenderer(std::move(renderer));
+    world.StepFrames(3);
+    const RenderSettings defaults;
+    auto choose = [&](bool on) {
+        switch (state.range(1)) {
+            case 0: rs.settings.impostorBelowPixels = on ? defaults.impostorBelowPixels : 0; break;
+            case 1: rs.settings.drawShadows = on; break;
+            default: rs.settings.cacheStillLayer = on; break;
+        }
+    };
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> off, on;
+    constexpr int kBlocks = 8, kFrames = 12, kSettle = 2;
+    for (auto _ : state) {
+        for (int b = 0; b < 2 * kBlocks; ++b) {
+            const bool chosen = b % 2 == 1;
+            choose(chosen);
+            for (int f = 0; f < kFrames; ++f) {
+                const auto t0 = Clock::now();
+                battle.TurnArrived();
+                world.Step();
+                gl::Finish();
+                gl.context->SwapBuffers();
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                if (f >= kSettle) (chosen ? on : off).push_back(ms);
+            }
+        }
+    }
+    rs.SetRenderer(nullptr);
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double offMs = median(off), onMs = median(on);
+    state.counters["offMs"] = offMs;
+    state.counters["onMs"] = onMs;
+    state.counters["onOverOff"] = offMs > 0 ? onMs / offMs : 0;
+}
+BENCHMARK(BM_ChoiceGain)->ArgsProduct({{500, 2000}, {0, 1, 2}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GatherOnly(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)));

@@ -1,6 +1,7 @@
 #include "player/Play.h"
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -237,8 +238,10 @@ struct Run {
     std::unique_ptr<RunLimits> limits;
     Recording replay;                  // --replay: the run played back
     std::filesystem::path replayStore;  // --replay: its store's folder of its own, removed at the end
-    Recording record;                  // --record: what this run writes at its end
+    Recording record;                  // --record: the header and the events heard so far
     bool recording = false;
+    RecordingWriter recorder;          // --record: the file, written as the run goes
+    bool recordFailed = false;         // --record: the file could not be written (and that was said)
 
     Run() = default;
     Run(const Run&) = delete;
@@ -251,6 +254,30 @@ struct Run {
         }
     }
 };
+
+// --record, after each frame: the file opens once play has begun (the screen
+// is known then), and about once a second what was heard so far is written
+// and marked, so a run that dies leaves a recording that plays to its last mark.
+void KeepRecording(Run& run) {
+    if (!run.recording || run.recordFailed) return;
+    constexpr int64_t kFramesBetweenMarks = 60;
+    const int64_t frame = Engine::Time::frameCount();
+    std::string error;
+    bool written = true;
+    if (!run.recorder.opened()) {
+        run.record.screenWidth = Engine::Screen::width();
+        run.record.screenHeight = Engine::Screen::height();
+        written = run.recorder.Open(run.record, run.options.recordFile, error) &&
+                  run.recorder.Mark(run.record.events, frame, error);
+    } else if (frame - run.recorder.markedFrames() >= kFramesBetweenMarks) {
+        written = run.recorder.Mark(run.record.events, frame, error);
+    }
+    if (!written) {
+        std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
+        run.recordFailed = true;
+        run.status = run.status ? run.status : 1;
+    }
+}
 
 // --replay: the recording read and checked, its seed, scene, length, screen
 // and store put in place of the run's own; false (status 1, the reason
@@ -272,6 +299,11 @@ bool TakeReplay(Run& run) {
         run.status = 1;
         return false;
     }
+    if (!run.replay.closed)
+        std::fprintf(stderr,
+                     "brightkeep: %s: the run that recorded it stopped before its end (a crash?); it plays to frame "
+                     "%" PRId64 ", where it was last kept\n",
+                     options.replayFile.c_str(), run.replay.frames);
     options.seed = run.replay.seed;
     options.scene = run.replay.scene;
     options.frames = run.replay.frames;
@@ -320,6 +352,7 @@ void PlayHeadless(Run& run) {
         world.Step(-1.0f, false);
         run.frameTimes.Add(MillisecondsSince(t));
         run.limits->AfterStep();
+        KeepRecording(run);
         if (!run.shot && canDraw && run.limits->played() + 1e-9 >= *options.screenshotAt) {
             run.shot = true;
             world.Redraw();
@@ -377,6 +410,7 @@ Engine::LoopOptions WindowLoopOptions(Run& run) {
         // The same figure as headless: what one simulation frame costs.
         run.frameTimes.Add(stepMs);
         run.limits->AfterStep();
+        KeepRecording(run);
         return !run.limits->Reached();
     };
     return loop;
@@ -521,11 +555,9 @@ int Finish(Run& run) {
         run.status = 1;
     }
     if (run.recording) {
-        run.record.screenWidth = Engine::Screen::width();
-        run.record.screenHeight = Engine::Screen::height();
-        run.record.frames = Engine::Time::frameCount();
+        KeepRecording(run);  // a run too short for its first mark opens the file here
         std::string error;
-        if (!WriteRecording(run.record, options.recordFile, error)) {
+        if (run.recorder.opened() && !run.recorder.Close(run.record.events, Engine::Time::frameCount(), error)) {
             std::fprintf(stderr, "brightkeep: %s\n", error.c_str());
             run.status = run.status ? run.status : 1;
         }

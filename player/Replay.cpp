@@ -155,12 +155,6 @@ bool ReadHeader(const nlohmann::json& header, Recording& r, std::string& why) {
     r.screenWidth = (*screen)[0].get<int>();
     r.screenHeight = (*screen)[1].get<int>();
 
-    const nlohmann::json* frames = field("frames");
-    if (!frames) return false;
-    if (!frames->is_number_integer() || frames->get<int64_t>() < 0 || frames->get<int64_t>() > Recording::kMostFrames)
-        return bad("frames", "a frame count from 0 to a day's");
-    r.frames = frames->get<int64_t>();
-
     const nlohmann::json* settings = field("settings");
     if (!settings) return false;
     if (!settings->is_object()) return bad("settings", "an object of stored numbers");
@@ -238,7 +232,9 @@ std::string BuildId(const std::string& contentDir) {
     return Hex(h);
 }
 
-std::string RecordingText(const Recording& r) {
+namespace {
+
+std::string HeaderLine(const Recording& r) {
     nlohmann::json settings = nlohmann::json::object();
     for (const auto& [key, value] : r.settings) settings[key] = value;
     const nlohmann::json header = {{"brightkeepReplay", Recording::kFormat},
@@ -246,21 +242,93 @@ std::string RecordingText(const Recording& r) {
                                    {"seed", r.seed},
                                    {"scene", r.scene},
                                    {"screen", {r.screenWidth, r.screenHeight}},
-                                   {"frames", r.frames},
                                    {"settings", settings}};
-    std::string text = header.dump() + '\n';
+    return header.dump() + '\n';
+}
+
+void AppendEventLine(std::string& text, const Engine::InputSystem::TimedEvent& t) {
     char line[160];
-    for (const auto& [frame, e] : r.events) {
-        // Nine significant digits give every float back exactly.
-        std::snprintf(line, sizeof line, "%" PRId64 " %c %" PRId64 " %d %d %.9g %.9g\n", frame, KindLetter(e.kind),
-                      e.source, e.mouse ? 1 : 0, e.button, static_cast<double>(e.position.x),
-                      static_cast<double>(e.position.y));
-        text += line;
-    }
+    // Nine significant digits give every float back exactly.
+    std::snprintf(line, sizeof line, "%" PRId64 " %c %" PRId64 " %d %d %.9g %.9g\n", t.frame, KindLetter(t.event.kind),
+                  t.event.source, t.event.mouse ? 1 : 0, t.event.button, static_cast<double>(t.event.position.x),
+                  static_cast<double>(t.event.position.y));
+    text += line;
+}
+
+// "WORD FRAMES CHECK", CHECK summing `check` (the bytes before the line).
+std::string CheckLine(const char* word, int64_t frames, uint64_t check) {
+    return std::string(word) + ' ' + std::to_string(frames) + ' ' + Hex(check) + '\n';
+}
+
+}  // namespace
+
+// The check runs over the file in pieces, the same pieces for the writer and
+// the reader: the header line, then for each mark (and the end) the events
+// before it and then its own line.
+std::string RecordingText(const Recording& r) {
+    std::string text = HeaderLine(r);
     uint64_t check = kFnvOffset;
     Mix(check, text.data(), text.size());
-    text += "end " + std::to_string(r.frames) + ' ' + Hex(check) + '\n';
-    return text;
+    std::string events;
+    for (const auto& t : r.events) AppendEventLine(events, t);
+    Mix(check, events.data(), events.size());
+    return text + events + CheckLine("end", r.frames, check);
+}
+
+RecordingWriter::~RecordingWriter() {
+    if (_file) std::fclose(_file);
+}
+
+bool RecordingWriter::Open(const Recording& r, const std::string& file, std::string& error) {
+    _name = file;
+    _file = std::fopen(file.c_str(), "wb");
+    if (!_file) {
+        error = file + ": the replay cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const std::string header = HeaderLine(r);
+    _check = kFnvOffset;
+    Mix(_check, header.data(), header.size());
+    if (std::fwrite(header.data(), 1, header.size(), _file) != header.size() || std::fflush(_file) != 0) {
+        error = file + ": the replay cannot be written";
+        std::fclose(_file);
+        _file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool RecordingWriter::Put(const std::vector<Engine::InputSystem::TimedEvent>& events, const char* word, int64_t frames,
+                          std::string& error) {
+    if (!_file) return false;
+    std::string text;
+    for (; _written < events.size() && events[_written].frame <= frames; ++_written) AppendEventLine(text, events[_written]);
+    Mix(_check, text.data(), text.size());
+    const std::string check = CheckLine(word, frames, _check);
+    Mix(_check, check.data(), check.size());  // the next mark covers this one too
+    text += check;
+    if (std::fwrite(text.data(), 1, text.size(), _file) != text.size() || std::fflush(_file) != 0) {
+        error = _name + ": the replay cannot be written";
+        std::fclose(_file);
+        _file = nullptr;
+        return false;
+    }
+    _marked = frames;
+    return true;
+}
+
+bool RecordingWriter::Mark(const std::vector<Engine::InputSystem::TimedEvent>& events, int64_t frames,
+                           std::string& error) {
+    return Put(events, "mark", frames, error);
+}
+
+bool RecordingWriter::Close(const std::vector<Engine::InputSystem::TimedEvent>& events, int64_t frames,
+                            std::string& error) {
+    if (!Put(events, "end", frames, error)) return false;
+    const bool closed = std::fclose(_file) == 0;
+    _file = nullptr;
+    if (!closed) error = _name + ": the replay cannot be written";
+    return closed;
 }
 
 bool WriteRecording(const Recording& r, const std::string& file, std::string& error) {
@@ -306,33 +374,56 @@ bool ParseRecording(std::string_view text, const std::string& name, Recording& o
     if (!ReadHeader(nlohmann::json::parse(text.substr(0, headerEnd), nullptr, false), r, why)) return refuse(1, why);
 
     size_t at = headerEnd + 1;
+    uint64_t check = kFnvOffset;
+    Mix(check, text.data(), at);
+    size_t piece = at;  // where the events since the last mark begin
     int number = 1;
     int64_t last = 0;
+    // What the last mark closed: a recording cut after it plays to there.
+    size_t markedEvents = 0;
+    int64_t markedFrames = -1;
     while (at < text.size()) {
         const size_t next = text.find('\n', at);
         if (next == std::string::npos) break;  // a last line with no end of line: the file was cut
         const std::string_view line(text.data() + at, next - at);
         ++number;
-        if (line.rfind("end ", 0) == 0) {
+        const bool closing = line.rfind("end ", 0) == 0;
+        if (closing || line.rfind("mark ", 0) == 0) {
             const std::vector<std::string_view> f = Fields(line);
             int64_t frames = -1;
-            uint64_t check = kFnvOffset;
-            Mix(check, text.data(), at);
-            if (f.size() != 3 || !Read(f[1], frames) || frames != r.frames || f[2] != Hex(check))
-                return refuse(number, "the recording is damaged (its closing line does not match what comes before)");
-            if (text.find_first_not_of('\n', next + 1) != std::string::npos)
-                return refuse(number + 1, "more follows the recording's closing line");
-            out = std::move(r);
-            return true;
+            Mix(check, text.data() + piece, at - piece);
+            if (f.size() != 3 || !Read(f[1], frames) || frames < std::max<int64_t>(last, markedFrames) ||
+                frames > Recording::kMostFrames || f[2] != Hex(check))
+                return refuse(number, "the recording is damaged (its " + std::string(closing ? "closing" : "mark") +
+                                          " line does not match what comes before)");
+            Mix(check, text.data() + at, next + 1 - at);  // the next mark covers this one too
+            piece = next + 1;
+            markedEvents = r.events.size();
+            markedFrames = frames;
+            if (closing) {
+                if (text.find_first_not_of('\n', next + 1) != std::string::npos)
+                    return refuse(number + 1, "more follows the recording's closing line");
+                r.frames = frames;
+                out = std::move(r);
+                return true;
+            }
+            at = next + 1;
+            continue;
         }
         Engine::InputSystem::TimedEvent t;
-        if (!ReadEvent(line, last, r.frames, t))
+        if (!ReadEvent(line, last, Recording::kMostFrames, t))
             return refuse(number, "not an event of this recording (\"" + std::string(line.substr(0, 80)) + "\")");
         last = t.frame;
         r.events.push_back(t);
         at = next + 1;
     }
-    return refuse(0, "it ends before its closing line: the recording is cut short");
+    if (markedFrames < 0) return refuse(0, "it ends before its first mark: the recording is cut short");
+    // The recording run died: what its last mark closed is whole.
+    r.events.resize(markedEvents);
+    r.frames = markedFrames;
+    r.closed = false;
+    out = std::move(r);
+    return true;
 }
 
 }  // namespace Player

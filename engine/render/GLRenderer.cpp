@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string_view>
 
@@ -87,12 +88,15 @@ void main() {
 )";
 
 // Soft ground shadows: a dark disc fading out from its centre, nothing lit.
+// Their corners are placed on the CPU (StreamedGeometry).
 const char* kShadowVertex = R"(
-out vec3 vDisc;  // xy: the vertex on the unit disc, z: darkness
+layout(location = 0) in vec3 aPosition;  // world
+layout(location = 1) in vec3 aDisc;      // xy: the corner on the unit disc, z: darkness
+uniform mat4 uViewProj;
+out vec3 vDisc;
 void main() {
-    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    vDisc = vec3(aPosition.xz / max(iParams.w, 1e-4), iColor.a);
-    gl_Position = uViewProj * (model * vec4(aPosition, 1.0));
+    vDisc = aDisc;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
@@ -135,42 +139,39 @@ void main() {
 // Impostors: a picture from the atlas on a quad standing on the unit's
 // origin, square to the line of sight to the unit and upright as the unit
 // (so it leans with the perspective as the unit would); the whole quad takes
-// the depth of one point in front of the unit. The atlas holds premultiplied
+// the depth of one point in front of the unit. The corners and that depth
+// are worked out on the CPU (DrawImpostors). The atlas holds premultiplied
 // colour (painted over clear black).
 const char* kImpostorVertex = R"(
-layout(location = 0) in vec2 aCorner;
-layout(location = 1) in vec4 iOrigin;  // xyz: the feet, w: height of the unit's middle above them
-layout(location = 2) in vec4 iDepthAt;
-layout(location = 3) in vec4 iRect;  // world units from the origin along right and up: x, y, width, height
-layout(location = 4) in vec4 iUv;    // u, v, width, height
-layout(location = 5) in vec4 iTint;
+layout(location = 0) in vec4 aPosition;  // xyz: world, w: the picture's depth (normalised device z)
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec3 aTint;
 uniform mat4 uViewProj;
-uniform vec3 uEye;
 out vec2 vUv;
 out vec3 vTint;
 void main() {
-    vec3 sight = normalize(iOrigin.xyz + vec3(0.0, iOrigin.w, 0.0) - uEye);
-    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), sight));
-    vec3 up = cross(sight, right);
-    vec3 p = iOrigin.xyz + right * (iRect.x + aCorner.x * iRect.z) + up * (iRect.y + aCorner.y * iRect.w);
-    vec4 clip = uViewProj * vec4(p, 1.0);
-    vec4 d = uViewProj * vec4(iDepthAt.xyz, 1.0);
-    clip.z = d.z / d.w * clip.w;
+    vec4 clip = uViewProj * vec4(aPosition.xyz, 1.0);
+    clip.z = aPosition.w * clip.w;
     gl_Position = clip;
-    vUv = iUv.xy + aCorner * iUv.zw;
-    vTint = iTint.rgb;
+    vUv = aUv;
+    vTint = aTint;
 }
 )";
 
+// The nearest texel, read directly: a picture is drawn at about the size it
+// was painted (a third smaller to half again as big), where filtering shows
+// little, and a software rasteriser's filtered lookup is most of what a
+// picture costs (measured: a tenth of a 500-unit frame). The atlas's alpha
+// is one bit: painted or not.
 const char* kImpostorFragment = R"(
 in vec2 vUv;
 in vec3 vTint;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    vec4 t = texture(uAtlas, vUv);
+    vec4 t = texelFetch(uAtlas, ivec2(vUv * vec2(textureSize(uAtlas, 0))), 0);
     if (t.a < 0.5) discard;
-    fragColor = vec4(t.rgb / t.a * vTint, 1.0);
+    fragColor = vec4(t.rgb * vTint, 1.0);
 }
 )";
 
@@ -210,12 +211,30 @@ struct GpuMesh {
     bool uploaded = false;
 };
 
-struct ImpostorQuad {
-    Vector4 origin;
-    Vector4 depthAt;
-    Vector4 rect;
-    Vector4 uv;
-    Vector4 tint;
+struct ImpostorVertex {
+    Vector4 position;  // xyz world, w the picture's depth
+    Vector2 uv;
+    Vector3 tint;
+};
+
+struct ShadowVertex {
+    Vector3 position;  // world
+    Vector3 disc;      // xy on the unit disc, z darkness
+};
+
+// Quads and discs by the hundred, their corners placed on the CPU each frame
+// and drawn in one plain call. A software rasteriser runs its whole vertex
+// stage once per instance of an instanced draw, which for a shape of four
+// corners costs more than the shape (measured: a quarter of the main
+// thread's time of a 500-unit frame went to it).
+struct StreamedGeometry {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    size_t vboCapacity = 0, iboCapacity = 0;  // bytes
+    struct Attribute {
+        GLuint location;
+        GLint components;
+        size_t offset;
+    };
 };
 
 struct GpuTexture {
@@ -326,10 +345,11 @@ struct ImpostorAtlas {
 struct GLRenderer::Impl {
     GLuint meshProgram = 0, outlineProgram = 0, shadowProgram = 0, particleProgram = 0, uiProgram = 0;
     GLuint impostorProgram = 0;
-    GLint impostorViewProj = -1, impostorEye = -1, impostorAtlasUniform = -1;
-    GLuint impostorVao = 0, impostorCorners = 0, impostorBuffer = 0;
-    size_t impostorCapacity = 0;  // bytes
-    std::vector<ImpostorQuad> impostorStaging;
+    GLint impostorViewProj = -1, impostorAtlasUniform = -1;
+    StreamedGeometry impostorGeometry, shadowGeometry;
+    std::vector<ImpostorVertex> impostorStaging;
+    std::vector<ShadowVertex> shadowStaging;
+    std::vector<uint32_t> streamedIndices;
     ImpostorAtlas atlas;
     struct {
         GLint viewProj, toLight, lightColor, ambientSky, ambientGround, cameraPosition;
@@ -404,10 +424,11 @@ struct GLRenderer::Impl {
             }
         for (auto& [id, t] : uiTextures) gl::DeleteTextures(1, &t.id);
         still.Release();
-        GLuint buffers[] = {instanceBuffer, particleCorners, particleBuffer, uiVbo, uiIbo, impostorCorners, impostorBuffer};
-        gl::DeleteBuffers(7, buffers);
-        GLuint vaos[] = {particleVao, uiVao, impostorVao};
-        gl::DeleteVertexArrays(3, vaos);
+        GLuint buffers[] = {instanceBuffer,         particleCorners,        particleBuffer,         uiVbo, uiIbo,
+                            impostorGeometry.vbo, impostorGeometry.ibo, shadowGeometry.vbo, shadowGeometry.ibo};
+        gl::DeleteBuffers(9, buffers);
+        GLuint vaos[] = {particleVao, uiVao, impostorGeometry.vao, shadowGeometry.vao};
+        gl::DeleteVertexArrays(4, vaos);
         gl::DeleteTextures(1, &whiteTexture);
         if (atlas.texture) gl::DeleteTextures(1, &atlas.texture);
         if (atlas.paintFramebuffer) gl::DeleteFramebuffers(1, &atlas.paintFramebuffer);
@@ -473,14 +494,13 @@ struct GLRenderer::Impl {
         if (!meshProgram) return false;
         outlineProgram = Link(header + "#define OUTLINE 1\n", instanced + kMeshVertex, kMeshFragment, error);
         if (!outlineProgram) return false;
-        shadowProgram = Link(header, instanced + kShadowVertex, kShadowFragment, error);
+        shadowProgram = Link(header, kShadowVertex, kShadowFragment, error);
         if (!shadowProgram) return false;
         particleProgram = Link(header, kParticleVertex, kParticleFragment, error);
         if (!particleProgram) return false;
         impostorProgram = Link(header, kImpostorVertex, kImpostorFragment, error);
         if (!impostorProgram) return false;
         impostorViewProj = gl::GetUniformLocation(impostorProgram, "uViewProj");
-        impostorEye = gl::GetUniformLocation(impostorProgram, "uEye");
         impostorAtlasUniform = gl::GetUniformLocation(impostorProgram, "uAtlas");
 
         mesh.viewProj = gl::GetUniformLocation(meshProgram, "uViewProj");
@@ -507,9 +527,12 @@ struct GLRenderer::Impl {
         // Particles: one quad of corners (-1..1), instanced.
         const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
         MakeInstancedQuad(corners, 2, sizeof(ParticleInstance), particleVao, particleCorners, particleBuffer);
-        // Impostors: one quad of corners (0..1), instanced.
-        const float quad[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
-        MakeInstancedQuad(quad, 5, sizeof(ImpostorQuad), impostorVao, impostorCorners, impostorBuffer);
+        MakeStreamed(impostorGeometry, sizeof(ImpostorVertex),
+                     {{0, 4, offsetof(ImpostorVertex, position)},
+                      {1, 2, offsetof(ImpostorVertex, uv)},
+                      {2, 3, offsetof(ImpostorVertex, tint)}});
+        MakeStreamed(shadowGeometry, sizeof(ShadowVertex),
+                     {{0, 3, offsetof(ShadowVertex, position)}, {1, 3, offsetof(ShadowVertex, disc)}});
         sceneFailed = false;
         sceneReady = true;
         return true;
@@ -544,6 +567,36 @@ struct GLRenderer::Impl {
         }
         gl::BindVertexArray(0);
     }
+
+    static void MakeStreamed(StreamedGeometry& g, size_t stride, std::initializer_list<StreamedGeometry::Attribute> attributes) {
+        gl::GenVertexArrays(1, &g.vao);
+        gl::BindVertexArray(g.vao);
+        gl::GenBuffers(1, &g.vbo);
+        gl::GenBuffers(1, &g.ibo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        for (const auto& a : attributes) {
+            gl::EnableVertexAttribArray(a.location);
+            gl::VertexAttribPointer(a.location, a.components, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                    Offset(a.offset));
+        }
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        gl::BindVertexArray(0);
+    }
+
+    // Streams this frame's vertices and `streamedIndices` into `g` and draws them.
+    void DrawStreamed(StreamedGeometry& g, const void* vertices, size_t bytes) {
+        gl::BindVertexArray(g.vao);
+        StreamInto(g.vbo, g.vboCapacity, vertices, bytes);
+        const size_t indexBytes = streamedIndices.size() * sizeof(uint32_t);
+        if (indexBytes > g.iboCapacity) g.iboCapacity = std::max(indexBytes, g.iboCapacity * 2);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.iboCapacity), nullptr, GL_STREAM_DRAW);
+        gl::BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), streamedIndices.data());
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(streamedIndices.size()), GL_UNSIGNED_INT, Offset(0));
+        stats->drawCalls++;
+        stats->triangles += static_cast<int64_t>(streamedIndices.size() / 3);
+    }
+
+    void DrawShadows(const RenderFrame& f, const Matrix4& viewProj);
 
     GpuMesh& MeshFor(int id) {
         GpuMesh& m = meshes[static_cast<size_t>(id)];
@@ -843,35 +896,61 @@ void GLRenderer::Impl::DrawImpostors(const RenderFrame& f, const Matrix4& viewPr
     if (f.impostors.empty() || !atlas.painted) return;
     const ImpostorLayout& layout = atlas.layout;
     const float width = static_cast<float>(layout.width), height = static_cast<float>(layout.height);
+    const Vector3 eye = f.camera.position;
     impostorStaging.clear();
+    streamedIndices.clear();
     for (const ImpostorInstance& im : f.impostors) {
         if (im.cell < 0 || static_cast<size_t>(im.cell) >= layout.cells.size()) continue;
         const ImpostorCell& c = layout.cells[static_cast<size_t>(im.cell)];
         const float s = im.scale / layout.pixelsPerUnit;
         const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
-        impostorStaging.push_back({Vector4(im.origin, im.middle), Vector4(im.depthAt, 1),
-                                   Vector4(-c.originX * s, -c.originY * s, w * s, h * s),
-                                   Vector4(static_cast<float>(c.x) / width, static_cast<float>(c.y) / height,
-                                           w / width, h / height),
-                                   im.tint});
+        // Square to the line of sight to the unit's middle, upright as the unit.
+        const Vector3 sight = glm::normalize(im.origin + Vector3(0, im.middle, 0) - eye);
+        const Vector3 right = glm::normalize(glm::cross(kUp, sight));
+        const Vector3 up = glm::cross(sight, right);
+        const Vector4 d = viewProj * Vector4(im.depthAt, 1);
+        const float depth = d.z / d.w;
+        const Vector2 rectAt(-c.originX * s, -c.originY * s), rectSize(w * s, h * s);
+        const Vector2 uvAt(static_cast<float>(c.x) / width, static_cast<float>(c.y) / height), uvSize(w / width, h / height);
+        const auto base = static_cast<uint32_t>(impostorStaging.size());
+        for (const Vector2 corner : {Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1)}) {
+            const Vector2 at = rectAt + corner * rectSize;
+            impostorStaging.push_back(
+                {Vector4(im.origin + right * at.x + up * at.y, depth), uvAt + corner * uvSize, Vector3(im.tint)});
+        }
+        streamedIndices.insert(streamedIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     if (impostorStaging.empty()) return;
-    StreamInto(impostorBuffer, impostorCapacity, impostorStaging.data(), impostorStaging.size() * sizeof(ImpostorQuad));
     gl::UseProgram(impostorProgram);
     gl::UniformMatrix4fv(impostorViewProj, 1, GL_FALSE, &viewProj[0][0]);
-    gl::Uniform3f(impostorEye, f.camera.position.x, f.camera.position.y, f.camera.position.z);
     gl::Uniform1i(impostorAtlasUniform, 0);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, atlas.texture);
     gl::Disable(GL_CULL_FACE);
-    gl::BindVertexArray(impostorVao);
-    const GLsizei n = static_cast<GLsizei>(impostorStaging.size());
-    gl::DrawArraysInstanced(GL_TRIANGLES, 0, 6, n);
+    DrawStreamed(impostorGeometry, impostorStaging.data(), impostorStaging.size() * sizeof(ImpostorVertex));
     gl::Enable(GL_CULL_FACE);
-    stats->drawCalls++;
+    const auto n = static_cast<int>(impostorStaging.size() / 4);
     stats->instances += n;
-    stats->triangles += 2 * static_cast<int64_t>(n);
     stats->impostors = n;
+}
+
+void GLRenderer::Impl::DrawShadows(const RenderFrame& f, const Matrix4& viewProj) {
+    if (f.shadows.empty()) return;
+    const MeshData& blob = ModelLibrary::Mesh(ModelLibrary::ShadowBlobMesh());
+    shadowStaging.clear();
+    streamedIndices.clear();
+    for (const MeshInstance& s : f.shadows) {
+        const auto base = static_cast<uint32_t>(shadowStaging.size());
+        const float radius = std::max(s.params.w, 1e-4f);  // of the disc in the blob's units
+        for (const MeshVertex& v : blob.vertices)
+            shadowStaging.push_back({Vector3(s.model * Vector4(v.position, 1)),
+                                     Vector3(v.position.x / radius, v.position.z / radius, s.color.w)});
+        for (const uint32_t i : blob.indices) streamedIndices.push_back(base + i);
+    }
+    gl::UseProgram(shadowProgram);
+    gl::UniformMatrix4fv(shadowViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    DrawStreamed(shadowGeometry, shadowStaging.data(), shadowStaging.size() * sizeof(ShadowVertex));
+    stats->instances += static_cast<int>(f.shadows.size());
 }
 
 void GLRenderer::Impl::RepaintImpostorsIfStale(const RenderFrame& f) {
@@ -968,7 +1047,6 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
     offsets.assign(f.opaque.size() + f.outlines.size(), 0);
     for (size_t i = 0; i < f.opaque.size(); ++i) offsets[i] = append(f.opaque[i].instances);
     for (size_t i = 0; i < f.outlines.size(); ++i) offsets[f.opaque.size() + i] = append(f.outlines[i].instances);
-    const size_t shadowFirst = append(f.shadows);
     const size_t transparentFirst = staging.size();
     for (const auto& t : f.transparent) staging.push_back(t.instance);
     UploadInstances();
@@ -1033,11 +1111,7 @@ void GLRenderer::Impl::DrawMeshes(const RenderFrame& f, const Matrix4& viewProj)
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
-    if (!f.shadows.empty()) {
-        gl::UseProgram(shadowProgram);
-        gl::UniformMatrix4fv(shadowViewProj, 1, GL_FALSE, &viewProj[0][0]);
-        DrawInstances(ModelLibrary::ShadowBlobMesh(), shadowFirst, f.shadows.size());
-    }
+    DrawShadows(f, viewProj);
     UseMeshProgram(f, viewProj);
     size_t i = 0;
     while (i < f.transparent.size()) {

@@ -1343,10 +1343,14 @@ void Library::Build() {
     AddModel("quad").parts.push_back(
         {AddMesh([](MeshBuilder& b) { BuildFlatQuad(b, kWhite, 0); }), PartRole::Static, {0, 0, 0}});
     shadowBlob = AddMesh([](MeshBuilder& b) {
-        // Rings of falling darkness (alpha is carried in the accent weight
-        // slot by the shadow shader path: inner 1, outer 0).
+        // The square around the unit disc: the shadow shader fades the disc
+        // out by its distance from the centre, to nothing at its rim, so the
+        // corners add nothing. Two triangles where a fan of a disc had
+        // sixteen thin ones meeting in the middle: a software rasteriser pays
+        // for a triangle in every block of pixels it touches (measured: a
+        // battle's shadows cost about a third as much).
         b.SetColor(kShadowBlack);
-        b.Disc({0, 0.02f, 0}, 1.0f, 16);
+        b.Quad({-1, 0.02f, 1}, {1, 0.02f, 1}, {1, 0.02f, -1}, {-1, 0.02f, -1});
     });
     for (Model& m : models) {
         for (const ModelPart& p : m.parts)

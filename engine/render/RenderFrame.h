@@ -49,6 +49,7 @@ struct ImpostorInstance {
     Vector3 depthAt{0, 0, 0};  // the whole picture takes this point's depth
     int cell = -1;             // ImpostorCatalog::CellIndex
     Color tint{1, 1, 1, 1};    // _Color of the unit's material
+    float distance = 0;        // from the camera to depthAt, for near-to-far order
 };
 
 struct CameraView {
@@ -81,7 +82,7 @@ struct RenderFrame {
     std::vector<TransparentInstance> transparent;  // sorted far to near
     std::vector<MeshInstance> shadows;             // soft ground shadows (unit disc)
     std::vector<ParticleInstance> particles;       // alpha-blended billboards, far to near
-    std::vector<ImpostorInstance> impostors;       // far units as pictures, drawn with the opaque models
+    std::vector<ImpostorInstance> impostors;       // far units as pictures, near to far, drawn after the opaque models
     std::vector<Color> impostorColors;             // the accent colours the pictures come in (factions)
     const UIDrawList* ui = nullptr;
 

@@ -144,6 +144,12 @@ void RenderSystem::Gather(RenderFrame& frame) {
     std::stable_sort(frame.transparent.begin(), frame.transparent.end(),
                      [](const TransparentInstance& a, const TransparentInstance& b) { return a.depth > b.depth; });
 
+    // Pictures near to far: the depth test runs before a picture's texel is
+    // read, so one hidden behind a nearer picture costs next to nothing.
+    for (auto& im : frame.impostors) im.distance = glm::length(im.depthAt - eye);
+    std::stable_sort(frame.impostors.begin(), frame.impostors.end(),
+                     [](const ImpostorInstance& a, const ImpostorInstance& b) { return a.distance < b.distance; });
+
     if (auto* particles = World::Current().FindSystem<ParticleSimulation>()) particles->Gather(frame.particles, eye);
     frame.ui = CurrentUIDrawList();
 }

@@ -11,7 +11,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "Harness.h"
 #include "PlayedReport.h"
@@ -153,12 +158,12 @@ TEST(Replay, AFileThatIsNoWholeRecordingOfThisBuildIsRefusedWithItsReason) {
         {"events out of order", replaced("15 u", "11 u"), "line 3"},
         {"a mouse button the input has not", replaced("12 d 7 0 0", "12 d 7 1 -4"), "line 2"},
         {"a pointer far off the screen", replaced("360.25", "3e300"), "line 2"},
-        {"a frame past the run", replaced("15 u", "301 u"), "line 3"},
+        {"a frame past the run", replaced("15 u", "301 u"), "damaged"},
         {"a screen too large", replaced("[720,1280]", "[720,99999]"), "\"screen\""},
         {"a seed too large", replaced("\"seed\":9", "\"seed\":4294967296"), "\"seed\""},
         {"a setting out of the store's range", replaced("\"Gold_lowBits\":40", "\"Gold_lowBits\":9e99"), "Gold_lowBits"},
         {"a scene name leaving the content", replaced("\"scene\":\"\"", "\"scene\":\"../../x\""), "\"scene\""},
-        {"another format", replaced("\"brightkeepReplay\":1", "\"brightkeepReplay\":7"), "another format"},
+        {"another format", replaced("\"brightkeepReplay\":2", "\"brightkeepReplay\":7"), "another format"},
         {"more after the closing line", text + "1 d 0 0 0 1 1\n", "more follows"},
     };
     const std::string bad = (dir.path() / "bad.replay").string();
@@ -173,6 +178,57 @@ TEST(Replay, AFileThatIsNoWholeRecordingOfThisBuildIsRefusedWithItsReason) {
     Player::Recording r;
     EXPECT_FALSE(Player::ReadRecording(dir.str(), r, error)) << "a folder";
     EXPECT_FALSE(Player::ReadRecording((dir.path() / "none").string(), r, error)) << "no file";
+}
+
+// Written as the run goes: cut anywhere after a mark, the recording plays to
+// that mark with the events it closed; damage before a mark is still refused.
+TEST(Replay, ARecordingWrittenAsItGoesPlaysToItsLastWholeMark) {
+    Testing::TempDir dir;
+    const std::string file = (dir.path() / "run.replay").string();
+    Player::Recording header;
+    header.build = "0123456789abcdef";
+    header.screenWidth = 720;
+    header.screenHeight = 1280;
+    Engine::PointerEvent down;
+    down.kind = Engine::PointerEventKind::Down;
+    down.position = {100.5f, 200.25f};
+    std::vector<Engine::InputSystem::TimedEvent> events = {{5, down}, {70, down}, {130, down}};
+    Player::RecordingWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(header, file, error)) << error;
+    ASSERT_TRUE(writer.Mark(events, 60, error)) << error;
+    ASSERT_TRUE(writer.Mark(events, 120, error)) << error;
+    ASSERT_TRUE(writer.Close(events, 150, error)) << error;
+    const std::string text = Slurp(file);
+
+    Player::Recording whole;
+    ASSERT_TRUE(Player::ParseRecording(text, file, whole, error)) << error;
+    EXPECT_TRUE(whole.closed);
+    EXPECT_EQ(whole.frames, 150);
+    EXPECT_EQ(whole.events.size(), 3u);
+
+    struct Cut {
+        const char* story;
+        size_t at;
+        int64_t frames;
+        size_t events;
+    } cuts[] = {
+        {"in the last events", text.find("130 d") + 3, 120, 2},
+        {"just after the second mark", text.find('\n', text.find("\nmark 120") + 1) + 1, 120, 2},
+        {"inside the second mark", text.find("\nmark 120") + 5, 60, 1},
+    };
+    for (const Cut& c : cuts) {
+        Player::Recording r;
+        ASSERT_TRUE(Player::ParseRecording(text.substr(0, c.at), file, r, error)) << c.story << ": " << error;
+        EXPECT_FALSE(r.closed) << c.story;
+        EXPECT_EQ(r.frames, c.frames) << c.story;
+        EXPECT_EQ(r.events.size(), c.events) << c.story;
+    }
+    std::string damaged = text;
+    damaged.replace(damaged.find("70 d"), 4, "71 d");
+    Player::Recording r;
+    EXPECT_FALSE(Player::ParseRecording(damaged, file, r, error));
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
 }
 
 // The executable's own word: another build's recording and a cut-short one
@@ -196,13 +252,53 @@ TEST(Replay, ThePlayerRefusesAnotherBuildsRecordingAndPlaysItsOwn) {
 
     const std::string cut = (dir.path() / "cut.replay").string();
     const std::string text = Slurp(file);
-    std::ofstream(cut, std::ios::binary) << text.substr(0, text.size() / 2);
+    std::ofstream(cut, std::ios::binary) << text.substr(0, text.find("\nmark ") + 1);
     const auto [cutStatus, cutOut] = RunExe("--headless --replay " + cut);
     EXPECT_EQ(cutStatus, 1) << cutOut;
     EXPECT_NE(cutOut.find(cut + ": "), std::string::npos) << cutOut;
+    EXPECT_NE(cutOut.find("cut short"), std::string::npos) << cutOut;
 
     const auto [own, ownOut] = RunExe("--headless --replay " + file);
     EXPECT_EQ(own, 0) << ownOut;
+}
+
+// A recording run killed outright (a crash) leaves a recording that plays to
+// its last mark: the marks before the kill are whole, the torn tail is left.
+TEST(Replay, ARunKilledMidwayLeavesARecordingThatPlaysToItsLastMark) {
+    Testing::TempDir dir;
+    const std::string file = (dir.path() / "crash.replay").string();
+    const std::string command = Exe() + " --headless --autoplay --seed 5 --seconds 100000 --data-dir " + dir.str() +
+                                " --record " + file + " >/dev/null 2>&1";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto marks = [&] {
+        const std::string text = Slurp(file);
+        size_t n = 0;
+        for (size_t at = text.find("\nmark "); at != std::string::npos; at = text.find("\nmark ", at + 1)) ++n;
+        return n;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (marks() < 20 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    ASSERT_GE(marks(), 20u);
+
+    Player::Recording r;
+    std::string error;
+    ASSERT_TRUE(Player::ReadRecording(file, r, error)) << error;
+    EXPECT_FALSE(r.closed);
+    EXPECT_GE(r.frames, 19 * 60);
+    const auto [played, out] = RunExe("--headless --replay " + file + " --report -");
+    EXPECT_EQ(played, 0) << out;
+    EXPECT_NE(out.find("stopped before its end"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"frames\": " + std::to_string(r.frames)), std::string::npos) << out;
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "GLTestContext.h"
 #include "Harness.h"
 #include "RenderTestScene.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Camera.h"
+#include "engine/render/Models.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UIRect.h"
@@ -110,6 +113,63 @@ TEST_F(RenderedScene, FresnelRimAndOutlineShowOnTheHighlightedUnit) {
     const Testing::Pixels outlined = Frame(rs);
     EXPECT_EQ(count(rim, magenta), 0);
     EXPECT_GT(count(outlined, magenta), 300) << "the outline does not show";
+}
+
+// The soft shadow under a unit is a round disc fading out to its rim, drawn
+// on a square around it: every pixel it darkens lies on the ground within
+// the disc, and what shows of its inner part is clearly darker.
+TEST_F(RenderedScene, ASoftShadowDarkensOnlyTheGroundWithinItsDisc) {
+    Testing::BuildBattleScene(h.world, 0);
+    struct Placed {
+        Vector3 at;
+        float scale;
+    };
+    const Placed units[] = {{{-4, 0, -6}, 3}, {{3, 0, 2}, 2}, {{5, 0, -9}, 1}};
+    const Model* model = ModelLibrary::Find("mage");
+    ASSERT_NE(model, nullptr);
+    for (const Placed& u : units) {
+        SceneObject* o = Testing::AddModel(h.world, "Unit", "mage", u.at, 30, "Player");
+        o->transform().localScale = Vector3(u.scale);
+    }
+    auto& rs = Install();
+    Time::timeScale = 0;  // the same idle pose in both frames
+    rs.settings.drawShadows = false;
+    const Testing::Pixels plain = Frame(rs);
+    rs.settings.drawShadows = true;
+    const Testing::Pixels shaded = Frame(rs);
+    Time::timeScale = 1;
+    ASSERT_EQ(plain.rgba.size(), shaded.rgba.size());
+
+    const Camera* cam = Camera::main();
+    long darkened = 0, outside = 0, lighter = 0;
+    std::vector<long> clearlyDarker(std::size(units), 0);
+    for (int y = 0; y < shaded.height; ++y)
+        for (int x = 0; x < shaded.width; ++x) {
+            const uint8_t* a = plain.At(x, y);
+            const uint8_t* b = shaded.At(x, y);
+            if (std::memcmp(a, b, 3) == 0) continue;
+            lighter += b[0] > a[0] || b[1] > a[1] || b[2] > a[2];
+            ++darkened;
+            // Where the pixel's ray meets the ground.
+            const Ray ray = cam->RayThroughScreenPoint(
+                Vector2(static_cast<float>(x) + 0.5f, static_cast<float>(shaded.height - y) - 0.5f));
+            const float t = (rs.settings.groundHeight - ray.origin.y) / ray.direction.y;
+            const Vector3 ground = ray.origin + ray.direction * t;
+            bool within = false;
+            for (size_t i = 0; i < std::size(units); ++i) {
+                const float radius = model->shadowRadius * units[i].scale;
+                const float r = glm::length(Vector2(ground.x - units[i].at.x, ground.z - units[i].at.z));
+                // A pixel's footprint on the ground, a few hundredths of a unit here.
+                within |= r <= radius + 0.06f;
+                if (r <= radius && a[1] - b[1] >= 12) ++clearlyDarker[i];
+            }
+            outside += !within;
+        }
+    EXPECT_GT(darkened, 500) << "the shadows do not show";
+    EXPECT_EQ(outside, 0) << "pixels darkened outside every shadow's disc (its square's corners?)";
+    EXPECT_EQ(lighter, 0) << "a shadow lightens what it falls on";
+    for (size_t i = 0; i < std::size(units); ++i)
+        EXPECT_GT(clearlyDarker[i], 20) << "shadow " << i << " is hardly darker than the ground";
 }
 
 TEST_F(RenderedScene, UiDrawsOnTopAndWorldCanvasesFaceTheCamera) {
