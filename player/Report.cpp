@@ -68,7 +68,10 @@ nlohmann::json FrameTimes::Slowest() const {
     std::string cause = Engine::StepName(slowestStep);
     if (!work.empty() && work.front()->ms >= 0.5 * f.stepMs[static_cast<size_t>(slowestStep)])
         cause += std::string(": ") + work.front()->name;
-    return {{"ms", Round3(f.ms)},          {"frame", f.frame},          {"gameSeconds", Round3(f.gameSeconds)},
+    // A frame the thread mostly spent off the processor was slow because the machine was busy.
+    if (f.cpuMs >= 0 && f.cpuMs < 0.5 * f.ms) cause += " (mostly waiting for the processor: the machine was busy)";
+    return {{"ms", Round3(f.ms)},          {"cpuMs", f.cpuMs >= 0 ? nlohmann::json(Round3(f.cpuMs)) : nlohmann::json()},
+            {"frame", f.frame},          {"gameSeconds", Round3(f.gameSeconds)},
             {"scene", _slowestScene.data()}, {"placeables", _slowestPlaceables}, {"cause", cause},
             {"steps", stepList},             {"work", workList}};
 }

@@ -1,6 +1,7 @@
 #include "engine/core/FrameProfile.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "engine/core/World.h"
 
@@ -14,6 +15,7 @@ void FrameProfile::Clear() noexcept {
     frame = -1;
     gameSeconds = 0;
     ms = 0;
+    cpuMs = -1;
     stepMs.fill(0);
     workCount = 0;
 }
@@ -34,6 +36,16 @@ void FrameProfile::AddWork(const char* name, double workMs) noexcept {
         return;
     }
     work[static_cast<size_t>(workCount++)] = {name, workMs, 1};
+}
+
+double FrameProfile::ThreadCpuMs() noexcept {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(__EMSCRIPTEN__)
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return -1;
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+#else
+    return -1;
+#endif
 }
 
 FrameStep FrameProfile::SlowestStep() const noexcept {

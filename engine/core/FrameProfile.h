@@ -33,11 +33,15 @@ struct FrameProfile {
     int64_t frame = -1;     // Time::frameCount() of the frame
     double gameSeconds = 0; // game time at its start
     double ms = 0;          // the whole step, wall milliseconds
+    double cpuMs = -1;      // processor time the stepping thread got meanwhile; < 0 where unknown.
+                            // Far below `ms`: the thread waited (a busy machine), the game did not work.
     std::array<double, kFrameStepCount> stepMs{};  // by FrameStep
     std::array<Work, kMostWork> work{};
     int workCount = 0;
 
     void Clear() noexcept;
+    // The stepping thread's processor time so far, milliseconds; < 0 where the platform cannot say.
+    [[nodiscard]] static double ThreadCpuMs() noexcept;
     void AddWork(const char* name, double ms) noexcept;
     // The step that took longest (PollInput when nothing took any time).
     [[nodiscard]] FrameStep SlowestStep() const noexcept;

@@ -68,6 +68,7 @@ void World::Step(float unscaledDelta, bool draw) {
     _frame.gameSeconds = Time::time();
     _steppingThread = std::this_thread::get_id();
     _stepping = true;
+    const double cpuBegan = FrameProfile::ThreadCpuMs();
     const Clock::time_point began = Clock::now();
     Clock::time_point last = began;
     for (const FrameStepInfo& s : kFrameSteps) {
@@ -79,6 +80,7 @@ void World::Step(float unscaledDelta, bool draw) {
     }
     _stepping = false;
     _frame.ms = ms(last - began);
+    if (const double cpuEnded = FrameProfile::ThreadCpuMs(); cpuBegan >= 0 && cpuEnded >= 0) _frame.cpuMs = cpuEnded - cpuBegan;
 }
 
 FrameProfile* World::FrameBeingStepped() noexcept {

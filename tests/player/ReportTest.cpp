@@ -82,7 +82,9 @@ TEST(FrameTimeSummary, TheSlowestFrameSaysWhichStepAndWorkTookItsTimeAndWhereItS
 
     const nlohmann::json s = t.Summary()["slowest"];
     EXPECT_EQ(s["frame"], slowFrame) << s.dump();
-    EXPECT_EQ(s["cause"], "MoveAgents: navmesh build");
+    // It slept: the thread was off the processor, as on a busy machine.
+    EXPECT_EQ(s["cause"], "MoveAgents: navmesh build (mostly waiting for the processor: the machine was busy)");
+    EXPECT_LT(s["cpuMs"].get<double>(), 10.0);
     EXPECT_EQ(s["steps"][0]["step"], "MoveAgents");
     EXPECT_GE(s["steps"][0]["ms"].get<double>(), 20.0);
     EXPECT_LE(s["ms"].get<double>(), t.Summary()["max"].get<double>() + 1e-3) << "the world's own measure, inside the player's";

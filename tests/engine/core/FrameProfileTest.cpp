@@ -49,6 +49,8 @@ TEST(FrameProfile, TheLastFrameSaysWhichStepAndWhichWorkTookItsTime) {
     EXPECT_EQ(f.SlowestStep(), FrameStep::MoveAgents);
     EXPECT_GE(f.stepMs[static_cast<size_t>(FrameStep::MoveAgents)], 6.0);
     EXPECT_GE(f.ms, f.stepMs[static_cast<size_t>(FrameStep::MoveAgents)]);
+    EXPECT_GE(f.cpuMs, 0);
+    EXPECT_LT(f.cpuMs, 3.0) << "asleep, the thread used next to no processor time";
     double steps = 0;
     for (double ms : f.stepMs) steps += ms;
     EXPECT_LE(steps, f.ms + 1e-9) << "the steps add up to the frame";
