@@ -419,6 +419,11 @@ Engine::LoopOptions WindowLoopOptions(Run& run) {
 void NoteLoopResult(Run& run, const Engine::LoopResult& result) {
     run.shot = result.screenshotWritten;
     run.times.firstShown = result.firstShown;
+    // What the player saw: frames shown a second, and what one cost.
+    run.facts.window["drawnFrames"] = result.drawnFrames;
+    if (result.wallSeconds > 0) run.facts.window["drawnPerSecond"] = double(result.drawnFrames) / result.wallSeconds;
+    run.facts.window["drawnFrameMs"] = result.frameMs;
+    run.facts.window["renderMs"] = result.renderMs;
     if (!result.error.empty()) {
         std::fprintf(stderr, "brightkeep: %s\n", result.error.c_str());
         run.status = 1;
