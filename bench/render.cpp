@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 #include <cstdlib>
 #include <ctime>
@@ -271,10 +272,12 @@ BENCHMARK(BM_RenderGrowth)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The still layer's gain, measured on one battle in alternating blocks of
-// frames with the cache off and on (a block's first frames, which redraw the
-// layer, are left out): onOverOff below 1 where it pays.
-void BM_StillLayerGain(benchmark::State& state) {
+// What one drawing choice costs or saves on a battle of `state.range(0)`
+// warriors, in alternating blocks of frames with the choice off and on (a
+// block's first frames, which redraw whatever the choice keeps, are left
+// out): onOverOff below 1 where the choice saves time.
+void PriceChoice(benchmark::State& state, const std::function<void(RenderSystem&, bool)>& choose, int frames,
+                 int settle) {
     Offscreen& gl = Context();
     if (!gl.context) {
         state.SkipWithError(("no GL context: " + gl.error).c_str());
@@ -293,19 +296,19 @@ void BM_StillLayerGain(benchmark::State& state) {
     world.StepFrames(3);
     using Clock = std::chrono::steady_clock;
     std::vector<double> off, on;
-    constexpr int kBlocks = 8, kFrames = 16, kSettle = 3;
+    constexpr int kBlocks = 8;
     for (auto _ : state) {
         for (int b = 0; b < 2 * kBlocks; ++b) {
-            const bool cached = b % 2 == 1;
-            rs.settings.cacheStillLayer = cached;
-            for (int f = 0; f < kFrames; ++f) {
+            const bool chosen = b % 2 == 1;
+            choose(rs, chosen);
+            for (int f = 0; f < frames; ++f) {
                 const auto t0 = Clock::now();
                 battle.TurnArrived();
                 world.Step();
                 gl::Finish();
                 gl.context->SwapBuffers();
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                if (f >= kSettle) (cached ? on : off).push_back(ms);
+                if (f >= settle) (chosen ? on : off).push_back(ms);
             }
         }
     }
@@ -319,64 +322,28 @@ void BM_StillLayerGain(benchmark::State& state) {
     state.counters["onMs"] = onMs;
     state.counters["onOverOff"] = offMs > 0 ? onMs / offMs : 0;
 }
+
+// The still layer's gain, from no warriors to a crowd.
+void BM_StillLayerGain(benchmark::State& state) {
+    PriceChoice(state, [](RenderSystem& rs, bool on) { rs.settings.cacheStillLayer = on; }, 16, 3);
+}
 BENCHMARK(BM_StillLayerGain)->Arg(0)->Arg(100)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// What one drawing choice costs or saves, priced as the still layer is, in
-// alternating blocks of frames of one battle with the choice off and on:
-// C=0 far units as pictures (off: from their meshes), C=1 soft shadows,
-// C=2 the still layer. onOverOff below 1 where the choice saves time.
+// One choice each: C=0 far units as pictures (off: from their meshes),
+// C=1 soft shadows, C=2 the still layer.
 void BM_ChoiceGain(benchmark::State& state) {
-    Offscreen& gl = Context();
-    if (!gl.context) {
-        state.SkipWithError(("no GL context: " + gl.error).c_str());
-        return;
-    }
-    std::string error;
-    auto renderer = GLRenderer::Create(error);
-    if (!renderer) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Battle battle(static_cast<int>(state.range(0)));
-    World& world = *battle.world;
-    auto& rs = world.GetSystem<RenderSystem>();
-    rs.SetRenderer(std::move(renderer));
-    world.StepFrames(3);
     const RenderSettings defaults;
-    auto choose = [&](bool on) {
-        switch (state.range(1)) {
-            case 0: rs.settings.impostorBelowPixels = on ? defaults.impostorBelowPixels : 0; break;
-            case 1: rs.settings.drawShadows = on; break;
-            default: rs.settings.cacheStillLayer = on; break;
-        }
-    };
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> off, on;
-    constexpr int kBlocks = 8, kFrames = 12, kSettle = 2;
-    for (auto _ : state) {
-        for (int b = 0; b < 2 * kBlocks; ++b) {
-            const bool chosen = b % 2 == 1;
-            choose(chosen);
-            for (int f = 0; f < kFrames; ++f) {
-                const auto t0 = Clock::now();
-                battle.TurnArrived();
-                world.Step();
-                gl::Finish();
-                gl.context->SwapBuffers();
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                if (f >= kSettle) (chosen ? on : off).push_back(ms);
+    const int64_t choice = state.range(1);
+    PriceChoice(
+        state,
+        [&](RenderSystem& rs, bool on) {
+            switch (choice) {
+                case 0: rs.settings.impostorBelowPixels = on ? defaults.impostorBelowPixels : 0; break;
+                case 1: rs.settings.drawShadows = on; break;
+                default: rs.settings.cacheStillLayer = on; break;
             }
-        }
-    }
-    rs.SetRenderer(nullptr);
-    auto median = [](std::vector<double>& v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    const double offMs = median(off), onMs = median(on);
-    state.counters["offMs"] = offMs;
-    state.counters["onMs"] = onMs;
-    state.counters["onOverOff"] = offMs > 0 ? onMs / offMs : 0;
+        },
+        12, 2);
 }
 BENCHMARK(BM_ChoiceGain)->ArgsProduct({{500, 2000}, {0, 1, 2}})->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,7 @@
 #include "Harness.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "MusicLoop.h"
 #include "engine/content/ContentDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Platform.h"
@@ -107,12 +108,7 @@ Heard PlayScriptedBattle(int musicVolumePercent) {
         EXPECT_TRUE(h.world.LoadSceneNow("TapBattle", Engine::LoadSceneMode::Single, &error)) << error;
         EXPECT_TRUE(h.StepUntil([] { return CardManager::Instance() && CardManager::Instance()->Cards().size() == 4; }, 120));
         // The tap battle has no music of its own: the ice castle's loop plays under it.
-        auto* music = h.world.CreateObject("Music")->AddComponent<Engine::AudioSource>();
-        music->clip = Engine::AudioClips::Find(Engine::ClipNames::MusicIce);
-        music->output = Engine::MixerGroup::Music;
-        music->loop = true;
-        music->volume = 0.5f;
-        music->Play();
+        Testing::PlayMusicLoop(h.world);
     };
     auto castle = [](bool opponents) {
         GameplayManager* match = GameplayManager::Instance();

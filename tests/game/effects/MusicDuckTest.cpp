@@ -11,6 +11,7 @@
 #include "Harness.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "MusicLoop.h"
 #include "engine/core/World.h"
 #include "game/effects/SoundCues.h"
 
@@ -29,12 +30,7 @@ std::vector<float> MusicAround(SoundCue cue) {
         for (int i = 0; i < frames; ++i) heard.push_back(s[2 * i]);
     });
     audio.mixer().SetFloat(Engine::MixerNames::SFXVolume, Engine::AudioMixer::kSilentDecibels);
-    auto* music = h.world.CreateObject("Music")->AddComponent<Engine::AudioSource>();
-    music->clip = Engine::AudioClips::Find(Engine::ClipNames::MusicIce);
-    music->output = Engine::MixerGroup::Music;
-    music->loop = true;
-    music->volume = 0.5f;
-    music->Play();
+    Testing::PlayMusicLoop(h.world);
     SoundCues::Reset();
     h.world.StepSeconds(2);
     if (cue != SoundCue::Count) {
