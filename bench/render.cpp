@@ -125,6 +125,16 @@ Offscreen& Context() {
     return o;
 }
 
+// One frame of the battle, stepped, drawn and finished on the GPU: its wall milliseconds.
+double DrawnFrameMs(Battle& battle, Offscreen& gl) {
+    const auto t0 = std::chrono::steady_clock::now();
+    battle.TurnArrived();
+    battle.world->Step();
+    gl::Finish();
+    gl.context->SwapBuffers();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // CPU time of the whole process, every thread (the rasteriser's among them):
 // the work a frame asks for, whatever else the machine runs meanwhile.
 double ProcessCpuMs() {
@@ -224,17 +234,9 @@ double WholeFrameMs(int units, bool cacheStillLayer, int frames, std::string& er
     rs.settings.cacheStillLayer = cacheStillLayer;
     rs.SetRenderer(std::move(renderer));
     world.StepFrames(3);
-    using Clock = std::chrono::steady_clock;
     std::vector<double> ms;
     const double cpu0 = ProcessCpuMs();
-    for (int f = 0; f < frames; ++f) {
-        const auto t0 = Clock::now();
-        battle.TurnArrived();
-        world.Step();
-        gl::Finish();
-        gl.context->SwapBuffers();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
+    for (int f = 0; f < frames; ++f) ms.push_back(DrawnFrameMs(battle, gl));
     // BRIGHTKEEP_BENCH_SHOTS=DIR keeps the last frame, the same from run to run.
     if (const char* dir = std::getenv("BRIGHTKEEP_BENCH_SHOTS")) {
         std::string shotError;
@@ -294,7 +296,6 @@ void PriceChoice(benchmark::State& state, const std::function<void(RenderSystem&
     auto& rs = world.GetSystem<RenderSystem>();
     rs.SetRenderer(std::move(renderer));
     world.StepFrames(3);
-    using Clock = std::chrono::steady_clock;
     std::vector<double> off, on;
     constexpr int kBlocks = 8;
     for (auto _ : state) {
@@ -302,12 +303,7 @@ void PriceChoice(benchmark::State& state, const std::function<void(RenderSystem&
             const bool chosen = b % 2 == 1;
             choose(rs, chosen);
             for (int f = 0; f < frames; ++f) {
-                const auto t0 = Clock::now();
-                battle.TurnArrived();
-                world.Step();
-                gl::Finish();
-                gl.context->SwapBuffers();
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                const double ms = DrawnFrameMs(battle, gl);
                 if (f >= settle) (chosen ? on : off).push_back(ms);
             }
         }
